@@ -1,0 +1,731 @@
+#include "app/tfrm_main.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "app/pictures.h"
+#include "app/tfrm_debug.h"
+#include "app/tfrm_lf_confirm.h"
+#include "app/tfrm_lf_stop.h"
+#include "app/tfrm_log.h"
+#include "app/tfrm_splash.h"
+#include "frames/tfrm_crc.h"
+#include "frames/tfrm_lf_conf.h"
+#include "frames/tfrm_processing.h"
+#include "frames/tfrm_rf_conf.h"
+#include "frames/tfrm_rf_parameter.h"
+#include "frames/tfrm_rf_parameter_comp.h"
+#include "link/tfrm_hardware.h"
+#include "maintenance/tfrm_about.h"
+#include "maintenance/tfrm_auto_update.h"
+#include "maintenance/tfrm_autotests.h"
+#include "maintenance/tfrm_reprogramming.h"
+#include "platform/program_folder.h"
+#include "plugins/tfrm_analysis.h"
+#include "plugins/tfrm_dtlg.h"
+#include "plugins/tfrm_dtlg_aide.h"
+#include "run/tfrm_alert.h"
+#include "run/tfrm_los.h"
+#include "run/tfrm_losm.h"
+#include "run/tfrm_run.h"
+#include "runconf/tfrm_emc_conf.h"
+#include "runconf/tfrm_emc_parameter.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/form_display.h"
+#include "toolkit/ini_file.h"
+#include "toolkit/key_state.h"
+#include "toolkit/program_args.h"
+#include "toolkit/qt_text.h"
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+constexpr const char* kSaveQuestion = "Do you want to save the actual configuration before ?";
+constexpr const char* kNewConfigurationFile = "NewConfiguration.cfg";
+constexpr const char* kLastConfigurationFile = "LastConfiguration.dat";
+constexpr std::size_t kLastConfigurationMax = 1024;
+
+template <class T>
+void Create(T*& global) {
+  global = new T();
+}
+
+template <class T>
+void Destroy(T*& global) {
+  if (!global) return;
+  global->close();
+  delete global;
+  global = nullptr;
+}
+
+QFrame* Highlight(QWidget* parent, const char* name, const QRect& buttonRect) {
+  auto* sha = new QFrame(parent);
+  sha->setObjectName(QString::fromLatin1(name));
+  sha->setGeometry(buttonRect.adjusted(-3, -3, 3, 3));
+  sha->setStyleSheet(QStringLiteral("background-color: #00c000; border-radius: 6px;"));
+  sha->hide();
+  return sha;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain() : TForm("frmMain", "") {
+  frmMain = this;
+  setMinimumSize(790, 200);
+  BuildActions();
+  BuildMenu();
+  BuildToolbar();
+
+  lstRecepteurs = new QListWidget(this);
+  lstRecepteurs->setObjectName("lstRecepteurs");
+  lstString = new QListWidget(this);
+  lstString->setObjectName("lstString");
+  lstPassword = new QListWidget(this);
+  lstPassword->setObjectName("lstPassword");
+  panPassword = new QFrame(this);
+  panPassword->setObjectName("panPassword");
+  panCreatePassword = new QFrame(this);
+  panCreatePassword->setObjectName("panCreatePassword");
+  for (QWidget* w : std::initializer_list<QWidget*>{lstRecepteurs, lstString, lstPassword,
+                                                    panPassword, panCreatePassword})
+    w->hide();
+
+  Onglet = new toolkit::TFormDisplay(this);
+  Onglet->setObjectName("Onglet");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(panTools);
+  layout->addWidget(Onglet, 1);
+
+  tmrIPC = new QTimer(this);
+  tmrIPC->setInterval(1);
+  tmrDebug = new QTimer(this);
+  tmrDebug->setInterval(1000);
+  QObject::connect(tmrDebug, &QTimer::timeout, this, [this] { tmrDebugTimer(); });
+  tmrLblRun = new QTimer(this);
+  tmrLblRun->setInterval(400);
+  QObject::connect(tmrLblRun, &QTimer::timeout, this, [this] { tmrLblRunTimer(); });
+
+  qApp->installEventFilter(this);  // key preview
+
+  CreateWindows();
+  ConfigurationName.clear();
+  tmrDebug->start();
+  tmrLblRun->start();
+}
+
+TfrmMain::~TfrmMain() {
+  qApp->removeEventFilter(this);
+  DestroyWindows();
+  if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::BuildActions() {
+  auto action = [this](const char* name, int tag, const char* keys) {
+    auto* a = new QAction(this);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setProperty("Tag", tag);
+    if (keys) a->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+    addAction(a);
+    return a;
+  };
+  acLFConf = action("acLFConf", 0, nullptr);
+  acRFConf = action("acRFConf", 1, nullptr);
+  acRunConf = action("acRunConf", 2, nullptr);
+  acRun = action("acRun", 3, nullptr);
+  acAnalysis = action("acAnalysis", 4, nullptr);
+  acHardware = action("acHardware", 0, nullptr);
+  acRunManip = action("acRunManip", 0, "Ctrl+R");
+  acRunStart = action("acRunStart", 0, "Ctrl+Alt+R");
+  for (QAction* a : {acLFConf, acRFConf, acRunConf, acRun, acAnalysis})
+    QObject::connect(a, &QAction::triggered, this, [this, a] { SelectOngletClick(a); });
+  QObject::connect(acHardware, &QAction::triggered, this, [this] { mnuHardwareClick(); });
+  QObject::connect(acRunManip, &QAction::triggered, this, [this] { acRunManipExecute(); });
+  QObject::connect(acRunStart, &QAction::triggered, this, [this] { acRunStartExecute(); });
+}
+
+void TfrmMain::BuildMenu() {
+  popMode = new QMenu(this);
+  popMode->setObjectName("popMode");
+  auto item = [this](QMenu* menu, const char* name, const char* caption, auto handler) {
+    QAction* a = menu->addAction(QString::fromLatin1(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    QObject::connect(a, &QAction::triggered, this, handler);
+    return a;
+  };
+  auto separator = [this](const char* name) { popMode->addSeparator()->setObjectName(name); };
+  mnuNewConfiguration = item(popMode, "mnuNewConfiguration", "New configuration",
+                             [this] { mnuNewConfigurationClick(); });
+  mnuLoadConfiguration = item(popMode, "mnuLoadConfiguration", "Load configuration...",
+                              [this] { mnuLoadConfigurationClick(); });
+  mnuSaveConfigurationAs = item(popMode, "mnuSaveConfigurationAs", "Save configuration as...",
+                                [this] { mnuSaveConfigurationAsClick(); });
+  mnuSaveConfiguration = item(popMode, "mnuSaveConfiguration", "Save configuration",
+                              [this] { mnuSaveConfigurationClick(); });
+  separator("N1");
+  mnuHardware = item(popMode, "mnuHardware", "Hardware", [this] { mnuHardwareClick(); });
+  mnuLOSSensor =
+      item(popMode, "mnuLOSSensor", "LSE Sensor status", [this] { mnuLOSSensorClick(); });
+  mnuLOSSensor->setVisible(false);
+  mnuAlertStatus =
+      item(popMode, "mnuAlertStatus", "Alert Status", [this] { mnuAlertStatusClick(); });
+  mnuAlertStatus->setVisible(false);
+  mnuReloadLast = item(popMode, "mnuReloadLast", "Reload last acquisitions",
+                       [this] { mnuReloadLastClick(); });
+  mnuReloadLast->setEnabled(false);
+  mnuReloadLast->setProperty("Tag", 0);
+  mnuSaveLast =
+      item(popMode, "mnuSaveLast", "Save last acquisitions", [this] { mnuSaveLastClick(); });
+  mnuSaveLast->setEnabled(false);
+  separator("N4");
+  mnuLog = item(popMode, "mnuLog", "View Log messages", [this] { mnuLogClick(); });
+  mnuAutoUpdateconfiguration = item(popMode, "mnuAutoUpdateconfiguration",
+                                    "AutoUpdate configuration",
+                                    [this] { mnuAutoUpdateconfigurationClick(); });
+  mnuAutoUpdateconfiguration->setVisible(false);
+  mnuPassword = popMode->addMenu(QStringLiteral("Password"));
+  mnuPassword->setObjectName("mnuPassword");
+  mnuPassword->menuAction()->setObjectName("mnuPassword");
+  mnuCreatePassword =
+      item(mnuPassword, "mnuCreatePassword", "Create or change the password", [] {});
+  mnuDeletePassword = item(mnuPassword, "mnuDeletePassword", "Delete the password", [] {});
+  separator("N2");
+  mnuAbout = item(popMode, "mnuAbout", "Informations ...", [this] { mnuAboutClick(); });
+  mnuAutotests = item(popMode, "mnuAutotests", "---------- MAINTENANCE ----------",
+                      [this] { mnuAutotestsClick(); });
+  mnuAutotests->setVisible(false);
+  separator("N3");
+  mnuHelp = item(popMode, "mnuHelp", "Help", [this] { ShowHelp(); });
+  separator("N5");
+  mnuQuit = item(popMode, "mnuQuit", "Quit", [this] { mnuQuitClick(); });
+  QObject::connect(popMode, &QMenu::aboutToShow, this, [this] { butConfigClick(); });
+
+  dlgOpenConfiguration = {"Load a configuration", "cfg", "Configuration (*.cfg)|*.cfg", ".", true,
+                          false};
+  dlgSaveConfiguration = {"Save the actual configuration", "cfg", "Configuration (*.cfg)|*.cfg",
+                          ".", false, true};
+  OpenDialogLast = {"", "bin", "Binary files (*.bin)|*.bin", "", true, false};
+  SaveDialogLast = {"", "bin", "Binary files (*.bin)|*.bin", "", false, true};
+}
+
+void TfrmMain::BuildToolbar() {
+  panTools = new QFrame(this);
+  panTools->setObjectName("panTools");
+  panTools->setFixedHeight(41);
+
+  butConfig = new QToolButton(panTools);
+  butConfig->setObjectName("butConfig");
+  butConfig->setText(QStringLiteral("Configuration"));
+  butConfig->setMenu(popMode);
+  butConfig->setPopupMode(QToolButton::InstantPopup);
+  butConfig->setGeometry(6, 8, 100, 25);
+
+  LMDLabel1 = new QLabel(QStringLiteral("Mode"), panTools);
+  LMDLabel1->setObjectName("LMDLabel1");
+  LMDLabel1->setGeometry(116, 12, 34, 17);
+
+  cboMode = new QComboBox(panTools);
+  cboMode->setObjectName("cboMode");
+  cboMode->setGeometry(152, 9, 76, 23);
+  QObject::connect(cboMode, &QComboBox::activated, this, [this] { cboModeChange(); });
+
+  imgClef = new QLabel(panTools);
+  imgClef->setObjectName("imgClef");
+  imgClef->setPixmap(KeyPicture());
+  imgClef->setGeometry(232, 8, 24, 24);
+  imgClef->hide();
+
+  struct Tab {
+    const char* button;
+    const char* shape;
+    const char* caption;
+    QPushButton** but;
+    QFrame** sha;
+  };
+  const Tab tabs[] = {{"butLFConf", "shaLFConf", "LF Config", &butLFConf, &shaLFConf},
+                      {"butRFConf", "shaRFConf", "RF Config", &butRFConf, &shaRFConf},
+                      {"butRunConfig", "shaRunConf", "Run Config", &butRunConfig, &shaRunConf},
+                      {"butRun", "shaRun", "Run", &butRun, &shaRun},
+                      {"butAnalysis", "shaAnalysis", "Plugins", &butAnalysis, &shaAnalysis}};
+  int x = 272;
+  for (int tag = 0; tag < 5; ++tag) {
+    const QRect r(x, 8, 92, 25);
+    *tabs[tag].sha = Highlight(panTools, tabs[tag].shape, r);
+    auto* b = new QPushButton(QString::fromLatin1(tabs[tag].caption), panTools);
+    b->setObjectName(QString::fromLatin1(tabs[tag].button));
+    b->setProperty("Tag", tag);
+    b->setGeometry(r);
+    QObject::connect(b, &QPushButton::clicked, this, [this, b] { SelectOngletClick(b); });
+    *tabs[tag].but = b;
+    x += 104;
+  }
+
+  imgRun = new QLabel(panTools);
+  imgRun->setObjectName("imgRun");
+  imgRun->setPixmap(RunPicture());
+  imgRun->setGeometry(x + 8, 8, 24, 24);
+  imgRun->hide();
+
+  imgHelp = new QLabel(panTools);
+  imgHelp->setObjectName("imgHelp");
+  imgHelp->setPixmap(HelpPicture());
+  imgHelp->setGeometry(x + 44, 6, 28, 28);
+  imgHelp->setCursor(Qt::PointingHandCursor);
+}
+
+void TfrmMain::CreateWindows() {
+  Create(frmHardware);
+  Create(frmLog);
+  Create(frmLFConf);
+  Create(frmRFConf);
+  Create(frmRunConf);
+  Create(frmRun);
+  Create(frmAnalysis);
+  Create(frmLFConfirm);
+  Create(frmDebug);
+  Create(frmEMCConf);
+  Create(frmAutoUpdate);
+  Create(frmAutotests);
+  Create(frmReprogramming);
+  Create(frmAbout);
+  Create(frmLFStop);
+  Create(frmRFParameter);
+  Create(frmRFParameterComp);
+  Create(frmEMCParameter);
+  Create(frmSplash);
+  Create(frmCRC);
+  Create(frmProcessing);
+  Create(frmDtlg);
+  Create(frmDtlgAide);
+  Create(frmLOSM);
+  Create(frmLOS);
+  Create(frmAlert);
+}
+
+void TfrmMain::DestroyWindows() {
+  if (windowsDestroyed_) return;
+  windowsDestroyed_ = true;
+  Destroy(frmAlert);
+  Destroy(frmDebug);
+  Destroy(frmLOS);
+  Destroy(frmLOSM);
+  Destroy(frmDtlgAide);
+  Destroy(frmDtlg);
+  Destroy(frmCRC);
+  Destroy(frmProcessing);
+  Destroy(frmSplash);
+  Destroy(frmEMCParameter);
+  Destroy(frmRFParameter);
+  Destroy(frmRFParameterComp);
+  Destroy(frmLFStop);
+  Destroy(frmLFConfirm);
+  Destroy(frmAbout);
+  Destroy(frmEMCConf);
+  Destroy(frmAnalysis);
+  Destroy(frmRun);
+  Destroy(frmRunConf);
+  Destroy(frmRFConf);
+  Destroy(frmLFConf);
+  Destroy(frmLog);
+  Destroy(frmHardware);
+  Destroy(frmReprogramming);
+  Destroy(frmAutotests);
+  Destroy(frmAutoUpdate);
+}
+
+void TfrmMain::Initialize() {
+  FirstShow = true;
+  NoConfiguration = true;
+  ModeChangeGuard = true;
+  cboMode->clear();
+  cboMode->addItem(QStringLiteral("Admin"));
+  cboMode->addItem(QStringLiteral("User"));
+
+  frmRunConf->InitForm();
+  frmLFConf->InitLists();
+  frmRFConf->InitLists();
+  frmRun->InitDisplay();
+
+  SharedMemoryName = "Tellavix_SM";
+  PasswordFileName = "Tellavix.pwd";
+
+  if (platform::FileExists(platform::ProgramFile(PasswordFileName))) {
+    imgClef->show();
+    cboMode->setCurrentIndex(1);
+    SetUserMode();
+  } else {
+    cboMode->setCurrentIndex(0);
+    SetAdminMode();
+  }
+  cboModeChange();
+}
+
+void TfrmMain::SetAdminMode() {}
+void TfrmMain::SetUserMode() {}
+
+void TfrmMain::cboModeChange() {
+  if (ModeChangeGuard) {
+    ModeChangeGuard = false;
+    return;
+  }
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  TForm::showEvent(event);
+  FormShow();
+}
+
+void TfrmMain::FormShow() {
+  if (!FirstShow) return;
+  FirstShow = false;
+  Onglet->AddForm(frmLFConf);
+  Onglet->AddForm(frmRFConf);
+  Onglet->AddForm(frmRunConf);
+  Onglet->AddForm(frmRun);
+  Onglet->AddForm(frmAnalysis);
+
+  if (!ConfigurationName.empty()) return;  // a LOAD came before the first show
+
+  ConfigurationName = platform::ProgramFile(kNewConfigurationFile);
+  ConfigurationFile(ConfigurationName, 3);
+
+  if (toolkit::HasSwitch("+EMUL")) frmRun->panDebug->show();
+  if (toolkit::HasSwitch("+DEBUG")) {
+    frmRun->butDebug->show();
+    SelectTab(3);
+  }
+
+  const std::string last = platform::ProgramFile(kLastConfigurationFile);
+  if (FILE* f = std::fopen(last.c_str(), "rb")) {
+    char buf[kLastConfigurationMax];
+    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    ConfigurationName.assign(buf, n);
+    ConfigurationFile(ConfigurationName, 2);
+    NoConfiguration = false;
+  }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (Closed) {
+    event->accept();
+    return;
+  }
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (!canClose) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+  QCoreApplication::quit();
+}
+
+void TfrmMain::FormCloseQuery(bool& CanClose) {
+  if (frmRun->Running) {
+    CanClose = false;
+    return;
+  }
+  if (!Modified) return;
+  switch (toolkit::MessageBox(kSaveQuestion, {}, toolkit::MsgButtons::YesNoCancel,
+                              toolkit::MsgIcon::Question)) {
+    case toolkit::MsgResult::Yes:
+      // A refused or failed save keeps the program open, with its edits.
+      CanClose = ConfigurationFile(ConfigurationName, 1);
+      break;
+    case toolkit::MsgResult::No:
+      break;
+    default:
+      CanClose = false;
+      break;
+  }
+}
+
+void TfrmMain::FormClose() {
+  tmrLblRun->stop();
+  // The one-shot tab timer and the IPC timer must not fire into destroyed windows.
+  tmrDebug->stop();
+  tmrIPC->stop();
+  DestroyWindows();
+  Closed = true;
+  // Before the first show nothing was loaded: keep the remembered configuration as it is.
+  if (!FirstShow) toolkit::WriteFileAtomic(platform::ProgramFile(kLastConfigurationFile), ConfigurationName);
+}
+
+void TfrmMain::HideTabHighlights() {
+  for (QFrame* sha : {shaLFConf, shaRFConf, shaRunConf, shaRun, shaAnalysis}) sha->hide();
+}
+
+void TfrmMain::SelectTab(int tab) {
+  HideTabHighlights();
+  switch (tab) {
+    case 0:
+      shaLFConf->show();
+      Onglet->SetActiveForm(frmLFConf);
+      break;
+    case 1:
+      shaRFConf->show();
+      Onglet->SetActiveForm(frmRFConf);
+      break;
+    case 2:
+      shaRunConf->show();
+      Onglet->SetActiveForm(frmRunConf);
+      break;
+    case 3:
+      shaRun->show();
+      Onglet->SetActiveForm(frmRun);
+      Onglet->show();
+      if (frmRunConf->rdbLFManual->isChecked()) frmRun->ShowManualPanel();
+      if (frmRunConf->rdbLFScript->isChecked()) frmRun->ShowScriptPanel();
+      if (frmRunConf->rdbLFBrodcast->isChecked()) frmRun->ShowBroadcastPanel();
+      if (frmRunConf->rdbLFIndividual->isChecked()) frmRun->ShowIndividualPanel();
+      if (frmRunConf->rdbLFEMC->isChecked()) frmRun->ShowEMCPanel();
+      if (frmRunConf->rdbLFTSTLF->isChecked()) frmRun->ShowTSTLFPanel();
+      return;
+    case 4:
+      shaAnalysis->show();
+      Onglet->SetActiveForm(frmAnalysis);
+      break;
+    default:
+      return;
+  }
+  Onglet->show();
+}
+
+void TfrmMain::SelectOngletClick(QObject* Sender) {
+  SelectTab(Sender->property("Tag").toInt());
+  if (tmrDebug->isActive()) {
+    tmrDebug->stop();
+    if (toolkit::HasSwitch("+NRZ")) frmRun->StartRun();
+  }
+}
+
+void TfrmMain::tmrDebugTimer() { SelectOngletClick(butRun); }
+
+void TfrmMain::UpdateCaption(bool modified) {
+  QString caption = toolkit::ToQ(AppTitle + " - ") + toolkit::PathToQ(ConfigurationName);
+  if (modified) caption += QStringLiteral(" (modified)");
+  setWindowTitle(caption);
+}
+
+void TfrmMain::SetModified() {
+  Modified = true;
+  NoConfiguration = false;
+  UpdateCaption(true);
+}
+
+void TfrmMain::ClearModified() {
+  Modified = false;
+  UpdateCaption(false);
+}
+
+bool TfrmMain::ConfigurationFile(const std::string& path, int mode) {
+  if (toolkit::IsReadOnlyFile(path))
+    toolkit::ShowMessage(
+        "Be careful : the choosen configuration file has Read Only attribute.\r\nIt can't be "
+        "modified !");
+  toolkit::IniFile file;
+  toolkit::IniFile* ini = nullptr;
+  if (mode == 1 || mode == 2) {
+    file.LoadFromFile(path);
+    ini = &file;
+  }
+
+  ConfigurationIni(ini, mode);
+  const int lfCount = frmLFConf->ConfigurationIni(ini, mode);
+  const int rfCount = frmRFConf->ConfigurationIni(ini, mode);
+  frmRunConf->ConfigurationIni(ini, mode);
+  frmHardware->ConfigurationIni(ini, mode);
+  frmLog->ConfigurationIni(ini, mode);
+  frmRun->ConfigurationIni(ini, mode);
+  frmAnalysis->ConfigurationIni(ini, mode);
+
+  bool ok = true;
+  if (mode == 1) {
+    if (lfCount == 0 && rfCount == 0) {
+      toolkit::ShowMessage(
+          "It is not possible to save the configuration if the LF list\r\nand the RF list are "
+          "empty !");
+      ok = false;
+    } else if (!file.SaveToFile(path)) {
+      toolkit::ShowMessage("Error during configuration writing !\r\nVerify that the file can be updated.");
+      ok = false;
+    }
+  }
+  if (mode == 2 || mode == 3) frmLFConf->panScript->hide();
+  // The edits of a configuration that could not be saved stay marked.
+  if (ok) ClearModified();
+  return ok;
+}
+
+int TfrmMain::ConfigurationIni(toolkit::IniFile* ini, int mode) {
+  if (mode == 1) {
+    ini->WriteInteger("MAIN", "ClientWidth", width());
+    ini->WriteInteger("MAIN", "ClientHeight", height());
+    ini->WriteInteger("MAIN", "Left", x());
+    ini->WriteInteger("MAIN", "Top", y());
+  } else if (mode == 2) {
+    const int w = ini->ReadInteger("MAIN", "ClientWidth", 742);
+    const int h = ini->ReadInteger("MAIN", "ClientHeight", 366);
+    const int left = ini->ReadInteger("MAIN", "Left", 0);
+    const int top = ini->ReadInteger("MAIN", "Top", 0);
+    // A maximised window stays maximised; the size applies once it is restored.
+    if (!(windowState() & Qt::WindowMaximized)) {
+      move(left, top);
+      resize(w, h);
+    }
+    if (toolkit::HasSwitch("+SMALL")) {
+      setWindowState(Qt::WindowNoState);
+      move(0, 0);
+      resize(800, 600);
+    }
+  }
+  return 0;
+}
+
+bool TfrmMain::SaveBeforeGoingOn() {
+  if (!Modified) return true;
+  switch (toolkit::MessageBox(kSaveQuestion, {}, toolkit::MsgButtons::YesNoCancel,
+                              toolkit::MsgIcon::Question)) {
+    case toolkit::MsgResult::Yes:
+      return ConfigurationFile(ConfigurationName, 1);
+    case toolkit::MsgResult::No:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TfrmMain::mnuNewConfigurationClick() {
+  if (!SaveBeforeGoingOn()) return;
+  ConfigurationName = platform::ProgramFile(kNewConfigurationFile);
+  ConfigurationFile(ConfigurationName, 3);
+}
+
+void TfrmMain::mnuLoadConfigurationClick() {
+  if (!SaveBeforeGoingOn()) return;
+  const auto path = toolkit::OpenFileDialog(dlgOpenConfiguration);
+  if (!path) return;
+  Onglet->hide();
+  HideTabHighlights();
+  ConfigurationName = *path;
+  ConfigurationFile(ConfigurationName, 2);
+  NoConfiguration = false;
+}
+
+void TfrmMain::mnuSaveConfigurationClick() { ConfigurationFile(ConfigurationName, 1); }
+
+void TfrmMain::mnuSaveConfigurationAsClick() {
+  const auto path = toolkit::SaveFileDialog(dlgSaveConfiguration);
+  if (!path) return;
+  ConfigurationName = *path;
+  ConfigurationFile(ConfigurationName, 1);
+}
+
+void TfrmMain::mnuHardwareClick() { toolkit::ShowModal(frmHardware); }
+
+void TfrmMain::acRunManipExecute() {
+  SelectTab(3);
+  frmRun->butRunClick();
+}
+
+void TfrmMain::acRunStartExecute() {
+  SelectTab(3);
+  frmRun->butRunClick();
+}
+
+void TfrmMain::mnuLogClick() { LogShow(); }
+
+void TfrmMain::tmrLblRunTimer() {
+  if (tmrLblRun->isActive() && frmRun && frmRun->Running) imgRun->setVisible(!imgRun->isVisible());
+}
+
+void TfrmMain::mnuQuitClick() { close(); }
+
+void TfrmMain::mnuAutoUpdateconfigurationClick() { frmAutoUpdate->show(); }
+
+void TfrmMain::mnuAboutClick() { toolkit::ShowModal(frmAbout); }
+
+void TfrmMain::butConfigClick() {
+  if (toolkit::IsLeftCtrlDown()) mnuAutotests->setVisible(true);
+}
+
+void TfrmMain::mnuAutotestsClick() { toolkit::ShowModal(frmAutotests); }
+
+void TfrmMain::FormKeyDown(int key, bool ctrl) {
+  if (key == Qt::Key_M && ctrl) toolkit::ShowModal(frmAutotests);
+}
+
+void TfrmMain::ShowHelp() {
+  const std::string help = platform::ProgramFile("Tellavix.pdf");
+  if (platform::FileExists(help)) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(toolkit::PathToQ(help)));
+  } else {
+    toolkit::ShowMessage(
+        "The help file doesn't exist.\r\nDownload it from the web server and place it\r\nin the "
+        "directory of application");
+  }
+}
+
+void TfrmMain::mnuReloadLastClick() {
+  const auto path = toolkit::OpenFileDialog(OpenDialogLast);
+  if (!path) return;
+  LastAcquisitionsFile = *path;
+  mnuReloadLast->setProperty("Tag", 1);
+  mnuReloadLast->setEnabled(false);
+}
+
+void TfrmMain::LMDLabel1DblClick() {
+  // The replay shortcut: a saved acquisition beside the current folder.
+  const std::string apiBin = "./API.bin";
+  if (!platform::FileExists(apiBin)) return;
+  LastAcquisitionsFile = apiBin;
+  mnuReloadLast->setProperty("Tag", 1);
+  mnuReloadLast->setEnabled(false);
+}
+
+void TfrmMain::mnuSaveLastClick() {
+  const auto path = toolkit::SaveFileDialog(SaveDialogLast);
+  if (!path) return;
+  LastAcquisitionsFile = *path;
+  frmRun->SaveLastAcquisitions();
+}
+
+void TfrmMain::mnuLOSSensorClick() {
+  if (frmHardware->LSESensor == 'O') frmLOS->show();
+  if (frmHardware->LSESensor == 'M') frmLOSM->show();
+}
+
+void TfrmMain::mnuAlertStatusClick() { frmAlert->show(); }
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_M && (key->modifiers() & Qt::ControlModifier)) {
+      FormKeyDown(key->key(), true);
+      return true;
+    }
+  }
+  if (event->type() == QEvent::MouseButtonDblClick && watched == LMDLabel1) LMDLabel1DblClick();
+  if (event->type() == QEvent::MouseButtonRelease && watched == imgHelp) ShowHelp();
+  return TForm::eventFilter(watched, event);
+}

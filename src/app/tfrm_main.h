@@ -1,0 +1,169 @@
+// The main window: the tab bar, the configuration menu, the configuration file and the start-up
+// and close of the program.
+#pragma once
+
+#include <string>
+
+#include "toolkit/form.h"
+#include "toolkit/prompts.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolButton;
+struct IpcBlock;
+namespace toolkit {
+class IniFile;
+class TFormDisplay;
+}
+
+class TfrmMain : public toolkit::TForm {
+ public:
+  TfrmMain();
+  ~TfrmMain() override;
+
+  void Initialize();
+  void FormShow();
+  void FormCloseQuery(bool& CanClose);
+  void FormClose();
+  void HideTabHighlights();
+  void SelectTab(int tab);
+  void SelectOngletClick(QObject* Sender);
+  void tmrDebugTimer();
+  void ShowHelp();
+  void FormKeyDown(int key, bool ctrl);
+
+  // Configuration file: mode 1 write, 2 read, 3 reset. False when a save was refused or failed
+  // (the modified mark then stays).
+  bool ConfigurationFile(const std::string& path, int mode);
+  void SetModified();
+  void ClearModified();
+  int ConfigurationIni(toolkit::IniFile* ini, int mode);  // section MAIN
+
+  void mnuNewConfigurationClick();
+  void mnuLoadConfigurationClick();
+  void mnuSaveConfigurationClick();
+  void mnuSaveConfigurationAsClick();
+
+  void mnuHardwareClick();
+  void acRunManipExecute();
+  void acRunStartExecute();
+  void mnuLogClick();
+  void tmrLblRunTimer();
+  void mnuQuitClick();
+  void mnuAutoUpdateconfigurationClick();
+  void mnuAboutClick();
+  void butConfigClick();
+  void mnuAutotestsClick();
+  void mnuReloadLastClick();
+  void LMDLabel1DblClick();
+  void mnuSaveLastClick();
+  void mnuLOSSensorClick();
+  void mnuAlertStatusClick();
+
+  void SetAdminMode();
+  void SetUserMode();
+  void cboModeChange();
+
+  // State of the window (all start cleared).
+  IpcBlock* SharedMemory = nullptr;
+  bool ModeChangeGuard = false;
+  bool Modified = false;
+  bool NoConfiguration = false;
+  bool FirstShow = false;
+  std::string CopiedIDs;
+  std::string ConfigurationName;
+  bool IpcMode = false;
+  std::string LastAcquisitionsFile;
+  std::string AppTitle;
+  std::string PasswordFileName;
+  std::string SharedMemoryName;
+  bool FirstEdition = false;
+  // The window has been closed (its other windows destroyed).
+  bool Closed = false;
+
+  // Controls.
+  QFrame* panTools;
+  QToolButton* butConfig;
+  QMenu* popMode;
+  QLabel* LMDLabel1;
+  QComboBox* cboMode;
+  QLabel* imgClef;
+  QPushButton* butLFConf;
+  QPushButton* butRFConf;
+  QPushButton* butRunConfig;
+  QPushButton* butRun;
+  QPushButton* butAnalysis;
+  QFrame* shaLFConf;
+  QFrame* shaRFConf;
+  QFrame* shaRunConf;
+  QFrame* shaRun;
+  QFrame* shaAnalysis;
+  toolkit::TFormDisplay* Onglet;
+  QLabel* imgRun;
+  QLabel* imgHelp;
+  QListWidget* lstRecepteurs;
+  QListWidget* lstString;
+  QListWidget* lstPassword;
+  QFrame* panPassword;
+  QFrame* panCreatePassword;
+  QTimer* tmrIPC;
+  QTimer* tmrDebug;
+  QTimer* tmrLblRun;
+
+  QAction* mnuNewConfiguration;
+  QAction* mnuLoadConfiguration;
+  QAction* mnuSaveConfigurationAs;
+  QAction* mnuSaveConfiguration;
+  QAction* mnuHardware;
+  QAction* mnuLOSSensor;
+  QAction* mnuAlertStatus;
+  QAction* mnuReloadLast;
+  QAction* mnuSaveLast;
+  QAction* mnuLog;
+  QAction* mnuAutoUpdateconfiguration;
+  QMenu* mnuPassword;
+  QAction* mnuCreatePassword;
+  QAction* mnuDeletePassword;
+  QAction* mnuAbout;
+  QAction* mnuAutotests;
+  QAction* mnuHelp;
+  QAction* mnuQuit;
+
+  QAction* acLFConf;
+  QAction* acRFConf;
+  QAction* acRunConf;
+  QAction* acRun;
+  QAction* acAnalysis;
+  QAction* acHardware;
+  QAction* acRunManip;
+  QAction* acRunStart;
+
+  toolkit::FileDialogSpec dlgOpenConfiguration;
+  toolkit::FileDialogSpec dlgSaveConfiguration;
+  toolkit::FileDialogSpec OpenDialogLast;
+  toolkit::FileDialogSpec SaveDialogLast;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildToolbar();
+  void BuildMenu();
+  void BuildActions();
+  void CreateWindows();
+  void DestroyWindows();
+  void UpdateCaption(bool modified);
+  // Asks whether to save a modified configuration first; false when the command must stop.
+  bool SaveBeforeGoingOn();
+  bool windowsDestroyed_ = false;
+};
+
+extern TfrmMain* frmMain;

@@ -1,0 +1,11 @@
+// The start-up splash: the logo and "Initialization ...".
+#pragma once
+
+#include "toolkit/form.h"
+
+class TfrmSplash : public toolkit::TForm {
+ public:
+  TfrmSplash();
+};
+
+extern TfrmSplash* frmSplash;

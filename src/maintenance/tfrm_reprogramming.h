@@ -1,0 +1,10 @@
+#pragma once
+
+#include "toolkit/form.h"
+
+class TfrmReprogramming : public toolkit::TForm {
+ public:
+  TfrmReprogramming() : TForm("frmReprogramming", "Reprogramming") {}
+};
+
+extern TfrmReprogramming* frmReprogramming;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "toolkit/form.h"
+
+class TfrmEMCParameter : public toolkit::TForm {
+ public:
+  TfrmEMCParameter() : TForm("frmEMCParameter", "Field description") {}
+};
+
+extern TfrmEMCParameter* frmEMCParameter;

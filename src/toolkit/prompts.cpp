@@ -1,0 +1,146 @@
+#include "toolkit/prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "toolkit/form.h"
+#include "toolkit/program_args.h"
+#include "toolkit/qt_text.h"
+
+namespace toolkit {
+namespace {
+
+PromptResponder* g_responder = nullptr;
+
+QString DisplayText(std::string_view text) {
+  QString s = ToQ(text);
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return s;
+}
+
+// "Description|*.a;*.b|..." -> "Description (*.a *.b);;..."
+QString QtFilter(const std::string& filter) {
+  QStringList parts = ToQ(filter).split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    QString desc = parts[i];
+    if (!desc.contains(QLatin1Char('('))) desc += QStringLiteral(" (") + patterns + QLatin1Char(')');
+    out << desc;
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, bool save) {
+  QFileDialog dlg(QApplication::activeWindow(), ToQ(spec.title), PathToQ(spec.initialDir),
+                  QtFilter(spec.filter));
+  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(save ? QFileDialog::AnyFile
+                       : (spec.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+  dlg.setDefaultSuffix(ToQ(spec.defaultExt));
+  if (save && !spec.confirmOverwrite) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+  return PathFromQ(dlg.selectedFiles().front());
+}
+
+std::optional<std::string> AskFile(PromptKind kind, const FileDialogSpec& spec) {
+  const PromptRecord record{kind, spec.title, {}};
+  if (g_responder) return g_responder->File(record, spec);
+  return RunFileDialog(spec, kind == PromptKind::SaveFile);
+}
+
+}  // namespace
+
+MsgResult MessageBox(std::string_view text, std::string_view caption, MsgButtons buttons,
+                     MsgIcon icon) {
+  const PromptRecord record{PromptKind::Message,
+                            std::string(caption.empty() ? ApplicationTitle() : caption),
+                            std::string(text)};
+  if (g_responder) return g_responder->Message(record, buttons);
+
+  QMessageBox box(QApplication::activeWindow());
+  box.setWindowTitle(ToQ(record.caption));
+  box.setText(DisplayText(text));
+  switch (icon) {
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::None: break;
+  }
+  switch (buttons) {
+    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::YesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Ok: return MsgResult::Ok;
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    default: return MsgResult::Cancel;
+  }
+}
+
+void ShowMessage(std::string_view text) { MessageBox(text); }
+
+int ShowModal(TForm* form) {
+  if (g_responder) return g_responder->Modal(form);
+  return RunModalLoop(form);
+}
+
+std::optional<std::string> OpenFileDialog(const FileDialogSpec& spec) {
+  return AskFile(PromptKind::OpenFile, spec);
+}
+
+std::optional<std::string> SaveFileDialog(const FileDialogSpec& spec) {
+  return AskFile(PromptKind::SaveFile, spec);
+}
+
+void SetPromptResponder(PromptResponder* responder) { g_responder = responder; }
+
+ScriptedResponder::ScriptedResponder() : previous_(g_responder) { g_responder = this; }
+
+ScriptedResponder::~ScriptedResponder() { g_responder = previous_; }
+
+std::vector<std::string> ScriptedResponder::MessageTexts() const {
+  std::vector<std::string> out;
+  for (const auto& r : records) {
+    if (r.kind == PromptKind::Message) out.push_back(r.text);
+  }
+  return out;
+}
+
+MsgResult ScriptedResponder::Message(const PromptRecord& record, MsgButtons buttons) {
+  records.push_back(record);
+  if (!answers.empty()) {
+    const MsgResult r = answers.front();
+    answers.pop_front();
+    return r;
+  }
+  return (buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel) ? MsgResult::Ok
+                                                                         : MsgResult::Yes;
+}
+
+int ScriptedResponder::Modal(TForm* form) {
+  records.push_back({PromptKind::Modal, form->Caption(), form->objectName().toStdString()});
+  if (modalResults.empty()) return mrCancel;
+  const int r = modalResults.front();
+  modalResults.pop_front();
+  return r;
+}
+
+std::optional<std::string> ScriptedResponder::File(const PromptRecord& record,
+                                                    const FileDialogSpec&) {
+  records.push_back(record);
+  if (files.empty()) return std::nullopt;
+  auto r = files.front();
+  files.pop_front();
+  return r;
+}
+
+}  // namespace toolkit

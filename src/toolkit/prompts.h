@@ -1,0 +1,82 @@
+// The one prompt service: every message box, confirmation, modal window and file dialog of the
+// program goes through here. Tests install a scripted responder, so nothing blocks headless.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toolkit {
+
+class TForm;
+
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct FileDialogSpec {
+  std::string title;
+  std::string defaultExt;   // without the dot
+  std::string filter;       // "Description|*.ext|Description|*.a;*.b"
+  std::string initialDir;
+  bool mustExist = false;
+  bool confirmOverwrite = false;
+};
+
+enum class PromptKind { Message, Modal, OpenFile, SaveFile };
+
+struct PromptRecord {
+  PromptKind kind;
+  std::string caption;  // message caption, window caption or dialog title
+  std::string text;     // message text, or the window's object name
+};
+
+class PromptResponder {
+ public:
+  virtual ~PromptResponder() = default;
+  virtual MsgResult Message(const PromptRecord& record, MsgButtons buttons) = 0;
+  virtual int Modal(TForm* form) = 0;
+  virtual std::optional<std::string> File(const PromptRecord& record,
+                                          const FileDialogSpec& spec) = 0;
+};
+
+// Message box; the caption defaults to the application title.
+MsgResult MessageBox(std::string_view text, std::string_view caption = {},
+                     MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None);
+// The plain OK box.
+void ShowMessage(std::string_view text);
+// Shows a window modally and returns its modal result.
+int ShowModal(TForm* form);
+std::optional<std::string> OpenFileDialog(const FileDialogSpec& spec);
+std::optional<std::string> SaveFileDialog(const FileDialogSpec& spec);
+
+// nullptr goes back to the real dialogs.
+void SetPromptResponder(PromptResponder* responder);
+
+// Test responder: records every prompt and answers from queues. An empty queue answers a
+// message with its first button (Ok or Yes), a modal window with mrCancel and a file dialog
+// with "cancelled".
+class ScriptedResponder : public PromptResponder {
+ public:
+  ScriptedResponder();  // installs itself
+  ~ScriptedResponder() override;
+
+  std::vector<PromptRecord> records;
+  std::deque<MsgResult> answers;
+  std::deque<int> modalResults;
+  std::deque<std::optional<std::string>> files;
+
+  std::vector<std::string> MessageTexts() const;
+  void Clear() { records.clear(); }
+
+  MsgResult Message(const PromptRecord& record, MsgButtons buttons) override;
+  int Modal(TForm* form) override;
+  std::optional<std::string> File(const PromptRecord& record, const FileDialogSpec& spec) override;
+
+ private:
+  PromptResponder* previous_;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,33 @@
+#include "toolkit/pump.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <thread>
+
+namespace toolkit {
+namespace {
+using Clock = std::chrono::steady_clock;
+bool g_everyCall = false;
+Clock::time_point g_last{};
+}  // namespace
+
+void ProcessMessages() {
+  const auto now = Clock::now();
+  if (!g_everyCall && now - g_last < std::chrono::milliseconds(1)) return;
+  g_last = now;
+  QCoreApplication::processEvents();
+}
+
+void SetPumpEveryCall(bool everyCall) { g_everyCall = everyCall; }
+
+void SleepPumping(int ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+  for (;;) {
+    QCoreApplication::processEvents();
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    std::this_thread::sleep_for(std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(1)));
+  }
+}
+
+}  // namespace toolkit
