@@ -1,1 +1,463 @@
+// Start-up, close, tabs, run keys and the configuration file of the main window, driven offscreen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/start_up.h"
+#include "app/tfrm_main.h"
+#include "app/tfrm_splash.h"
+#include "frames/tfrm_lf_conf.h"
+#include "frames/tfrm_rf_conf.h"
+#include "run/tfrm_run.h"
+#include "toolkit/form_display.h"
+#include "toolkit/key_state.h"
+#include "toolkit/prompts.h"
+#include "toolkit/qt_text.h"
+
+namespace fs = std::filesystem;
+using toolkit::MsgResult;
+
+namespace {
+
+const std::string kTitle = "Tellavix v1604.30";
+const std::string kSaveQuestion = "Do you want to save the actual configuration before ?";
+const std::string kRefused =
+    "It is not possible to save the configuration if the LF list\r\nand the RF list are empty !";
+const std::string kWriteError =
+    "Error during configuration writing !\r\nVerify that the file can be updated.";
+const std::string kReadOnly =
+    "Be careful : the choosen configuration file has Read Only attribute.\r\nIt can't be "
+    "modified !";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tellavix-main-XXXXXX";
+    home_ = mkdtemp(tmpl);
+    setenv("TELLAVIX_HOME", home_.c_str(), 1);
+  }
+  void TearDown() override {
+    delete frmMain;
+    toolkit::InjectKeys(std::nullopt);
+    unsetenv("TELLAVIX_HOME");
+    fs::permissions(home_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(home_);
+  }
+
+  std::string Home(const std::string& name) const { return home_ + "/" + name; }
+  std::string Caption() const { return toolkit::FromQ(frmMain->windowTitle()); }
+  void AddLFFrame(const std::string& item) { frmLFConf->lstFrames->addItem(toolkit::ToQ(item)); }
+
+  std::string home_;
+  toolkit::ScriptedResponder prompts_;
+};
+
+// ---- start-up ---------------------------------------------------------------------------
+
+struct StartCase {
+  const char* name;
+  bool ipc;
+  enum { Absent, Empty, Long, Stale } last;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartUpTest : public MainWindowTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartUpTest, CaptionNameAndVisibilityFollowLastConfiguration) {
+  const StartCase& c = GetParam();
+  const std::string longPath = "/nowhere/" + std::string(1491, 'a');  // 1500 bytes
+  const std::string stale = Home("gone/old.cfg");
+  switch (c.last) {
+    case StartCase::Absent: break;
+    case StartCase::Empty: WriteFile(Home("LastConfiguration.dat"), ""); break;
+    case StartCase::Long: WriteFile(Home("LastConfiguration.dat"), longPath); break;
+    case StartCase::Stale: WriteFile(Home("LastConfiguration.dat"), stale); break;
+  }
+
+  StartProgram(c.ipc ? "+IPC" : "");
+  ASSERT_NE(frmMain, nullptr);
+  EXPECT_EQ(frmMain->AppTitle, kTitle);
+  EXPECT_FALSE(frmSplash->isVisible());
+
+  if (c.ipc) {
+    // Hidden until SHOW: no first show, so nothing is loaded.
+    EXPECT_TRUE(frmMain->IpcMode);
+    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_EQ(frmMain->ConfigurationName, "");
+    EXPECT_TRUE(frmMain->NoConfiguration);
+    EXPECT_TRUE(frmMain->FirstShow);
+    return;
+  }
+
+  EXPECT_TRUE(frmMain->isVisible());
+  EXPECT_TRUE(frmMain->windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(frmMain->Onglet->count(), 5);
+  std::string expectedName;
+  bool expectedNoConfiguration = false;
+  switch (c.last) {
+    case StartCase::Absent:
+      expectedName = Home("NewConfiguration.cfg");
+      expectedNoConfiguration = true;
+      break;
+    case StartCase::Empty: expectedName = ""; break;
+    case StartCase::Long: expectedName = longPath.substr(0, 1024); break;
+    case StartCase::Stale: expectedName = stale; break;
+  }
+  EXPECT_EQ(frmMain->ConfigurationName, expectedName);
+  EXPECT_EQ(Caption(), kTitle + " - " + expectedName);
+  EXPECT_EQ(frmMain->NoConfiguration, expectedNoConfiguration);
+  EXPECT_FALSE(frmMain->Modified);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartUpTest,
+    ::testing::Values(StartCase{"NormalAbsent", false, StartCase::Absent},
+                      StartCase{"NormalEmpty", false, StartCase::Empty},
+                      StartCase{"NormalLong", false, StartCase::Long},
+                      StartCase{"NormalStale", false, StartCase::Stale},
+                      StartCase{"IpcAbsent", true, StartCase::Absent},
+                      StartCase{"IpcEmpty", true, StartCase::Empty},
+                      StartCase{"IpcLong", true, StartCase::Long},
+                      StartCase{"IpcStale", true, StartCase::Stale}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, CloseWritesTheConfigurationPathByteForByte) {
+  StartProgram("");
+  frmMain->close();
+  EXPECT_TRUE(frmMain->Closed);
+  EXPECT_EQ(frmRun, nullptr);  // the other windows are gone
+  EXPECT_EQ(ReadFile(Home("LastConfiguration.dat")), Home("NewConfiguration.cfg"));
+}
+
+TEST_F(MainWindowTest, ClosingBeforeTheFirstShowKeepsTheRememberedConfiguration) {
+  WriteFile(Home("LastConfiguration.dat"), "/data/bench.cfg");
+  StartProgram("+IPC");
+  frmMain->close();
+  EXPECT_TRUE(frmMain->Closed);
+  EXPECT_EQ(ReadFile(Home("LastConfiguration.dat")), "/data/bench.cfg");
+}
+
+TEST_F(MainWindowTest, PasswordFileStartsInUserMode) {
+  WriteFile(Home("Tellavix.pwd"), "x");
+  StartProgram("");
+  EXPECT_EQ(frmMain->cboMode->currentText().toStdString(), "User");
+  EXPECT_FALSE(frmMain->imgClef->isHidden());
+  EXPECT_FALSE(frmMain->ModeChangeGuard);
+}
+
+// ---- first tab selection and "+NRZ" -------------------------------------------------------
+
+TEST_F(MainWindowTest, NrzStartsOneRunAtTheFirstTabSelectionOnly) {
+  struct Case {
+    const char* arg;
+    bool timerFirst;  // the one-second timer fires before the user clicks a tab
+    bool runStarted;
+  };
+  for (const Case c : {Case{"+NRZ", true, true}, Case{"+NRZ", false, true},
+                       Case{"", true, false}}) {
+    SCOPED_TRACE(std::string(c.arg) + (c.timerFirst ? " timer" : " click"));
+    WriteFile(Home("LastConfiguration.dat"), Home("bench.cfg"));
+    StartProgram(c.arg);
+    ASSERT_TRUE(frmMain->tmrDebug->isActive());
+    if (c.timerFirst)
+      frmMain->tmrDebugTimer();
+    else
+      frmMain->butLFConf->click();
+    EXPECT_FALSE(frmMain->tmrDebug->isActive());
+    EXPECT_EQ(frmRun->Running, c.runStarted);
+    EXPECT_EQ(frmMain->shaRun->isVisibleTo(frmMain), c.timerFirst);
+
+    // Later selections never start another run.
+    frmRun->Running = false;
+    frmMain->butRun->click();
+    frmMain->butAnalysis->click();
+    EXPECT_FALSE(frmRun->Running);
+    EXPECT_TRUE(frmMain->shaAnalysis->isVisibleTo(frmMain));
+    EXPECT_FALSE(frmMain->shaRun->isVisibleTo(frmMain));
+    delete frmMain;
+  }
+}
+
+TEST_F(MainWindowTest, NrzWithoutConfigurationIsRefused) {
+  StartProgram("+NRZ");
+  frmMain->tmrDebugTimer();
+  EXPECT_FALSE(frmRun->Running);
+  EXPECT_EQ(prompts_.MessageTexts(),
+            std::vector<std::string>{"You must load a configuration or create one new"});
+}
+
+// ---- run keys -----------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, RunKeysTellTheLeftCtrlFromTheRightOne) {
+  WriteFile(Home("LastConfiguration.dat"), Home("bench.cfg"));
+  StartProgram("");
+  EXPECT_EQ(frmMain->acRunManip->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+  EXPECT_EQ(frmMain->acRunStart->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+R")));
+
+  // Ctrl+R typed with the left Ctrl key: the information panel, nothing started.
+  toolkit::InjectKeys(toolkit::KeyFlags{true, false, false});
+  frmMain->acRunManip->trigger();
+  EXPECT_TRUE(frmMain->shaRun->isVisibleTo(frmMain));
+  EXPECT_TRUE(frmRun->panInformations->isVisibleTo(frmRun));
+  EXPECT_FALSE(frmRun->Running);
+
+  // Ctrl+R with the right Ctrl key starts, and again stops.
+  toolkit::InjectKeys(toolkit::KeyFlags{false, true, false});
+  frmMain->acRunManip->trigger();
+  EXPECT_TRUE(frmRun->Running);
+  frmMain->acRunManip->trigger();
+  EXPECT_FALSE(frmRun->Running);
+
+  // Ctrl+Alt+R with the left Ctrl key starts too.
+  toolkit::InjectKeys(toolkit::KeyFlags{true, false, true});
+  frmMain->acRunStart->trigger();
+  EXPECT_TRUE(frmRun->Running);
+  frmRun->StopRun();
+}
+
+TEST_F(MainWindowTest, CtrlMOpensMaintenanceAndLeftCtrlRevealsItsMenu) {
+  StartProgram("");
+  QKeyEvent ctrlM(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+  QCoreApplication::sendEvent(frmLFConf->lstFrames, &ctrlM);
+  ASSERT_EQ(prompts_.records.size(), 1u);
+  EXPECT_EQ(prompts_.records[0].kind, toolkit::PromptKind::Modal);
+  EXPECT_EQ(prompts_.records[0].text, "frmAutotests");
+
+  frmMain->butConfigClick();
+  EXPECT_FALSE(frmMain->mnuAutotests->isVisible());
+  toolkit::InjectKeys(toolkit::KeyFlags{true, false, false});
+  frmMain->butConfigClick();
+  EXPECT_TRUE(frmMain->mnuAutotests->isVisible());
+}
+
+// ---- close guard --------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, CloseIsRefusedSilentlyWhileRunning) {
+  StartProgram("");
+  frmMain->SetModified();
+  frmRun->Running = true;
+  EXPECT_FALSE(frmMain->close());
+  EXPECT_TRUE(prompts_.records.empty());
+  EXPECT_FALSE(frmMain->Closed);
+  frmRun->Running = false;
+  prompts_.answers = {MsgResult::No};
+  EXPECT_TRUE(frmMain->close());
+}
+
+TEST_F(MainWindowTest, CloseGuardAsksAndAFailedSaveKeepsTheProgramOpen) {
+  struct Case {
+    const char* name;
+    MsgResult answer;
+    bool savable;   // one LF frame, writable file
+    bool readOnly;  // the configuration file is read-only
+    bool closes;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"yes", MsgResult::Yes, true, false, true, true},
+      {"no", MsgResult::No, true, false, true, false},
+      {"cancel", MsgResult::Cancel, true, false, false, false},
+      {"yes, both lists empty", MsgResult::Yes, false, false, false, false},
+      {"yes, read-only file", MsgResult::Yes, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cfg = Home("bench.cfg");
+    fs::remove(cfg);
+    if (c.readOnly) {
+      WriteFile(cfg, "[MAIN]\r\n");
+      chmod(cfg.c_str(), 0444);
+    }
+    WriteFile(Home("LastConfiguration.dat"), cfg);
+    StartProgram("");
+    prompts_.Clear();
+    if (c.savable) AddLFFrame("Name:WakeUp\xAC");
+    frmMain->SetModified();
+    prompts_.answers = {c.answer};
+
+    EXPECT_EQ(frmMain->close(), c.closes);
+    ASSERT_FALSE(prompts_.records.empty());
+    EXPECT_EQ(prompts_.records[0].text, kSaveQuestion);
+    EXPECT_EQ(frmMain->Closed, c.closes);
+    const bool hasFrame = ReadFile(cfg).find("WakeUp") != std::string::npos;
+    EXPECT_EQ(hasFrame, c.saved);
+    if (!c.closes) {
+      EXPECT_TRUE(frmMain->Modified);
+      EXPECT_EQ(Caption(), kTitle + " - " + cfg + " (modified)");
+    }
+    if (c.readOnly) chmod(cfg.c_str(), 0644);
+    delete frmMain;
+  }
+}
+
+// ---- configuration file -------------------------------------------------------------------
+
+TEST_F(MainWindowTest, DispatcherWritesSectionsInOrderAndKeepsForeignOnes) {
+  StartProgram("");
+  const std::string cfg = Home("order.cfg");
+  WriteFile(cfg, "[FOREIGN]\r\nKeep=1\r\n[LFCONF]\r\nL7=old\r\n");
+  AddLFFrame("Name:F1\xAC");
+  frmRFConf->lstFrames->addItem(toolkit::ToQ("Name:R1\xAC"));
+  frmMain->SetModified();
+  ASSERT_TRUE(frmMain->ConfigurationFile(cfg, 1));
+  EXPECT_FALSE(frmMain->Modified);
+
+  const std::string text = ReadFile(cfg);
+  std::vector<std::size_t> at;
+  for (const char* s : {"[FOREIGN]", "[LFCONF]", "[MAIN]", "[LFSCRIPT]", "[RFFRAME]", "[LOG]"})
+    at.push_back(text.find(s));
+  for (std::size_t i = 0; i < at.size(); ++i) ASSERT_NE(at[i], std::string::npos) << i;
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+  EXPECT_NE(text.find("Keep=1\r\n"), std::string::npos);
+  EXPECT_NE(text.find("L7=old\r\nNbFrames=1\r\nL0=Name:F1\xAC\r\nNameWidth=120\r\n"),
+            std::string::npos);
+
+  // Reset empties the windows and touches no file; a read brings the file's lists back.
+  frmMain->ConfigurationFile(Home("never.cfg"), 3);
+  EXPECT_EQ(frmLFConf->lstFrames->count(), 0);
+  EXPECT_EQ(frmRFConf->lstFrames->count(), 0);
+  EXPECT_FALSE(fs::exists(Home("never.cfg")));
+  frmMain->ConfigurationFile(cfg, 2);
+  ASSERT_EQ(frmLFConf->lstFrames->count(), 1);
+  EXPECT_EQ(toolkit::FromQ(frmLFConf->lstFrames->item(0)->text()), "Name:F1\xAC");
+  EXPECT_EQ(frmRFConf->lstFrames->count(), 1);
+  EXPECT_TRUE(prompts_.records.empty());
+}
+
+TEST_F(MainWindowTest, RefusedAndFailedSavesKeepTheModifiedMark) {
+  StartProgram("");
+  const std::string cfg = Home("ro.cfg");
+
+  frmMain->SetModified();
+  EXPECT_FALSE(frmMain->ConfigurationFile(cfg, 1));
+  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{kRefused});
+  EXPECT_FALSE(fs::exists(cfg));
+  EXPECT_TRUE(frmMain->Modified);
+
+  prompts_.Clear();
+  WriteFile(cfg, "[MAIN]\r\nLeft=5\r\n");
+  chmod(cfg.c_str(), 0444);
+  AddLFFrame("Name:F1\xAC");
+  EXPECT_FALSE(frmMain->ConfigurationFile(cfg, 1));
+  EXPECT_EQ(prompts_.MessageTexts(), (std::vector<std::string>{kReadOnly, kWriteError}));
+  EXPECT_EQ(ReadFile(cfg), "[MAIN]\r\nLeft=5\r\n");
+  EXPECT_TRUE(frmMain->Modified);
+  EXPECT_EQ(Caption().substr(Caption().size() - 11), " (modified)");
+
+  // A read-only file still loads, after the warning.
+  prompts_.Clear();
+  EXPECT_TRUE(frmMain->ConfigurationFile(cfg, 2));
+  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{kReadOnly});
+  EXPECT_FALSE(frmMain->Modified);
+  chmod(cfg.c_str(), 0644);
+}
+
+TEST_F(MainWindowTest, SaveQuestionOfNewAndLoad) {
+  struct Case {
+    bool load;
+    MsgResult answer;
+    bool saved;
+    bool went_on;
+  };
+  const Case cases[] = {{false, MsgResult::Yes, true, true},  {false, MsgResult::No, false, true},
+                        {false, MsgResult::Cancel, false, false}, {true, MsgResult::Yes, true, true},
+                        {true, MsgResult::No, false, true},   {true, MsgResult::Cancel, false, false}};
+  const std::string other = Home("other.cfg");
+  WriteFile(other, "[LFCONF]\r\nNbFrames=1\r\nL0=Name:Other\xAC\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.load ? "load " : "new ") + std::to_string(int(c.answer)));
+    const std::string cfg = Home("current.cfg");
+    fs::remove(cfg);
+    WriteFile(Home("LastConfiguration.dat"), cfg);
+    StartProgram("");
+    AddLFFrame("Name:Mine\xAC");
+    frmMain->SetModified();
+    prompts_.Clear();
+    prompts_.answers = {c.answer};
+    prompts_.files = {other};
+    if (c.load)
+      frmMain->mnuLoadConfigurationClick();
+    else
+      frmMain->mnuNewConfigurationClick();
+
+    EXPECT_EQ(fs::exists(cfg), c.saved);
+    const std::string expectedName =
+        !c.went_on ? cfg : (c.load ? other : Home("NewConfiguration.cfg"));
+    EXPECT_EQ(frmMain->ConfigurationName, expectedName);
+    EXPECT_EQ(frmMain->Modified, !c.went_on);
+    if (c.went_on) {
+      ASSERT_EQ(frmLFConf->lstFrames->count(), c.load ? 1 : 0);
+      if (c.load) {
+        EXPECT_EQ(toolkit::FromQ(frmLFConf->lstFrames->item(0)->text()), "Name:Other\xAC");
+      }
+    }
+    delete frmMain;
+  }
+}
+
+TEST_F(MainWindowTest, YesToTheSaveQuestionStopsNewWhenTheSaveFails) {
+  WriteFile(Home("LastConfiguration.dat"), Home("current.cfg"));
+  StartProgram("");
+  frmMain->SetModified();  // both lists empty: the save is refused
+  prompts_.answers = {MsgResult::Yes};
+  frmMain->mnuNewConfigurationClick();
+  EXPECT_EQ(prompts_.MessageTexts(), (std::vector<std::string>{kSaveQuestion, kRefused}));
+  EXPECT_EQ(frmMain->ConfigurationName, Home("current.cfg"));
+  EXPECT_TRUE(frmMain->Modified);
+}
+
+TEST_F(MainWindowTest, NewKeepsARunRefusedUntilAnEdit) {
+  StartProgram("");
+  frmMain->mnuNewConfigurationClick();
+  EXPECT_TRUE(frmMain->NoConfiguration);
+  frmMain->SetModified();
+  EXPECT_FALSE(frmMain->NoConfiguration);
+}
+
+TEST_F(MainWindowTest, SmallResizesAfterALoadOnly) {
+  const std::string cfg = Home("small.cfg");
+  WriteFile(cfg, "[MAIN]\r\nClientWidth=900\r\n");
+  StartProgram("+SMALL");
+  frmMain->ConfigurationFile(cfg, 3);
+  EXPECT_TRUE(frmMain->windowState() & Qt::WindowMaximized);
+  frmMain->ConfigurationFile(cfg, 2);
+  EXPECT_FALSE(frmMain->windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(frmMain->size(), QSize(800, 600));
+  EXPECT_EQ(frmMain->pos(), QPoint(0, 0));
+}
+
+TEST_F(MainWindowTest, MissingHelpFileIsReported) {
+  StartProgram("");
+  frmMain->ShowHelp();
+  EXPECT_EQ(prompts_.MessageTexts(),
+            std::vector<std::string>{"The help file doesn't exist.\r\nDownload it from the web "
+                                     "server and place it\r\nin the directory of application"});
+}
+
+}  // namespace

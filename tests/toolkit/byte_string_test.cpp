@@ -27,9 +27,12 @@ TEST(TrimBlanksTest, TrimsBothEndsAndKeepsTheMiddle) {
       {"", ""},
       {" \t\r\n", ""},
       {"\0\x01 abc \x1F\0"s, "abc"},
-      {"\x20" "a b\tc" "\x20", "a b\tc"},
-      {"\xA0x\xA0", "\xA0x\xA0"},       // no-break space is text
-      {"value\xAC", "value\xAC"},       // not sign at the end of a value
+      {"\x20"
+       "a b\tc"
+       "\x20",
+       "a b\tc"},
+      {"\xA0x\xA0", "\xA0x\xA0"},  // no-break space is text
+      {"value\xAC", "value\xAC"},  // not sign at the end of a value
       {" \x7F ", "\x7F"},
       {"\x21", "\x21"},
       {"  \xFF", "\xFF"},
@@ -46,25 +49,20 @@ TEST(SameTextCITest, FoldsAsciiAndCp1252LettersOnly) {
     bool same;
   };
   const Case cases[] = {
-      {"Main", "MAIN", true},
-      {"levelmax", "LevelMax", true},
-      {"", "", true},
-      {"a", "ab", false},
-      {"Main", "Mainx", false},
-      {"\xE9t\xE9", "\xC9T\xC9", true},   // été / ÉTÉ
-      {"\xF6", "\xD6", true},             // ö / Ö
-      {"\xFE", "\xDE", true},             // þ / Þ
-      {"\x9A", "\x8A", true},             // š / Š
-      {"\x9C", "\x8C", true},             // œ / Œ
-      {"\x9E", "\x8E", true},             // ž / Ž
-      {"\xFF", "\x9F", true},             // ÿ / Ÿ
-      {"\xF7", "\xD7", false},            // ÷ and × are not a letter pair
-      {"\xDF", "\xFF", false},            // ß has no capital here
-      {"[", "{", false},                  // 0x20 apart, but not letters
-      {"@", "`", false},
-      {"]", "}", false},
-      {"^", "~", false},
-      {"1", "\x11", false},
+      {"Main", "MAIN", true},   {"levelmax", "LevelMax", true},
+      {"", "", true},           {"a", "ab", false},
+      {"Main", "Mainx", false}, {"\xE9t\xE9", "\xC9T\xC9", true},  // été / ÉTÉ
+      {"\xF6", "\xD6", true},                                      // ö / Ö
+      {"\xFE", "\xDE", true},                                      // þ / Þ
+      {"\x9A", "\x8A", true},                                      // š / Š
+      {"\x9C", "\x8C", true},                                      // œ / Œ
+      {"\x9E", "\x8E", true},                                      // ž / Ž
+      {"\xFF", "\x9F", true},                                      // ÿ / Ÿ
+      {"\xF7", "\xD7", false},  // ÷ and × are not a letter pair
+      {"\xDF", "\xFF", false},  // ß has no capital here
+      {"[", "{", false},        // 0x20 apart, but not letters
+      {"@", "`", false},        {"]", "}", false},
+      {"^", "~", false},        {"1", "\x11", false},
       {"\xA0", "\x80", false},
   };
   for (const Case& c : cases) {

@@ -27,15 +27,15 @@ TEST(Cp1252Test, MapsTheHighRowToItsCharacters) {
       u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178'};
   for (int i = 0; i < 32; ++i) {
     const std::string byte(1, static_cast<char>(0x80 + i));
-    EXPECT_EQ(Cp1252ToUtf16(byte), std::u16string(1, expected[i])) << "byte 0x" << std::hex
-                                                                    << (0x80 + i);
-    EXPECT_EQ(Utf16ToCp1252(std::u16string(1, expected[i])), byte) << "byte 0x" << std::hex
-                                                                   << (0x80 + i);
+    EXPECT_EQ(Cp1252ToUtf16(byte), std::u16string(1, expected[i]))
+        << "byte 0x" << std::hex << (0x80 + i);
+    EXPECT_EQ(Utf16ToCp1252(std::u16string(1, expected[i])), byte)
+        << "byte 0x" << std::hex << (0x80 + i);
   }
   EXPECT_EQ(Cp1252ToUtf16("\xA0"), u"\u00A0");
   EXPECT_EQ(Cp1252ToUtf16("\xFF"), u"\u00FF");
   EXPECT_EQ(Cp1252ToUtf16("A\x80z"), u"A\u20ACz");
-  EXPECT_EQ(Utf16ToCp1252(u"\u00E9t\u00E9 \u20AC5"), "\xE9t\xE9 \x80" "5");
+  EXPECT_EQ(Utf16ToCp1252(u"\u00E9t\u00E9 \u20AC!"), "\xE9t\xE9 \x80!");
 }
 
 TEST(Cp1252Test, EveryOtherCharacterBecomesQuestionMark) {

@@ -154,11 +154,11 @@ TEST(IniFileTest, ParsesEachLineByItsShape) {
       {"[S]\r\n[T]\r\nk=v\r\n", "S", "k", std::nullopt},
       {"[S]\r\n[T]\r\nk=v\r\n", "T", "k", "v"},
       {"  [  Long Name  ]  \r\nk=v\r\n", "long name", "k", "v"},
-      {"[S]\r\n[T] ; note\r\nk=v\r\n", "S", "k", "v"},    // not a header: stays in S
+      {"[S]\r\n[T] ; note\r\nk=v\r\n", "S", "k", "v"},  // not a header: stays in S
       {"[S]\r\n[T]x\r\nk=v\r\n", "S", "k", "v"},
-      {"[S]\nk=v", "S", "k", "v"},                        // no line end after the last line
+      {"[S]\nk=v", "S", "k", "v"},  // no line end after the last line
       {"[S]\rk=v\rj=w\r", "S", "j", "w"},
-      {"[S]\r\nk=v\r\nk=w\r\n", "S", "k", "v"},           // the first one counts
+      {"[S]\r\nk=v\r\nk=w\r\n", "S", "k", "v"},  // the first one counts
       {"[\xC9t\xE9]\r\nCl\xE9=1\r\n", "\xE9T\xC9", "CL\xC9", "1"},
   };
   for (const Case& c : cases) {
@@ -200,13 +200,15 @@ TEST(IniFileTest, ShorterListLeavesTheOldTail) {
   const std::string path = dir.File("list.ini");
   {
     IniFile ini;
-    for (int i = 0; i < 5; ++i) ini.WriteString("List", "L" + std::to_string(i), "old" + std::to_string(i));
+    for (int i = 0; i < 5; ++i)
+      ini.WriteString("List", "L" + std::to_string(i), "old" + std::to_string(i));
     ASSERT_TRUE(ini.SaveToFile(path));
   }
   {
     IniFile ini;
     ASSERT_TRUE(ini.LoadFromFile(path));
-    for (int i = 0; i < 3; ++i) ini.WriteString("List", "L" + std::to_string(i), "new" + std::to_string(i));
+    for (int i = 0; i < 3; ++i)
+      ini.WriteString("List", "L" + std::to_string(i), "new" + std::to_string(i));
     ASSERT_TRUE(ini.SaveToFile(path));
   }
   IniFile ini;
@@ -335,9 +337,18 @@ TEST(IniFileTest, BooleanIsAnyNonZeroInteger) {
     std::optional<bool> value;        // nullopt: the default
   };
   const Case cases[] = {
-      {"1", true},        {"0", false},         {"2", true},          {"-1", true},
-      {"$0", false},      {"0x10", true},       {"$FFFFFFFF", true},  {"00", false},
-      {"yes", std::nullopt}, {"true", std::nullopt}, {"", std::nullopt}, {"1x", std::nullopt},
+      {"1", true},
+      {"0", false},
+      {"2", true},
+      {"-1", true},
+      {"$0", false},
+      {"0x10", true},
+      {"$FFFFFFFF", true},
+      {"00", false},
+      {"yes", std::nullopt},
+      {"true", std::nullopt},
+      {"", std::nullopt},
+      {"1x", std::nullopt},
       {std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -363,15 +374,9 @@ TEST(IniFileTest, TextsComeBackTrimmedAndOtherwiseByteForByte) {
     std::string read;
   };
   const Case cases[] = {
-      {"abc  ", "abc"},
-      {"  abc", "abc"},
-      {"\tab  c\t", "ab  c"},
-      {"   ", ""},
-      {"x\xA0", "x\xA0"},
-      {"\xA0x", "\xA0x"},
-      {"x\xAC", "x\xAC"},
-      {"a=b;c", "a=b;c"},
-      {raw, raw},
+      {"abc  ", "abc"},   {"  abc", "abc"},   {"\tab  c\t", "ab  c"},
+      {"   ", ""},        {"x\xA0", "x\xA0"}, {"\xA0x", "\xA0x"},
+      {"x\xAC", "x\xAC"}, {"a=b;c", "a=b;c"}, {raw, raw},
   };
   IniFile ini;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -381,8 +386,8 @@ TEST(IniFileTest, TextsComeBackTrimmedAndOtherwiseByteForByte) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(back.ReadString("T", "k" + std::to_string(i), "-"), cases[i].read) << "case " << i;
   }
-  EXPECT_NE(ReadBytes(dir.File("reload.ini")).find("k" + std::to_string(std::size(cases) - 1) +
-                                                   "=" + raw + "\r\n"),
+  EXPECT_NE(ReadBytes(dir.File("reload.ini"))
+                .find("k" + std::to_string(std::size(cases) - 1) + "=" + raw + "\r\n"),
             std::string::npos);
 }
 
