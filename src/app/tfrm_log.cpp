@@ -1,11 +1,33 @@
 #include "app/tfrm_log.h"
 
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "toolkit/ini_file.h"
 #include "toolkit/prompts.h"
+#include "toolkit/qt_text.h"
 
 TfrmLog* frmLog = nullptr;
 
-TfrmLog::TfrmLog() : TForm("frmLog", "Log messages") {}
+TfrmLog::TfrmLog() : TForm("frmLog", "Log messages") {
+  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  auto* layout = new QVBoxLayout(this);
+  txtLog = new QPlainTextEdit(this);
+  txtLog->setObjectName("txtLog");
+  txtLog->setReadOnly(true);
+  txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtLog->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: #D0D0D0; }"));
+  butClear = new QPushButton(QStringLiteral("Clear"), this);
+  butClear->setObjectName("butClear");
+  layout->addWidget(txtLog, 1);
+  layout->addWidget(butClear, 0, Qt::AlignRight);
+  QObject::connect(butClear, &QPushButton::clicked, this, [this] { butClearClick(); });
+}
+
+void TfrmLog::butClearClick() { LogClear(); }
 
 int TfrmLog::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   if (mode == 1) {
@@ -24,4 +46,8 @@ int TfrmLog::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   return 0;
 }
 
-void LogShow() { toolkit::ShowModal(frmLog); }
+void LogAdd(std::string_view text) { frmLog->txtLog->appendPlainText(toolkit::ToQ(text)); }
+
+void LogClear() { frmLog->txtLog->clear(); }
+
+int LogShow() { return toolkit::ShowModal(frmLog); }

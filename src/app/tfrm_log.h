@@ -1,8 +1,12 @@
-// The log window: the lines written by the checks and device tests.
+// The log window: the lines written by the checks and device tests, in the order they came.
 #pragma once
+
+#include <string_view>
 
 #include "toolkit/form.h"
 
+class QPlainTextEdit;
+class QPushButton;
 namespace toolkit {
 class IniFile;
 }
@@ -12,8 +16,16 @@ class TfrmLog : public toolkit::TForm {
   TfrmLog();
   // Section LOG: the window's position and size.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
+  void butClearClick();
+
+  QPlainTextEdit* txtLog;
+  QPushButton* butClear;
 };
 
 extern TfrmLog* frmLog;
 
-void LogShow();
+// Appends text as one new line.
+void LogAdd(std::string_view text);
+void LogClear();
+// Shows the log window modally; returns its modal result.
+int LogShow();

@@ -24,6 +24,7 @@
 #include "app/tfrm_lf_stop.h"
 #include "app/tfrm_log.h"
 #include "app/tfrm_splash.h"
+#include "frames/item_string.h"
 #include "frames/tfrm_crc.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_processing.h"
@@ -49,6 +50,7 @@
 #include "toolkit/form_display.h"
 #include "toolkit/ini_file.h"
 #include "toolkit/key_state.h"
+#include "toolkit/list_text.h"
 #include "toolkit/program_args.h"
 #include "toolkit/qt_text.h"
 
@@ -94,15 +96,13 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
 
   lstRecepteurs = new QListWidget(this);
   lstRecepteurs->setObjectName("lstRecepteurs");
-  lstString = new QListWidget(this);
-  lstString->setObjectName("lstString");
   lstPassword = new QListWidget(this);
   lstPassword->setObjectName("lstPassword");
   panPassword = new QFrame(this);
   panPassword->setObjectName("panPassword");
   panCreatePassword = new QFrame(this);
   panCreatePassword->setObjectName("panCreatePassword");
-  for (QWidget* w : std::initializer_list<QWidget*>{lstRecepteurs, lstString, lstPassword,
+  for (QWidget* w : std::initializer_list<QWidget*>{lstRecepteurs, lstPassword,
                                                     panPassword, panCreatePassword})
     w->hide();
 
@@ -519,6 +519,21 @@ void TfrmMain::SelectOngletClick(QObject* Sender) {
 }
 
 void TfrmMain::tmrDebugTimer() { SelectOngletClick(butRun); }
+
+namespace {
+std::string FrameNames(const QListWidget* list) {
+  std::string names;
+  for (const std::string& item : toolkit::ListItems(list)) {
+    names += GetItemField(item, "Name");
+    names += '\n';
+  }
+  return names;
+}
+}  // namespace
+
+std::string TfrmMain::LFFrameNames() const { return FrameNames(frmLFConf->lstFrames); }
+
+std::string TfrmMain::RFFrameNames() const { return FrameNames(frmRFConf->lstFrames); }
 
 void TfrmMain::UpdateCaption(bool modified) {
   QString caption = toolkit::ToQ(AppTitle + " - ") + toolkit::PathToQ(ConfigurationName);

@@ -38,6 +38,10 @@ class TfrmMain : public toolkit::TForm {
   void ShowHelp();
   void FormKeyDown(int key, bool ctrl);
 
+  // The Name of every LF frame (RF description), each followed by "\n".
+  std::string LFFrameNames() const;
+  std::string RFFrameNames() const;
+
   // Configuration file: mode 1 write, 2 read, 3 reset. False when a save was refused or failed
   // (the modified mark then stays).
   bool ConfigurationFile(const std::string& path, int mode);
@@ -108,7 +112,6 @@ class TfrmMain : public toolkit::TForm {
   QLabel* imgRun;
   QLabel* imgHelp;
   QListWidget* lstRecepteurs;
-  QListWidget* lstString;
   QListWidget* lstPassword;
   QFrame* panPassword;
   QFrame* panCreatePassword;

@@ -1,0 +1,25 @@
+#include "frames/move_item.h"
+
+#include <QListWidget>
+
+#include "app/tfrm_main.h"
+
+namespace {
+
+void MoveItem(QListWidget* list, int step) {
+  const int i = list->currentRow();
+  const int j = i + step;
+  if (i < 0 || j < 0 || j >= list->count()) return;
+  QListWidgetItem* a = list->item(i);
+  QListWidgetItem* b = list->item(j);
+  const QString text = a->text();
+  a->setText(b->text());
+  b->setText(text);
+  list->setCurrentRow(j);
+  frmMain->SetModified();
+}
+
+}  // namespace
+
+void MoveItemDown(QListWidget* list) { MoveItem(list, 1); }
+void MoveItemUp(QListWidget* list) { MoveItem(list, -1); }
