@@ -27,7 +27,9 @@ TfrmLog::TfrmLog() : TForm("frmLog", "Log messages") {
   QObject::connect(butClear, &QPushButton::clicked, this, [this] { butClearClick(); });
 }
 
-void TfrmLog::butClearClick() { LogClear(); }
+void TfrmLog::butClearClick() {
+  LogClear();
+}
 
 int TfrmLog::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   if (mode == 1) {
@@ -46,8 +48,14 @@ int TfrmLog::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   return 0;
 }
 
-void LogAdd(std::string_view text) { frmLog->txtLog->appendPlainText(toolkit::ToQ(text)); }
+void LogAdd(std::string_view text) {
+  frmLog->txtLog->appendPlainText(toolkit::ToQ(text));
+}
 
-void LogClear() { frmLog->txtLog->clear(); }
+void LogClear() {
+  frmLog->txtLog->clear();
+}
 
-int LogShow() { return toolkit::ShowModal(frmLog); }
+int LogShow() {
+  return toolkit::ShowModal(frmLog);
+}

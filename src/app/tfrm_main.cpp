@@ -102,8 +102,8 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
   panPassword->setObjectName("panPassword");
   panCreatePassword = new QFrame(this);
   panCreatePassword->setObjectName("panCreatePassword");
-  for (QWidget* w : std::initializer_list<QWidget*>{lstRecepteurs, lstPassword,
-                                                    panPassword, panCreatePassword})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{lstRecepteurs, lstPassword, panPassword, panCreatePassword})
     w->hide();
 
   Onglet = new toolkit::TFormDisplay(this);
@@ -187,8 +187,8 @@ void TfrmMain::BuildMenu() {
   mnuAlertStatus =
       item(popMode, "mnuAlertStatus", "Alert Status", [this] { mnuAlertStatusClick(); });
   mnuAlertStatus->setVisible(false);
-  mnuReloadLast = item(popMode, "mnuReloadLast", "Reload last acquisitions",
-                       [this] { mnuReloadLastClick(); });
+  mnuReloadLast =
+      item(popMode, "mnuReloadLast", "Reload last acquisitions", [this] { mnuReloadLastClick(); });
   mnuReloadLast->setEnabled(false);
   mnuReloadLast->setProperty("Tag", 0);
   mnuSaveLast =
@@ -196,9 +196,9 @@ void TfrmMain::BuildMenu() {
   mnuSaveLast->setEnabled(false);
   separator("N4");
   mnuLog = item(popMode, "mnuLog", "View Log messages", [this] { mnuLogClick(); });
-  mnuAutoUpdateconfiguration = item(popMode, "mnuAutoUpdateconfiguration",
-                                    "AutoUpdate configuration",
-                                    [this] { mnuAutoUpdateconfigurationClick(); });
+  mnuAutoUpdateconfiguration =
+      item(popMode, "mnuAutoUpdateconfiguration", "AutoUpdate configuration",
+           [this] { mnuAutoUpdateconfigurationClick(); });
   mnuAutoUpdateconfiguration->setVisible(false);
   mnuPassword = popMode->addMenu(QStringLiteral("Password"));
   mnuPassword->setObjectName("mnuPassword");
@@ -217,10 +217,10 @@ void TfrmMain::BuildMenu() {
   mnuQuit = item(popMode, "mnuQuit", "Quit", [this] { mnuQuitClick(); });
   QObject::connect(popMode, &QMenu::aboutToShow, this, [this] { butConfigClick(); });
 
-  dlgOpenConfiguration = {"Load a configuration", "cfg", "Configuration (*.cfg)|*.cfg", ".", true,
-                          false};
-  dlgSaveConfiguration = {"Save the actual configuration", "cfg", "Configuration (*.cfg)|*.cfg",
-                          ".", false, true};
+  dlgOpenConfiguration = {
+      "Load a configuration", "cfg", "Configuration (*.cfg)|*.cfg", ".", true, false};
+  dlgSaveConfiguration = {
+      "Save the actual configuration", "cfg", "Configuration (*.cfg)|*.cfg", ".", false, true};
   OpenDialogLast = {"", "bin", "Binary files (*.bin)|*.bin", "", true, false};
   SaveDialogLast = {"", "bin", "Binary files (*.bin)|*.bin", "", false, true};
 }
@@ -467,7 +467,8 @@ void TfrmMain::FormClose() {
   DestroyWindows();
   Closed = true;
   // Before the first show nothing was loaded: keep the remembered configuration as it is.
-  if (!FirstShow) toolkit::WriteFileAtomic(platform::ProgramFile(kLastConfigurationFile), ConfigurationName);
+  if (!FirstShow)
+    toolkit::WriteFileAtomic(platform::ProgramFile(kLastConfigurationFile), ConfigurationName);
 }
 
 void TfrmMain::HideTabHighlights() {
@@ -518,7 +519,9 @@ void TfrmMain::SelectOngletClick(QObject* Sender) {
   }
 }
 
-void TfrmMain::tmrDebugTimer() { SelectOngletClick(butRun); }
+void TfrmMain::tmrDebugTimer() {
+  SelectOngletClick(butRun);
+}
 
 namespace {
 std::string FrameNames(const QListWidget* list) {
@@ -531,9 +534,13 @@ std::string FrameNames(const QListWidget* list) {
 }
 }  // namespace
 
-std::string TfrmMain::LFFrameNames() const { return FrameNames(frmLFConf->lstFrames); }
+std::string TfrmMain::LFFrameNames() const {
+  return FrameNames(frmLFConf->lstFrames);
+}
 
-std::string TfrmMain::RFFrameNames() const { return FrameNames(frmRFConf->lstFrames); }
+std::string TfrmMain::RFFrameNames() const {
+  return FrameNames(frmRFConf->lstFrames);
+}
 
 void TfrmMain::UpdateCaption(bool modified) {
   QString caption = toolkit::ToQ(AppTitle + " - ") + toolkit::PathToQ(ConfigurationName);
@@ -581,7 +588,8 @@ bool TfrmMain::ConfigurationFile(const std::string& path, int mode) {
           "empty !");
       ok = false;
     } else if (!file.SaveToFile(path)) {
-      toolkit::ShowMessage("Error during configuration writing !\r\nVerify that the file can be updated.");
+      toolkit::ShowMessage(
+          "Error during configuration writing !\r\nVerify that the file can be updated.");
       ok = false;
     }
   }
@@ -646,7 +654,9 @@ void TfrmMain::mnuLoadConfigurationClick() {
   NoConfiguration = false;
 }
 
-void TfrmMain::mnuSaveConfigurationClick() { ConfigurationFile(ConfigurationName, 1); }
+void TfrmMain::mnuSaveConfigurationClick() {
+  ConfigurationFile(ConfigurationName, 1);
+}
 
 void TfrmMain::mnuSaveConfigurationAsClick() {
   const auto path = toolkit::SaveFileDialog(dlgSaveConfiguration);
@@ -655,7 +665,9 @@ void TfrmMain::mnuSaveConfigurationAsClick() {
   ConfigurationFile(ConfigurationName, 1);
 }
 
-void TfrmMain::mnuHardwareClick() { toolkit::ShowModal(frmHardware); }
+void TfrmMain::mnuHardwareClick() {
+  toolkit::ShowModal(frmHardware);
+}
 
 void TfrmMain::acRunManipExecute() {
   SelectTab(3);
@@ -667,23 +679,33 @@ void TfrmMain::acRunStartExecute() {
   frmRun->butRunClick();
 }
 
-void TfrmMain::mnuLogClick() { LogShow(); }
+void TfrmMain::mnuLogClick() {
+  LogShow();
+}
 
 void TfrmMain::tmrLblRunTimer() {
   if (tmrLblRun->isActive() && frmRun && frmRun->Running) imgRun->setVisible(!imgRun->isVisible());
 }
 
-void TfrmMain::mnuQuitClick() { close(); }
+void TfrmMain::mnuQuitClick() {
+  close();
+}
 
-void TfrmMain::mnuAutoUpdateconfigurationClick() { frmAutoUpdate->show(); }
+void TfrmMain::mnuAutoUpdateconfigurationClick() {
+  frmAutoUpdate->show();
+}
 
-void TfrmMain::mnuAboutClick() { toolkit::ShowModal(frmAbout); }
+void TfrmMain::mnuAboutClick() {
+  toolkit::ShowModal(frmAbout);
+}
 
 void TfrmMain::butConfigClick() {
   if (toolkit::IsLeftCtrlDown()) mnuAutotests->setVisible(true);
 }
 
-void TfrmMain::mnuAutotestsClick() { toolkit::ShowModal(frmAutotests); }
+void TfrmMain::mnuAutotestsClick() {
+  toolkit::ShowModal(frmAutotests);
+}
 
 void TfrmMain::FormKeyDown(int key, bool ctrl) {
   if (key == Qt::Key_M && ctrl) toolkit::ShowModal(frmAutotests);
@@ -729,7 +751,9 @@ void TfrmMain::mnuLOSSensorClick() {
   if (frmHardware->LSESensor == 'M') frmLOSM->show();
 }
 
-void TfrmMain::mnuAlertStatusClick() { frmAlert->show(); }
+void TfrmMain::mnuAlertStatusClick() {
+  frmAlert->show();
+}
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&

@@ -20,7 +20,7 @@ struct IpcBlock;
 namespace toolkit {
 class IniFile;
 class TFormDisplay;
-}
+}  // namespace toolkit
 
 class TfrmMain : public toolkit::TForm {
  public:

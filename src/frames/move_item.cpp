@@ -21,5 +21,9 @@ void MoveItem(QListWidget* list, int step) {
 
 }  // namespace
 
-void MoveItemDown(QListWidget* list) { MoveItem(list, 1); }
-void MoveItemUp(QListWidget* list) { MoveItem(list, -1); }
+void MoveItemDown(QListWidget* list) {
+  MoveItem(list, 1);
+}
+void MoveItemUp(QListWidget* list) {
+  MoveItem(list, -1);
+}

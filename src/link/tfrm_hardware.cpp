@@ -2,4 +2,6 @@
 
 TfrmHardware* frmHardware = nullptr;
 
-int TfrmHardware::ConfigurationIni(toolkit::IniFile*, int) { return 0; }
+int TfrmHardware::ConfigurationIni(toolkit::IniFile*, int) {
+  return 0;
+}

@@ -7,4 +7,6 @@ TfrmAnalysis* frmAnalysis = nullptr;
 TfrmDtlg* frmDtlg = nullptr;
 TfrmDtlgAide* frmDtlgAide = nullptr;
 
-int TfrmAnalysis::ConfigurationIni(toolkit::IniFile*, int) { return 0; }
+int TfrmAnalysis::ConfigurationIni(toolkit::IniFile*, int) {
+  return 0;
+}

@@ -34,7 +34,9 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
 
 void TfrmRun::InitDisplay() {}
 
-int TfrmRun::ConfigurationIni(toolkit::IniFile*, int) { return 0; }
+int TfrmRun::ConfigurationIni(toolkit::IniFile*, int) {
+  return 0;
+}
 
 void TfrmRun::ShowManualPanel() {}
 void TfrmRun::ShowScriptPanel() {}

@@ -24,4 +24,6 @@ TfrmRunConf::TfrmRunConf() : TForm("frmRunConf", "Run Conf") {
 
 void TfrmRunConf::InitForm() {}
 
-int TfrmRunConf::ConfigurationIni(toolkit::IniFile*, int) { return 0; }
+int TfrmRunConf::ConfigurationIni(toolkit::IniFile*, int) {
+  return 0;
+}

@@ -14,7 +14,8 @@ std::string_view TrimBlanks(std::string_view text);
 // ASCII and Windows-1252 letter case folding, as the original's case-insensitive compares did.
 unsigned char UpperByte(unsigned char c);
 bool SameTextCI(std::string_view a, std::string_view b);
-bool ContainsText(std::string_view haystack, std::string_view needle);  // case-sensitive, like Pos()
+bool ContainsText(std::string_view haystack,
+                  std::string_view needle);  // case-sensitive, like Pos()
 
 // Integer reader of the configuration file: decimal text, or hexadecimal after "$" or "0x"/"0X",
 // optionally signed. Anything else (empty, junk, out of 32-bit range) gives nullopt.

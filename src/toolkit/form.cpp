@@ -17,9 +17,13 @@ TForm::~TForm() {
   if (modalLoop_) modalLoop_->quit();
 }
 
-void TForm::SetCaption(std::string_view caption) { setWindowTitle(ToQ(caption)); }
+void TForm::SetCaption(std::string_view caption) {
+  setWindowTitle(ToQ(caption));
+}
 
-std::string TForm::Caption() const { return FromQ(windowTitle()); }
+std::string TForm::Caption() const {
+  return FromQ(windowTitle());
+}
 
 void TForm::SetModalResult(int r) {
   ModalResult = r;

@@ -17,6 +17,8 @@ void TFormDisplay::SetActiveForm(TForm* form) {
   form->show();
 }
 
-TForm* TFormDisplay::ActiveForm() const { return static_cast<TForm*>(currentWidget()); }
+TForm* TFormDisplay::ActiveForm() const {
+  return static_cast<TForm*>(currentWidget());
+}
 
 }  // namespace toolkit

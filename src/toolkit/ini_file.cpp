@@ -145,8 +145,7 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def)
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key,
-                          std::string_view value) {
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string name = WithoutLineBreaks(section);
   const std::string k = WithoutLineBreaks(key);
   Section* s = FindSection(name);

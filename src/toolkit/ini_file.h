@@ -25,8 +25,7 @@ class IniFile {
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view def) const;
-  std::int32_t ReadInteger(std::string_view section, std::string_view key,
-                           std::int32_t def) const;
+  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const;
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
 
   // CR, LF and NUL inside a section name, key or value are dropped: a value from outside must not

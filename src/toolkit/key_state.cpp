@@ -22,12 +22,22 @@ class KeyTracker : public QObject {
       const auto* key = static_cast<QKeyEvent*>(event);
       const bool down = type == QEvent::KeyPress;
       switch (key->nativeVirtualKey()) {
-        case kControlL: g_tracked.leftCtrl = down; break;
-        case kControlR: g_tracked.rightCtrl = down; break;
-        case kAltL: case kAltR: case kMetaL: case kMetaR: g_tracked.alt = down; break;
+        case kControlL:
+          g_tracked.leftCtrl = down;
+          break;
+        case kControlR:
+          g_tracked.rightCtrl = down;
+          break;
+        case kAltL:
+        case kAltR:
+        case kMetaL:
+        case kMetaR:
+          g_tracked.alt = down;
+          break;
         default:
           // Platforms without native keys: a bare Ctrl counts as the left one.
-          if (key->nativeVirtualKey() == 0 && key->key() == Qt::Key_Control) g_tracked.leftCtrl = down;
+          if (key->nativeVirtualKey() == 0 && key->key() == Qt::Key_Control)
+            g_tracked.leftCtrl = down;
           if (key->nativeVirtualKey() == 0 && key->key() == Qt::Key_Alt) g_tracked.alt = down;
           break;
       }
@@ -54,12 +64,22 @@ KeyFlags CurrentKeys() {
   return k;
 }
 
-bool IsLeftCtrlDown() { return CurrentKeys().leftCtrl; }
-bool IsRightCtrlDown() { return CurrentKeys().rightCtrl; }
-bool IsAltDown() { return CurrentKeys().alt; }
+bool IsLeftCtrlDown() {
+  return CurrentKeys().leftCtrl;
+}
+bool IsRightCtrlDown() {
+  return CurrentKeys().rightCtrl;
+}
+bool IsAltDown() {
+  return CurrentKeys().alt;
+}
 
-void InstallKeyTracker(QApplication& app) { app.installEventFilter(new KeyTracker(&app)); }
+void InstallKeyTracker(QApplication& app) {
+  app.installEventFilter(new KeyTracker(&app));
+}
 
-void InjectKeys(std::optional<KeyFlags> keys) { g_injected = keys; }
+void InjectKeys(std::optional<KeyFlags> keys) {
+  g_injected = keys;
+}
 
 }  // namespace toolkit

@@ -12,10 +12,20 @@ std::string& Title() {
 }
 }  // namespace
 
-const std::string& FirstArgument() { return FirstArg(); }
-void SetFirstArgument(std::string argument) { FirstArg() = std::move(argument); }
-bool HasSwitch(std::string_view sw) { return FirstArg().find(sw) != std::string::npos; }
-const std::string& ApplicationTitle() { return Title(); }
-void SetApplicationTitle(std::string title) { Title() = std::move(title); }
+const std::string& FirstArgument() {
+  return FirstArg();
+}
+void SetFirstArgument(std::string argument) {
+  FirstArg() = std::move(argument);
+}
+bool HasSwitch(std::string_view sw) {
+  return FirstArg().find(sw) != std::string::npos;
+}
+const std::string& ApplicationTitle() {
+  return Title();
+}
+void SetApplicationTitle(std::string title) {
+  Title() = std::move(title);
+}
 
 }  // namespace toolkit

@@ -27,28 +27,29 @@ QString QtFilter(const std::string& filter) {
     QString patterns = parts[i + 1];
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     QString desc = parts[i];
-    if (!desc.contains(QLatin1Char('('))) desc += QStringLiteral(" (") + patterns + QLatin1Char(')');
+    if (!desc.contains(QLatin1Char('(')))
+      desc += QStringLiteral(" (") + patterns + QLatin1Char(')');
     out << desc;
   }
   return out.join(QStringLiteral(";;"));
 }
 
-std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, bool save) {
-  QFileDialog dlg(QApplication::activeWindow(), ToQ(spec.title), PathToQ(spec.initialDir),
-                  QtFilter(spec.filter));
+std::optional<std::string> RunFileDialog(const FileDialogSpec& dialog, bool save) {
+  QFileDialog dlg(QApplication::activeWindow(), ToQ(dialog.title), PathToQ(dialog.initialDir),
+                  QtFilter(dialog.filter));
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save ? QFileDialog::AnyFile
-                       : (spec.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
-  dlg.setDefaultSuffix(ToQ(spec.defaultExt));
-  if (save && !spec.confirmOverwrite) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+                       : (dialog.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+  dlg.setDefaultSuffix(ToQ(dialog.defaultExt));
+  if (save && !dialog.confirmOverwrite) dlg.setOption(QFileDialog::DontConfirmOverwrite);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   return PathFromQ(dlg.selectedFiles().front());
 }
 
-std::optional<std::string> AskFile(PromptKind kind, const FileDialogSpec& spec) {
-  const PromptRecord record{kind, spec.title, {}};
-  if (g_responder) return g_responder->File(record, spec);
-  return RunFileDialog(spec, kind == PromptKind::SaveFile);
+std::optional<std::string> AskFile(PromptKind kind, const FileDialogSpec& dialog) {
+  const PromptRecord record{kind, dialog.title, {}};
+  if (g_responder) return g_responder->File(record, dialog);
+  return RunFileDialog(dialog, kind == PromptKind::SaveFile);
 }
 
 }  // namespace
@@ -64,48 +65,75 @@ MsgResult MessageBox(std::string_view text, std::string_view caption, MsgButtons
   box.setWindowTitle(ToQ(record.caption));
   box.setText(DisplayText(text));
   switch (icon) {
-    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MsgIcon::None: break;
+    case MsgIcon::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case MsgIcon::Warning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MsgIcon::Error:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MsgIcon::Question:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MsgIcon::None:
+      break;
   }
   switch (buttons) {
-    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::Ok:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+    case MsgButtons::OkCancel:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      break;
+    case MsgButtons::YesNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
     case MsgButtons::YesNoCancel:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
   }
   switch (box.exec()) {
-    case QMessageBox::Ok: return MsgResult::Ok;
-    case QMessageBox::Yes: return MsgResult::Yes;
-    case QMessageBox::No: return MsgResult::No;
-    default: return MsgResult::Cancel;
+    case QMessageBox::Ok:
+      return MsgResult::Ok;
+    case QMessageBox::Yes:
+      return MsgResult::Yes;
+    case QMessageBox::No:
+      return MsgResult::No;
+    default:
+      return MsgResult::Cancel;
   }
 }
 
-void ShowMessage(std::string_view text) { MessageBox(text); }
+void ShowMessage(std::string_view text) {
+  MessageBox(text);
+}
 
 int ShowModal(TForm* form) {
   if (g_responder) return g_responder->Modal(form);
   return RunModalLoop(form);
 }
 
-std::optional<std::string> OpenFileDialog(const FileDialogSpec& spec) {
-  return AskFile(PromptKind::OpenFile, spec);
+std::optional<std::string> OpenFileDialog(const FileDialogSpec& dialog) {
+  return AskFile(PromptKind::OpenFile, dialog);
 }
 
-std::optional<std::string> SaveFileDialog(const FileDialogSpec& spec) {
-  return AskFile(PromptKind::SaveFile, spec);
+std::optional<std::string> SaveFileDialog(const FileDialogSpec& dialog) {
+  return AskFile(PromptKind::SaveFile, dialog);
 }
 
-void SetPromptResponder(PromptResponder* responder) { g_responder = responder; }
+void SetPromptResponder(PromptResponder* responder) {
+  g_responder = responder;
+}
 
-ScriptedResponder::ScriptedResponder() : previous_(g_responder) { g_responder = this; }
+ScriptedResponder::ScriptedResponder() : previous_(g_responder) {
+  g_responder = this;
+}
 
-ScriptedResponder::~ScriptedResponder() { g_responder = previous_; }
+ScriptedResponder::~ScriptedResponder() {
+  g_responder = previous_;
+}
 
 std::vector<std::string> ScriptedResponder::MessageTexts() const {
   std::vector<std::string> out;
@@ -123,7 +151,7 @@ MsgResult ScriptedResponder::Message(const PromptRecord& record, MsgButtons butt
     return r;
   }
   return (buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel) ? MsgResult::Ok
-                                                                         : MsgResult::Yes;
+                                                                        : MsgResult::Yes;
 }
 
 int ScriptedResponder::Modal(TForm* form) {
@@ -135,7 +163,7 @@ int ScriptedResponder::Modal(TForm* form) {
 }
 
 std::optional<std::string> ScriptedResponder::File(const PromptRecord& record,
-                                                    const FileDialogSpec&) {
+                                                   const FileDialogSpec&) {
   records.push_back(record);
   if (files.empty()) return std::nullopt;
   auto r = files.front();

@@ -18,8 +18,8 @@ enum class MsgResult { Ok, Cancel, Yes, No };
 
 struct FileDialogSpec {
   std::string title;
-  std::string defaultExt;   // without the dot
-  std::string filter;       // "Description|*.ext|Description|*.a;*.b"
+  std::string defaultExt;  // without the dot
+  std::string filter;      // "Description|*.ext|Description|*.a;*.b"
   std::string initialDir;
   bool mustExist = false;
   bool confirmOverwrite = false;
@@ -39,7 +39,7 @@ class PromptResponder {
   virtual MsgResult Message(const PromptRecord& record, MsgButtons buttons) = 0;
   virtual int Modal(TForm* form) = 0;
   virtual std::optional<std::string> File(const PromptRecord& record,
-                                          const FileDialogSpec& spec) = 0;
+                                          const FileDialogSpec& dialog) = 0;
 };
 
 // Message box; the caption defaults to the application title.
@@ -49,8 +49,8 @@ MsgResult MessageBox(std::string_view text, std::string_view caption = {},
 void ShowMessage(std::string_view text);
 // Shows a window modally and returns its modal result.
 int ShowModal(TForm* form);
-std::optional<std::string> OpenFileDialog(const FileDialogSpec& spec);
-std::optional<std::string> SaveFileDialog(const FileDialogSpec& spec);
+std::optional<std::string> OpenFileDialog(const FileDialogSpec& dialog);
+std::optional<std::string> SaveFileDialog(const FileDialogSpec& dialog);
 
 // nullptr goes back to the real dialogs.
 void SetPromptResponder(PromptResponder* responder);
@@ -73,7 +73,8 @@ class ScriptedResponder : public PromptResponder {
 
   MsgResult Message(const PromptRecord& record, MsgButtons buttons) override;
   int Modal(TForm* form) override;
-  std::optional<std::string> File(const PromptRecord& record, const FileDialogSpec& spec) override;
+  std::optional<std::string> File(const PromptRecord& record,
+                                  const FileDialogSpec& dialog) override;
 
  private:
   PromptResponder* previous_;

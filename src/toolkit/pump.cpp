@@ -18,7 +18,9 @@ void ProcessMessages() {
   QCoreApplication::processEvents();
 }
 
-void SetPumpEveryCall(bool everyCall) { g_everyCall = everyCall; }
+void SetPumpEveryCall(bool everyCall) {
+  g_everyCall = everyCall;
+}
 
 void SleepPumping(int ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
@@ -26,7 +28,8 @@ void SleepPumping(int ms) {
     QCoreApplication::processEvents();
     const auto now = Clock::now();
     if (now >= deadline) break;
-    std::this_thread::sleep_for(std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(1)));
+    std::this_thread::sleep_for(
+        std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(1)));
   }
 }
 

@@ -16,7 +16,9 @@ std::string FromQ(const QString& text) {
                                            static_cast<std::size_t>(text.size())));
 }
 
-std::string PathFromQ(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string PathFromQ(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
 
 QString PathToQ(std::string_view path) {
   return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));

@@ -1,6 +1,8 @@
 // The log window: lines in order, clearing, and the modal show.
 #include <gtest/gtest.h>
 
+#include "common/program_fixture.h"
+
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cstdlib>
@@ -15,23 +17,11 @@
 
 namespace {
 
-std::string LogText() { return toolkit::FromQ(frmLog->txtLog->toPlainText()); }
+std::string LogText() {
+  return toolkit::FromQ(frmLog->txtLog->toPlainText());
+}
 
-class LogWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tellavix-log-XXXXXX";
-    home_ = mkdtemp(tmpl);
-    setenv("TELLAVIX_HOME", home_.c_str(), 1);
-  }
-  void TearDown() override {
-    delete frmMain;
-    unsetenv("TELLAVIX_HOME");
-    std::filesystem::remove_all(home_);
-  }
-  std::string home_;
-  toolkit::ScriptedResponder prompts_;
-};
+using LogWindowTest = ProgramTest;
 
 TEST_F(LogWindowTest, LinesComeInOrderAndAClearedLogShowsEmpty) {
   StartProgram("");

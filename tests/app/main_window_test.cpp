@@ -1,16 +1,18 @@
 // Start-up, close, tabs, run keys and the configuration file of the main window, driven offscreen.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include "common/program_fixture.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
@@ -54,27 +56,10 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ProgramTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tellavix-main-XXXXXX";
-    home_ = mkdtemp(tmpl);
-    setenv("TELLAVIX_HOME", home_.c_str(), 1);
-  }
-  void TearDown() override {
-    delete frmMain;
-    toolkit::InjectKeys(std::nullopt);
-    unsetenv("TELLAVIX_HOME");
-    fs::permissions(home_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(home_);
-  }
-
-  std::string Home(const std::string& name) const { return home_ + "/" + name; }
   std::string Caption() const { return toolkit::FromQ(frmMain->windowTitle()); }
   void AddLFFrame(const std::string& item) { frmLFConf->lstFrames->addItem(toolkit::ToQ(item)); }
-
-  std::string home_;
-  toolkit::ScriptedResponder prompts_;
 };
 
 // ---- start-up ---------------------------------------------------------------------------
@@ -85,7 +70,9 @@ struct StartCase {
   enum { Absent, Empty, Long, Stale } last;
 };
 
-void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StartUpTest : public MainWindowTest, public ::testing::WithParamInterface<StartCase> {};
 
@@ -94,10 +81,17 @@ TEST_P(StartUpTest, CaptionNameAndVisibilityFollowLastConfiguration) {
   const std::string longPath = "/nowhere/" + std::string(1491, 'a');  // 1500 bytes
   const std::string stale = Home("gone/old.cfg");
   switch (c.last) {
-    case StartCase::Absent: break;
-    case StartCase::Empty: WriteFile(Home("LastConfiguration.dat"), ""); break;
-    case StartCase::Long: WriteFile(Home("LastConfiguration.dat"), longPath); break;
-    case StartCase::Stale: WriteFile(Home("LastConfiguration.dat"), stale); break;
+    case StartCase::Absent:
+      break;
+    case StartCase::Empty:
+      WriteFile(Home("LastConfiguration.dat"), "");
+      break;
+    case StartCase::Long:
+      WriteFile(Home("LastConfiguration.dat"), longPath);
+      break;
+    case StartCase::Stale:
+      WriteFile(Home("LastConfiguration.dat"), stale);
+      break;
   }
 
   StartProgram(c.ipc ? "+IPC" : "");
@@ -125,9 +119,15 @@ TEST_P(StartUpTest, CaptionNameAndVisibilityFollowLastConfiguration) {
       expectedName = Home("NewConfiguration.cfg");
       expectedNoConfiguration = true;
       break;
-    case StartCase::Empty: expectedName = ""; break;
-    case StartCase::Long: expectedName = longPath.substr(0, 1024); break;
-    case StartCase::Stale: expectedName = stale; break;
+    case StartCase::Empty:
+      expectedName = "";
+      break;
+    case StartCase::Long:
+      expectedName = longPath.substr(0, 1024);
+      break;
+    case StartCase::Stale:
+      expectedName = stale;
+      break;
   }
   EXPECT_EQ(frmMain->ConfigurationName, expectedName);
   EXPECT_EQ(Caption(), kTitle + " - " + expectedName);
@@ -135,17 +135,16 @@ TEST_P(StartUpTest, CaptionNameAndVisibilityFollowLastConfiguration) {
   EXPECT_FALSE(frmMain->Modified);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StartUpTest,
-    ::testing::Values(StartCase{"NormalAbsent", false, StartCase::Absent},
-                      StartCase{"NormalEmpty", false, StartCase::Empty},
-                      StartCase{"NormalLong", false, StartCase::Long},
-                      StartCase{"NormalStale", false, StartCase::Stale},
-                      StartCase{"IpcAbsent", true, StartCase::Absent},
-                      StartCase{"IpcEmpty", true, StartCase::Empty},
-                      StartCase{"IpcLong", true, StartCase::Long},
-                      StartCase{"IpcStale", true, StartCase::Stale}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, StartUpTest,
+                         ::testing::Values(StartCase{"NormalAbsent", false, StartCase::Absent},
+                                           StartCase{"NormalEmpty", false, StartCase::Empty},
+                                           StartCase{"NormalLong", false, StartCase::Long},
+                                           StartCase{"NormalStale", false, StartCase::Stale},
+                                           StartCase{"IpcAbsent", true, StartCase::Absent},
+                                           StartCase{"IpcEmpty", true, StartCase::Empty},
+                                           StartCase{"IpcLong", true, StartCase::Long},
+                                           StartCase{"IpcStale", true, StartCase::Stale}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, CloseWritesTheConfigurationPathByteForByte) {
   StartProgram("");
@@ -179,8 +178,8 @@ TEST_F(MainWindowTest, NrzStartsOneRunAtTheFirstTabSelectionOnly) {
     bool timerFirst;  // the one-second timer fires before the user clicks a tab
     bool runStarted;
   };
-  for (const Case c : {Case{"+NRZ", true, true}, Case{"+NRZ", false, true},
-                       Case{"", true, false}}) {
+  for (const Case c :
+       {Case{"+NRZ", true, true}, Case{"+NRZ", false, true}, Case{"", true, false}}) {
     SCOPED_TRACE(std::string(c.arg) + (c.timerFirst ? " timer" : " click"));
     WriteFile(Home("LastConfiguration.dat"), Home("bench.cfg"));
     StartProgram(c.arg);
@@ -385,9 +384,10 @@ TEST_F(MainWindowTest, SaveQuestionOfNewAndLoad) {
     bool saved;
     bool went_on;
   };
-  const Case cases[] = {{false, MsgResult::Yes, true, true},  {false, MsgResult::No, false, true},
-                        {false, MsgResult::Cancel, false, false}, {true, MsgResult::Yes, true, true},
-                        {true, MsgResult::No, false, true},   {true, MsgResult::Cancel, false, false}};
+  const Case cases[] = {
+      {false, MsgResult::Yes, true, true},      {false, MsgResult::No, false, true},
+      {false, MsgResult::Cancel, false, false}, {true, MsgResult::Yes, true, true},
+      {true, MsgResult::No, false, true},       {true, MsgResult::Cancel, false, false}};
   const std::string other = Home("other.cfg");
   WriteFile(other, "[LFCONF]\r\nNbFrames=1\r\nL0=Name:Other\xAC\r\n");
   for (const Case& c : cases) {

@@ -47,18 +47,44 @@ TEST(ItemString, SplitFollowsTheStringListRulesAndJoinRoundTrips) {
     bool roundTrips;  // JoinText(elements) gives text back
   };
   const Case cases[] = {
-      {"\xA0" "1\xA0" "10", kScriptParamSep, {"", "1", "10"}, true},
+      {"\xA0"
+       "1\xA0"
+       "10",
+       kScriptParamSep,
+       {"", "1", "10"},
+       true},
       {"END", kScriptParamSep, {"END"}, true},
       {"", kScriptParamSep, {}, true},
-      {"a\xA0\xA0" "b", kScriptParamSep, {"a", "", "b"}, true},
-      {"a\xA0" "b\xA0", kScriptParamSep, {"a", "b"}, false},
+      {"a\xA0\xA0"
+       "b",
+       kScriptParamSep,
+       {"a", "", "b"},
+       true},
+      {"a\xA0"
+       "b\xA0",
+       kScriptParamSep,
+       {"a", "b"},
+       false},
       {"a\xA0\xA0", kScriptParamSep, {"a", ""}, false},
       {"x;1\x86y;2", kFieldListSep, {"x;1", "y;2"}, true},
-      {"a\rb\xA0" "c", kScriptParamSep, {"a", "b", "c"}, false},
+      {"a\rb\xA0"
+       "c",
+       kScriptParamSep,
+       {"a", "b", "c"},
+       false},
       {"a\r\nb\nc", kScriptParamSep, {"a", "b", "c"}, false},
       // The separator turns into a line feed, so CR followed by it is one line break.
-      {"a\r\xA0" "b", kScriptParamSep, {"a", "b"}, false},
-      {std::string("a\xA0" "b\0c", 5), kScriptParamSep, {"a", "b"}, false},
+      {"a\r\xA0"
+       "b",
+       kScriptParamSep,
+       {"a", "b"},
+       false},
+      {std::string("a\xA0"
+                   "b\0c",
+                   5),
+       kScriptParamSep,
+       {"a", "b"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -71,7 +97,10 @@ TEST(ItemString, SplitFollowsTheStringListRulesAndJoinRoundTrips) {
 
 TEST(ItemString, SplitAppendsToWhatTheListHolds) {
   std::vector<std::string> list{"keep"};
-  SplitText("a\x86" "b", kFieldListSep, list);
+  SplitText(
+      "a\x86"
+      "b",
+      kFieldListSep, list);
   SplitText("", kFieldListSep, list);
   EXPECT_EQ(list, (std::vector<std::string>{"keep", "a", "b"}));
 }

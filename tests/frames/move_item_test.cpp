@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/program_fixture.h"
+
 #include <QListWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -16,21 +18,12 @@
 
 namespace {
 
-class MoveItemTest : public ::testing::Test {
+class MoveItemTest : public ProgramTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tellavix-move-XXXXXX";
-    home_ = mkdtemp(tmpl);
-    setenv("TELLAVIX_HOME", home_.c_str(), 1);
+    ProgramTest::SetUp();
     StartProgram("");
   }
-  void TearDown() override {
-    delete frmMain;
-    unsetenv("TELLAVIX_HOME");
-    std::filesystem::remove_all(home_);
-  }
-  std::string home_;
-  toolkit::ScriptedResponder prompts_;
 };
 
 TEST_F(MoveItemTest, MovesOnlyInsideTheListAndMarksTheMove) {
@@ -67,8 +60,9 @@ TEST_F(MoveItemTest, MovesOnlyInsideTheListAndMarksTheMove) {
 
 TEST_F(MoveItemTest, FrameNamesGiveOneLinePerFrame) {
   EXPECT_EQ(frmMain->LFFrameNames(), "");
-  toolkit::SetListItems(frmLFConf->lstFrames,
-                        {"Name:Wake\xAC" "Freq:125.0\xAC", "Comment:no name\xAC", "Name:Sleep\xAC"});
+  toolkit::SetListItems(frmLFConf->lstFrames, {"Name:Wake\xAC"
+                                               "Freq:125.0\xAC",
+                                               "Comment:no name\xAC", "Name:Sleep\xAC"});
   EXPECT_EQ(frmMain->LFFrameNames(), "Wake\n\nSleep\n");
   toolkit::SetListItems(frmRFConf->lstFrames, {"Name:TPMS\xAC"});
   EXPECT_EQ(frmMain->RFFrameNames(), "TPMS\n");
