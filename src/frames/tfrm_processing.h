@@ -1,10 +1,22 @@
+// The Processing dialog: Gray decoding and first-bit inversion of an RF description.
 #pragma once
 
 #include "toolkit/form.h"
 
+class QCheckBox;
+class QPushButton;
+
 class TfrmProcessing : public toolkit::TForm {
  public:
-  TfrmProcessing() : TForm("frmProcessing", "Processing") {}
+  TfrmProcessing();
+
+  void butOKClick();
+  void butCancelClick();
+
+  QCheckBox* chkDecodeGray;
+  QCheckBox* chkInvertFirstBit;
+  QPushButton* butOK;
+  QPushButton* butCancel;
 };
 
 extern TfrmProcessing* frmProcessing;

@@ -1,10 +1,34 @@
+// The field dialog: one field line of an RF description.
 #pragma once
 
 #include "toolkit/form.h"
 
+class QCheckBox;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+
 class TfrmRFParameter : public toolkit::TForm {
  public:
-  TfrmRFParameter() : TForm("frmRFParameter", "Field description") {}
+  TfrmRFParameter();
+
+  void butSaveClick();
+  void butCancelClick();
+  void chkTableUsedClick();
+
+  QLineEdit* txtName;
+  QLineEdit* txtSize;
+  QFrame* panOffset;
+  QLineEdit* txtOffset;
+  QLineEdit* txtResolution;
+  QCheckBox* chkTableUsed;
+  QFrame* panTableUsed;
+  QLineEdit* txtFile;
+  QLineEdit* txtUnite;
+  QLineEdit* txtDisplay;
+  QLineEdit* txtContent;
+  QPushButton* butSave;
+  QPushButton* butCancel;
 };
 
 extern TfrmRFParameter* frmRFParameter;

@@ -1,0 +1,54 @@
+#include "frames/field_input.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+class KeyRuleFilter : public QObject {
+ public:
+  KeyRuleFilter(QLineEdit* edit, FieldKeyRule rule) : QObject(edit), edit_(edit), rule_(rule) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != edit_ || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    const bool backspace = key->key() == Qt::Key_Backspace;
+    if (text.isEmpty() && !backspace) return false;  // moves, Delete, shortcuts
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    const QChar c = text.isEmpty() ? QChar() : text.front();
+    switch (rule_) {
+      case FieldKeyRule::NoBlank:
+        return c == QLatin1Char(' ');
+      case FieldKeyRule::Unit:
+        return c == QLatin1Char(' ') || c == QChar(0x00B0);
+      case FieldKeyRule::DisplayLetter: {
+        const QChar upper = c.toUpper();
+        if (edit_->text().isEmpty() && !backspace &&
+            (upper == QLatin1Char('Y') || upper == QLatin1Char('N') || upper == QLatin1Char('P')))
+          edit_->insert(QString(upper));
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  QLineEdit* edit_;
+  FieldKeyRule rule_;
+};
+
+}  // namespace
+
+void InstallFieldKeyRule(QLineEdit* edit, FieldKeyRule rule) {
+  edit->installEventFilter(new KeyRuleFilter(edit, rule));
+}
+
+bool HasLineSeparator(std::string_view text) {
+  return text.find_first_of(";\x86\xAC\r\n") != std::string_view::npos;
+}
+
+std::string SeparatorMessage(std::string_view field) {
+  return "Error with '" + std::string(field) +
+         "' field (the characters ; \x86 \xAC and line breaks are not permitted)";
+}
