@@ -47,6 +47,7 @@
 #include "runconf/tfrm_emc_conf.h"
 #include "runconf/tfrm_emc_parameter.h"
 #include "runconf/tfrm_run_conf.h"
+#include "toolkit/column_list_box.h"
 #include "toolkit/form_display.h"
 #include "toolkit/ini_file.h"
 #include "toolkit/key_state.h"

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QValidator>
 
 namespace {
 
@@ -42,6 +43,31 @@ class KeyRuleFilter : public QObject {
 
 void InstallFieldKeyRule(QLineEdit* edit, FieldKeyRule rule) {
   edit->installEventFilter(new KeyRuleFilter(edit, rule));
+}
+
+namespace {
+
+// Drops ';', 0x86 and 0xAC (as the widget holds them) and line breaks from what is typed or
+// pasted, before the text changes.
+class SeparatorValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override {
+    static const QString forbidden = QStringLiteral(";\u2020\u00AC\r\n");
+    for (int i = static_cast<int>(input.size()) - 1; i >= 0; --i) {
+      if (forbidden.contains(input[i])) {
+        input.remove(i, 1);
+        if (i < pos) --pos;
+      }
+    }
+    return Acceptable;
+  }
+};
+
+}  // namespace
+
+void InstallSeparatorGuard(QLineEdit* edit) {
+  edit->setValidator(new SeparatorValidator(edit));
 }
 
 bool HasLineSeparator(std::string_view text) {

@@ -15,6 +15,9 @@ enum class FieldKeyRule {
 // Filters what is typed into the edit.
 void InstallFieldKeyRule(QLineEdit* edit, FieldKeyRule rule);
 
+// Typed or pasted text never puts a separator of an item string or field line into the edit.
+void InstallSeparatorGuard(QLineEdit* edit);
+
 // True when text holds a byte that would break an item string or a field line
 // (';', 0x86, 0xAC, CR, LF).
 bool HasLineSeparator(std::string_view text);

@@ -1,61 +1,655 @@
 #include "frames/tfrm_rf_conf.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/tfrm_main.h"
+#include "frames/field_input.h"
+#include "frames/item_string.h"
+#include "frames/move_item.h"
+#include "frames/tfrm_crc.h"
+#include "frames/tfrm_processing.h"
+#include "frames/tfrm_rf_parameter.h"
+#include "frames/tfrm_rf_parameter_comp.h"
+#include "toolkit/column_list_box.h"
 #include "toolkit/ini_file.h"
 #include "toolkit/list_text.h"
+#include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 
 TfrmRFConf* frmRFConf = nullptr;
 
-TfrmRFConf::TfrmRFConf() : TForm("frmRFConf", "RF Conf") {
-  auto* layout = new QVBoxLayout(this);
-  lstFrames = new QListWidget(this);
-  lstFrames->setObjectName("lstFrames");
-  panParameters = new QFrame(this);
-  panParameters->setObjectName("panParameters");
-  panParameters->hide();
-  txtPWM0 = new QLineEdit(QStringLiteral("100"), this);
-  txtPWM0->setObjectName("txtPWM0");
-  txtPWM1 = new QLineEdit(QStringLiteral("110"), this);
-  txtPWM1->setObjectName("txtPWM1");
-  layout->addWidget(lstFrames);
-  layout->addWidget(panParameters);
-  layout->addWidget(txtPWM0);
-  layout->addWidget(txtPWM1);
+namespace {
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+template <class W>
+W* Named(W* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
 }
 
-void TfrmRFConf::InitLists() {}
+QPushButton* Button(QWidget* parent, const char* name, const char* text, const char* hint) {
+  auto* b = Named(new QPushButton(QString::fromLatin1(text), parent), name);
+  if (hint) b->setToolTip(QString::fromLatin1(hint));
+  return b;
+}
+
+std::string Text(const QLineEdit* e) {
+  return FromQ(e->text());
+}
+void SetText(QLineEdit* e, std::string_view s) {
+  e->setText(ToQ(s));
+}
+void SetText(QLabel* l, std::string_view s) {
+  l->setText(ToQ(s));
+}
+
+// A new description before its first edits; Mask stands before PMask.
+const std::string kNewDescription =
+    "Name:\xAC"
+    "Preamble:\xAC"
+    "Baudrate:\xAC"
+    "Coding:\xAC"
+    "Fields:\xAC"
+    "Comment:\xAC"
+    "CKS:\xAC"
+    "Mask:\xAC"
+    "Method:\xAC"
+    "Not:\xAC";
+
+std::string Column(const std::vector<std::string>& columns, std::size_t i) {
+  return i < columns.size() ? columns[i] : std::string();
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
+  auto* row = new QHBoxLayout;
+  for (QPushButton* b : buttons) row->addWidget(b);
+  row->addStretch();
+  return row;
+}
+
+}  // namespace
+
+TfrmRFConf::TfrmRFConf() : TForm("frmRFConf", "RF Conf") {
+  auto* top = new QHBoxLayout(this);
+
+  // The description list.
+  auto* left = new QVBoxLayout;
+  lstFrames = Named(new toolkit::TColumnListBox(this), "lstFrames");
+  lstFrames->SetSections({{"Name", 120}, {"Comment", 200}});
+  lstFrames->SetSplitter([](const std::string& item) {
+    return std::vector<std::string>{GetItemField(item, "Name"), GetItemField(item, "Comment")};
+  });
+  lstFrames->SetGreyColumns(true);
+  lstFrames->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  butFAdd = Button(this, "butFAdd", "Add", nullptr);
+  butFDel = Button(this, "butFDel", "Delete", nullptr);
+  butFrameCopy = Button(this, "butFrameCopy", "Duplicate", "Copy");
+  butFBas = Button(this, "butFBas", "Down", "Move the selected line");
+  butFHaut = Button(this, "butFHaut", "Up", "Move the selected line");
+  butCopier = Button(this, "butCopier", "Copy", "Copy selected descriptions");
+  butColler = Button(this, "butColler", "Paste", "Paste");
+  left->addLayout(ButtonRow({butFAdd, butFDel, butFrameCopy, butFBas, butFHaut}));
+  left->addWidget(lstFrames, 1);
+  left->addLayout(ButtonRow({butCopier, butColler}));
+  auto* pwm = new QFormLayout;
+  txtPWM0 = Named(new QLineEdit(QStringLiteral("100"), this), "txtPWM0");
+  txtPWM1 = Named(new QLineEdit(QStringLiteral("110"), this), "txtPWM1");
+  pwm->addRow(QStringLiteral("PWM 0"), txtPWM0);
+  pwm->addRow(QStringLiteral("PWM 1"), txtPWM1);
+  left->addLayout(pwm);
+  top->addLayout(left, 1);
+
+  // The selected description.
+  panParameters = Named(new QFrame, "panParameters");
+  auto* p = new QVBoxLayout(panParameters);
+  auto* form = new QFormLayout;
+  txtName = Named(new QLineEdit(panParameters), "txtName");
+  txtComment = Named(new QLineEdit(panParameters), "txtComment");
+  txtPreamble = Named(new QLineEdit(panParameters), "txtPreamble");
+  cboBaudrate = Named(new QComboBox(panParameters), "cboBaudrate");
+  form->addRow(QStringLiteral("Name"), txtName);
+  form->addRow(QStringLiteral("Comment"), txtComment);
+  form->addRow(QStringLiteral("Preamble (Binary, Hexa or both)"), txtPreamble);
+  form->addRow(QStringLiteral("Baudrate"), cboBaudrate);
+  p->addLayout(form);
+  auto* coding = new QGroupBox(QStringLiteral("Coding"), panParameters);
+  auto* codingRow = new QHBoxLayout(coding);
+  rdbStandard =
+      Named(new QRadioButton(QStringLiteral("Manchester standard"), coding), "rdbStandard");
+  rdbInverted =
+      Named(new QRadioButton(QStringLiteral("Manchester inverted"), coding), "rdbInverted");
+  rdbBiphase = Named(new QRadioButton(QStringLiteral("Biphase-S"), coding), "rdbBiphase");
+  rdbPWM = Named(new QRadioButton(QStringLiteral("PWM"), coding), "rdbPWM");
+  for (QRadioButton* r : {rdbStandard, rdbInverted, rdbBiphase, rdbPWM}) {
+    r->setAutoExclusive(false);  // an item without Coding shows none checked
+    codingRow->addWidget(r);
+  }
+  p->addWidget(coding);
+
+  auto* checks = new QHBoxLayout;
+  grbCKS = Named(new QGroupBox(QStringLiteral("Frame verification"), panParameters), "grbCKS");
+  grbCKS->setCheckable(true);
+  grbCKS->setChecked(false);
+  auto* cks = new QVBoxLayout(grbCKS);
+  lblMask = Named(new QLabel(grbCKS), "lblMask");
+  lblMethod = Named(new QLabel(grbCKS), "lblMethod");
+  butConfig = Button(grbCKS, "butConfig", "Configuration", nullptr);
+  cks->addWidget(lblMask);
+  cks->addWidget(lblMethod);
+  cks->addWidget(butConfig);
+  grbProcessing =
+      Named(new QGroupBox(QStringLiteral("Processing"), panParameters), "grbProcessing");
+  grbProcessing->setCheckable(true);
+  grbProcessing->setChecked(false);
+  auto* proc = new QVBoxLayout(grbProcessing);
+  lblMethodProcessing =
+      Named(new QLabel(QStringLiteral("None"), grbProcessing), "lblMethodProcessing");
+  butProcessingConfig = Button(grbProcessing, "butProcessingConfig", "Configuration", nullptr);
+  proc->addWidget(lblMethodProcessing);
+  proc->addWidget(butProcessingConfig);
+  checks->addWidget(grbCKS);
+  checks->addWidget(grbProcessing);
+  p->addLayout(checks);
+
+  lstFields = Named(new toolkit::TColumnListBox(panParameters), "lstFields");
+  lstFields->SetSections({{"Name", 100},
+                          {"Size", 50},
+                          {"Offset", 50},
+                          {"Resolution", 70},
+                          {"Unite", 50},
+                          {"Display", 50},
+                          {"Must content", 100},
+                          {"Table file", 170}});
+  butPAdd = Button(panParameters, "butPAdd", "Add", nullptr);
+  butModifier = Button(panParameters, "butModifier", "Modify", nullptr);
+  butPDel = Button(panParameters, "butPDel", "Delete", nullptr);
+  butPBas = Button(panParameters, "butPBas", "Down", "Move the selected line");
+  butPHaut = Button(panParameters, "butPHaut", "Up", "Move the selected line");
+  p->addWidget(new QLabel(QStringLiteral("Fields"), panParameters));
+  p->addLayout(ButtonRow({butPAdd, butModifier, butPDel, butPBas, butPHaut}));
+  p->addWidget(lstFields, 1);
+  lstFieldsComp = Named(new toolkit::TColumnListBox(panParameters), "lstFieldsComp");
+  lstFieldsComp->SetSections(
+      {{"Name", 100}, {"Formula", 170}, {"Unite", 50}, {"Display", 50}, {"Must content", 100}});
+  butPAddComp = Button(panParameters, "butPAddComp", "Add", nullptr);
+  butModifierComp = Button(panParameters, "butModifierComp", "Modify", nullptr);
+  butPDelComp = Button(panParameters, "butPDelComp", "Delete", nullptr);
+  butPBasComp = Button(panParameters, "butPBasComp", "Down", "Move the selected line");
+  butPHautComp = Button(panParameters, "butPHautComp", "Up", "Move the selected line");
+  p->addWidget(new QLabel(QStringLiteral("Computed fields"), panParameters));
+  p->addLayout(ButtonRow({butPAddComp, butModifierComp, butPDelComp, butPBasComp, butPHautComp}));
+  p->addWidget(lstFieldsComp, 1);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(panParameters);
+  top->addWidget(scroll, 2);
+  panParameters->hide();
+
+  for (QLineEdit* e : {txtName, txtComment, txtPreamble}) InstallSeparatorGuard(e);
+
+  auto on = [this](auto* sender, auto signal, auto handler) {
+    QObject::connect(sender, signal, this, handler);
+  };
+  on(lstFrames, &QListWidget::itemClicked, [this] { lstFramesClick(); });
+  on(butFAdd, &QPushButton::clicked, [this] { butFAddClick(); });
+  on(butFDel, &QPushButton::clicked, [this] { butFDelClick(); });
+  on(butFrameCopy, &QPushButton::clicked, [this] { butFrameCopyClick(); });
+  on(butFBas, &QPushButton::clicked, [this] { butFBasClick(); });
+  on(butFHaut, &QPushButton::clicked, [this] { butFHautClick(); });
+  on(butCopier, &QPushButton::clicked, [this] { butCopierClick(); });
+  on(butColler, &QPushButton::clicked, [this] { butCollerClick(); });
+  on(txtName, &QLineEdit::textChanged, [this] { WriteKey("Name", Text(txtName)); });
+  on(txtComment, &QLineEdit::textChanged, [this] { WriteKey("Comment", Text(txtComment)); });
+  on(txtPreamble, &QLineEdit::textChanged, [this] { WriteKey("Preamble", Text(txtPreamble)); });
+  on(cboBaudrate, &QComboBox::currentTextChanged,
+     [this] { WriteKey("Baudrate", FromQ(cboBaudrate->currentText())); });
+  for (QRadioButton* r : {rdbStandard, rdbInverted, rdbBiphase, rdbPWM}) {
+    on(r, &QRadioButton::clicked, [this, r] {
+      for (QRadioButton* other : {rdbStandard, rdbInverted, rdbBiphase, rdbPWM})
+        other->setChecked(other == r);
+      rdbCodingClick();
+    });
+  }
+  on(grbCKS, &QGroupBox::toggled, [this] { grbCKSCheckBoxClick(); });
+  on(butConfig, &QPushButton::clicked, [this] { butConfigClick(); });
+  on(grbProcessing, &QGroupBox::toggled, [this] { grbProcessingCheckBoxClick(); });
+  on(butProcessingConfig, &QPushButton::clicked, [this] { butProcessingConfigClick(); });
+  on(butPAdd, &QPushButton::clicked, [this] { butPAddClick(); });
+  on(butModifier, &QPushButton::clicked, [this] { Modification(); });
+  on(lstFields, &QListWidget::itemDoubleClicked, [this] { Modification(); });
+  on(butPDel, &QPushButton::clicked, [this] { butPDelClick(); });
+  on(butPBas, &QPushButton::clicked, [this] { butPBasClick(); });
+  on(butPHaut, &QPushButton::clicked, [this] { butPHautClick(); });
+  on(butPAddComp, &QPushButton::clicked, [this] { butPAddCompClick(); });
+  on(butModifierComp, &QPushButton::clicked, [this] { butModifierCompClick(); });
+  on(lstFieldsComp, &QListWidget::itemDoubleClicked, [this] { butModifierCompClick(); });
+  on(butPDelComp, &QPushButton::clicked, [this] { butPDelCompClick(); });
+  on(butPBasComp, &QPushButton::clicked, [this] { butPBasCompClick(); });
+  on(butPHautComp, &QPushButton::clicked, [this] { butPHautCompClick(); });
+  lstFrames->onHeaderSized = [] { frmMain->SetModified(); };
+}
+
+void TfrmRFConf::InitLists() {
+  CopiedDescriptions.clear();
+  Loading = true;
+  cboBaudrate->clear();
+  QStringList rates;
+  for (int r = 1000; r <= 20000; r += 10) rates << QString::number(r);
+  cboBaudrate->addItems(rates);
+  cboBaudrate->setCurrentIndex(-1);
+  Loading = false;
+  grbProcessing->setVisible(frmMain->FirstEdition);
+}
 
 int TfrmRFConf::ConfigurationIni(toolkit::IniFile* ini, int mode) {
-  using toolkit::FromQ;
-  using toolkit::ToQ;
   switch (mode) {
     case 1: {
       const auto frames = toolkit::ListItems(lstFrames);
       toolkit::WriteIniList(*ini, "RFFRAME", "NbFrames", frames);
-      ini->WriteInteger("RFFRAME", "NameWidth", NameWidth);
-      ini->WriteString("RFFRAME", "PWM0", FromQ(txtPWM0->text()));
-      ini->WriteString("RFFRAME", "PWM1", FromQ(txtPWM1->text()));
+      ini->WriteInteger("RFFRAME", "NameWidth", lstFrames->SectionWidth(0));
+      ini->WriteString("RFFRAME", "PWM0", Text(txtPWM0));
+      ini->WriteString("RFFRAME", "PWM1", Text(txtPWM1));
       return static_cast<int>(frames.size());
     }
     case 2:
       panParameters->hide();
       toolkit::SetListItems(lstFrames, toolkit::ReadIniList(*ini, "RFFRAME", "NbFrames"));
-      NameWidth = ini->ReadInteger("RFFRAME", "NameWidth", 120);
-      txtPWM0->setText(ToQ(ini->ReadString("RFFRAME", "PWM0", "100")));
-      txtPWM1->setText(ToQ(ini->ReadString("RFFRAME", "PWM1", "110")));
+      lstFrames->SetSectionWidth(0, ini->ReadInteger("RFFRAME", "NameWidth", 120));
+      SetText(txtPWM0, ini->ReadString("RFFRAME", "PWM0", "100"));
+      SetText(txtPWM1, ini->ReadString("RFFRAME", "PWM1", "110"));
       return 0;
     case 3:
       lstFrames->clear();
       panParameters->hide();
-      txtPWM0->setText(QStringLiteral("100"));
-      txtPWM1->setText(QStringLiteral("110"));
+      SetText(txtPWM0, "100");
+      SetText(txtPWM1, "110");
       return 0;
     default:
       return 0;
   }
+}
+
+std::string TfrmRFConf::Selected() const {
+  const QListWidgetItem* it = lstFrames->currentItem();
+  return it ? FromQ(it->text()) : std::string();
+}
+
+void TfrmRFConf::MarkModified() {
+  if (!Loading) frmMain->SetModified();
+}
+
+void TfrmRFConf::WriteKey(std::string_view key, std::string_view value) {
+  // Filling the controls from an item never writes it back.
+  if (Loading) return;
+  QListWidgetItem* it = lstFrames->currentItem();
+  if (!it) return;
+  it->setText(ToQ(SetItemField(FromQ(it->text()), key, value)));
+  frmMain->SetModified();
+}
+
+std::string TfrmRFConf::ProcessingLetters() const {
+  std::string letters = GetItemField(Selected(), "Processing");
+  if (letters.empty()) letters = "egi";
+  // A hand-edited value shorter than three letters reads its missing letters as off.
+  static const char kOff[] = "egi";
+  while (letters.size() < 3) letters += kOff[letters.size()];
+  return letters;
+}
+
+void TfrmRFConf::lstFramesClick() {
+  if (!lstFrames->currentItem()) return;
+  const std::string item = Selected();
+  Loading = true;
+  SetText(txtComment, GetItemField(item, "Comment"));
+  SetText(txtName, GetItemField(item, "Name"));
+  SetText(txtPreamble, GetItemField(item, "Preamble"));
+  cboBaudrate->setCurrentIndex(cboBaudrate->findText(ToQ(GetItemField(item, "Baudrate"))));
+  const std::string coding = GetItemField(item, "Coding");
+  const QRadioButton* codings[] = {rdbStandard, rdbInverted, rdbBiphase, rdbPWM};
+  for (int i = 0; i < 4; ++i)
+    const_cast<QRadioButton*>(codings[i])->setChecked(coding == std::to_string(i));
+  ShowProcessing(ProcessingLetters());
+  grbCKS->setChecked(GetItemField(item, "CKS") == "1");
+  ShowVerification(item);
+  toolkit::SetListItems(lstFields, SplitText(GetItemField(item, "Fields"), kFieldListSep));
+  toolkit::SetListItems(lstFieldsComp, SplitText(GetItemField(item, "FieldsComp"), kFieldListSep));
+  panParameters->show();
+  Loading = false;
+}
+
+void TfrmRFConf::butFAddClick() {
+  lstFrames->addItem(ToQ(kNewDescription));
+  lstFrames->clearSelection();
+  lstFrames->setCurrentRow(lstFrames->count() - 1);
+  // Each control writes its key, as when the user types it.
+  const bool wasLoading = Loading;
+  Loading = false;
+  txtComment->clear();
+  WriteKey("Comment", "");
+  txtName->setText(QStringLiteral("NewDescription"));
+  WriteKey("Name", "NewDescription");
+  txtPreamble->clear();
+  WriteKey("Preamble", "");
+  cboBaudrate->setCurrentIndex(cboBaudrate->findText(QStringLiteral("9600")));
+  WriteKey("Baudrate", "9600");
+  rdbStandard->click();
+  Loading = wasLoading;
+  lstFields->clear();
+  lstFieldsComp->clear();
+  StoreFields();
+  panParameters->show();
+  txtName->setFocus();
+}
+
+bool TfrmRFConf::ConfirmDelete() {
+  return toolkit::MessageBox("Are you sure to delete ?", "Warning", toolkit::MsgButtons::YesNo,
+                             toolkit::MsgIcon::Warning) == toolkit::MsgResult::Yes;
+}
+
+void TfrmRFConf::butFDelClick() {
+  const int row = lstFrames->currentRow();
+  if (row < 0 || !ConfirmDelete()) return;
+  delete lstFrames->takeItem(row);
+  panParameters->hide();
+  lstFrames->clearSelection();
+  lstFrames->setCurrentRow(-1);
+  frmMain->SetModified();
+}
+
+void TfrmRFConf::butFrameCopyClick() {
+  if (!lstFrames->currentItem()) return;
+  lstFrames->addItem(ToQ(Selected()));
+  lstFrames->clearSelection();
+  lstFrames->setCurrentRow(lstFrames->count() - 1);
+  frmMain->SetModified();
+}
+
+void TfrmRFConf::butFBasClick() {
+  MoveItemDown(lstFrames);
+}
+void TfrmRFConf::butFHautClick() {
+  MoveItemUp(lstFrames);
+}
+
+void TfrmRFConf::butCopierClick() {
+  CopiedDescriptions.clear();
+  for (int i = 0; i < lstFrames->count(); ++i) {
+    if (!lstFrames->item(i)->isSelected()) continue;
+    CopiedDescriptions += FromQ(lstFrames->item(i)->text());
+    CopiedDescriptions += '\r';
+  }
+}
+
+void TfrmRFConf::butCollerClick() {
+  if (CopiedDescriptions.empty()) return;
+  std::size_t pos = 0;
+  while (pos < CopiedDescriptions.size()) {
+    std::size_t end = CopiedDescriptions.find('\r', pos);
+    if (end == std::string::npos) end = CopiedDescriptions.size();
+    lstFrames->addItem(ToQ(std::string_view(CopiedDescriptions).substr(pos, end - pos)));
+    pos = end + 1;
+  }
+  frmMain->SetModified();
+}
+
+void TfrmRFConf::rdbCodingClick() {
+  const QRadioButton* codings[] = {rdbStandard, rdbInverted, rdbBiphase, rdbPWM};
+  for (int i = 0; i < 4; ++i) {
+    if (codings[i]->isChecked()) WriteKey("Coding", std::to_string(i));
+  }
+}
+
+void TfrmRFConf::grbCKSCheckBoxClick() {
+  WriteKey("CKS", grbCKS->isChecked() ? "1" : "0");
+}
+
+void TfrmRFConf::butConfigClick() {
+  if (!lstFrames->currentItem()) return;
+  if (toolkit::ShowModal(frmCRC) != toolkit::mrOk) return;
+  std::string method, notValue, poly, init, xorOut, size, crcx, twoBits;
+  if (frmCRC->rdbXOR->isChecked()) {
+    method = "0";
+    notValue = frmCRC->chkXOR_NOT->isChecked() ? "1" : "0";
+  } else if (frmCRC->rdbADD->isChecked()) {
+    method = "1";
+    notValue = frmCRC->chkADD_NOT->isChecked() ? "1" : "0";
+    twoBits = frmCRC->rdbAdd2bits->isChecked() ? "1" : "0";
+  } else {
+    method = "2";
+    poly = Text(frmCRC->txtPolynome);
+    init = Text(frmCRC->txtInitialization);
+    xorOut = Text(frmCRC->txtXOR);
+    size = frmCRC->rdb8bits->isChecked() ? "8" : "16";
+    crcx = frmCRC->rdbCRCa->isChecked() ? "a" : "b";
+  }
+  std::string item = Selected();
+  const std::pair<const char*, std::string> keys[] = {{"Mask", Text(frmCRC->txtMask)},
+                                                      {"Method", method},
+                                                      {"Not", notValue},
+                                                      {"Poly", poly},
+                                                      {"Init", init},
+                                                      {"Xor", xorOut},
+                                                      {"Size", size},
+                                                      {"aCRCx", crcx},
+                                                      {"2bits", twoBits},
+                                                      {"PMask", Text(frmCRC->txtPreambleMask)}};
+  for (const auto& [key, value] : keys) item = SetItemField(item, key, value);
+  lstFrames->currentItem()->setText(ToQ(item));
+  ShowVerification(item);
+  MarkModified();
+}
+
+void TfrmRFConf::ShowVerification(const std::string& item) {
+  const std::string mask = GetItemField(item, "Mask");
+  const std::string pmask = GetItemField(item, "PMask");
+  SetText(frmCRC->txtMask, mask);
+  SetText(frmCRC->txtPreambleMask, pmask);
+  SetText(lblMask, pmask.empty() ? mask : pmask + "+" + mask);
+  auto field = [&item](const char* key, const char* def) {
+    std::string v = GetItemField(item, key);
+    return v.empty() ? std::string(def) : v;
+  };
+  const std::string method = field("Method", "0");
+  const std::string notValue = field("Not", "0");
+  const std::string poly = field("Poly", "29");
+  const std::string init = field("Init", "170");
+  const std::string xorOut = field("Xor", "00");
+  const std::string size = field("Size", "8");
+  const std::string crcx = field("CRCx", "a");
+  const std::string twoBits = GetItemField(item, "2bits");
+  const std::string withNot = notValue == "1" ? " + NOT" : "";
+  if (method == "0") {
+    SetText(lblMethod, "XOR" + withNot);
+    frmCRC->rdbXOR->setChecked(true);
+    frmCRC->rdbXORClick();
+    frmCRC->chkXOR_NOT->setChecked(notValue == "1");
+  } else if (method == "1") {
+    const bool two = twoBits == "1";
+    SetText(lblMethod, "ADD" + withNot + (two ? " + 2bits" : " + 8bits"));
+    (two ? frmCRC->rdbAdd2bits : frmCRC->rdbAdd8bits)->setChecked(true);
+    frmCRC->rdbADD->setChecked(true);
+    frmCRC->rdbADDClick();
+    frmCRC->chkADD_NOT->setChecked(notValue == "1");
+  } else if (method == "2") {
+    SetText(lblMethod, "CRC " + size + "bits + " + poly + "(" + init + ") + XOR " + xorOut +
+                           " + Mode " + crcx);
+    frmCRC->rdbCRC->setChecked(true);
+    frmCRC->rdbCRCClick();
+    SetText(frmCRC->txtPolynome, poly);
+    SetText(frmCRC->txtInitialization, init);
+    SetText(frmCRC->txtXOR, xorOut);
+    if (size == "8") frmCRC->rdb8bits->setChecked(true);
+    if (size == "16") frmCRC->rdb16bits->setChecked(true);
+    if (crcx == "a") frmCRC->rdbCRCa->setChecked(true);
+    if (crcx == "b") frmCRC->rdbCRCb->setChecked(true);
+  }
+}
+
+void TfrmRFConf::grbProcessingCheckBoxClick() {
+  if (Loading || !lstFrames->currentItem()) return;
+  std::string letters = ProcessingLetters();
+  letters[0] = grbProcessing->isChecked() ? 'E' : 'e';
+  WriteKey("Processing", letters);
+}
+
+void TfrmRFConf::butProcessingConfigClick() {
+  if (!lstFrames->currentItem()) return;
+  std::string letters = ProcessingLetters();
+  frmProcessing->chkDecodeGray->setChecked(letters[1] == 'G');
+  frmProcessing->chkInvertFirstBit->setChecked(letters[2] == 'I');
+  if (toolkit::ShowModal(frmProcessing) != toolkit::mrOk) return;
+  letters[1] = frmProcessing->chkDecodeGray->isChecked() ? 'G' : 'g';
+  letters[2] = frmProcessing->chkInvertFirstBit->isChecked() ? 'I' : 'i';
+  WriteKey("Processing", letters);
+  ShowProcessing(letters);
+}
+
+void TfrmRFConf::ShowProcessing(const std::string& letters) {
+  const bool wasLoading = Loading;
+  Loading = true;
+  grbProcessing->setChecked(!letters.empty() && letters[0] == 'E');
+  std::string summary;
+  if (letters.size() > 1 && letters[1] == 'G') summary = "- Gray Decoding";
+  if (letters.size() > 2 && letters[2] == 'I') {
+    if (!summary.empty()) summary += '\n';
+    summary += "- Invert 1st Data bit";
+  }
+  SetText(lblMethodProcessing, summary.empty() ? "None" : summary);
+  Loading = wasLoading;
+}
+
+void TfrmRFConf::StoreFields() {
+  QListWidgetItem* it = lstFrames->currentItem();
+  if (!it) return;
+  std::string item = FromQ(it->text());
+  item = SetItemField(item, "Fields", JoinText(toolkit::ListItems(lstFields), kFieldListSep));
+  item =
+      SetItemField(item, "FieldsComp", JoinText(toolkit::ListItems(lstFieldsComp), kFieldListSep));
+  it->setText(ToQ(item));
+  frmMain->SetModified();
+}
+
+bool TfrmRFConf::EditField(const std::vector<std::string>& c, std::string& line) {
+  TfrmRFParameter* d = frmRFParameter;
+  SetText(d->txtName, Column(c, 0));
+  SetText(d->txtSize, Column(c, 1));
+  SetText(d->txtOffset, Column(c, 2));
+  SetText(d->txtResolution, Column(c, 3));
+  SetText(d->txtUnite, Column(c, 4));
+  SetText(d->txtDisplay, Column(c, 5));
+  SetText(d->txtContent, Column(c, 6));
+  SetText(d->txtFile, Column(c, 7));
+  d->chkTableUsed->setChecked(!Column(c, 7).empty());
+  d->panTableUsed->setVisible(d->chkTableUsed->isChecked());
+  d->panOffset->setVisible(!d->chkTableUsed->isChecked());
+  if (toolkit::ShowModal(d) != toolkit::mrOk) return false;
+  line.clear();
+  for (QLineEdit* e : {d->txtName, d->txtSize, d->txtOffset, d->txtResolution, d->txtUnite,
+                       d->txtDisplay, d->txtContent})
+    line += Text(e) + ";";
+  line += d->chkTableUsed->isChecked() ? Text(d->txtFile) + ";" : ";";
+  return true;
+}
+
+void TfrmRFConf::butPAddClick() {
+  std::string line;
+  if (!EditField({"NewField", "8", "0", "1", "", "N", "", ""}, line)) return;
+  lstFields->addItem(ToQ(line));
+  StoreFields();
+}
+
+void TfrmRFConf::Modification() {
+  QListWidgetItem* it = lstFields->currentItem();
+  if (!it) return;
+  std::vector<std::string> columns = SplitText(FromQ(it->text()), ';');
+  if (columns.size() == 6 || columns.size() == 7) columns.resize(8);
+  if (columns.size() != 8) return;
+  std::string line;
+  if (!EditField(columns, line)) return;
+  it->setText(ToQ(line));
+  StoreFields();
+}
+
+void TfrmRFConf::butPDelClick() {
+  const int row = lstFields->currentRow();
+  if (row < 0 || !ConfirmDelete()) return;
+  delete lstFields->takeItem(row);
+  StoreFields();
+}
+
+void TfrmRFConf::butPBasClick() {
+  MoveItemDown(lstFields);
+  StoreFields();
+}
+
+void TfrmRFConf::butPHautClick() {
+  MoveItemUp(lstFields);
+  StoreFields();
+}
+
+bool TfrmRFConf::EditComputedField(const std::vector<std::string>& c, std::string& line) {
+  TfrmRFParameterComp* d = frmRFParameterComp;
+  SetText(d->txtName, Column(c, 0));
+  SetText(d->txtFormula, Column(c, 1));
+  SetText(d->txtUnite, Column(c, 2));
+  SetText(d->txtDisplay, Column(c, 3));
+  SetText(d->txtContent, Column(c, 4));
+  if (toolkit::ShowModal(d) != toolkit::mrOk) return false;
+  line.clear();
+  for (QLineEdit* e : {d->txtName, d->txtFormula, d->txtUnite, d->txtDisplay, d->txtContent})
+    line += Text(e) + ";";
+  return true;
+}
+
+void TfrmRFConf::butPAddCompClick() {
+  if (lstFieldsComp->count() >= 4) {
+    toolkit::ShowMessage("Maximum 4 computed fields !");
+    return;
+  }
+  std::string line;
+  if (!EditComputedField({"NewField", "", "", "N", ""}, line)) return;
+  lstFieldsComp->addItem(ToQ(line));
+  StoreFields();
+}
+
+void TfrmRFConf::butModifierCompClick() {
+  QListWidgetItem* it = lstFieldsComp->currentItem();
+  if (!it) return;
+  std::string line;
+  if (!EditComputedField(SplitText(FromQ(it->text()), ';'), line)) return;
+  it->setText(ToQ(line));
+  StoreFields();
+}
+
+void TfrmRFConf::butPDelCompClick() {
+  const int row = lstFieldsComp->currentRow();
+  if (row < 0 || !ConfirmDelete()) return;
+  delete lstFieldsComp->takeItem(row);
+  StoreFields();
+}
+
+void TfrmRFConf::butPBasCompClick() {
+  MoveItemDown(lstFieldsComp);
+  StoreFields();
+}
+
+void TfrmRFConf::butPHautCompClick() {
+  MoveItemUp(lstFieldsComp);
+  StoreFields();
 }

@@ -1,14 +1,24 @@
-// The RF configuration window: the list of RF frame descriptions.
+// The RF configuration window: the list of RF frame descriptions that a run decodes against,
+// each one item string, edited here and through the field and verification dialogs.
 #pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "toolkit/form.h"
 
+class QComboBox;
 class QFrame;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
-class QListWidget;
+class QPushButton;
+class QRadioButton;
 namespace toolkit {
 class IniFile;
-}
+class TColumnListBox;
+}  // namespace toolkit
 
 class TfrmRFConf : public toolkit::TForm {
  public:
@@ -18,11 +28,87 @@ class TfrmRFConf : public toolkit::TForm {
   // Section RFFRAME; mode 1 returns the number of descriptions written.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
 
-  QListWidget* lstFrames;
-  QFrame* panParameters;
+  void ShowVerification(const std::string& item);
+  void ShowProcessing(const std::string& letters);
+  void StoreFields();
+
+  void lstFramesClick();
+  void butFAddClick();
+  void butFDelClick();
+  void butFrameCopyClick();
+  void butFBasClick();
+  void butFHautClick();
+  void butCopierClick();
+  void butCollerClick();
+  void rdbCodingClick();
+  void grbCKSCheckBoxClick();
+  void butConfigClick();
+  void grbProcessingCheckBoxClick();
+  void butProcessingConfigClick();
+  void butPAddClick();
+  void Modification();
+  void butPDelClick();
+  void butPBasClick();
+  void butPHautClick();
+  void butPAddCompClick();
+  void butModifierCompClick();
+  void butPDelCompClick();
+  void butPBasCompClick();
+  void butPHautCompClick();
+
+  bool Loading = false;
+  std::string CopiedDescriptions;
+
+  toolkit::TColumnListBox* lstFrames;
+  QPushButton* butFAdd;
+  QPushButton* butFDel;
+  QPushButton* butFrameCopy;
+  QPushButton* butFBas;
+  QPushButton* butFHaut;
+  QPushButton* butCopier;
+  QPushButton* butColler;
   QLineEdit* txtPWM0;
   QLineEdit* txtPWM1;
-  int NameWidth = 120;  // width of the Name column of lstFrames
+  QFrame* panParameters;
+  QLineEdit* txtName;
+  QLineEdit* txtComment;
+  QLineEdit* txtPreamble;
+  QComboBox* cboBaudrate;
+  QRadioButton* rdbStandard;
+  QRadioButton* rdbInverted;
+  QRadioButton* rdbBiphase;
+  QRadioButton* rdbPWM;
+  QGroupBox* grbCKS;
+  QLabel* lblMask;
+  QLabel* lblMethod;
+  QPushButton* butConfig;
+  QGroupBox* grbProcessing;
+  QLabel* lblMethodProcessing;
+  QPushButton* butProcessingConfig;
+  toolkit::TColumnListBox* lstFields;
+  QPushButton* butPAdd;
+  QPushButton* butModifier;
+  QPushButton* butPDel;
+  QPushButton* butPBas;
+  QPushButton* butPHaut;
+  toolkit::TColumnListBox* lstFieldsComp;
+  QPushButton* butPAddComp;
+  QPushButton* butModifierComp;
+  QPushButton* butPDelComp;
+  QPushButton* butPBasComp;
+  QPushButton* butPHautComp;
+
+ private:
+  // The selected description, or "" with none.
+  std::string Selected() const;
+  // Writes one key of the selected description; marks modified unless loading.
+  void WriteKey(std::string_view key, std::string_view value);
+  void MarkModified();
+  std::string ProcessingLetters() const;
+  bool ConfirmDelete();
+  // Fills the field dialog from a line's eight columns (Name .. File) and shows it.
+  bool EditField(const std::vector<std::string>& columns, std::string& line);
+  bool EditComputedField(const std::vector<std::string>& columns, std::string& line);
 };
 
 extern TfrmRFConf* frmRFConf;

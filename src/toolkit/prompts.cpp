@@ -156,6 +156,7 @@ MsgResult ScriptedResponder::Message(const PromptRecord& record, MsgButtons butt
 
 int ScriptedResponder::Modal(TForm* form) {
   records.push_back({PromptKind::Modal, form->Caption(), form->objectName().toStdString()});
+  if (modalHandler) return modalHandler(form);
   if (modalResults.empty()) return mrCancel;
   const int r = modalResults.front();
   modalResults.pop_front();

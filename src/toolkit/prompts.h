@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,8 @@ class ScriptedResponder : public PromptResponder {
   std::vector<PromptRecord> records;
   std::deque<MsgResult> answers;
   std::deque<int> modalResults;
+  // When set, plays the user of every modal window (fills it, clicks) and gives its result.
+  std::function<int(TForm*)> modalHandler;
   std::deque<std::optional<std::string>> files;
 
   std::vector<std::string> MessageTexts() const;

@@ -29,6 +29,7 @@
 #include "run/tfrm_run.h"
 #include "toolkit/form_display.h"
 #include "toolkit/key_state.h"
+#include "toolkit/column_list_box.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 

@@ -13,6 +13,7 @@
 #include "app/tfrm_main.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
+#include "toolkit/column_list_box.h"
 #include "toolkit/list_text.h"
 #include "toolkit/prompts.h"
 
