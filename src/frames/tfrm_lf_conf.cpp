@@ -1,49 +1,244 @@
 #include "frames/tfrm_lf_conf.h"
 
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QFrame>
-#include <QListWidget>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/tfrm_log.h"
+#include "app/tfrm_main.h"
+#include "frames/chip_encoder.h"
+#include "frames/field_input.h"
+#include "frames/item_string.h"
+#include "frames/move_item.h"
+#include "toolkit/byte_string.h"
+#include "toolkit/column_list_box.h"
 #include "toolkit/ini_file.h"
 #include "toolkit/list_text.h"
+#include "toolkit/prompts.h"
+#include "toolkit/qt_text.h"
 
 TfrmLFConf* frmLFConf = nullptr;
 
-TfrmLFConf::TfrmLFConf() : TForm("frmLFConf", "LF Conf") {
-  auto* layout = new QVBoxLayout(this);
-  lstFrames = new QListWidget(this);
-  lstFrames->setObjectName("lstFrames");
-  lstScriptCommands = new QListWidget(this);
-  lstScriptCommands->setObjectName("lstScriptCommands");
-  panParameters = new QFrame(this);
-  panParameters->setObjectName("panParameters");
-  panParameters->hide();
-  panScript = new QFrame(this);
-  panScript->setObjectName("panScript");
-  panScript->hide();
-  layout->addWidget(lstFrames);
-  layout->addWidget(panParameters);
-  layout->addWidget(lstScriptCommands);
-  layout->addWidget(panScript);
+namespace {
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+template <class W>
+W* Named(W* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
 }
 
-void TfrmLFConf::InitLists() {}
+QPushButton* Button(QWidget* parent, const char* name, const char* text, const char* hint) {
+  auto* b = Named(new QPushButton(QString::fromLatin1(text), parent), name);
+  b->setToolTip(QString::fromLatin1(hint));
+  return b;
+}
+
+std::string Text(const QLineEdit* e) {
+  return FromQ(e->text());
+}
+
+void SelectText(QComboBox* combo, std::string_view text) {
+  combo->setCurrentIndex(combo->findText(ToQ(text)));
+}
+
+}  // namespace
+
+TfrmLFConf::TfrmLFConf() : TForm("frmLFConf", "LF Conf") {
+  auto* top = new QVBoxLayout(this);
+  pages = Named(new QTabWidget(this), "pages");
+  top->addWidget(pages);
+
+  sheetLFFrames = Named(new QWidget, "sheetLFFrames");
+  auto* frames = new QHBoxLayout(sheetLFFrames);
+  auto* left = new QVBoxLayout;
+  auto* buttons = new QHBoxLayout;
+  butAdd = Button(sheetLFFrames, "butAdd", "Add", "Add a command (just below selected line)");
+  butDel = Button(sheetLFFrames, "butDel", "Delete", "Delete the selected line");
+  butFrameCopy = Button(sheetLFFrames, "butFrameCopy", "Copy", "Copy the selected line");
+  butBas = Button(sheetLFFrames, "butBas", "Down", "Move the selected line");
+  butHaut = Button(sheetLFFrames, "butHaut", "Up", "Move the selected line");
+  for (QPushButton* b : {butAdd, butDel, butFrameCopy, butBas, butHaut}) buttons->addWidget(b);
+  buttons->addStretch();
+  left->addLayout(buttons);
+  lstFrames = Named(new toolkit::TColumnListBox(sheetLFFrames), "lstFrames");
+  lstFrames->SetSections({{"Name", 120}, {"Comment", 200}});
+  lstFrames->SetSplitter([](const std::string& item) {
+    return std::vector<std::string>{GetItemField(item, "Name"), GetItemField(item, "Comment")};
+  });
+  lstFrames->SetGreyColumns(true);
+  left->addWidget(lstFrames, 1);
+  frames->addLayout(left, 1);
+
+  panParameters = Named(new QFrame, "panParameters");
+  auto* p = new QVBoxLayout(panParameters);
+  auto* form = new QFormLayout;
+  txtName = Named(new QLineEdit(panParameters), "txtName");
+  txtComment = Named(new QLineEdit(panParameters), "txtComment");
+  cboBaudrate = Named(new QComboBox(panParameters), "cboBaudrate");
+  cboFreq = Named(new QComboBox(panParameters), "cboFreq");
+  cboFreq->addItems({"119.0", "121.9", "125.0", "128.2", "131.6"});
+  auto* rate = new QHBoxLayout;
+  rate->addWidget(cboBaudrate);
+  rate->addWidget(new QLabel(QStringLiteral("bauds Manchester"), panParameters));
+  auto* freq = new QHBoxLayout;
+  freq->addWidget(cboFreq);
+  freq->addWidget(new QLabel(QStringLiteral("kHz"), panParameters));
+  form->addRow(QStringLiteral("Name :"), txtName);
+  form->addRow(QStringLiteral("Comment :"), txtComment);
+  form->addRow(QStringLiteral("Baudrate :"), rate);
+  form->addRow(QStringLiteral("Frequency :"), freq);
+  p->addLayout(form);
+  auto* coding = new QGroupBox(QStringLiteral("Coding"), panParameters);
+  auto* codingRow = new QHBoxLayout(coding);
+  rdbStandard = Named(new QRadioButton(QStringLiteral("Standard"), coding), "rdbStandard");
+  rdbInverted = Named(new QRadioButton(QStringLiteral("Inverted"), coding), "rdbInverted");
+  codingRow->addWidget(rdbStandard);
+  codingRow->addWidget(rdbInverted);
+  auto* kind = new QGroupBox(QStringLiteral("Type"), panParameters);
+  auto* kindRow = new QHBoxLayout(kind);
+  rdbLFData = Named(new QRadioButton(QStringLiteral("LF Data"), kind), "rdbLFData");
+  rdbLFCW = Named(new QRadioButton(QStringLiteral("LF CW"), kind), "rdbLFCW");
+  kindRow->addWidget(rdbLFData);
+  kindRow->addWidget(rdbLFCW);
+  // A line may carry neither value: the radios must be able to show none checked.
+  for (QRadioButton* r : {rdbStandard, rdbInverted, rdbLFData, rdbLFCW}) r->setAutoExclusive(false);
+  p->addWidget(coding);
+  p->addWidget(kind);
+
+  panLFDatas = Named(new QFrame(panParameters), "panLFDatas");
+  auto* datas = new QFormLayout(panLFDatas);
+  txtContent = Named(new QLineEdit(panLFDatas), "txtContent");
+  butTest = Named(new QPushButton(QStringLiteral("Analysis"), panLFDatas), "butTest");
+  butTest->setToolTip(QStringLiteral("Test the content field syntax"));
+  txtTest = Named(new QLineEdit(panLFDatas), "txtTest");
+  txtTest->setReadOnly(true);
+  lblAnalysis = Named(new QLabel(panLFDatas), "lblAnalysis");
+  datas->addRow(QStringLiteral("Content :"), txtContent);
+  datas->addRow(new QLabel(
+      QStringLiteral("Use @Param or @Param(size) to define a parametric frame"), panLFDatas));
+  auto* test = new QHBoxLayout;
+  test->addWidget(butTest);
+  test->addWidget(lblAnalysis, 1);
+  datas->addRow(test);
+  datas->addRow(txtTest);
+  p->addWidget(panLFDatas);
+  p->addStretch();
+  auto* scroll = new QScrollArea(sheetLFFrames);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(panParameters);
+  frames->addWidget(scroll, 1);
+  panParameters->hide();
+  pages->addTab(sheetLFFrames, QStringLiteral("Frames"));
+
+  sheetScript = Named(new QWidget, "sheetScript");
+  auto* script = new QVBoxLayout(sheetScript);
+  lstScriptCommands = Named(new toolkit::TColumnListBox(sheetScript), "lstScriptCommands");
+  lstScriptCommands->SetSections({{"Command", 70}, {"Parameters", 1000}});
+  lstScriptCommands->SetSplitter([](const std::string& line) {
+    const std::size_t semi = line.find(';');
+    if (semi == std::string::npos) return std::vector<std::string>{line};
+    return std::vector<std::string>{line.substr(0, semi), line.substr(semi + 1)};
+  });
+  panScript = Named(new QFrame(sheetScript), "panScript");
+  panScript->hide();
+  script->addWidget(lstScriptCommands, 1);
+  script->addWidget(panScript);
+  pages->addTab(sheetScript, QStringLiteral("Script"));
+
+  for (QLineEdit* e : {txtName, txtComment, txtContent}) InstallSeparatorGuard(e);
+
+  auto on = [this](auto* sender, auto signal, auto handler) {
+    QObject::connect(sender, signal, this, handler);
+  };
+  on(butAdd, &QPushButton::clicked, [this] { butAddClick(); });
+  on(butDel, &QPushButton::clicked, [this] { butDelClick(); });
+  on(butFrameCopy, &QPushButton::clicked, [this] { butFrameCopyClick(); });
+  on(butBas, &QPushButton::clicked, [this] { butBasClick(); });
+  on(butHaut, &QPushButton::clicked, [this] { butHautClick(); });
+  on(lstFrames, &QListWidget::itemClicked, [this] { lstFramesClick(); });
+  on(txtName, &QLineEdit::textChanged, [this] { WriteKey("Name", Text(txtName)); });
+  on(txtContent, &QLineEdit::textChanged, [this] { WriteKey("Content", Text(txtContent)); });
+  on(txtComment, &QLineEdit::textChanged, [this] { WriteKey("Comment", Text(txtComment)); });
+  on(cboBaudrate, &QComboBox::currentTextChanged,
+     [this] { WriteKey("Baudrate", FromQ(cboBaudrate->currentText())); });
+  on(cboFreq, &QComboBox::currentTextChanged,
+     [this] { WriteKey("Freq", FromQ(cboFreq->currentText())); });
+  on(rdbStandard, &QRadioButton::clicked, [this] {
+    rdbStandard->setChecked(true);
+    rdbInverted->setChecked(false);
+    rdbCodingClick();
+  });
+  on(rdbInverted, &QRadioButton::clicked, [this] {
+    rdbInverted->setChecked(true);
+    rdbStandard->setChecked(false);
+    rdbCodingClick();
+  });
+  on(rdbLFData, &QRadioButton::clicked, [this] {
+    rdbLFData->setChecked(true);
+    rdbLFCW->setChecked(false);
+    rdbLFDataClick();
+  });
+  on(rdbLFCW, &QRadioButton::clicked, [this] {
+    rdbLFCW->setChecked(true);
+    rdbLFData->setChecked(false);
+    rdbLFCWClick();
+  });
+  on(butTest, &QPushButton::clicked, [this] { butTestClick(); });
+  on(txtContent, &QLineEdit::returnPressed, [this] { butTestClick(); });
+  lstFrames->onHeaderSized = [] { frmMain->SetModified(); };
+}
+
+void TfrmLFConf::InitLists() {
+  const bool was = SuppressModified;
+  SuppressModified = true;
+  cboBaudrate->clear();
+  QStringList rates;
+  for (int n = 255; n >= 50; --n) rates << QString::number(500000 / n);
+  rates << QStringLiteral("* 1ms/bit") << QStringLiteral("* 5ms/bit")
+        << QStringLiteral("* 10ms/bit") << QStringLiteral("* 50ms/bit");
+  cboBaudrate->addItems(rates);
+  cboBaudrate->setCurrentIndex(-1);
+  cboFreq->setCurrentIndex(2);
+  SuppressModified = was;
+}
 
 int TfrmLFConf::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   switch (mode) {
     case 1: {
       const auto frames = toolkit::ListItems(lstFrames);
       toolkit::WriteIniList(*ini, "LFCONF", "NbFrames", frames);
-      ini->WriteInteger("LFCONF", "NameWidth", NameWidth);
+      ini->WriteInteger("LFCONF", "NameWidth", lstFrames->SectionWidth(0));
       toolkit::WriteIniList(*ini, "LFSCRIPT", "NbScript", toolkit::ListItems(lstScriptCommands));
       return static_cast<int>(frames.size());
     }
-    case 2:
+    case 2: {
       panParameters->hide();
-      toolkit::SetListItems(lstFrames, toolkit::ReadIniList(*ini, "LFCONF", "NbFrames"));
-      NameWidth = ini->ReadInteger("LFCONF", "NameWidth", 120);
+      auto frames = toolkit::ReadIniList(*ini, "LFCONF", "NbFrames");
+      if (frames.size() > static_cast<std::size_t>(kMaxFrames)) {
+        LogAdd("LFCONF : NbFrames " +
+               toolkit::IntToText(ini->ReadInteger("LFCONF", "NbFrames", 0)) + " is more than " +
+               toolkit::IntToText(kMaxFrames) + ", only " + toolkit::IntToText(kMaxFrames) +
+               " frames are read");
+        frames.resize(kMaxFrames);
+      }
+      toolkit::SetListItems(lstFrames, frames);
+      lstFrames->SetSectionWidth(0, ini->ReadInteger("LFCONF", "NameWidth", 120));
       toolkit::SetListItems(lstScriptCommands, toolkit::ReadIniList(*ini, "LFSCRIPT", "NbScript"));
       return 0;
+    }
     case 3:
       lstFrames->clear();
       lstScriptCommands->clear();
@@ -53,4 +248,110 @@ int TfrmLFConf::ConfigurationIni(toolkit::IniFile* ini, int mode) {
     default:
       return 0;
   }
+}
+
+void TfrmLFConf::WriteKey(std::string_view key, std::string_view value) {
+  // Filling the panel from a line never writes it back.
+  if (SuppressModified) return;
+  QListWidgetItem* it = lstFrames->currentItem();
+  if (!it) return;
+  it->setText(ToQ(SetItemField(FromQ(it->text()), key, value)));
+  frmMain->SetModified();
+}
+
+void TfrmLFConf::butAddClick() {
+  lstFrames->addItem(
+      ToQ("Name:\xAC"
+          "Freq:\xAC"));
+  lstFrames->setCurrentRow(lstFrames->count() - 1);
+  // Each control writes its key in turn, which fixes the key order of a new frame.
+  txtName->setText(QStringLiteral("NewFrame"));
+  WriteKey("Name", "NewFrame");
+  txtContent->clear();
+  WriteKey("Content", "");
+  SelectText(cboBaudrate, "3906");
+  WriteKey("Baudrate", "3906");
+  SelectText(cboFreq, "125.0");
+  WriteKey("Freq", "125.0");
+  rdbStandard->click();
+  rdbLFData->click();
+  panParameters->show();
+  txtName->setFocus();
+  txtName->selectAll();
+  lblAnalysis->clear();
+  frmMain->SetModified();
+}
+
+void TfrmLFConf::butDelClick() {
+  const int row = lstFrames->currentRow();
+  if (row < 0) return;
+  if (toolkit::MessageBox("Are you sure to delete ?", "Warning", toolkit::MsgButtons::YesNo,
+                          toolkit::MsgIcon::Warning) != toolkit::MsgResult::Yes)
+    return;
+  delete lstFrames->takeItem(row);
+  panParameters->hide();
+  lstFrames->setCurrentRow(-1);
+  lstFrames->clearSelection();
+  frmMain->SetModified();
+}
+
+void TfrmLFConf::butFrameCopyClick() {
+  const QListWidgetItem* it = lstFrames->currentItem();
+  if (!it) return;
+  lstFrames->addItem(it->text());
+  lstFrames->setCurrentRow(lstFrames->count() - 1);
+  frmMain->SetModified();
+}
+
+void TfrmLFConf::butBasClick() {
+  MoveItemDown(lstFrames);
+}
+void TfrmLFConf::butHautClick() {
+  MoveItemUp(lstFrames);
+}
+
+void TfrmLFConf::lstFramesClick() {
+  const QListWidgetItem* it = lstFrames->currentItem();
+  if (!it) return;
+  const std::string item = FromQ(it->text());
+  SuppressModified = true;
+  txtComment->setText(ToQ(GetItemField(item, "Comment")));
+  txtName->setText(ToQ(GetItemField(item, "Name")));
+  txtContent->setText(ToQ(GetItemField(item, "Content")));
+  SelectText(cboBaudrate, GetItemField(item, "Baudrate"));
+  SelectText(cboFreq, GetItemField(item, "Freq"));
+  const std::string coding = GetItemField(item, "Coding");
+  rdbStandard->setChecked(coding == "0");
+  rdbInverted->setChecked(coding == "1");
+  const std::string data = GetItemField(item, "Data");
+  rdbLFData->setChecked(data == "1" || data.empty());
+  if (rdbLFData->isChecked()) rdbLFDataClick();
+  rdbLFCW->setChecked(!rdbLFData->isChecked());
+  if (rdbLFCW->isChecked()) rdbLFCWClick();
+  lblAnalysis->clear();
+  panParameters->show();
+  SuppressModified = false;
+}
+
+void TfrmLFConf::rdbCodingClick() {
+  WriteKey("Coding", rdbStandard->isChecked() ? "0" : "1");
+}
+
+void TfrmLFConf::rdbLFDataClick() {
+  WriteKey("Data", rdbLFData->isChecked() ? "1" : "0");
+  panLFDatas->show();
+}
+
+void TfrmLFConf::rdbLFCWClick() {
+  WriteKey("Data", rdbLFData->isChecked() ? "1" : "0");
+  panLFDatas->hide();
+}
+
+void TfrmLFConf::butTestClick() {
+  const std::string chips = EncodeFrameText(Text(txtContent), rdbInverted->isChecked() ? 1 : 0);
+  txtTest->setText(ToQ(chips));
+  txtContent->deselect();
+  txtContent->setFocus();
+  lblAnalysis->setText(
+      ToQ(toolkit::IntToText(static_cast<std::int64_t>(chips.size())) + " binary bits"));
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/tfrm_main.h"
+#include "frames/chip_encoder.h"
 #include "frames/field_input.h"
 #include "frames/item_string.h"
 #include "frames/move_item.h"
@@ -243,6 +244,11 @@ TfrmRFConf::TfrmRFConf() : TForm("frmRFConf", "RF Conf") {
   on(butPBasComp, &QPushButton::clicked, [this] { butPBasCompClick(); });
   on(butPHautComp, &QPushButton::clicked, [this] { butPHautCompClick(); });
   lstFrames->onHeaderSized = [] { frmMain->SetModified(); };
+  // The chip encoder reads the PWM chips from this window at each use.
+  SetPwmChipSource([] {
+    if (!frmRFConf) return PwmChips{};
+    return PwmChips{FromQ(frmRFConf->txtPWM0->text()), FromQ(frmRFConf->txtPWM1->text())};
+  });
 }
 
 void TfrmRFConf::InitLists() {

@@ -1,0 +1,145 @@
+// The LF frame editor and the LFCONF / LFSCRIPT sections.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <fstream>
+
+#include "app/tfrm_log.h"
+#include "common/program_fixture.h"
+#include "frames/item_string.h"
+#include "frames/tfrm_lf_conf.h"
+#include "frames/tfrm_rf_conf.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/list_text.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+std::string Item(int row) {
+  return FromQ(frmLFConf->lstFrames->item(row)->text());
+}
+
+class LFConfTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    StartProgram("");
+  }
+  void Select(int row) {
+    frmLFConf->lstFrames->setCurrentRow(row);
+    frmLFConf->lstFramesClick();
+  }
+};
+
+TEST_F(LFConfTest, NewFrameKeysStandInTheirOrder) {
+  frmLFConf->butAdd->click();
+  EXPECT_EQ(Item(0),
+            "Name:NewFrame\xAC"
+            "Freq:125.0\xAC"
+            "Content:\xAC"
+            "Baudrate:3906\xAC"
+            "Coding:0\xAC"
+            "Data:1\xAC");
+  EXPECT_TRUE(frmMain->Modified);
+  frmLFConf->txtComment->setText(QStringLiteral("wake"));
+  EXPECT_EQ(GetItemField(Item(0), "Comment"), "wake");
+  EXPECT_EQ(Item(0).rfind("Comment:"), Item(0).size() - std::string("Comment:wake\xAC").size());
+  EXPECT_FALSE(frmLFConf->panLFDatas->isHidden());
+}
+
+TEST_F(LFConfTest, SelectingALineNeverWritesIt) {
+  const std::string carrier =
+      "Name:CW\xAC"
+      "Freq:125.0\xAC"
+      "Baudrate:1234\xAC";  // no Data
+  toolkit::SetListItems(frmLFConf->lstFrames, {carrier});
+  Select(0);
+  EXPECT_EQ(Item(0), carrier);
+  EXPECT_FALSE(frmMain->Modified);
+  EXPECT_TRUE(frmLFConf->rdbLFData->isChecked());
+  EXPECT_EQ(frmLFConf->cboBaudrate->currentIndex(), -1);
+  EXPECT_FALSE(frmLFConf->rdbStandard->isChecked());
+  EXPECT_FALSE(frmLFConf->rdbInverted->isChecked());
+
+  frmLFConf->rdbLFCW->click();
+  EXPECT_EQ(GetItemField(Item(0), "Data"), "0");
+  EXPECT_TRUE(frmLFConf->panLFDatas->isHidden());
+  EXPECT_TRUE(frmMain->Modified);
+}
+
+TEST_F(LFConfTest, AnalysisShowsTheChipsAndTheirCount) {
+  frmLFConf->butAdd->click();
+  frmLFConf->txtContent->setText(QStringLiteral("5h @ID(8)"));
+  frmLFConf->rdbInverted->click();
+  frmLFConf->butTest->click();
+  EXPECT_EQ(FromQ(frmLFConf->txtTest->text()), "10011001 @ID(8) ");
+  EXPECT_EQ(FromQ(frmLFConf->lblAnalysis->text()), "16 binary bits");
+  frmLFConf->txtContent->setText(QStringLiteral("12H"));
+  frmLFConf->txtContent->returnPressed();
+  EXPECT_EQ(FromQ(frmLFConf->txtTest->text()), "Error suffix with 12H");
+  EXPECT_EQ(FromQ(frmLFConf->lblAnalysis->text()), "21 binary bits");
+}
+
+TEST_F(LFConfTest, CopyDeleteAndBaudrateChoices) {
+  ASSERT_EQ(frmLFConf->cboBaudrate->count(), 210);
+  EXPECT_EQ(FromQ(frmLFConf->cboBaudrate->itemText(0)), "1960");
+  EXPECT_EQ(FromQ(frmLFConf->cboBaudrate->itemText(205)), "10000");
+  EXPECT_EQ(FromQ(frmLFConf->cboBaudrate->itemText(209)), "* 50ms/bit");
+
+  frmLFConf->butAdd->click();
+  frmLFConf->butFrameCopy->click();
+  ASSERT_EQ(frmLFConf->lstFrames->count(), 2);
+  EXPECT_EQ(Item(0), Item(1));
+  EXPECT_EQ(frmLFConf->lstFrames->currentRow(), 1);
+  prompts_.answers = {toolkit::MsgResult::Yes};
+  frmLFConf->butDel->click();
+  EXPECT_EQ(frmLFConf->lstFrames->count(), 1);
+  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"Are you sure to delete ?"});
+}
+
+TEST_F(LFConfTest, SectionsRoundTripTheirBytes) {
+  const std::vector<std::string> frames = {
+      "Name:W\xE9\xAC"
+      "Content:@ID(32) 0101b\xAC"
+      "Comment:\xA0 kept\xAC",
+      ""};
+  const std::vector<std::string> script = {
+      "SEND;W\xE9\xA0"
+      "1\xA0"
+      "10",
+      "WAIT;"};
+  toolkit::SetListItems(frmLFConf->lstFrames, frames);
+  toolkit::SetListItems(frmLFConf->lstScriptCommands, script);
+  frmLFConf->lstFrames->SetSectionWidth(0, 90);
+  ASSERT_TRUE(frmMain->ConfigurationFile(Home("lf.cfg"), 1));
+  frmMain->ConfigurationFile("", 3);
+  EXPECT_EQ(frmLFConf->lstFrames->count(), 0);
+  EXPECT_EQ(frmLFConf->lstScriptCommands->count(), 0);
+  frmMain->ConfigurationFile(Home("lf.cfg"), 2);
+  EXPECT_EQ(toolkit::ListItems(frmLFConf->lstFrames), frames);
+  EXPECT_EQ(toolkit::ListItems(frmLFConf->lstScriptCommands), script);
+  EXPECT_EQ(frmLFConf->lstFrames->SectionWidth(0), 90);
+}
+
+TEST_F(LFConfTest, FrameCountBeyondTheTableIsClampedWithALogLine) {
+  std::ofstream(Home("many.cfg"), std::ios::binary)
+      << "[LFCONF]\r\nNbFrames=2000000000\r\nL0=Name:A\xAC\r\n[LFSCRIPT]\r\nNbScript=2\r\n";
+  frmMain->ConfigurationFile(Home("many.cfg"), 2);
+  EXPECT_EQ(frmLFConf->lstFrames->count(), 300);
+  EXPECT_EQ(Item(0), "Name:A\xAC");
+  EXPECT_EQ(Item(299), "");
+  EXPECT_EQ(frmLFConf->lstScriptCommands->count(), 2);
+  EXPECT_EQ(FromQ(frmLog->txtLog->toPlainText()),
+            "LFCONF : NbFrames 2000000000 is more than 300, only 300 frames are read");
+}
+
+}  // namespace
