@@ -1,0 +1,22 @@
+# The library's dynamic symbol table holds exactly the exports, nothing of its insides.
+execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
+                OUTPUT_VARIABLE table RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${table}")
+set(found)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
+  list(APPEND found "${name}")
+endforeach()
+list(SORT found)
+set(expected
+  DorvikPrototypes DorvikVersion DorvikVersionQuorvane ExistSectionIniFile FreeTrameIniFile
+  GetBooleanIniFile GetByteIniFile GetDoubleIniFile GetIntIniFile GetStringIniFile
+  GetTrameIniFile Get_Error_Ini_File Get_Taille_Trame WriteBooleanIniFile WriteByteIniFile
+  WriteDoubleIniFile WriteElementTrameIniFile WriteIntIniFile WriteStringIniFile)
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "exported: ${found}\nexpected: ${expected}")
+endif()

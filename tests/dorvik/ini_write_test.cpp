@@ -1,0 +1,313 @@
+// Writing single keys: what changes in the file, what is refused, and several writers at once.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dorvik.h"
+#include "dorvik_test_support.h"
+
+namespace {
+
+class DorvikIniWrite : public DorvikFilesTest {};
+
+int WriteString(const char* section, const char* key, const char* value, const std::string& path) {
+  return WriteStringIniFile(section, key, const_cast<char*>(value), path.c_str());
+}
+
+TEST_F(DorvikIniWrite, ReplacingAValueChangesOnlyItsLine) {
+  const std::string before =
+      "; Station settings\r\n"
+      "\r\n"
+      "[Serial]\r\n"
+      "; the port the box is on\r\n"
+      "Port = 3   \r\n"
+      "Speed=115200\n"
+      "\r\n"
+      "[Other]\r\n"
+      "Port=9\r\n"
+      "; trailing comment";
+  const std::string path = WriteFile("station.ini", before);
+  ASSERT_EQ(WriteIntIniFile("serial", "PORT", 12, path.c_str()), 1);
+  std::string expected = before;
+  expected.replace(expected.find("Port = 3"), 8, "Port = 12");
+  EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST_F(DorvikIniWrite, MissingKeysAndSectionsAreAddedWithCrLf) {
+  struct Case {
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* after;
+  };
+  const Case cases[] = {
+      // after the section's last key: blank lines and the next section's comment stay below
+      {"[A]\r\nx=1\r\n; old=0\r\n\r\n; about B\r\n[B]\r\ny=2\r\n", "A", "z",
+       "[A]\r\nx=1\r\nz=v\r\n; old=0\r\n\r\n; about B\r\n[B]\r\ny=2\r\n"},
+      {"[A]\r\n\r\n[B]\r\n", "A", "z", "[A]\r\nz=v\r\n\r\n[B]\r\n"},
+      {"[A]\r\nx=1", "A", "z", "[A]\r\nx=1\r\nz=v\r\n"},
+      {"[A]\nx=1", "B", "k", "[A]\nx=1\r\n[B]\r\nk=v\r\n"},
+      {"[A]\nx=1\n", "B", "k", "[A]\nx=1\n[B]\r\nk=v\r\n"},
+      {"", "S", "k", "[S]\r\nk=v\r\n"},
+      {"[A]\r\nk=\r\n", "A", "k", "[A]\r\nk=v\r\n"},
+      {"[A]\r\nk=  \"old\"  ; note\r\n", "A", "k", "[A]\r\nk=  v\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = WriteFile("add.ini", c.before);
+    ASSERT_EQ(WriteString(c.section, c.key, "v", path), 1) << c.before;
+    EXPECT_EQ(ReadFile(path), c.after) << c.before;
+  }
+}
+
+TEST_F(DorvikIniWrite, ANewFileHoldsTheSectionAndTheKey) {
+  const std::string path = PathOf("new.ini");
+  ASSERT_EQ(WriteString("S", "k", "v", path), 1);
+  EXPECT_EQ(ReadFile(path), "[S]\r\nk=v\r\n");
+}
+
+TEST_F(DorvikIniWrite, EachTypeWritesItsTextForm) {
+  struct Case {
+    const char* name;
+    int (*write)(const char* path);
+    const char* file;  // nullptr: nothing written, 0 returned
+  };
+  const Case cases[] = {
+      {"byte hex", [](const char* p) { return WriteByteIniFile("S", "k", 10, p, 0); },
+       "[S]\r\nk=0A\r\n"},
+      {"byte hex 0", [](const char* p) { return WriteByteIniFile("S", "k", 0, p, 0); },
+       "[S]\r\nk=00\r\n"},
+      {"byte hex 255", [](const char* p) { return WriteByteIniFile("S", "k", 255, p, 0); },
+       "[S]\r\nk=FF\r\n"},
+      {"byte decimal", [](const char* p) { return WriteByteIniFile("S", "k", 10, p, 1); },
+       "[S]\r\nk=10\r\n"},
+      {"byte 256", [](const char* p) { return WriteByteIniFile("S", "k", 256, p, 0); }, nullptr},
+      {"byte -1", [](const char* p) { return WriteByteIniFile("S", "k", -1, p, 1); }, nullptr},
+      {"byte format 2", [](const char* p) { return WriteByteIniFile("S", "k", 10, p, 2); },
+       nullptr},
+      {"int", [](const char* p) { return WriteIntIniFile("S", "k", -42, p); }, "[S]\r\nk=-42\r\n"},
+      {"int min", [](const char* p) { return WriteIntIniFile("S", "k", INT_MIN, p); },
+       "[S]\r\nk=-2147483648\r\n"},
+      {"true", [](const char* p) { return WriteBooleanIniFile("S", "k", 5, p); },
+       "[S]\r\nk=True\r\n"},
+      {"false", [](const char* p) { return WriteBooleanIniFile("S", "k", 0, p); },
+       "[S]\r\nk=False\r\n"},
+      {"double", [](const char* p) { return WriteDoubleIniFile("S", "k", 1.005, p); },
+       "[S]\r\nk=1.00\r\n"},
+      {"double round", [](const char* p) { return WriteDoubleIniFile("S", "k", 2.346, p); },
+       "[S]\r\nk=2.35\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = PathOf(std::string(c.name) + ".ini");
+    EXPECT_EQ(c.write(path.c_str()), c.file ? 1 : 0) << c.name;
+    if (c.file)
+      EXPECT_EQ(ReadFile(path), c.file) << c.name;
+    else
+      EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+  }
+}
+
+TEST_F(DorvikIniWrite, ValuesReadBackAsWritten) {
+  const std::string path = PathOf("back.ini");
+  ASSERT_EQ(WriteDoubleIniFile("S", "d", 12.5, path.c_str()), 1);
+  ASSERT_EQ(WriteByteIniFile("S", "h", 200, path.c_str(), 0), 1);
+  ASSERT_EQ(WriteBooleanIniFile("S", "b", 1, path.c_str()), 1);
+  ASSERT_EQ(WriteString("S", "s", "a;b=c", path), 1);
+  double d = 0;
+  unsigned int h = 0;
+  int b = 0;
+  char s[100];
+  GetDoubleIniFile("S", "d", 0, &d, path.c_str());
+  GetByteIniFile("S", "h", 0, &h, path.c_str(), 0);
+  GetBooleanIniFile("S", "b", 0, &b, path.c_str());
+  GetStringIniFile("S", "s", const_cast<char*>(""), s, path.c_str());
+  EXPECT_EQ(d, 12.5);
+  EXPECT_EQ(h, 200u);
+  EXPECT_EQ(b, 1);
+  EXPECT_STREQ(s, "a;b=c");
+}
+
+TEST_F(DorvikIniWrite, BadInputIsRefusedAndTheFileLeftAsItWas) {
+  const std::string before = "[S]\r\nk=old\r\n";
+  const std::string path = WriteFile("bad.ini", before);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"S", "k", "new\r\n[Injected]"},
+      {"S", "k", "line\nbreak"},
+      {"S", "a=b", "v"},
+      {"S", "[k", "v"},
+      {"S", " k", "v"},
+      {"S", "k\r", "v"},
+      {"S]", "k", "v"},
+      {"S ", "k", "v"},
+      {nullptr, "k", "v"},
+      {"S", nullptr, "v"},
+      {"S", "k", nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WriteString(c.section, c.key, c.value, path), 0)
+        << (c.section ? c.section : "null") << " " << (c.key ? c.key : "null");
+  }
+  EXPECT_EQ(WriteIntIniFile("S", "k", 1, nullptr), 0);
+  EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST_F(DorvikIniWrite, AReadOnlyFileIsNotWritten) {
+  const std::string before = "[S]\r\nk=old\r\n";
+  const std::string path = WriteFile("ro.ini", before);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(WriteString("S", "k", "new", path), 0);
+  EXPECT_EQ(WriteIntIniFile("S", "n", 1, path.c_str()), 0);
+  EXPECT_EQ(WriteByteIniFile("S", "n", 1, path.c_str(), 0), 0);
+  EXPECT_EQ(WriteBooleanIniFile("S", "n", 1, path.c_str()), 0);
+  EXPECT_EQ(WriteDoubleIniFile("S", "n", 1, path.c_str()), 0);
+  EXPECT_EQ(ReadFile(path), before);
+
+  const std::string nowhere = PathOf("missing/dir.ini");
+  EXPECT_EQ(WriteString("S", "k", "v", nowhere), 0);
+  EXPECT_FALSE(std::filesystem::exists(PathOf("missing")));
+}
+
+// Sets LC_NUMERIC to a locale with a decimal comma: an installed one, or one compiled here
+// (LC_NUMERIC alone, a few milliseconds). Gives the reason when there is none.
+class CommaLocale {
+ public:
+  explicit CommaLocale(const std::string& dir) {
+    if (const char* old = std::getenv("LOCPATH")) old_locpath_ = old;
+    for (const char* name : {"fr_FR.UTF-8", "fr_FR.utf8", "de_DE.UTF-8", "de_DE.utf8"}) {
+      if (Use(name)) return;
+    }
+    const std::string source = dir + "/comma.src";
+    std::FILE* f = std::fopen(source.c_str(), "w");
+    if (!f) {
+      reason_ = "cannot write a locale source";
+      return;
+    }
+    std::fputs(
+        "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\ngrouping -1\n"
+        "END LC_NUMERIC\n",
+        f);
+    std::fclose(f);
+    // localedef warns about the categories left out (exit status 1) but writes the locale.
+    const std::string command =
+        "localedef -i '" + source + "' -f ANSI_X3.4-1968 '" + dir + "/xx_COMMA' >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    (void)status;
+    setenv("LOCPATH", dir.c_str(), 1);
+    if (!Use("xx_COMMA"))
+      reason_ = "no fr_FR or de_DE locale is installed and localedef could not make one";
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_NUMERIC, "C");
+    if (old_locpath_)
+      setenv("LOCPATH", old_locpath_->c_str(), 1);
+    else
+      unsetenv("LOCPATH");
+  }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  bool Use(const char* name) {
+    if (!std::setlocale(LC_NUMERIC, name)) return false;
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", 1.5);
+    if (std::string(text) == "1,50") return true;
+    std::setlocale(LC_NUMERIC, "C");
+    return false;
+  }
+  std::optional<std::string> old_locpath_;
+  std::string reason_;
+};
+
+TEST_F(DorvikIniWrite, NumbersUseAPointUnderACommaLocale) {
+  CommaLocale comma(dir_);
+  if (!comma.reason().empty()) GTEST_SKIP() << comma.reason();
+  const std::string path = PathOf("comma.ini");
+  ASSERT_EQ(WriteDoubleIniFile("S", "d", 12.5, path.c_str()), 1);
+  EXPECT_EQ(ReadFile(path), "[S]\r\nd=12.50\r\n");
+  double d = 0;
+  GetDoubleIniFile("S", "d", 0, &d, path.c_str());
+  EXPECT_EQ(d, 12.5);
+}
+
+// Every writer reads, changes and rewrites the whole file: without the locks some keys would be
+// lost to the others. The writers start together, released by the closing of a pipe.
+TEST_F(DorvikIniWrite, ConcurrentWritersLoseNoKey) {
+  const std::string path = PathOf("shared.ini");
+  constexpr int kKeys = 150;
+  const std::vector<std::string> process_prefixes = {"p1_", "p2_", "p3_"};
+  const std::vector<std::string> thread_prefixes = {"t1_", "t2_"};
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  auto wait_for_start = [&gate] {
+    char byte;
+    while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+  };
+  auto write_keys = [&path](const std::string& prefix) {
+    int written = 0;
+    for (int i = 0; i < kKeys; ++i) {
+      std::string key = prefix + std::to_string(i);
+      written += WriteIntIniFile("S", key.c_str(), i, path.c_str());
+    }
+    return written;
+  };
+
+  std::vector<pid_t> children;
+  for (const std::string& prefix : process_prefixes) {
+    pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+      close(gate[1]);
+      wait_for_start();
+      _exit(write_keys(prefix) == kKeys ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> written(thread_prefixes.size(), 0);
+  for (size_t t = 0; t < thread_prefixes.size(); ++t) {
+    threads.emplace_back([&, t] {
+      wait_for_start();
+      written[t] = write_keys(thread_prefixes[t]);
+    });
+  }
+  close(gate[1]);
+  for (std::thread& thread : threads) thread.join();
+  close(gate[0]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int w : written) EXPECT_EQ(w, kKeys);
+
+  int lost = 0;
+  for (const auto* prefixes : {&process_prefixes, &thread_prefixes}) {
+    for (const std::string& prefix : *prefixes) {
+      for (int i = 0; i < kKeys; ++i) {
+        std::string key = prefix + std::to_string(i);
+        unsigned int value = 999;
+        GetIntIniFile("S", key.c_str(), 999, &value, path.c_str());
+        if (value != static_cast<unsigned int>(i)) ++lost;
+      }
+    }
+  }
+  EXPECT_EQ(lost, 0);
+}
+
+}  // namespace
