@@ -25,6 +25,7 @@
 #include "app/tfrm_log.h"
 #include "app/tfrm_splash.h"
 #include "frames/item_string.h"
+#include "frames/rf_analysis.h"
 #include "frames/tfrm_crc.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_processing.h"
@@ -358,6 +359,8 @@ void TfrmMain::Initialize() {
   cboMode->clear();
   cboMode->addItem(QStringLiteral("Admin"));
   cboMode->addItem(QStringLiteral("User"));
+
+  FieldTables = TABLE_FIELD{};
 
   frmRunConf->InitForm();
   frmLFConf->InitLists();

@@ -15,11 +15,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/tfrm_log.h"
 #include "app/tfrm_main.h"
 #include "frames/chip_encoder.h"
 #include "frames/field_input.h"
 #include "frames/item_string.h"
 #include "frames/move_item.h"
+#include "frames/rf_analysis.h"
 #include "frames/tfrm_crc.h"
 #include "frames/tfrm_processing.h"
 #include "frames/tfrm_rf_parameter.h"
@@ -658,4 +660,15 @@ void TfrmRFConf::butPBasCompClick() {
 void TfrmRFConf::butPHautCompClick() {
   MoveItemUp(lstFieldsComp);
   StoreFields();
+}
+
+bool RFConfig() {
+  const PwmChips pwm{FromQ(frmRFConf->txtPWM0->text()), FromQ(frmRFConf->txtPWM1->text())};
+  RFAnalysis analysis = AnalyseRFDescriptions(toolkit::ListItems(frmRFConf->lstFrames), pwm);
+  for (const std::string& line : analysis.log) LogAdd(line);
+  if (!analysis.ok) return false;
+  RFDescriptionTable = std::move(analysis.table);
+  RFDescriptionCount = analysis.count;
+  FieldTables = std::move(analysis.tables);
+  return true;
 }

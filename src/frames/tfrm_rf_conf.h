@@ -112,3 +112,7 @@ class TfrmRFConf : public toolkit::TForm {
 };
 
 extern TfrmRFConf* frmRFConf;
+
+// Compiles the descriptions of the RF configuration into RFDescriptionTable and FieldTables,
+// writing the analysis to the log. The tables change only when every description is valid.
+bool RFConfig();

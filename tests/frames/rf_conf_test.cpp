@@ -9,12 +9,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <fstream>
 
+#include "app/tfrm_log.h"
 #include "common/program_fixture.h"
 #include "frames/item_string.h"
+#include "frames/rf_analysis.h"
 #include "frames/tfrm_crc.h"
 #include "frames/tfrm_processing.h"
 #include "frames/tfrm_rf_conf.h"
@@ -288,6 +291,39 @@ TEST_F(RFConfTest, SectionRoundTripAndDefaults) {
   EXPECT_EQ(frmRFConf->lstFrames->SectionWidth(0), 120);
   EXPECT_EQ(FromQ(frmRFConf->txtPWM0->text()), "100");
   EXPECT_EQ(FromQ(frmRFConf->txtPWM1->text()), "110");
+}
+
+TEST_F(RFConfTest, AnalysisSwapsTheTablesInOnlyWhenEverythingIsValid) {
+  const std::string good =
+      "Name:G\xAC"
+      "Preamble:5h\xAC"
+      "Baudrate:2000\xAC"
+      "Coding:3\xAC"
+      "Fields:ID;8;0;1;;Y;;;\xAC";
+  toolkit::SetListItems(frmRFConf->lstFrames, {good});
+  Set(frmRFConf->txtPWM0, "10");
+  Set(frmRFConf->txtPWM1, "1110");
+  ASSERT_TRUE(RFConfig());
+  EXPECT_EQ(RFDescriptionCount, 1);
+  EXPECT_EQ(RFDescriptionTable[0].PreambleChips,
+            "10"
+            "1110"
+            "10"
+            "1110");  // the window's PWM chips
+  EXPECT_EQ(RFDescriptionTable[0].BitTime, 166u);
+
+  toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Other\xAC"
+                                               "Preamble:5h\xAC"
+                                               "Coding:0\xAC"
+                                               "Fields:ID;8;0;1;;Y;;;\xAC",
+                                               "Name:Bad\xAC"});
+  LogClear();
+  EXPECT_FALSE(RFConfig());
+  EXPECT_EQ(FromQ(frmLog->txtLog->toPlainText()),
+            "----- Rx descriptions analysis -----\n"
+            "ERROR in RF Config, frame 'Other' : Syntax error in Baudrate field");
+  EXPECT_EQ(RFDescriptionCount, 1);
+  EXPECT_EQ(RFDescriptionTable[0].DescriptionName, "G");
 }
 
 }  // namespace
