@@ -1,18 +1,110 @@
-// The hardware window: the box's ports and boards.
+// The hardware window: the box's two ports and boards, the serial primitives every byte
+// exchange with the box goes through, and the identification and connection of the boards.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
 
 #include "toolkit/form.h"
 
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+namespace platform {
+class SerialPort;
+}
 namespace toolkit {
 class IniFile;
 }
 
+using PortHandle = platform::SerialPort*;
+
 class TfrmHardware : public toolkit::TForm {
  public:
-  TfrmHardware() : TForm("frmHardware", "Hardware") {}
+  TfrmHardware();
+  ~TfrmHardware() override;
+
+  int ConfigurationIni(toolkit::IniFile* ini, int mode);
+
+  // Serial primitives.
+  PortHandle OpenComPort(int port, int baud, int rts, int dtr);
+  void CloseComPort(PortHandle& handle);
+  void FlushPort(PortHandle handle);
+  void WriteByte(PortHandle handle, std::uint8_t b);
+  void WriteFourBytes(PortHandle handle, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2,
+                      std::uint8_t b3);
+  void WriteBuffer(PortHandle handle, int count, const std::uint8_t* bytes);
+  int ReadByte(PortHandle handle);
+  int ReadByteTimeout(PortHandle handle);
+  void PulseRts(PortHandle handle);
+  // True when the driver refuses the rate.
+  bool SetBaudRate(PortHandle handle, int baud);
+  void DrainInput(PortHandle handle);
+  void ScanComPorts();
+  PortHandle OpenBoxPort(int port);
+
+  // Board commands: the framed command's one reply byte (-1 none), and the register command.
+  int FramedCommand(PortHandle handle, std::uint8_t command, std::uint8_t p1, std::uint8_t p2,
+                    std::uint8_t p3, std::uint8_t p4);
+  static std::uint8_t FramedCheckByte(std::uint8_t command, std::uint8_t p1, std::uint8_t p2,
+                                      std::uint8_t p3, std::uint8_t p4);
+  void WriteRegister(PortHandle handle, int reg, int value);
+  int ReadRegister(PortHandle handle, int reg);  // -1 without a reply
+
+  // Identification and connection; board 1 Tx, 0 Rx.
+  void TestPort(int board);
+  void FindPort(int board);
+  bool ConnectTx();
+  bool ConnectRx();
+  void CloseTx();
+  void CloseRx();
+
+  void butTestTxClick();
+  void butTestRxClick();
+  void butFindTxClick();
+  void butFindRxClick();
+  void FormClose();
+
+  PortHandle TxHandle = nullptr;
+  PortHandle RxHandle = nullptr;
+  int LastPort = 0;
+  std::array<bool, 128> PortAvailable{};
+  std::string PortListText;
+  int FirmwareMajor = 0;
+  int FirmwareMinor = 0;
+  int FirmwareBuild = 0;
   // The LSE sensor found on the external channel: 'O' optical, 'M' magnetic, 0 none.
   char LSESensor = 0;
-  int ConfigurationIni(toolkit::IniFile* ini, int mode);
+
+  QRadioButton* rdbAutomaticTx;
+  QRadioButton* rdbManualTx;
+  QLineEdit* txtAutomaticTx;
+  QComboBox* cboManualTx;
+  QPushButton* butTestTx;
+  QPushButton* butFindTx;
+  QLabel* panTestTx;
+  QLabel* panFindTx;
+  QRadioButton* rdbAutomaticRx;
+  QRadioButton* rdbManualRx;
+  QLineEdit* txtAutomaticRx;
+  QComboBox* cboManualRx;
+  QPushButton* butTestRx;
+  QPushButton* butFindRx;
+  QLabel* panTestRx;
+  QLabel* panFindRx;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool Connect(int board);
 };
 
 extern TfrmHardware* frmHardware;
+
+// The COM number that characters 4 and 5 of a combo or edit text form ("COM12" gives 12); 1
+// unless they are digits giving 1..127.
+int PortNumberOfText(const std::string& text);

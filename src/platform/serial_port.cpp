@@ -1,0 +1,203 @@
+#include "platform/serial_port.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+
+namespace platform {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+speed_t SpeedConstant(int baud) {
+  switch (baud) {
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    case 460800:
+      return B460800;
+    case 500000:
+      return B500000;
+    case 921600:
+      return B921600;
+    case 1000000:
+      return B1000000;
+    case 2000000:
+      return B2000000;
+    default:
+      return 0;
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+std::vector<ComPort> ListComPorts() {
+  std::map<int, std::string> ports;
+  if (const char* folder = std::getenv("TELLAVIX_PORTS"); folder && *folder) {
+    if (DIR* dir = ::opendir(folder)) {
+      while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0) continue;
+        if (name.find_first_not_of("0123456789", 3) != std::string::npos) continue;
+        const int n = std::atoi(name.c_str() + 3);
+        const std::string path = std::string(folder) + "/" + name;
+        if (n >= 1 && n <= 127 && Exists(path)) ports[n] = path;
+      }
+      ::closedir(dir);
+    }
+  } else {
+    const char* families[] = {"/dev/ttyS", "/dev/ttyUSB", "/dev/ttyACM"};
+    for (int f = 0; f < 3; ++f) {
+      for (int i = 0; i < 32; ++i) {
+        const std::string path = families[f] + std::to_string(i);
+        if (Exists(path)) ports[f * 32 + i + 1] = path;
+      }
+    }
+  }
+  std::vector<ComPort> out;
+  for (const auto& [n, path] : ports) out.push_back({n, path});
+  return out;
+}
+
+std::string ComDevice(int number) {
+  for (const ComPort& p : ListComPorts())
+    if (p.number == number) return p.device;
+  return {};
+}
+
+SerialPort* SerialPort::Open(int comNumber, int baud, int rts, int dtr) {
+  const std::string device = ComDevice(comNumber);
+  if (device.empty()) return nullptr;
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // Exclusive as on Windows: the lock holds even against root, which TIOCEXCL alone does not.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::ioctl(fd, TIOCEXCL);
+  auto* port = new SerialPort(fd);
+  // Linux raises both lines at opening; lower them at once where the caller wants them off.
+  if (rts != -1) port->SetRts(rts != 0);
+  if (dtr != -1) port->SetDtr(dtr != 0);
+
+  termios tio{};
+  if (::tcgetattr(fd, &tio) != 0) {
+    delete port;
+    return nullptr;
+  }
+  ::cfmakeraw(&tio);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CS8 | CREAD | CLOCAL;
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd, TCSANOW, &tio) != 0 || !port->SetBaud(baud)) {
+    delete port;
+    return nullptr;
+  }
+  return port;
+}
+
+SerialPort::~SerialPort() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SerialPort::Write(const std::uint8_t* bytes, std::size_t count) {
+  const auto budget = std::chrono::milliseconds(50 + 10 * static_cast<long>(count));
+  auto deadline = Clock::now() + budget;
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd_, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return;
+    pollfd p{fd_, POLLOUT, 0};
+    ::poll(&p, 1, static_cast<int>(left.count()));
+  }
+  // Wait for the driver to send it, bounded like the write (never an unbounded tcdrain).
+  deadline = Clock::now() + budget;
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    if (Clock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+int SerialPort::ReadByte() {
+  std::uint8_t b;
+  return ::read(fd_, &b, 1) == 1 ? b : -1;
+}
+
+std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t max) {
+  const ssize_t n = ::read(fd_, buffer, max);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void SerialPort::PurgeOutput() {
+  ::tcflush(fd_, TCOFLUSH);
+  ::ioctl(fd_, TIOCCBRK);
+}
+
+void SerialPort::SetModemLine(int line, bool on) {
+  // A device without modem lines (a pseudo-terminal) refuses; that is fine.
+  ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line);
+}
+
+void SerialPort::SetDtr(bool on) {
+  SetModemLine(TIOCM_DTR, on);
+}
+void SerialPort::SetRts(bool on) {
+  SetModemLine(TIOCM_RTS, on);
+}
+
+bool SerialPort::SetBaud(int baud) {
+  const speed_t speed = SpeedConstant(baud);
+  termios tio{};
+  if (speed == 0 || ::tcgetattr(fd_, &tio) != 0) return false;
+  ::cfsetispeed(&tio, speed);
+  ::cfsetospeed(&tio, speed);
+  if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
+  baud_ = baud;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+// Serial ports by COM number, as the box's boards and the test controller are reached: raw 8N1
+// without flow control, reads that never block, bounded writes, modem lines where the device
+// has them, and an exclusive open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ComPort {
+  int number;          // 1..127
+  std::string device;  // path that opens it
+};
+
+// The COM ports of the machine in ascending order. With TELLAVIX_PORTS set, the entries named
+// COMn of that folder (links to device nodes); otherwise /dev/ttyS0..31 as COM1..32,
+// /dev/ttyUSB0..31 as COM33..64 and /dev/ttyACM0..31 as COM65..96, existing nodes only.
+std::vector<ComPort> ListComPorts();
+// The device of one COM number, or "" when the machine has none.
+std::string ComDevice(int number);
+
+class SerialPort {
+ public:
+  // Modem-line control at opening: -1 keeps the driver's state, 0 lowers, others raise.
+  static SerialPort* Open(int comNumber, int baud, int rts, int dtr);
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Writes within 50 ms + 10 ms per byte, then waits (as long again at most) for the bytes to
+  // leave the driver. Reports nothing, as the callers expect.
+  void Write(const std::uint8_t* bytes, std::size_t count);
+  // One byte if one is waiting, else -1.
+  int ReadByte();
+  // Whatever has arrived, up to max bytes; 0 when nothing (or the device failed).
+  std::size_t Read(std::uint8_t* buffer, std::size_t max);
+  // Drops pending output (received bytes stay), clears a break condition.
+  void PurgeOutput();
+  void SetDtr(bool on);
+  void SetRts(bool on);
+  // False when the driver refuses the rate.
+  bool SetBaud(int baud);
+  int Baud() const { return baud_; }
+  int Fd() const { return fd_; }
+
+ private:
+  explicit SerialPort(int fd) : fd_(fd) {}
+  void SetModemLine(int line, bool on);
+  int fd_;
+  int baud_ = 0;
+};
+
+}  // namespace platform
