@@ -98,6 +98,10 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
 
   lstRecepteurs = new QListWidget(this);
   lstRecepteurs->setObjectName("lstRecepteurs");
+  lstRecepteurs->addItems({"not connected", "LF 125.00kHz", "RF 315.00MHz", "RF 433.92MHz",
+                           "RF 434.42MHz", "RF 314.82MHz", "Specific1", "Specific2", "Specific3",
+                           "Specific4", "LSE Optical", "LSE Magnetic", "not defined", "not defined",
+                           "not defined", "not defined"});
   lstPassword = new QListWidget(this);
   lstPassword->setObjectName("lstPassword");
   panPassword = new QFrame(this);
@@ -537,6 +541,19 @@ std::string FrameNames(const QListWidget* list) {
   return names;
 }
 }  // namespace
+
+int TfrmMain::CurrentLFMode() const {
+  const QRadioButton* radios[] = {frmRunConf->rdbLFManual,   frmRunConf->rdbLFScript,
+                                  frmRunConf->rdbLFBrodcast, frmRunConf->rdbLFIndividual,
+                                  frmRunConf->rdbLFEMC,      frmRunConf->rdbLFTSTLF};
+  for (int mode = 0; mode < 6; ++mode)
+    if (radios[mode]->isChecked()) return mode;
+  return -1;
+}
+
+void TfrmMain::CopyExternalReceiverLabel() {
+  if (frmRun && frmHardware) frmRun->lblRecepteur1->setText(frmHardware->lblExt->text());
+}
 
 std::string TfrmMain::LFFrameNames() const {
   return FrameNames(frmLFConf->lstFrames);

@@ -41,6 +41,10 @@ class TfrmMain : public toolkit::TForm {
   // The Name of every LF frame (RF description), each followed by "\n".
   std::string LFFrameNames() const;
   std::string RFFrameNames() const;
+  // The run mode of the run configuration's LF-mode radios: 0..5, -1 when none is checked.
+  int CurrentLFMode() const;
+  // The hardware window's external-channel label, shown on the run window too.
+  void CopyExternalReceiverLabel();
 
   // Configuration file: mode 1 write, 2 read, 3 reset. False when a save was refused or failed
   // (the modified mark then stays).

@@ -1,20 +1,28 @@
 #include "link/tfrm_hardware.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
+#include <QVBoxLayout>
 #include <chrono>
 #include <thread>
 
 #include "app/tfrm_log.h"
+#include "app/tfrm_main.h"
 #include "platform/serial_port.h"
 #include "toolkit/byte_string.h"
+#include "toolkit/ini_file.h"
+#include "toolkit/program_args.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
 
@@ -73,14 +81,16 @@ int PortNumberOfText(const std::string& text) {
 
 TfrmHardware::TfrmHardware() : TForm("frmHardware", "Hardware") {
   setWindowFlags(Qt::Tool);
-  auto* top = new QHBoxLayout(this);
-  auto board = [this, top](const char* title, QRadioButton*& automatic, QRadioButton*& manual,
-                           QLineEdit*& autoEdit, QComboBox*& combo, QPushButton*& test,
-                           QPushButton*& find, QLabel*& testPanel, QLabel*& findPanel,
-                           const char* suffix) {
+  auto* top = new QVBoxLayout(this);
+  auto* boards = new QHBoxLayout;
+  auto board = [this, boards](const char* title, QCheckBox*& on, QRadioButton*& automatic,
+                              QRadioButton*& manual, QLineEdit*& autoEdit, QComboBox*& combo,
+                              QPushButton*& test, QPushButton*& find, QLabel*& testPanel,
+                              QLabel*& findPanel, const char* suffix) {
     auto* group = new QGroupBox(QString::fromLatin1(title), this);
     auto* g = new QGridLayout(group);
     const std::string s = suffix;
+    on = Named(new QCheckBox(QStringLiteral("On"), group), ("chk" + s).c_str());
     automatic =
         Named(new QRadioButton(QStringLiteral("Automatic"), group), ("rdbAutomatic" + s).c_str());
     manual = Named(new QRadioButton(QStringLiteral("Manual"), group), ("rdbManual" + s).c_str());
@@ -88,35 +98,115 @@ TfrmHardware::TfrmHardware() : TForm("frmHardware", "Hardware") {
     autoEdit->setReadOnly(true);
     combo = Named(new QComboBox(group), ("cboManual" + s).c_str());
     combo->setEditable(true);
-    for (int n = 1; n <= 127; ++n) combo->addItem(QStringLiteral("COM%1").arg(n));
+    for (int n = 1; n <= 32; ++n) combo->addItem(QStringLiteral("COM%1").arg(n));
     test = Named(new QPushButton(QStringLiteral("Test"), group), ("butTest" + s).c_str());
     find = Named(new QPushButton(QStringLiteral("Find"), group), ("butFind" + s).c_str());
     testPanel = Panel(group, ("panTest" + s).c_str());
     findPanel = Panel(group, ("panFind" + s).c_str());
-    g->addWidget(automatic, 0, 0);
-    g->addWidget(autoEdit, 0, 1);
-    g->addWidget(find, 0, 2);
-    g->addWidget(findPanel, 0, 3);
-    g->addWidget(manual, 1, 0);
-    g->addWidget(combo, 1, 1);
-    g->addWidget(test, 1, 2);
-    g->addWidget(testPanel, 1, 3);
+    g->addWidget(on, 0, 0);
+    g->addWidget(automatic, 1, 0);
+    g->addWidget(autoEdit, 1, 1);
+    g->addWidget(find, 1, 2);
+    g->addWidget(findPanel, 1, 3);
+    g->addWidget(manual, 2, 0);
+    g->addWidget(combo, 2, 1);
+    g->addWidget(test, 2, 2);
+    g->addWidget(testPanel, 2, 3);
+    on->setChecked(true);
     automatic->setChecked(true);
-    top->addWidget(group);
+    boards->addWidget(group);
+    return g;
   };
-  board("Tx board", rdbAutomaticTx, rdbManualTx, txtAutomaticTx, cboManualTx, butTestTx, butFindTx,
+  board("Tx", chkTx, rdbAutomaticTx, rdbManualTx, txtAutomaticTx, cboManualTx, butTestTx, butFindTx,
         panTestTx, panFindTx, "Tx");
-  board("Rx board", rdbAutomaticRx, rdbManualRx, txtAutomaticRx, cboManualRx, butTestRx, butFindRx,
-        panTestRx, panFindRx, "Rx");
-  QObject::connect(butTestTx, &QPushButton::clicked, this, [this] { butTestTxClick(); });
-  QObject::connect(butTestRx, &QPushButton::clicked, this, [this] { butTestRxClick(); });
-  QObject::connect(butFindTx, &QPushButton::clicked, this, [this] { butFindTxClick(); });
-  QObject::connect(butFindRx, &QPushButton::clicked, this, [this] { butFindRxClick(); });
+  QGridLayout* rx = board("Rx", chkRx, rdbAutomaticRx, rdbManualRx, txtAutomaticRx, cboManualRx,
+                          butTestRx, butFindRx, panTestRx, panFindRx, "Rx");
+  chkAcqFilter =
+      Named(new QCheckBox(
+                QStringLiteral("Acquisitions filter (for baudrate < 12.5kbds Manchester)"), this),
+            "chkAcqFilter");
+  chkSimulation = Named(new QCheckBox(QStringLiteral("Simulation"), this), "chkSimulation");
+  chkSimulation->hide();
+  rx->addWidget(chkAcqFilter, 3, 0, 1, 4);
+  rx->addWidget(chkSimulation, 4, 0);
+  cboManualTx->setCurrentText(QStringLiteral("COM3"));
+  cboManualRx->setCurrentText(QStringLiteral("COM4"));
+  top->addLayout(boards);
+
+  auto* receivers = new QGroupBox(QStringLiteral("Receivers"), this);
+  auto* r = new QGridLayout(receivers);
+  lblExt = Named(new QLabel(QStringLiteral("Ext"), receivers), "lblExt");
+  r->addWidget(lblExt, 0, 0);
+  r->addWidget(new QLabel(QStringLiteral("Antenna 1"), receivers), 0, 1);
+  r->addWidget(new QLabel(QStringLiteral("Antenna2"), receivers), 0, 2);
+  r->addWidget(new QLabel(QStringLiteral("Antenna3"), receivers), 0, 3);
+  QLabel** channels[] = {&lblChannel1, &lblChannel2, &lblChannel3, &lblChannel4};
+  for (int c = 0; c < 4; ++c) {
+    *channels[c] = Panel(receivers, ("lblChannel" + std::to_string(c + 1)).c_str());
+    r->addWidget(*channels[c], 1, c);
+  }
+  butGetTypes = Named(new QPushButton(QStringLiteral("Get types"), receivers), "butGetTypes");
+  r->addWidget(butGetTypes, 1, 4);
+  shaTrigger = Named(new QFrame(receivers), "shaTrigger");
+  shaTrigger->setAutoFillBackground(true);
+  auto* t = new QGridLayout(shaTrigger);
+  chkRxPin2Used = Named(new QCheckBox(QStringLiteral("Use RxPin2 as trigger for :"), shaTrigger),
+                        "chkRxPin2Used");
+  chkTriggerChan1 = Named(new QCheckBox(QStringLiteral("1"), shaTrigger), "chkTriggerChan1");
+  chkTriggerChan2 = Named(new QCheckBox(QStringLiteral("2"), shaTrigger), "chkTriggerChan2");
+  chkTriggerChan3 = Named(new QCheckBox(QStringLiteral("3"), shaTrigger), "chkTriggerChan3");
+  lblTriggerComment =
+      Named(new QLabel(QStringLiteral("RxPin2 level = 0, the frames are not decoded\n"
+                                      "RxPin2 level = 1, the frames are decoded"),
+                       shaTrigger),
+            "lblTriggerComment");
+  t->addWidget(chkRxPin2Used, 0, 0);
+  t->addWidget(chkTriggerChan1, 0, 1);
+  t->addWidget(chkTriggerChan2, 0, 2);
+  t->addWidget(chkTriggerChan3, 0, 3);
+  t->addWidget(lblTriggerComment, 1, 0, 1, 4);
+  r->addWidget(shaTrigger, 2, 0, 1, 5);
+  top->addWidget(receivers);
+
+  auto* bottom = new QHBoxLayout;
+  butLog = Named(new QPushButton(QStringLiteral("Display"), this), "butLog");
+  butOk = Named(new QPushButton(QStringLiteral("OK"), this), "butOk");
+  bottom->addWidget(butLog);
+  bottom->addStretch();
+  bottom->addWidget(butOk);
+  top->addLayout(bottom);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  QObject::connect(escape, &QShortcut::activated, butOk, &QPushButton::click);
+
+  auto on = [this](auto* sender, auto signal, auto handler) {
+    QObject::connect(sender, signal, this, handler);
+  };
+  on(butTestTx, &QPushButton::clicked, [this] { butTestTxClick(); });
+  on(butTestRx, &QPushButton::clicked, [this] { butTestRxClick(); });
+  on(butFindTx, &QPushButton::clicked, [this] { butFindTxClick(); });
+  on(butFindRx, &QPushButton::clicked, [this] { butFindRxClick(); });
   // Enter in the manual combo tests that port.
-  QObject::connect(cboManualTx->lineEdit(), &QLineEdit::returnPressed, this,
-                   [this] { butTestTxClick(); });
-  QObject::connect(cboManualRx->lineEdit(), &QLineEdit::returnPressed, this,
-                   [this] { butTestRxClick(); });
+  on(cboManualTx->lineEdit(), &QLineEdit::returnPressed, [this] { butTestTxClick(); });
+  on(cboManualRx->lineEdit(), &QLineEdit::returnPressed, [this] { butTestRxClick(); });
+  on(butGetTypes, &QPushButton::clicked, [this] { butGetTypesClick(); });
+  on(butLog, &QPushButton::clicked, [] { LogShow(); });
+  on(butOk, &QPushButton::clicked, [this] {
+    SetModalResult(toolkit::mrOk);
+    close();
+  });
+  on(chkRxPin2Used, &QCheckBox::toggled, [this] { chkRxPin2UsedClick(); });
+  for (QCheckBox* c : {chkTx, chkRx, chkSimulation, chkAcqFilter, chkTriggerChan1, chkTriggerChan2,
+                       chkTriggerChan3})
+    on(c, &QCheckBox::toggled, [this] { MarkModified(); });
+  for (QRadioButton* b : {rdbAutomaticTx, rdbManualTx, rdbAutomaticRx, rdbManualRx})
+    on(b, &QRadioButton::toggled, [this] { MarkModified(); });
+  for (QLineEdit* e : {txtAutomaticTx, txtAutomaticRx})
+    on(e, &QLineEdit::textChanged, [this] { MarkModified(); });
+  for (QComboBox* c : {cboManualTx, cboManualRx})
+    on(c, &QComboBox::currentTextChanged, [this] { MarkModified(); });
+  Loading = true;  // the initial colours are no edit
+  chkRxPin2UsedClick();
+  Loading = false;
 }
 
 TfrmHardware::~TfrmHardware() {
@@ -124,7 +214,63 @@ TfrmHardware::~TfrmHardware() {
   CloseComPort(RxHandle);
 }
 
-int TfrmHardware::ConfigurationIni(toolkit::IniFile*, int) {
+void TfrmHardware::MarkModified() {
+  if (!Loading) frmMain->SetModified();
+}
+
+int TfrmHardware::ConfigurationIni(toolkit::IniFile* ini, int mode) {
+  // In the order of the file; the default on read is also the value after a reset.
+  struct Key {
+    const char* name;
+    QAbstractButton* box;  // a check box or radio button, or
+    QWidget* text;         // an edit or combo
+    bool flag;
+    const char* value;
+  };
+  const Key keys[] = {{"TxEnabled", chkTx, nullptr, true, nullptr},
+                      {"rdbAutomaticTx", rdbAutomaticTx, nullptr, true, nullptr},
+                      {"rdbManualTx", rdbManualTx, nullptr, false, nullptr},
+                      {"txtAutomaticTx", nullptr, txtAutomaticTx, false, ""},
+                      {"cboManualTx", nullptr, cboManualTx, false, "COM3"},
+                      {"RxEnabled", chkRx, nullptr, true, nullptr},
+                      {"rdbAutomaticRx", rdbAutomaticRx, nullptr, true, nullptr},
+                      {"rdbManualRx", rdbManualRx, nullptr, false, nullptr},
+                      {"txtAutomaticRx", nullptr, txtAutomaticRx, false, ""},
+                      {"cboManualRx", nullptr, cboManualRx, false, "COM4"},
+                      {"chkSimulation", chkSimulation, nullptr, false, nullptr},
+                      {"chkAcqFilter", chkAcqFilter, nullptr, false, nullptr},
+                      {"chkRxPin2Used", chkRxPin2Used, nullptr, false, nullptr},
+                      {"chkTriggerChan1", chkTriggerChan1, nullptr, false, nullptr},
+                      {"chkTriggerChan2", chkTriggerChan2, nullptr, false, nullptr},
+                      {"chkTriggerChan3", chkTriggerChan3, nullptr, false, nullptr}};
+  auto getText = [](QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQ(e->text());
+    return FromQ(static_cast<QComboBox*>(w)->currentText());
+  };
+  auto setText = [](QWidget* w, const std::string& v) {
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+      e->setText(ToQ(v));
+    else
+      static_cast<QComboBox*>(w)->setCurrentText(ToQ(v));
+  };
+  Loading = true;
+  // A file may hold neither radio of a pair checked: show it as it is.
+  for (QRadioButton* b : {rdbAutomaticTx, rdbManualTx, rdbAutomaticRx, rdbManualRx})
+    b->setAutoExclusive(false);
+  for (const Key& k : keys) {
+    if (k.box) {
+      if (mode == 1) ini->WriteBool("HARDWARE", k.name, k.box->isChecked());
+      if (mode == 2) k.box->setChecked(ini->ReadBool("HARDWARE", k.name, k.flag));
+      if (mode == 3) k.box->setChecked(k.flag);
+    } else {
+      if (mode == 1) ini->WriteString("HARDWARE", k.name, getText(k.text));
+      if (mode == 2) setText(k.text, ini->ReadString("HARDWARE", k.name, k.value));
+      if (mode == 3) setText(k.text, k.value);
+    }
+  }
+  for (QRadioButton* b : {rdbAutomaticTx, rdbManualTx, rdbAutomaticRx, rdbManualRx})
+    b->setAutoExclusive(true);
+  Loading = false;
   return 0;
 }
 
@@ -452,4 +598,106 @@ void TfrmHardware::FormClose() {
 void TfrmHardware::closeEvent(QCloseEvent* event) {
   FormClose();
   TForm::closeEvent(event);
+}
+
+// ---- receivers and the output pin ----------------------------------------------------------
+
+QLabel* TfrmHardware::ChannelLabel(int channel) const {
+  QLabel* const labels[] = {lblChannel1, lblChannel2, lblChannel3, lblChannel4};
+  return labels[channel - 1];
+}
+
+int TfrmHardware::ReadChannelLevel(int channel) {
+  WriteRegister(TxHandle, 0x85, 0xFF);
+  WriteRegister(TxHandle, 0x9F, 0x80);
+  WriteRegister(TxHandle, 0x1F, 0x81 + 8 * channel);
+  WriteRegister(TxHandle, 0x1F, 0x85 + 8 * channel);
+  const int high = ReadRegister(TxHandle, 0x1E);
+  const int low = ReadRegister(TxHandle, 0x9E);
+  if (high < 0 || low < 0)
+    LogAdd("Channel" + toolkit::IntToText(channel + 1) + " : no level reply from the Tx board");
+  return high * 256 + low;
+}
+
+int TfrmHardware::ClassifyReceiverLevel(int reading) {
+  static const int kBounds[15] = {32,  98,  162, 225, 288, 357, 420, 479,
+                                  537, 597, 664, 733, 805, 861, 915};
+  for (int type = 0; type < 15; ++type)
+    if (reading < kBounds[type]) return type;
+  return 15;
+}
+
+void TfrmHardware::GetReceiversList() {
+  WriteRegister(RxHandle, 0x87, 0xFF);
+  WriteRegister(RxHandle, 0x07, 0x07);
+  WriteRegister(RxHandle, 0x87, 0xF8);
+  LogAdd("----- Get Receivers list -----");
+  auto name = [](int type) { return frmMain->lstRecepteurs->item(type)->text(); };
+  for (int c = 0; c < 4; ++c)
+    ChannelLabel(c + 1)->setText(name(ClassifyReceiverLevel(ReadChannelLevel(c))));
+
+  const std::string& arg = toolkit::FirstArgument();
+  if (const std::size_t at = arg.find("+REC"); at != std::string::npos) {
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t p = at + 4 + static_cast<std::size_t>(k);
+      if (p >= arg.size()) break;
+      const char d = arg[p];
+      int type = -1;
+      if (d >= '0' && d <= '9') type = d - '0';
+      if (d >= 'A' && d <= 'F') type = d - 'A' + 10;
+      if (d >= 'a' && d <= 'f') type = d - 'a' + 10;
+      if (type >= 0) ChannelLabel(k + 1)->setText(name(type));
+    }
+  }
+  const QString first = lblChannel1->text();
+  LSEPresent = false;
+  if (first == QStringLiteral("LSE Optical")) {
+    LSEPresent = true;
+    LSESensor = 'O';
+  } else if (first == QStringLiteral("LSE Magnetic")) {
+    LSEPresent = true;
+    LSESensor = 'M';
+  }
+  EMCOutput = first == name(0) && frmMain->CurrentLFMode() == 4;
+  if (EMCOutput) lblChannel1->setText(QStringLiteral("EMC Output"));
+  for (int c = 1; c <= 4; ++c)
+    LogAdd("Channel" + toolkit::IntToText(c) + "=" + FromQ(ChannelLabel(c)->text()));
+}
+
+void TfrmHardware::SetOutputPin(int level) {
+  if (!TxHandle) return;
+  // Drop what the board sent before, but never wait on a board that keeps sending.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  for (int n = 0; n < 256 && std::chrono::steady_clock::now() < deadline; ++n)
+    if (ReadByteTimeout(TxHandle) < 0) break;
+  WriteRegister(TxHandle, 0x85, 0xFE);
+  WriteRegister(TxHandle, 0x05, level == 1 ? 1 : 0);
+}
+
+void TfrmHardware::butGetTypesClick() {
+  const bool rx = ConnectRx();
+  const bool tx = ConnectTx();
+  if (rx && tx) {
+    GetReceiversList();
+  } else {
+    for (int c = 1; c <= 4; ++c) ChannelLabel(c)->setText(QStringLiteral("?"));
+  }
+  CloseTx();
+  CloseRx();
+}
+
+void TfrmHardware::chkRxPin2UsedClick() {
+  const bool on = chkRxPin2Used->isChecked();
+  lblExt->setText(on ? QStringLiteral("Trg") : QStringLiteral("Ext"));
+  if (frmMain) frmMain->CopyExternalReceiverLabel();
+  const QColor colour = on ? QColor(0x80, 0xFF, 0x80) : QColor(0xE2, 0xE2, 0xC5);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{shaTrigger, chkRxPin2Used, chkTriggerChan1, chkTriggerChan2,
+                                       chkTriggerChan3, lblTriggerComment}) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+  }
+  MarkModified();
 }

@@ -8,7 +8,9 @@
 
 #include "toolkit/form.h"
 
+class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,6 +64,14 @@ class TfrmHardware : public toolkit::TForm {
   void CloseTx();
   void CloseRx();
 
+  // Receivers and the output pin.
+  int ReadChannelLevel(int channel);
+  static int ClassifyReceiverLevel(int reading);
+  void GetReceiversList();
+  void SetOutputPin(int level);
+  void butGetTypesClick();
+  void chkRxPin2UsedClick();
+
   void butTestTxClick();
   void butTestRxClick();
   void butFindTxClick();
@@ -76,8 +86,16 @@ class TfrmHardware : public toolkit::TForm {
   int FirmwareMajor = 0;
   int FirmwareMinor = 0;
   int FirmwareBuild = 0;
-  // The LSE sensor found on the external channel: 'O' optical, 'M' magnetic, 0 none.
+  bool Loading = false;
+  bool LSEPresent = false;
+  // The LSE sensor found last on the external channel: 'O' optical, 'M' magnetic.
   char LSESensor = 0;
+  bool EMCOutput = false;
+
+  QCheckBox* chkTx;
+  QCheckBox* chkRx;
+  QCheckBox* chkSimulation;
+  QCheckBox* chkAcqFilter;
 
   QRadioButton* rdbAutomaticTx;
   QRadioButton* rdbManualTx;
@@ -95,12 +113,28 @@ class TfrmHardware : public toolkit::TForm {
   QPushButton* butFindRx;
   QLabel* panTestRx;
   QLabel* panFindRx;
+  QLabel* lblExt;
+  QLabel* lblChannel1;
+  QLabel* lblChannel2;
+  QLabel* lblChannel3;
+  QLabel* lblChannel4;
+  QPushButton* butGetTypes;
+  QFrame* shaTrigger;
+  QCheckBox* chkRxPin2Used;
+  QCheckBox* chkTriggerChan1;
+  QCheckBox* chkTriggerChan2;
+  QCheckBox* chkTriggerChan3;
+  QLabel* lblTriggerComment;
+  QPushButton* butLog;
+  QPushButton* butOk;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   bool Connect(int board);
+  QLabel* ChannelLabel(int channel) const;  // 1..4
+  void MarkModified();
 };
 
 extern TfrmHardware* frmHardware;

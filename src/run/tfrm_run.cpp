@@ -1,6 +1,7 @@
 #include "run/tfrm_run.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,6 +25,9 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   panInformations = new QFrame(this);
   panInformations->setObjectName("panInformations");
   panInformations->hide();
+  lblRecepteur1 = new QLabel(QStringLiteral("Ext"), this);
+  lblRecepteur1->setObjectName("lblRecepteur1");
+  layout->addWidget(lblRecepteur1);
   layout->addWidget(butRun);
   layout->addWidget(butDebug);
   layout->addWidget(panDebug);

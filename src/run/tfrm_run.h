@@ -4,6 +4,7 @@
 #include "toolkit/form.h"
 
 class QFrame;
+class QLabel;
 class QPushButton;
 namespace toolkit {
 class IniFile;
@@ -35,6 +36,7 @@ class TfrmRun : public toolkit::TForm {
   QPushButton* butDebug;
   QFrame* panDebug;
   QFrame* panInformations;
+  QLabel* lblRecepteur1;
 };
 
 extern TfrmRun* frmRun;
