@@ -355,3 +355,44 @@ void TfrmLFConf::butTestClick() {
   lblAnalysis->setText(
       ToQ(toolkit::IntToText(static_cast<std::int64_t>(chips.size())) + " binary bits"));
 }
+
+bool TfrmLFConf::LFConfig() {
+  LFChoices choices;
+  for (int k = 0; k < cboFreq->count(); ++k)
+    choices.Carriers.push_back(FromQ(cboFreq->itemText(k)));
+  for (int k = 0; k < cboBaudrate->count(); ++k)
+    choices.Baudrates.push_back(FromQ(cboBaudrate->itemText(k)));
+  std::vector<std::string> log;
+  const bool ok = LFFrameTable.LFConfig(toolkit::ListItems(lstFrames), choices, log);
+  for (const std::string& line : log) LogAdd(line);
+  return ok;
+}
+
+bool TfrmLFConf::ParseFrameParameters(int frameIndex) {
+  TLFEMI* entry = LFFrameTable.LFFrameEntryAt(frameIndex);
+  return entry && ::ParseFrameParameters(*entry).empty();
+}
+
+std::string TfrmLFConf::BuildFrameCommand(int frameIndex) {
+  const TLFEMI* entry = LFFrameTable.LFFrameEntryAt(frameIndex);
+  if (!entry) {
+    LogAdd("Error in BuildFrameCommand : no LF frame " + toolkit::IntToText(frameIndex));
+    return {};
+  }
+  LFFrameCommand command = ::BuildFrameCommand(*entry);
+  if (!command.Fault.empty())
+    LogAdd("Error in BuildFrameCommand, frame '" + entry->FrameName + "' : " + command.Fault);
+  return std::move(command.Text);
+}
+
+bool LFConfig() {
+  return frmLFConf->LFConfig();
+}
+
+TLFEMI* LFFrameEntryAt(int i) {
+  return frmLFConf->LFFrameTable.LFFrameEntryAt(i);
+}
+
+std::string BuildLFFrameCommand(int frameIndex) {
+  return frmLFConf->BuildFrameCommand(frameIndex);
+}

@@ -1,8 +1,10 @@
 // The LF configuration window: the LF frames (each one item string) and the LF script.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "frames/lf_analysis.h"
 #include "toolkit/form.h"
 
 class QComboBox;
@@ -37,8 +39,22 @@ class TfrmLFConf : public toolkit::TForm {
   void rdbLFCWClick();
   void butTestClick();
 
+  // Compiles lstFrames into LFFrameTable; true when every frame is valid. The analysis lines go
+  // to the log window.
+  bool LFConfig();
+  // The parameter fields of entry frameIndex from its Chips; false for a faulty parameter or an
+  // index outside the table.
+  bool ParseFrameParameters(int frameIndex);
+  // The Tx frame command text of entry frameIndex from its SendChips. Empty when the entry
+  // cannot be sent (no such entry, a bad chip, more run-length pairs than the command holds):
+  // the reason is logged and the caller must send nothing.
+  std::string BuildFrameCommand(int frameIndex);
+  int LFFrameCount() const { return LFFrameTable.LFFrameCount(); }
+
   // The LF frame table holds this many frames.
-  static constexpr int kMaxFrames = 300;
+  static constexpr int kMaxFrames = kLFFrameTableSize;
+
+  TLFFrameTable LFFrameTable;
 
   bool SuppressModified = false;
 
@@ -75,3 +91,10 @@ class TfrmLFConf : public toolkit::TForm {
 };
 
 extern TfrmLFConf* frmLFConf;
+
+// The LF frame table of frmLFConf as the run engine reaches it.
+bool LFConfig();
+// nullptr unless 0 <= i < LFFrameCount of the last analysis.
+TLFEMI* LFFrameEntryAt(int i);
+// TfrmLFConf::BuildFrameCommand: empty when the frame must not be sent.
+std::string BuildLFFrameCommand(int frameIndex);
