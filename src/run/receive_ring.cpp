@@ -1,0 +1,42 @@
+#include "run/receive_ring.h"
+
+#include <algorithm>
+
+TReceiveRing ReceiveRing;
+
+TReceiveRing::TReceiveRing() : buffer_(new std::uint8_t[kSize]()) {}
+
+void TReceiveRing::Reset(std::uint32_t count) {
+  write_.store(count, std::memory_order_release);
+  read_.store(count, std::memory_order_relaxed);
+  received_.store(0, std::memory_order_relaxed);
+}
+
+void TReceiveRing::Store(const std::uint8_t* bytes, std::size_t n) {
+  std::uint32_t w = write_.load(std::memory_order_relaxed);
+  for (std::size_t i = 0; i < n; ++i) {
+    buffer_[w & kMask] = bytes[i];
+    // Published after every byte, so the drain's second look never misses an overwrite.
+    write_.store(++w, std::memory_order_release);
+  }
+  const std::uint64_t received = std::uint64_t{received_.load(std::memory_order_relaxed)} + n;
+  received_.store(static_cast<std::uint32_t>(std::min<std::uint64_t>(received, kSize)),
+                  std::memory_order_relaxed);
+}
+
+int TReceiveRing::ReadByte() {
+  std::uint32_t r = read_.load(std::memory_order_relaxed);
+  for (;;) {
+    std::uint32_t w = write_.load(std::memory_order_acquire);
+    if (w - r > kCapacity) r = w - kCapacity;  // overwritten: dropped
+    if (w == r) {
+      read_.store(r, std::memory_order_relaxed);
+      return -1;
+    }
+    const std::uint8_t b = buffer_[r & kMask];
+    w = write_.load(std::memory_order_acquire);
+    if (w - r > kCapacity) continue;  // overwritten while it was read
+    read_.store(r + 1, std::memory_order_relaxed);
+    return b;
+  }
+}

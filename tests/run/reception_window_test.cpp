@@ -1,0 +1,88 @@
+// The reception of the run window: the silence report and the "BROKEN DIALOG" stop.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <regex>
+#include <thread>
+
+#include "common/program_fixture.h"
+#include "link/tfrm_hardware.h"
+#include "run/receive_ring.h"
+#include "run/tfrm_run.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+class ReceptionWindowTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    StartProgram("");
+    frmRun->Running = true;
+  }
+  // Ticks by hand: the timer's own ticks are stopped, the reception stays the current one.
+  void StartWithoutTimer(bool rxEnabled) {
+    frmHardware->chkRx->setChecked(rxEnabled);
+    ASSERT_TRUE(frmRun->StartReception());
+    ReceiveRing.Reset();
+    frmRun->Reception.NoDataCount = 0;
+  }
+};
+
+TEST_F(ReceptionWindowTest, TheSecondSilenceReportShowsBrokenDialogAndStops) {
+  StartWithoutTimer(true);
+  // Stop the timer so that only these ticks run; a closed port reads as empty.
+  frmRun->StopReception();
+  for (int tick = 1; tick <= 50; ++tick) frmRun->ReceiveTick(nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(toolkit::FromQ(frmRun->lblNoRecept->text()), "0");
+  frmRun->ReceiveTick(nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(toolkit::FromQ(frmRun->lblNoRecept->text()), "1");
+  EXPECT_TRUE(frmRun->Running);
+  frmRun->ReceiveTick(nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(toolkit::FromQ(frmRun->lblNoRecept->text()), "2");
+  EXPECT_FALSE(frmRun->Running);
+  const auto texts = prompts_.MessageTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  const std::string tail =
+      " : BROKEN DIALOG !\nYou must disconnect USB cable,\nreconnect it,\nand restart the test.";
+  ASSERT_GT(texts[0].size(), tail.size());
+  EXPECT_EQ(texts[0].substr(texts[0].size() - tail.size()), tail);
+  EXPECT_TRUE(std::regex_match(texts[0].substr(0, texts[0].size() - tail.size()),
+                               std::regex("[0-3][0-9]-[A-Z][a-z]+-[0-9]{4} [0-2][0-9]:[0-5][0-9]")))
+      << texts[0];
+
+  // A report that arrives after the stop, or from an earlier reception, is ignored.
+  frmRun->ReceiveTick(nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(toolkit::FromQ(frmRun->lblNoRecept->text()), "2");
+  EXPECT_EQ(prompts_.MessageTexts().size(), 1u);
+}
+
+TEST_F(ReceptionWindowTest, WithoutTheRxBoardTheTickReadsNothing) {
+  StartWithoutTimer(false);
+  frmRun->StopReception();
+  for (int tick = 0; tick < 60; ++tick) frmRun->ReceiveTick(nullptr);
+  EXPECT_EQ(frmRun->Reception.NoDataCount.load(), 0);
+  EXPECT_EQ(ReceiveRing.WriteCount(), 0u);
+}
+
+TEST_F(ReceptionWindowTest, StartResetsTheCountersAndStopEndsTheTicks) {
+  frmRun->NoReceptCount = 1;
+  frmRun->lblNoRecept->setText(QStringLiteral("1"));
+  frmHardware->chkRx->setChecked(true);
+  ASSERT_TRUE(frmRun->StartReception());
+  EXPECT_EQ(toolkit::FromQ(frmRun->lblNoRecept->text()), "0");
+  EXPECT_EQ(frmRun->NoReceptCount, 0);
+  while (frmRun->Reception.NoDataCount.load() < 2) QCoreApplication::processEvents();
+  frmRun->StopReception();
+  const int count = frmRun->Reception.NoDataCount.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_EQ(frmRun->Reception.NoDataCount.load(), count);
+}
+
+}  // namespace
