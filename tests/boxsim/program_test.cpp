@@ -1,0 +1,121 @@
+// The program boxsim as a child process, as a developer or another test runs it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "port_client.h"
+#include "scratch_folder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const Bytes kIdentify{0xF5, 0xB8, 0x00, 0x01, 0x00, 0x00, 0x51};
+const Bytes kMajor{0xF5, 0xB2, 0x00, 0x00, 0x00, 0x00, 0x58};
+
+class Program {
+ public:
+  explicit Program(std::vector<std::string> args) {
+    args.insert(args.begin(), BOXSIM_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    out_ = out[0];
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+
+  // The first line of standard output ("" when none came).
+  std::string FirstLine() {
+    std::string line;
+    char c;
+    while (true) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(kWait.count())) <= 0 || read(out_, &c, 1) != 1) return "";
+      if (c == '\n') return line;
+      line += c;
+    }
+  }
+  // Exit status after the signal, or -1 when it did not exit normally.
+  int Stop(int signal) {
+    kill(pid_, signal);
+    return Wait();
+  }
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  bool Started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+TEST(Program, PrintsItsFolderServesItsPortsAndLeavesOnTerm) {
+  ScratchFolder scratch;
+  const fs::path folder = scratch.Path() / "ports";
+  Program program({"--tx", "3", "--rx", "4", "--dead", "1,2", "--folder", folder.string()});
+  ASSERT_TRUE(program.Started());
+  ASSERT_EQ(program.FirstLine(), folder.string());
+
+  PortClient tx((folder / "COM3").string());
+  PortClient rx((folder / "COM4").string());
+  EXPECT_EQ(tx.Ask(kIdentify, 1), Bytes{105});
+  EXPECT_EQ(rx.Ask(kIdentify, 1), Bytes{150});
+  EXPECT_TRUE(fs::is_symlink(folder / "COM1"));
+  EXPECT_TRUE(fs::is_symlink(folder / "COM2"));
+  tx.Close();
+  rx.Close();
+
+  EXPECT_EQ(program.Stop(SIGTERM), 0);
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST(Program, FaultOptionsReachTheBoards) {
+  ScratchFolder scratch;
+  Program program({"--tx-id", "150", "--version", "3.9.9", "--silent", "rx", "--folder",
+                   scratch.Path().string()});
+  ASSERT_EQ(program.FirstLine(), scratch.Path().string());
+  PortClient tx((scratch.Path() / "COM1").string());
+  PortClient rx((scratch.Path() / "COM2").string());
+  EXPECT_EQ(tx.Ask(kIdentify, 1), Bytes{150});
+  EXPECT_EQ(tx.Ask({0x07, 0x00}, 3), (Bytes{0xF8, 9, 9}));
+  rx.Send(kIdentify);
+  EXPECT_TRUE(rx.Read(1, std::chrono::milliseconds(300)).empty());
+  EXPECT_EQ(program.Stop(SIGINT), 0);
+}
+
+TEST(Program, RefusesAnUnknownOption) {
+  Program program({"--txx", "3"});
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(program.FirstLine(), "");
+  EXPECT_EQ(program.Wait(), 2);
+}
+
+}  // namespace

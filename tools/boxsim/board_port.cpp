@@ -1,0 +1,373 @@
+#include "board_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "pc_speed.h"
+
+namespace boxsim {
+
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), "boxsim: " + what);
+}
+
+void CheckRange(const char* what, int value, int low, int high) {
+  if (value < low || value > high) {
+    throw std::invalid_argument(std::string("boxsim: ") + what + " " + std::to_string(value) +
+                                " out of " + std::to_string(low) + ".." + std::to_string(high));
+  }
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// When the line is down the master cannot be polled (it reports the hang-up at once), so the
+// service thread looks again after this time; the open watch normally wakes it sooner.
+constexpr int kRecheckWithWatchMs = 50;
+constexpr int kRecheckWithoutWatchMs = 10;
+// Bytes read from the master in one pass before the replies get their turn.
+constexpr std::size_t kReadPerPass = 65536;
+
+}  // namespace
+
+BoardPort::BoardPort(BoardKind kind, int comNumber)
+    : kind_(kind), comNumber_(comNumber), firmware_(kind) {
+  try {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0) ThrowErrno("posix_openpt");
+    if (fcntl(master_, F_SETFL, O_NONBLOCK) != 0 || fcntl(master_, F_SETFD, FD_CLOEXEC) != 0) {
+      ThrowErrno("fcntl on the master");
+    }
+    if (grantpt(master_) != 0) ThrowErrno("grantpt");
+    if (unlockpt(master_) != 0) ThrowErrno("unlockpt");
+    char name[128];
+    if (ptsname_r(master_, name, sizeof name) != 0) ThrowErrno("ptsname_r");
+    devicePath_ = name;
+
+    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_ < 0) ThrowErrno("eventfd");
+    // The watch tells every open and close of the slave, even a close followed at once by a new
+    // open, which the master alone may never show. Without it the hang-up still does.
+    watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ >= 0 && inotify_add_watch(watch_, name, IN_OPEN | IN_CLOSE) < 0) CloseFd(watch_);
+
+    thread_ = std::thread(&BoardPort::Serve, this);
+  } catch (...) {
+    CloseFd(watch_);
+    CloseFd(wake_);
+    CloseFd(master_);
+    throw;
+  }
+}
+
+BoardPort::~BoardPort() {
+  stop_ = true;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+  thread_.join();
+  CloseFd(busyFd_);
+  CloseFd(watch_);
+  CloseFd(wake_);
+  CloseFd(master_);
+}
+
+void BoardPort::SetId(int id) {
+  CheckRange("ID", id, 0, 255);
+  std::lock_guard lock(mutex_);
+  firmware_.SetId(id);
+}
+
+void BoardPort::SetVersion(int major, int minor, int build) {
+  CheckRange("major version", major, 0, 255);
+  CheckRange("minor version", minor, 0, 255);
+  CheckRange("build number", build, 0, 255);
+  std::lock_guard lock(mutex_);
+  firmware_.SetVersion(major, minor, build);
+}
+
+void BoardPort::SetVersionReply(int firstByte, int bytesSent) {
+  CheckRange("first version byte", firstByte, 0, 255);
+  CheckRange("version bytes sent", bytesSent, 0, 3);
+  std::lock_guard lock(mutex_);
+  firmware_.SetVersionReply(firstByte, bytesSent);
+}
+
+void BoardPort::SetSilent(bool silent) {
+  std::lock_guard lock(mutex_);
+  firmware_.SetSilent(silent);
+}
+
+void BoardPort::SetCommandSilent(int command, bool silent) {
+  CheckRange("command", command, 0, 255);
+  std::lock_guard lock(mutex_);
+  firmware_.SetCommandSilent(command, silent);
+}
+
+void BoardPort::SetReplyDelay(std::chrono::milliseconds delay) {
+  if (delay.count() < 0) throw std::invalid_argument("boxsim: negative reply delay");
+  std::lock_guard lock(mutex_);
+  delay_ = delay;
+}
+
+void BoardPort::SetBusy(bool busy) {
+  std::lock_guard lock(mutex_);
+  if (!busy) {
+    if (busyFd_ < 0) return;
+    // The program may have set its exclusive flag before its lock failed; it would outlive us.
+    ioctl(busyFd_, TIOCNXCL);
+    if (watch_ >= 0) ++ownCloses_;
+    CloseFd(busyFd_);
+    return;
+  }
+  if (busyFd_ >= 0) return;
+  // The program's exclusive open takes an flock on the device node; holding one here makes
+  // its open fail the same way as a port that another program holds.
+  const int fd = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ThrowErrno("open " + devicePath_ + " to hold it");
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    if (watch_ >= 0) ++ownCloses_;
+    close(fd);
+    errno = error;
+    ThrowErrno("flock " + devicePath_ + " (the program holds it)");
+  }
+  busyFd_ = fd;
+}
+
+void BoardPort::SetRegister(int reg, int value) {
+  CheckRange("register", reg, 0, 255);
+  CheckRange("register value", value, 0, 255);
+  std::lock_guard lock(mutex_);
+  firmware_.SetRegister(reg, value);
+}
+
+int BoardPort::Register(int reg) const {
+  CheckRange("register", reg, 0, 255);
+  std::lock_guard lock(mutex_);
+  return firmware_.Register(reg);
+}
+
+void BoardPort::SetChannelLevel(int channel, int level) {
+  CheckRange("channel", channel, 0, 3);
+  CheckRange("level", level, 0, 1023);
+  std::lock_guard lock(mutex_);
+  firmware_.SetChannelLevel(channel, level);
+}
+
+std::vector<ReceivedByte> BoardPort::Received() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
+void BoardPort::ClearReceived() {
+  std::lock_guard lock(mutex_);
+  received_.clear();
+}
+
+bool BoardPort::WaitReceived(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return received_.size() >= count; });
+}
+
+int BoardPort::PcBaud() const {
+  return PcSpeed(master_);
+}
+
+bool BoardPort::Streaming() const {
+  std::lock_guard lock(mutex_);
+  return firmware_.Streaming();
+}
+
+int BoardPort::HangUps() const {
+  std::lock_guard lock(mutex_);
+  return hangUps_;
+}
+
+bool BoardPort::WaitHangUps(int count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return hangUps_ >= count; });
+}
+
+void BoardPort::Serve() {
+  bool lineDown = false;
+  std::vector<std::uint8_t> chunk;
+  while (!stop_) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    fds[count++] = {wake_, POLLIN, 0};
+    if (watch_ >= 0) fds[count++] = {watch_, POLLIN, 0};
+    if (!lineDown) {
+      short events = POLLIN;
+      if (!replies_.empty() && replies_.front().due <= Clock::now()) events |= POLLOUT;
+      fds[count++] = {master_, events, 0};
+    }
+    if (poll(fds, count, PollTimeout(lineDown)) < 0 && errno != EINTR) break;
+    if (stop_) break;
+    std::uint64_t drained;
+    while (read(wake_, &drained, sizeof drained) > 0) {
+    }
+
+    chunk.clear();
+    bool down = lineDown && LineDown();
+    if (!down) down = ReadMaster(chunk);
+    int closes = ReadCloses();
+    // The close may have come after the read above: look again before taking it for a new open.
+    if (closes > 0 && !down) down = ReadMaster(chunk);
+    // Without the watch the hang-up itself is the only sign of a close.
+    if (watch_ < 0 && down && !lineDown) closes = 1;
+    {
+      std::lock_guard lock(mutex_);
+      const auto now = Clock::now();
+      for (const std::uint8_t b : chunk) received_.push_back({b, now});
+      if (closes > 0 && !down) {
+        // Closed and opened again before this pass: what came belongs to the new opening.
+        HangUp();
+        Feed(chunk, now);
+      } else {
+        // The bytes sent before a close still reached the board; their replies are lost.
+        Feed(chunk, now);
+        if (closes > 0) HangUp();
+      }
+      if (!chunk.empty()) changed_.notify_all();
+    }
+    if (closes > 0) {
+      if (down) ClearLine();
+      // Counted once the line is clean, so that a test waiting for it may open again at once.
+      std::lock_guard lock(mutex_);
+      ++hangUps_;
+      changed_.notify_all();
+    }
+    lineDown = down;
+    WriteDue(lineDown);
+  }
+}
+
+int BoardPort::PollTimeout(bool lineDown) const {
+  int timeout = -1;
+  if (lineDown) timeout = watch_ >= 0 ? kRecheckWithWatchMs : kRecheckWithoutWatchMs;
+  if (!lineDown && !replies_.empty()) {
+    const auto wait = replies_.front().due - Clock::now();
+    // A reply that is due waits for POLLOUT instead of a time-out.
+    if (wait > Clock::duration::zero()) {
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+      timeout = static_cast<int>(std::min<long long>(ms, 60'000));
+    }
+  }
+  return timeout;
+}
+
+bool BoardPort::LineDown() const {
+  pollfd fd{master_, POLLIN, 0};
+  if (poll(&fd, 1, 0) <= 0) return false;
+  return (fd.revents & POLLHUP) && !(fd.revents & POLLIN);
+}
+
+bool BoardPort::ReadMaster(std::vector<std::uint8_t>& chunk) {
+  std::uint8_t buffer[4096];
+  while (chunk.size() < kReadPerPass) {
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      chunk.insert(chunk.end(), buffer, buffer + n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      return false;
+    } else {
+      return true;  // EIO: the last slave was closed and its bytes are all read
+    }
+  }
+  return false;
+}
+
+int BoardPort::ReadCloses() {
+  if (watch_ < 0) return 0;
+  int closes = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(watch_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->mask & IN_CLOSE) {
+        // Only the service thread takes from the count, so this cannot go below zero.
+        if (ownCloses_ > 0) {
+          --ownCloses_;
+        } else {
+          ++closes;
+        }
+      }
+      // Events were lost: one hang-up too many does no harm, a missed one would.
+      if (event->mask & IN_Q_OVERFLOW) ++closes;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return closes;
+}
+
+void BoardPort::HangUp() {
+  firmware_.HangUp();
+  replies_.clear();
+}
+
+void BoardPort::ClearLine() {
+  // A real port drops its unread input and its exclusive flag at the last close; a
+  // pseudo-terminal slave keeps both until the master goes, so clear them through a short open.
+  const int fd = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;  // opened again meanwhile, exclusively
+  ioctl(fd, TIOCNXCL);
+  tcflush(fd, TCIFLUSH);
+  if (watch_ >= 0) ++ownCloses_;
+  close(fd);
+}
+
+void BoardPort::Feed(const std::vector<std::uint8_t>& chunk, Clock::time_point now) {
+  if (chunk.empty()) return;
+  std::vector<std::uint8_t> bytes = firmware_.Receive(chunk);
+  if (bytes.empty()) return;
+  auto due = now + delay_;
+  // A shorter delay set meanwhile must not overtake replies already waiting.
+  if (!replies_.empty() && replies_.back().due > due) due = replies_.back().due;
+  replies_.push_back({due, std::move(bytes)});
+}
+
+void BoardPort::WriteDue(bool lineDown) {
+  if (lineDown) {
+    replies_.clear();  // nobody to hear them
+    return;
+  }
+  while (!replies_.empty() && replies_.front().due <= Clock::now()) {
+    auto& bytes = replies_.front().bytes;
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n == static_cast<ssize_t>(bytes.size())) {
+      replies_.pop_front();
+    } else if (n > 0) {
+      bytes.erase(bytes.begin(), bytes.begin() + n);
+      return;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      return;
+    } else {
+      replies_.clear();
+      return;
+    }
+  }
+}
+
+}  // namespace boxsim

@@ -1,0 +1,98 @@
+// One board behind one pseudo-terminal: the simulator holds the master, the program opens the
+// slave. A service thread reads the PC's bytes, feeds the board's firmware and writes its
+// replies when they are due.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "boxsim.h"
+#include "firmware.h"
+
+namespace boxsim {
+
+class BoardPort final : public Board {
+ public:
+  BoardPort(BoardKind kind, int comNumber);
+  ~BoardPort() override;
+  BoardPort(const BoardPort&) = delete;
+  BoardPort& operator=(const BoardPort&) = delete;
+
+  BoardKind Kind() const override { return kind_; }
+  int ComNumber() const override { return comNumber_; }
+  std::string DevicePath() const override { return devicePath_; }
+
+  void SetId(int id) override;
+  void SetVersion(int major, int minor, int build) override;
+  void SetVersionReply(int firstByte, int bytesSent) override;
+  void SetSilent(bool silent) override;
+  void SetCommandSilent(int command, bool silent) override;
+  void SetReplyDelay(std::chrono::milliseconds delay) override;
+  void SetBusy(bool busy) override;
+
+  void SetRegister(int reg, int value) override;
+  int Register(int reg) const override;
+  void SetChannelLevel(int channel, int level) override;
+
+  std::vector<ReceivedByte> Received() const override;
+  void ClearReceived() override;
+  bool WaitReceived(std::size_t count, std::chrono::milliseconds timeout) const override;
+  int PcBaud() const override;
+
+  bool Streaming() const override;
+  int HangUps() const override;
+  bool WaitHangUps(int count, std::chrono::milliseconds timeout) const override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Reply {
+    Clock::time_point due;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  void Serve();
+  // Whether no slave is open: the master then reports a hang-up and has nothing left to read.
+  bool LineDown() const;
+  // Reads what the master holds; true when the line went down (EIO).
+  bool ReadMaster(std::vector<std::uint8_t>& chunk);
+  // Closes of the slave by others than this simulator, from the open/close watch.
+  int ReadCloses();
+  // Back to command mode; replies still waiting are lost.
+  void HangUp();
+  // Leaves the slave as a real port is after its last close: no unread input, not exclusive.
+  void ClearLine();
+  void Feed(const std::vector<std::uint8_t>& chunk, Clock::time_point now);
+  void WriteDue(bool lineDown);
+  int PollTimeout(bool lineDown) const;
+
+  const BoardKind kind_;
+  const int comNumber_;
+  int master_ = -1;
+  int wake_ = -1;
+  int watch_ = -1;  // inotify on the slave node; -1 when the system has none
+  std::string devicePath_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  Firmware firmware_;
+  std::vector<ReceivedByte> received_;
+  std::chrono::milliseconds delay_{0};
+  int hangUps_ = 0;
+  int busyFd_ = -1;
+
+  // Service thread only.
+  std::deque<Reply> replies_;
+  // Closes of the slave done by this simulator, still to be told apart in the watch.
+  std::atomic<int> ownCloses_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace boxsim

@@ -1,0 +1,101 @@
+// Simulator of the box: the Tx and Rx boards behind pseudo-terminals, as a library for tests
+// and as the program `boxsim`. It speaks the boards' byte exchanges with its own small code.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace boxsim {
+
+enum class BoardKind { Tx, Rx };
+
+// One byte received by a board, with the time it arrived (steady clock).
+struct ReceivedByte {
+  std::uint8_t value;
+  std::chrono::steady_clock::time_point at;
+};
+
+// Behaviour of one board; every setter may be called while the box runs, and throws
+// std::invalid_argument for a value out of its range.
+class Board {
+ public:
+  virtual ~Board() = default;
+
+  virtual BoardKind Kind() const = 0;
+  // COM number of its port in the port folder.
+  virtual int ComNumber() const = 0;
+  // Path of the pseudo-terminal slave the port folder points at.
+  virtual std::string DevicePath() const = 0;
+
+  // Identification: the ID byte (Tx 105, Rx 150) and the version numbers: the 0xB2 reply
+  // (major) and the version query reply 0xF8, minor, build.
+  virtual void SetId(int id) = 0;
+  virtual void SetVersion(int major, int minor, int build) = 0;
+  // Version query reply: the first byte instead of 0xF8, and how many of the three reply bytes
+  // are sent at all (3 = all, 0 = none).
+  virtual void SetVersionReply(int firstByte, int bytesSent) = 0;
+  // No reply at all to any command.
+  virtual void SetSilent(bool silent) = 0;
+  // No reply to one command: a framed command by its command byte (0xB8, 0xB2, 0xB4), any other
+  // by its first byte (0x07, 0x0C, 0x04, 0x11). The board still acts on it.
+  virtual void SetCommandSilent(int command, bool silent) = 0;
+  // Delay before every reply.
+  virtual void SetReplyDelay(std::chrono::milliseconds delay) = 0;
+  // Holds the port so that the program cannot open it (an flock on the device); throws
+  // std::system_error when the program holds it already.
+  virtual void SetBusy(bool busy) = 0;
+
+  // Registers of the register command (0C 80 rr vv writes, 0C 00 rr 00 reads).
+  virtual void SetRegister(int reg, int value) = 0;
+  virtual int Register(int reg) const = 0;
+  // Level read on each receiver channel (0..3) by the ADC, as the receiver-type query sees it.
+  virtual void SetChannelLevel(int channel, int level) = 0;
+
+  // Every byte received since the start or the last ClearReceived.
+  virtual std::vector<ReceivedByte> Received() const = 0;
+  virtual void ClearReceived() = 0;
+  // Waits until at least count bytes were received; false on time-out.
+  virtual bool WaitReceived(std::size_t count, std::chrono::milliseconds timeout) const = 0;
+  // Speed the program has set on its side of the port, read on the master (which carries the
+  // slave's settings); a custom rate such as 1000000 shows as itself.
+  virtual int PcBaud() const = 0;
+
+  // The Rx board has accepted the speed switch (04 00) and left command mode; a close of the
+  // port brings it back.
+  virtual bool Streaming() const = 0;
+  // How many times the program closed the port (each close puts the board back in command mode),
+  // and a wait for that count; false on time-out.
+  virtual int HangUps() const = 0;
+  virtual bool WaitHangUps(int count, std::chrono::milliseconds timeout) const = 0;
+};
+
+struct Options {
+  int txCom = 1;
+  int rxCom = 2;
+  // Further ports in the folder that exist but never answer.
+  std::vector<int> deadComs;
+  // Folder for the COMn links; a fresh temporary folder when empty.
+  std::string portFolder;
+};
+
+class Box {
+ public:
+  explicit Box(const Options& options = {});
+  ~Box();  // stops the boards and removes a temporary port folder
+  Box(const Box&) = delete;
+  Box& operator=(const Box&) = delete;
+
+  // The folder to put in TELLAVIX_PORTS.
+  const std::string& PortFolder() const;
+  Board& Tx();
+  Board& Rx();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace boxsim
