@@ -1,0 +1,258 @@
+// Serial ports, board identification and connection against the box simulator.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "app/tfrm_log.h"
+#include "boxsim.h"
+#include "common/program_fixture.h"
+#include "link/tfrm_hardware.h"
+#include "platform/serial_port.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+std::vector<std::string> LogLines() {
+  std::vector<std::string> lines;
+  std::istringstream in(FromQ(frmLog->txtLog->toPlainText()));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::uint8_t> Bytes(const boxsim::Board& board) {
+  std::vector<std::uint8_t> out;
+  for (const auto& r : board.Received()) out.push_back(r.value);
+  return out;
+}
+
+TEST(BoardCommands, CheckBytesAndPortNumbers) {
+  EXPECT_EQ(TfrmHardware::FramedCheckByte(0xB8, 0, 1, 0, 0), 0x51);
+  EXPECT_EQ(TfrmHardware::FramedCheckByte(0xB2, 0, 0, 0, 0), 0x58);
+  EXPECT_EQ(TfrmHardware::FramedCheckByte(0xB4, 0, 1, 0, 105), 0xEC);
+  EXPECT_EQ(TfrmHardware::FramedCheckByte(0xB4, 0, 1, 0, 150), 0xBF);
+  const std::pair<const char*, int> cases[] = {
+      {"COM3", 3}, {"COM12", 12}, {"COM127", 12}, {"COM-5", 1},  {"COMxy", 1},
+      {"COM", 1},  {"", 1},       {"COM0", 1},    {"COM99", 99}, {"COM1x", 1}};
+  for (const auto& [text, n] : cases) EXPECT_EQ(PortNumberOfText(text), n) << text;
+}
+
+class HardwareTest : public ProgramTest {
+ protected:
+  void Start(const boxsim::Options& options) {
+    box_ = std::make_unique<boxsim::Box>(options);
+    setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    StartProgram("");
+    LogClear();
+  }
+  void TearDown() override {
+    ProgramTest::TearDown();
+    box_.reset();
+    unsetenv("TELLAVIX_PORTS");
+  }
+  std::unique_ptr<boxsim::Box> box_;
+};
+
+TEST_F(HardwareTest, SearchTriesEveryPortUpwardsUntilTheBoard) {
+  boxsim::Options o;
+  o.txCom = 3;
+  o.rxCom = 9;
+  o.deadComs = {1, 2};
+  Start(o);
+  box_->Tx().SetVersion(4, 1, 1);
+  frmHardware->FindPort(1);
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{"----- Find Tx COM port -----",
+                                      "Available COM ports : COM1, COM2, COM3, COM9", "Try COM1",
+                                      "  No response", "Try COM2", "  No response", "Try COM3",
+                                      "  Found : OK v4.1.1"}));
+  EXPECT_EQ(FromQ(frmHardware->panFindTx->text()), "OK v4.1.1");
+  EXPECT_EQ(FromQ(frmHardware->txtAutomaticTx->text()), "COM3");
+  ASSERT_NE(frmHardware->TxHandle, nullptr);
+  EXPECT_EQ(frmHardware->LastPort, 3);
+
+  // The remembered port is tried first: one identification only.
+  frmHardware->CloseTx();
+  box_->Tx().ClearReceived();
+  LogClear();
+  frmHardware->FindPort(1);
+  EXPECT_EQ(LogLines().size(), 4u);
+  EXPECT_EQ(LogLines()[2], "Try COM3");
+  const std::vector<std::uint8_t> identification = {0xF5, 0xB2, 0, 0, 0, 0,    0x58, 0xF5,
+                                                    0xB8, 0,    1, 0, 0, 0x51, 0x07, 0x00};
+  EXPECT_EQ(Bytes(box_->Tx()), identification);
+  frmHardware->butFindRxClick();
+  EXPECT_EQ(FromQ(frmHardware->txtAutomaticRx->text()), "COM9");
+  EXPECT_EQ(frmHardware->RxHandle, nullptr);  // the Find button closes at once
+}
+
+TEST_F(HardwareTest, SearchWithoutAnyPort) {
+  Start({});
+  const std::string empty = home_ + "/noports";
+  std::filesystem::create_directory(empty);
+  setenv("TELLAVIX_PORTS", empty.c_str(), 1);
+  frmHardware->txtAutomaticTx->setText(QStringLiteral("COM7"));
+  frmHardware->FindPort(1);
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{"----- Find Tx COM port -----",
+                                      "Available COM ports : ", "Try COM7", "  Not available"}));
+  EXPECT_EQ(FromQ(frmHardware->panFindTx->text()), "not found");
+  EXPECT_EQ(FromQ(frmHardware->txtAutomaticTx->text()), "");
+  EXPECT_EQ(frmHardware->TxHandle, nullptr);
+}
+
+TEST_F(HardwareTest, TestReportsTheFirstFailingStep) {
+  struct Case {
+    const char* name;
+    std::function<void(boxsim::Board&)> fault;
+    const char* line;   // last log line
+    const char* panel;  // the test panel afterwards
+    bool versionQuerySent;
+  };
+  const Case cases[] = {
+      {"ok", [](boxsim::Board&) {}, "  OK v4.1.1", "OK v4.1.1", true},
+      {"silent", [](boxsim::Board& b) { b.SetSilent(true); }, "  Error 4", "-", false},
+      {"bad id", [](boxsim::Board& b) { b.SetId(150); }, "  Bad ID", "-", false},
+      {"no version", [](boxsim::Board& b) { b.SetCommandSilent(0xB2, true); }, "  No response",
+       "No response", false},
+      {"A1", [](boxsim::Board& b) { b.SetVersionReply(0x00, 3); }, "  Error A1", "Error A1", true},
+      {"A2", [](boxsim::Board& b) { b.SetVersionReply(0xF8, 1); }, "  Error A2", "Error A2", true},
+      {"A3", [](boxsim::Board& b) { b.SetVersionReply(0xF8, 2); }, "  Error A3", "Error A3", true},
+  };
+  boxsim::Options o;
+  o.txCom = 4;
+  Start(o);
+  frmHardware->rdbManualTx->setChecked(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxsim::Board& tx = box_->Tx();
+    tx.SetSilent(false);
+    tx.SetCommandSilent(0xB2, false);
+    tx.SetId(105);
+    tx.SetVersion(4, 1, 1);
+    tx.SetVersionReply(0xF8, 3);
+    c.fault(tx);
+    tx.ClearReceived();
+    LogClear();
+    frmHardware->cboManualTx->setCurrentText(QStringLiteral("COM4"));
+    frmHardware->TestPort(1);
+    const auto lines = LogLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "Try COM4");
+    EXPECT_EQ(lines.back(), c.line);
+    EXPECT_EQ(FromQ(frmHardware->panTestTx->text()), c.panel);
+    const auto bytes = Bytes(tx);
+    EXPECT_EQ(std::find(bytes.begin(), bytes.end(), 0x07) != bytes.end(), c.versionQuerySent);
+    EXPECT_NE(frmHardware->TxHandle, nullptr);  // a test leaves its port open
+    // Replies the test did not wait for must not reach the next case.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    frmHardware->DrainInput(frmHardware->TxHandle);
+    frmHardware->CloseTx();
+  }
+}
+
+TEST_F(HardwareTest, TestOfAPortTextThatIsNoNumberTriesPortOne) {
+  boxsim::Options o;
+  o.txCom = 1;
+  Start(o);
+  for (const char* text : {"COM-5", "COMxy"}) {
+    LogClear();
+    frmHardware->cboManualTx->setCurrentText(QString::fromLatin1(text));
+    frmHardware->butTestTxClick();
+    EXPECT_EQ(LogLines()[2], "Try COM1") << text;
+    EXPECT_EQ(LogLines().back(), "  OK v4.1.1") << text;
+    EXPECT_EQ(frmHardware->TxHandle, nullptr);
+  }
+}
+
+TEST_F(HardwareTest, BusyAndMissingPorts) {
+  boxsim::Options o;
+  o.txCom = 2;
+  o.rxCom = 3;
+  Start(o);
+  box_->Tx().SetBusy(true);
+  frmHardware->cboManualTx->setCurrentText(QStringLiteral("COM2"));
+  frmHardware->TestPort(1);
+  EXPECT_EQ(LogLines().back(), "Port busy");
+  EXPECT_EQ(FromQ(frmHardware->panTestTx->text()), "Port busy");
+  box_->Tx().SetBusy(false);
+  frmHardware->cboManualTx->setCurrentText(QStringLiteral("COM5"));
+  frmHardware->TestPort(1);
+  EXPECT_EQ(LogLines().back(), "Port not available");
+
+  // A port open here cannot be opened a second time.
+  const int lastPort = frmHardware->LastPort;
+  PortHandle first = frmHardware->OpenBoxPort(2);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(frmHardware->OpenComPort(2, 115200, -1, -1), nullptr);
+  EXPECT_EQ(frmHardware->LastPort, 2);
+  frmHardware->CloseComPort(first);
+  EXPECT_EQ(first, nullptr);
+  frmHardware->CloseComPort(first);  // harmless
+  (void)lastPort;
+}
+
+TEST_F(HardwareTest, FirmwareGateOfTheConnection) {
+  struct Case {
+    int major, minor, build;
+    bool connects;
+  };
+  const Case cases[] = {{4, 1, 1, true}, {4, 0, 11, true}, {4, 0, 9, false}, {3, 9, 9, false}};
+  Start({});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor) + "." +
+                 std::to_string(c.build));
+    box_->Tx().SetVersion(c.major, c.minor, c.build);
+    EXPECT_EQ(frmHardware->ConnectTx(), c.connects);
+    EXPECT_EQ(frmHardware->TxHandle != nullptr, c.connects);
+    frmHardware->CloseTx();
+  }
+  EXPECT_TRUE(frmHardware->ConnectRx());
+  EXPECT_EQ(FromQ(frmHardware->txtAutomaticRx->text()), "COM2");
+  frmHardware->CloseRx();
+
+  frmHardware->rdbAutomaticTx->setAutoExclusive(false);
+  frmHardware->rdbAutomaticTx->setChecked(false);
+  frmHardware->rdbManualTx->setChecked(false);
+  LogClear();
+  EXPECT_FALSE(frmHardware->ConnectTx());
+  EXPECT_EQ(LogLines(), std::vector<std::string>{
+                            "Tx board : neither automatic nor manual port mode is selected"});
+}
+
+TEST_F(HardwareTest, ReadsTimeOutAndTheRateReachesTheBoard) {
+  Start({});
+  PortHandle rx = frmHardware->OpenBoxPort(2);
+  ASSERT_NE(rx, nullptr);
+  EXPECT_EQ(frmHardware->ReadByte(rx), -1);
+  EXPECT_EQ(frmHardware->ReadByte(nullptr), -1);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(frmHardware->ReadByteTimeout(rx), -1);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(90));
+
+  EXPECT_EQ(box_->Rx().PcBaud(), 115200);
+  EXPECT_FALSE(frmHardware->SetBaudRate(rx, 1000000));
+  for (int i = 0; i < 100 && box_->Rx().PcBaud() != 1000000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(box_->Rx().PcBaud(), 1000000);
+  EXPECT_TRUE(frmHardware->SetBaudRate(rx, 12345));
+
+  // The register command: a write then a read of the value.
+  frmHardware->WriteRegister(rx, 0x21, 0x5A);
+  EXPECT_EQ(box_->Rx().Register(0x21), 0x5A);
+  EXPECT_EQ(frmHardware->ReadRegister(rx, 0x21), 0x5A);
+  frmHardware->CloseComPort(rx);
+}
+
+}  // namespace

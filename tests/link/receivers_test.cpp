@@ -1,0 +1,200 @@
+// Receiver types, the output pin and the HARDWARE section.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/tfrm_log.h"
+#include "boxsim.h"
+#include "common/program_fixture.h"
+#include "link/tfrm_hardware.h"
+#include "run/tfrm_run.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/ini_file.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+using toolkit::FromQ;
+
+std::vector<std::uint8_t> Bytes(const boxsim::Board& board) {
+  std::vector<std::uint8_t> out;
+  for (const auto& r : board.Received()) out.push_back(r.value);
+  return out;
+}
+
+std::vector<std::string> Channels() {
+  return {FromQ(frmHardware->lblChannel1->text()), FromQ(frmHardware->lblChannel2->text()),
+          FromQ(frmHardware->lblChannel3->text()), FromQ(frmHardware->lblChannel4->text())};
+}
+
+TEST(ReceiverTypes, ThresholdsAreUpperBounds) {
+  const std::pair<int, int> cases[] = {{31, 0},   {32, 1},   {224, 3},  {225, 4},   {860, 13},
+                                       {861, 14}, {914, 14}, {915, 15}, {1023, 15}, {-257, 0},
+                                       {0, 0},    {597, 10}, {664, 11}};
+  for (const auto& [reading, type] : cases)
+    EXPECT_EQ(TfrmHardware::ClassifyReceiverLevel(reading), type) << reading;
+}
+
+class ReceiversTest : public ProgramTest {
+ protected:
+  void Start(const std::string& arg) {
+    box_ = std::make_unique<boxsim::Box>();
+    setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    StartProgram(arg);
+  }
+  void Connect() {
+    ASSERT_TRUE(frmHardware->ConnectRx());
+    ASSERT_TRUE(frmHardware->ConnectTx());
+    box_->Tx().ClearReceived();
+    box_->Rx().ClearReceived();
+    LogClear();
+  }
+  void TearDown() override {
+    ProgramTest::TearDown();
+    box_.reset();
+    unsetenv("TELLAVIX_PORTS");
+  }
+  std::unique_ptr<boxsim::Box> box_;
+};
+
+TEST_F(ReceiversTest, OneChannelReadingIsThisRegisterSequence) {
+  Start("");
+  Connect();
+  box_->Tx().SetChannelLevel(2, 861);
+  EXPECT_EQ(frmHardware->ReadChannelLevel(2), 861);
+  EXPECT_EQ(Bytes(box_->Tx()),
+            (std::vector<std::uint8_t>{0x0C, 0x80, 0x85, 0xFF, 0x0C, 0x80, 0x9F, 0x80,  //
+                                       0x0C, 0x80, 0x1F, 0x91, 0x0C, 0x80, 0x1F, 0x95,  //
+                                       0x0C, 0x00, 0x1E, 0x00, 0x0C, 0x00, 0x9E, 0x00}));
+  frmHardware->CloseTx();
+  frmHardware->CloseRx();
+}
+
+TEST_F(ReceiversTest, ChannelsAreNamedFromTheirLevels) {
+  Start("");
+  const int levels[4] = {31, 32, 224, 860};
+  for (int c = 0; c < 4; ++c) box_->Tx().SetChannelLevel(c, levels[c]);
+  Connect();
+  frmHardware->GetReceiversList();
+  EXPECT_EQ(Channels(), (std::vector<std::string>{"not connected", "LF 125.00kHz", "RF 433.92MHz",
+                                                  "not defined"}));
+  std::istringstream log(FromQ(frmLog->txtLog->toPlainText()));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(log, l);) lines.push_back(l);
+  EXPECT_EQ(lines, (std::vector<std::string>{"----- Get Receivers list -----",
+                                             "Channel1=not connected", "Channel2=LF 125.00kHz",
+                                             "Channel3=RF 433.92MHz", "Channel4=not defined"}));
+  EXPECT_FALSE(frmHardware->LSEPresent);
+  EXPECT_FALSE(frmHardware->EMCOutput);
+  // The Rx board is prepared first.
+  const auto rx = Bytes(box_->Rx());
+  ASSERT_GE(rx.size(), 12u);
+  EXPECT_EQ(std::vector<std::uint8_t>(rx.begin(), rx.begin() + 12),
+            (std::vector<std::uint8_t>{0x0C, 0x80, 0x87, 0xFF, 0x0C, 0x80, 0x07, 0x07, 0x0C, 0x80,
+                                       0x87, 0xF8}));
+
+  // Channel 1 unconnected in EMC mode is the EMC output.
+  frmRunConf->rdbLFEMC->setChecked(true);
+  frmHardware->GetReceiversList();
+  EXPECT_EQ(Channels()[0], "EMC Output");
+  EXPECT_TRUE(frmHardware->EMCOutput);
+  frmRunConf->rdbLFScript->setChecked(true);
+  frmHardware->GetReceiversList();
+  EXPECT_EQ(Channels()[0], "not connected");
+  EXPECT_FALSE(frmHardware->EMCOutput);
+  frmHardware->CloseTx();
+  frmHardware->CloseRx();
+}
+
+TEST_F(ReceiversTest, TheRecSwitchNamesTheChannels) {
+  Start("+RECA100");
+  for (int c = 0; c < 4; ++c) box_->Tx().SetChannelLevel(c, 500);
+  Connect();
+  frmHardware->GetReceiversList();
+  EXPECT_EQ(Channels(), (std::vector<std::string>{"LSE Optical", "LF 125.00kHz", "not connected",
+                                                  "not connected"}));
+  EXPECT_TRUE(frmHardware->LSEPresent);
+  EXPECT_EQ(frmHardware->LSESensor, 'O');
+  frmHardware->CloseTx();
+  frmHardware->CloseRx();
+}
+
+TEST_F(ReceiversTest, GetTypesWithoutTheBoxShowsQuestionMarks) {
+  Start("");
+  box_->Tx().SetSilent(true);
+  frmHardware->butGetTypesClick();
+  EXPECT_EQ(Channels(), (std::vector<std::string>{"?", "?", "?", "?"}));
+  EXPECT_EQ(frmHardware->TxHandle, nullptr);
+  EXPECT_EQ(frmHardware->RxHandle, nullptr);
+}
+
+TEST_F(ReceiversTest, OutputPin) {
+  Start("");
+  frmHardware->SetOutputPin(1);  // Tx port closed: nothing is sent
+  EXPECT_TRUE(box_->Tx().Received().empty());
+  Connect();
+  frmHardware->SetOutputPin(1);
+  EXPECT_EQ(box_->Tx().Register(0x05), 1);
+  frmHardware->SetOutputPin(2);
+  EXPECT_EQ(box_->Tx().Register(0x05), 0);
+  EXPECT_EQ(box_->Tx().Register(0x85), 0xFE);
+  frmHardware->CloseTx();
+  frmHardware->CloseRx();
+}
+
+TEST_F(ReceiversTest, HardwareSectionResetDefaultsAndRoundTrip) {
+  Start("");
+  frmHardware->chkTx->setChecked(false);
+  frmHardware->rdbManualRx->setChecked(true);
+  frmHardware->txtAutomaticTx->setText(QStringLiteral("COM9"));
+  frmHardware->cboManualRx->setCurrentText(QStringLiteral("COM12"));
+  frmHardware->chkTriggerChan2->setChecked(true);
+  EXPECT_TRUE(frmMain->Modified);  // the trigger boxes count as edits
+  frmHardware->chkRxPin2Used->setChecked(true);
+  EXPECT_EQ(FromQ(frmHardware->lblExt->text()), "Trg");
+  EXPECT_EQ(FromQ(frmRun->lblRecepteur1->text()), "Trg");
+
+  toolkit::IniFile ini;
+  frmHardware->ConfigurationIni(&ini, 1);
+  EXPECT_EQ(
+      ini.Text(),
+      "[HARDWARE]\r\nTxEnabled=0\r\nrdbAutomaticTx=1\r\nrdbManualTx=0\r\ntxtAutomaticTx=COM9\r\n"
+      "cboManualTx=COM3\r\nRxEnabled=1\r\nrdbAutomaticRx=0\r\nrdbManualRx=1\r\n"
+      "txtAutomaticRx=\r\ncboManualRx=COM12\r\nchkSimulation=0\r\nchkAcqFilter=0\r\n"
+      "chkRxPin2Used=1\r\nchkTriggerChan1=0\r\nchkTriggerChan2=1\r\nchkTriggerChan3=0\r\n"
+      "\r\n");
+
+  frmMain->ClearModified();
+  frmHardware->ConfigurationIni(nullptr, 3);
+  EXPECT_TRUE(frmHardware->chkTx->isChecked());
+  EXPECT_TRUE(frmHardware->rdbAutomaticRx->isChecked());
+  EXPECT_FALSE(frmHardware->rdbManualRx->isChecked());
+  EXPECT_EQ(FromQ(frmHardware->cboManualTx->currentText()), "COM3");
+  EXPECT_EQ(FromQ(frmHardware->cboManualRx->currentText()), "COM4");
+  EXPECT_EQ(FromQ(frmHardware->txtAutomaticTx->text()), "");
+  EXPECT_FALSE(frmHardware->chkTriggerChan2->isChecked());
+  EXPECT_EQ(FromQ(frmHardware->lblExt->text()), "Ext");
+  EXPECT_FALSE(frmMain->Modified);
+
+  frmHardware->ConfigurationIni(&ini, 2);
+  EXPECT_FALSE(frmHardware->chkTx->isChecked());
+  EXPECT_TRUE(frmHardware->rdbManualRx->isChecked());
+  EXPECT_EQ(FromQ(frmHardware->cboManualRx->currentText()), "COM12");
+  EXPECT_EQ(FromQ(frmHardware->lblExt->text()), "Trg");
+  EXPECT_FALSE(frmMain->Modified);
+
+  toolkit::IniFile empty;
+  frmHardware->ConfigurationIni(&empty, 2);
+  EXPECT_TRUE(frmHardware->chkTx->isChecked());
+  EXPECT_TRUE(frmHardware->rdbAutomaticTx->isChecked());
+  EXPECT_EQ(FromQ(frmHardware->cboManualRx->currentText()), "COM4");
+}
+
+}  // namespace
