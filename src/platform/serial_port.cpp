@@ -132,7 +132,11 @@ SerialPort* SerialPort::Open(int comNumber, int baud, int rts, int dtr) {
 }
 
 SerialPort::~SerialPort() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  // A pseudo-terminal keeps the exclusive flag after the last close; the next open (without
+  // root) would fail.
+  ::ioctl(fd_, TIOCNXCL);
+  ::close(fd_);
 }
 
 void SerialPort::Write(const std::uint8_t* bytes, std::size_t count) {
