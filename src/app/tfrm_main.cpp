@@ -1,13 +1,16 @@
 #include "app/tfrm_main.h"
 
+#include <sys/stat.h>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFormLayout>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -16,8 +19,10 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
 #include <cstdio>
 
+#include "app/password_file.h"
 #include "app/pictures.h"
 #include "app/tfrm_debug.h"
 #include "app/tfrm_lf_confirm.h"
@@ -104,10 +109,7 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
                            "not defined", "not defined"});
   lstPassword = new QListWidget(this);
   lstPassword->setObjectName("lstPassword");
-  panPassword = new QFrame(this);
-  panPassword->setObjectName("panPassword");
-  panCreatePassword = new QFrame(this);
-  panCreatePassword->setObjectName("panCreatePassword");
+  BuildPasswordPanels();
   for (QWidget* w :
        std::initializer_list<QWidget*>{lstRecepteurs, lstPassword, panPassword, panCreatePassword})
     w->hide();
@@ -209,9 +211,10 @@ void TfrmMain::BuildMenu() {
   mnuPassword = popMode->addMenu(QStringLiteral("Password"));
   mnuPassword->setObjectName("mnuPassword");
   mnuPassword->menuAction()->setObjectName("mnuPassword");
-  mnuCreatePassword =
-      item(mnuPassword, "mnuCreatePassword", "Create or change the password", [] {});
-  mnuDeletePassword = item(mnuPassword, "mnuDeletePassword", "Delete the password", [] {});
+  mnuCreatePassword = item(mnuPassword, "mnuCreatePassword", "Create or change the password",
+                           [this] { mnuCreatePasswordClick(); });
+  mnuDeletePassword = item(mnuPassword, "mnuDeletePassword", "Delete the password",
+                           [this] { mnuDeletePasswordClick(); });
   separator("N2");
   mnuAbout = item(popMode, "mnuAbout", "Informations ...", [this] { mnuAboutClick(); });
   mnuAutotests = item(popMode, "mnuAutotests", "---------- MAINTENANCE ----------",
@@ -374,7 +377,7 @@ void TfrmMain::Initialize() {
   SharedMemoryName = "Tellavix_SM";
   PasswordFileName = "Tellavix.pwd";
 
-  if (platform::FileExists(platform::ProgramFile(PasswordFileName))) {
+  if (IsPasswordSet()) {
     imgClef->show();
     cboMode->setCurrentIndex(1);
     SetUserMode();
@@ -385,14 +388,191 @@ void TfrmMain::Initialize() {
   cboModeChange();
 }
 
-void TfrmMain::SetAdminMode() {}
-void TfrmMain::SetUserMode() {}
+void TfrmMain::BuildPasswordPanels() {
+  auto passwordEdit = [](QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setEchoMode(QLineEdit::Password);
+    e->setMaxLength(8);
+    e->setStyleSheet(QStringLiteral("lineedit-password-character: 35;"));  // '#'
+    return e;
+  };
+  auto button = [](QWidget* parent, const char* name, const char* text) {
+    auto* b = new QPushButton(QString::fromLatin1(text), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+  };
+  panPassword = new QFrame(this);
+  panPassword->setObjectName("panPassword");
+  panPassword->setFrameShape(QFrame::Panel);
+  panPassword->setAutoFillBackground(true);
+  auto* p = new QFormLayout(panPassword);
+  p->addRow(new QLabel(QStringLiteral("Enter the actual password :"), panPassword));
+  txtPassword = passwordEdit(panPassword, "txtPassword");
+  p->addRow(QStringLiteral("Password :"), txtPassword);
+  butOK = button(panPassword, "butOK", "OK");
+  butCancel = button(panPassword, "butCancel", "Cancel");
+  p->addRow(butOK, butCancel);
+  QObject::connect(butOK, &QPushButton::clicked, this, [this] { butOKClick(); });
+  QObject::connect(butCancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
+  QObject::connect(txtPassword, &QLineEdit::returnPressed, butOK, &QPushButton::click);
+
+  panCreatePassword = new QFrame(this);
+  panCreatePassword->setObjectName("panCreatePassword");
+  panCreatePassword->setFrameShape(QFrame::Panel);
+  panCreatePassword->setAutoFillBackground(true);
+  auto* c = new QFormLayout(panCreatePassword);
+  c->addRow(new QLabel(QStringLiteral("Create a new password :"), panCreatePassword));
+  lblCreateActual = new QLabel(QStringLiteral("Actual :"), panCreatePassword);
+  lblCreateActual->setObjectName("lblCreateActual");
+  txtCreateActual = passwordEdit(panCreatePassword, "txtCreateActual");
+  txtCreatePassword = passwordEdit(panCreatePassword, "txtCreatePassword");
+  txtCreateConfirm = passwordEdit(panCreatePassword, "txtCreateConfirm");
+  c->addRow(lblCreateActual, txtCreateActual);
+  c->addRow(QStringLiteral("New :"), txtCreatePassword);
+  c->addRow(QStringLiteral("Confirm :"), txtCreateConfirm);
+  butCreateOK = button(panCreatePassword, "butCreateOK", "OK");
+  butCreateCancel = button(panCreatePassword, "butCreateCancel", "Cancel");
+  c->addRow(butCreateOK, butCreateCancel);
+  QObject::connect(butCreateOK, &QPushButton::clicked, this, [this] { butCreateOKClick(); });
+  QObject::connect(butCreateCancel, &QPushButton::clicked, this,
+                   [this] { butCreateCancelClick(); });
+  QObject::connect(txtCreateConfirm, &QLineEdit::returnPressed, butCreateOK, &QPushButton::click);
+}
+
+void TfrmMain::ShowPanel(QFrame* panel) {
+  panel->adjustSize();
+  panel->move((width() - panel->width()) / 2, (height() - panel->height()) / 2);
+  panel->raise();
+  panel->show();
+}
+
+void TfrmMain::SetAdminMode() {
+  HideTabHighlights();
+  Onglet->hide();
+  butLFConf->show();
+  butRFConf->show();
+}
+
+void TfrmMain::SetUserMode() {
+  HideTabHighlights();
+  Onglet->hide();
+  butLFConf->hide();
+  butRFConf->hide();
+}
 
 void TfrmMain::cboModeChange() {
   if (ModeChangeGuard) {
     ModeChangeGuard = false;
     return;
   }
+  if (cboMode->currentText() == QStringLiteral("Admin")) {
+    if (IsPasswordSet()) {
+      imgClef->show();
+      butOK->setText(QStringLiteral("OK"));
+      txtPassword->clear();
+      ShowPanel(panPassword);
+      txtPassword->setFocus();
+    } else {
+      imgClef->hide();
+      SetAdminMode();
+    }
+  } else if (cboMode->currentText() == QStringLiteral("User")) {
+    SetUserMode();
+  }
+  ModeChangeGuard = false;
+}
+
+bool TfrmMain::IsPasswordSet() const {
+  return platform::FileExists(platform::ProgramFile(PasswordFileName));
+}
+
+bool TfrmMain::CheckPassword(const std::string& typed) {
+  if (typed.empty()) return false;
+  lstPassword->clear();
+  std::string line;
+  if (FILE* f = std::fopen(platform::ProgramFile(PasswordFileName).c_str(), "rb")) {
+    char buf[4096];
+    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    line.assign(buf, n);
+    line = line.substr(0, line.find_first_of("\r\n"));
+    lstPassword->addItem(toolkit::ToQ(line));
+  }
+  return PasswordMatches(typed, line);
+}
+
+void TfrmMain::WritePassword() {
+  const auto line = ProtectPassword(toolkit::FromQ(txtCreatePassword->text()));
+  const std::string path = platform::ProgramFile(PasswordFileName);
+  if (!line || !toolkit::WriteFileAtomic(path, *line + "\r\n")) {
+    toolkit::ShowMessage("The password could not be written");
+    return;
+  }
+  ::chmod(path.c_str(), 0600);  // the hash is for the owner's eyes only
+  lstPassword->clear();
+  lstPassword->addItem(toolkit::ToQ(*line));
+}
+
+void TfrmMain::butOKClick() {
+  const bool accepted = CheckPassword(toolkit::FromQ(txtPassword->text()));
+  panPassword->hide();
+  if (butOK->text() == QStringLiteral("OK")) {
+    if (accepted) {
+      SetAdminMode();
+    } else {
+      toolkit::ShowMessage("The password is not correct");
+      cboMode->setCurrentIndex(1);
+    }
+    return;
+  }
+  if (!accepted) {
+    toolkit::ShowMessage("The password is not correct");
+    return;
+  }
+  std::remove(platform::ProgramFile(PasswordFileName).c_str());
+  imgClef->hide();
+  toolkit::ShowMessage(
+      "The password is deleted.\nNo password will be needed to go into Admin mode");
+}
+
+void TfrmMain::butCancelClick() {
+  panPassword->hide();
+  cboMode->setCurrentIndex(1);
+}
+
+void TfrmMain::mnuDeletePasswordClick() {
+  if (!IsPasswordSet()) return;
+  butOK->setText(QStringLiteral("Delete"));
+  txtPassword->clear();
+  ShowPanel(panPassword);
+}
+
+void TfrmMain::mnuCreatePasswordClick() {
+  const bool exists = IsPasswordSet();
+  lblCreateActual->setEnabled(exists);
+  txtCreateActual->setEnabled(exists);
+  for (QLineEdit* e : {txtCreateActual, txtCreatePassword, txtCreateConfirm}) e->clear();
+  ShowPanel(panCreatePassword);
+}
+
+void TfrmMain::butCreateOKClick() {
+  if (lblCreateActual->isEnabled() && !CheckPassword(toolkit::FromQ(txtCreateActual->text()))) {
+    toolkit::ShowMessage("The actual password is not OK");
+    return;
+  }
+  if (txtCreatePassword->text().isEmpty() ||
+      txtCreatePassword->text() != txtCreateConfirm->text()) {
+    toolkit::ShowMessage("You must enter the same password");
+    return;
+  }
+  WritePassword();
+  imgClef->show();
+  panCreatePassword->hide();
+}
+
+void TfrmMain::butCreateCancelClick() {
+  panCreatePassword->hide();
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

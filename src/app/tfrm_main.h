@@ -11,6 +11,7 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -77,6 +78,15 @@ class TfrmMain : public toolkit::TForm {
   void SetAdminMode();
   void SetUserMode();
   void cboModeChange();
+  bool IsPasswordSet() const;
+  bool CheckPassword(const std::string& typed);
+  void WritePassword();
+  void butOKClick();
+  void butCancelClick();
+  void butCreateOKClick();
+  void butCreateCancelClick();
+  void mnuCreatePasswordClick();
+  void mnuDeletePasswordClick();
 
   // State of the window (all start cleared).
   IpcBlock* SharedMemory = nullptr;
@@ -118,7 +128,16 @@ class TfrmMain : public toolkit::TForm {
   QListWidget* lstRecepteurs;
   QListWidget* lstPassword;
   QFrame* panPassword;
+  QLineEdit* txtPassword;
+  QPushButton* butOK;
+  QPushButton* butCancel;
   QFrame* panCreatePassword;
+  QLabel* lblCreateActual;
+  QLineEdit* txtCreateActual;
+  QLineEdit* txtCreatePassword;
+  QLineEdit* txtCreateConfirm;
+  QPushButton* butCreateOK;
+  QPushButton* butCreateCancel;
   QTimer* tmrIPC;
   QTimer* tmrDebug;
   QTimer* tmrLblRun;
@@ -165,6 +184,8 @@ class TfrmMain : public toolkit::TForm {
   void BuildToolbar();
   void BuildMenu();
   void BuildActions();
+  void BuildPasswordPanels();
+  void ShowPanel(QFrame* panel);
   void CreateWindows();
   void DestroyWindows();
   void UpdateCaption(bool modified);

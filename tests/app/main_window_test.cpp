@@ -27,9 +27,9 @@
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
 #include "run/tfrm_run.h"
+#include "toolkit/column_list_box.h"
 #include "toolkit/form_display.h"
 #include "toolkit/key_state.h"
-#include "toolkit/column_list_box.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 

@@ -1,0 +1,162 @@
+// Admin and User modes and the Admin password file.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+
+#include "app/password_file.h"
+#include "common/program_fixture.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ModesTest : public ProgramTest {
+ protected:
+  std::string PasswordFile() const { return Home("Tellavix.pwd"); }
+  // The user picks an item of the mode combo.
+  void Pick(const char* mode) {
+    frmMain->cboMode->setCurrentText(QString::fromLatin1(mode));
+    frmMain->cboModeChange();
+  }
+  void Type(QLineEdit* edit, const char* text) { edit->setText(QString::fromLatin1(text)); }
+  void Create(const char* actual, const char* password, const char* confirm) {
+    frmMain->mnuCreatePasswordClick();
+    Type(frmMain->txtCreateActual, actual);
+    Type(frmMain->txtCreatePassword, password);
+    Type(frmMain->txtCreateConfirm, confirm);
+    frmMain->butCreateOK->click();
+  }
+  bool AdminInterface() const { return !frmMain->butLFConf->isHidden(); }
+};
+
+TEST(PasswordFile, ProtectedAndOlderForms) {
+  const auto line = ProtectPassword("Secret1");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->rfind("$y$", 0), 0u);
+  EXPECT_NE(*line, *ProtectPassword("Secret1"));  // a fresh salt each time
+  const std::pair<const char*, bool> typed[] = {
+      {"Secret1", true}, {"secret1", false}, {"Secret", false}, {"", false}};
+  for (const auto& [text, ok] : typed) {
+    EXPECT_EQ(PasswordMatches(text, *line), ok) << text;
+    EXPECT_EQ(PasswordMatches(text, OlderFormOf("Secret1")), ok) << text;
+  }
+  EXPECT_FALSE(PasswordMatches("x", ""));
+  // No printable password has an older form that looks protected.
+  for (int c = 0x20; c < 0x100; ++c)
+    EXPECT_NE(OlderFormOf(std::string(1, static_cast<char>(c)))[0], '$') << c;
+}
+
+TEST_F(ModesTest, WithoutAPasswordTheProgramIsInAdminMode) {
+  StartProgram("");
+  EXPECT_EQ(frmMain->cboMode->currentText().toStdString(), "Admin");
+  EXPECT_TRUE(frmMain->imgClef->isHidden());
+  EXPECT_TRUE(AdminInterface());
+  frmMain->mnuDeletePasswordClick();
+  EXPECT_TRUE(frmMain->panPassword->isHidden());
+  Pick("User");
+  EXPECT_FALSE(AdminInterface());
+  Pick("Admin");  // no password: no question
+  EXPECT_TRUE(AdminInterface());
+  EXPECT_TRUE(frmMain->panPassword->isHidden());
+}
+
+TEST_F(ModesTest, CreatingAPasswordChecksTheTwoEntries) {
+  StartProgram("");
+  Create("", "abc", "abd");
+  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"You must enter the same password"});
+  EXPECT_FALSE(fs::exists(PasswordFile()));
+  prompts_.Clear();
+  Create("", "", "");
+  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"You must enter the same password"});
+  prompts_.Clear();
+  EXPECT_FALSE(frmMain->lblCreateActual->isEnabled());
+  Create("", "abc", "abc");
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+  EXPECT_TRUE(frmMain->panCreatePassword->isHidden());
+  EXPECT_FALSE(frmMain->imgClef->isHidden());
+  const std::string text = FileText(PasswordFile());
+  EXPECT_EQ(text.rfind("$y$", 0), 0u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_EQ(fs::status(PasswordFile()).permissions() & fs::perms::group_read, fs::perms::none);
+  EXPECT_TRUE(AdminInterface());  // the mode does not change
+
+  // Changing it needs the actual one.
+  Create("wrong", "xyz", "xyz");
+  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"The actual password is not OK"});
+  EXPECT_FALSE(frmMain->panCreatePassword->isHidden());
+  frmMain->butCreateCancel->click();
+  EXPECT_EQ(FileText(PasswordFile()), text);
+
+  // At most 8 characters.
+  Type(frmMain->txtPassword, "123456789");
+  EXPECT_EQ(frmMain->txtPassword->text().toStdString(), "12345678");
+}
+
+TEST_F(ModesTest, AdminModeAsksThePassword) {
+  std::ofstream(PasswordFile(), std::ios::binary) << *ProtectPassword("Open8ch!") << "\r\n";
+  StartProgram("");
+  EXPECT_EQ(frmMain->cboMode->currentText().toStdString(), "User");
+  EXPECT_FALSE(AdminInterface());
+  EXPECT_FALSE(frmMain->imgClef->isHidden());
+
+  struct Case {
+    const char* typed;
+    bool cancel;
+    bool admin;
+  };
+  const Case cases[] = {{"open8ch!", false, false}, {"", true, false}, {"Open8ch!", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    prompts_.Clear();
+    Pick("Admin");
+    EXPECT_FALSE(frmMain->panPassword->isHidden());
+    EXPECT_EQ(frmMain->butOK->text().toStdString(), "OK");
+    EXPECT_FALSE(AdminInterface());  // until the password is accepted
+    Type(frmMain->txtPassword, c.typed);
+    (c.cancel ? frmMain->butCancel : frmMain->butOK)->click();
+    EXPECT_TRUE(frmMain->panPassword->isHidden());
+    EXPECT_EQ(AdminInterface(), c.admin);
+    EXPECT_EQ(frmMain->cboMode->currentText().toStdString(), c.admin ? "Admin" : "User");
+    EXPECT_EQ(prompts_.MessageTexts().size(), (c.admin || c.cancel) ? 0u : 1u);
+  }
+}
+
+TEST_F(ModesTest, OlderPasswordFilesStillOpenAndDeleteRemovesTheFile) {
+  std::ofstream(PasswordFile(), std::ios::binary) << OlderFormOf("Vieux") << "\r\n";
+  StartProgram("");
+  Pick("Admin");
+  Type(frmMain->txtPassword, "Vieux");
+  frmMain->butOK->click();
+  EXPECT_TRUE(AdminInterface());
+
+  frmMain->mnuDeletePasswordClick();
+  EXPECT_EQ(frmMain->butOK->text().toStdString(), "Delete");
+  Type(frmMain->txtPassword, "vieux");
+  frmMain->butOK->click();
+  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"The password is not correct"});
+  EXPECT_TRUE(fs::exists(PasswordFile()));
+  prompts_.Clear();
+  frmMain->mnuDeletePasswordClick();
+  Type(frmMain->txtPassword, "Vieux");
+  frmMain->butOK->click();
+  EXPECT_FALSE(fs::exists(PasswordFile()));
+  EXPECT_TRUE(frmMain->imgClef->isHidden());
+  EXPECT_EQ(prompts_.MessageTexts(),
+            std::vector<std::string>{
+                "The password is deleted.\nNo password will be needed to go into Admin mode"});
+  EXPECT_TRUE(AdminInterface());
+}
+
+}  // namespace
