@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <termios.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -109,6 +112,25 @@ TEST(Program, FaultOptionsReachTheBoards) {
   rx.Send(kIdentify);
   EXPECT_TRUE(rx.Read(1, std::chrono::milliseconds(300)).empty());
   EXPECT_EQ(program.Stop(SIGINT), 0);
+}
+
+TEST(Program, RxBoardStreamsTheGivenFile) {
+  ScratchFolder scratch;
+  const fs::path file = scratch.Path() / "run.bin";
+  const Bytes recorded{0x00, 0x01, 0x10, 0xF0, 0x0F, 0xFF, 0x5A, 0xA5};
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(recorded.data()),
+             static_cast<std::streamsize>(recorded.size()));
+  Program program({"--stream", file.string(), "--folder", (scratch.Path() / "ports").string()});
+  ASSERT_FALSE(program.FirstLine().empty());
+  PortClient rx((scratch.Path() / "ports" / "COM2").string());
+  ASSERT_EQ(rx.Ask({0x04, 0x00}, 1), Bytes{0xFB});
+  ASSERT_TRUE(rx.SetSpeed(B1000000));
+  Bytes expected = recorded;
+  expected.resize(recorded.size() + 4, 0x00);
+  EXPECT_EQ(rx.Read(expected.size()), expected);
+  rx.Close();
+  EXPECT_EQ(program.Stop(SIGTERM), 0);
 }
 
 TEST(Program, RefusesAnUnknownOption) {

@@ -10,7 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -43,6 +45,12 @@ constexpr int kRecheckWithWatchMs = 50;
 constexpr int kRecheckWithoutWatchMs = 10;
 // Bytes read from the master in one pass before the replies get their turn.
 constexpr std::size_t kReadPerPass = 65536;
+// The stream: 50000 bytes a second once the PC is at its speed, written every few ms.
+constexpr int kStreamBaud = 1'000'000;
+constexpr std::chrono::microseconds kBytePeriod{20};
+constexpr int kStreamTickMs = 5;
+// A PC that does not read loses the oldest bytes beyond this, as an overrun would.
+constexpr std::size_t kStreamBacklog = 50'000;
 
 }  // namespace
 
@@ -204,6 +212,73 @@ bool BoardPort::WaitHangUps(int count, std::chrono::milliseconds timeout) const 
   return changed_.wait_for(lock, timeout, [&] { return hangUps_ >= count; });
 }
 
+void BoardPort::RequireRx(const char* what) const {
+  if (kind_ != BoardKind::Rx) {
+    throw std::logic_error(std::string("boxsim: ") + what + ": the Tx board has no sample stream");
+  }
+}
+
+void BoardPort::SetIdleLevels(int levels) {
+  RequireRx("SetIdleLevels");
+  CheckRange("idle levels", levels, 0, 15);
+  std::lock_guard lock(mutex_);
+  samples_.SetIdle(static_cast<std::uint8_t>(levels));
+}
+
+void BoardPort::QueueSamples(const std::vector<std::uint8_t>& sampleLevels) {
+  RequireRx("QueueSamples");
+  std::lock_guard lock(mutex_);
+  samples_.Queue(sampleLevels);
+}
+
+void BoardPort::QueueTelegram(int channel, const std::string& chips, int chipSamples,
+                              int idleSamplesBefore) {
+  RequireRx("QueueTelegram");
+  CheckRange("channel", channel, 0, 3);
+  CheckRange("chip samples", chipSamples, 1, std::numeric_limits<int>::max());
+  CheckRange("idle samples", idleSamplesBefore, 0, std::numeric_limits<int>::max());
+  if (chips.find_first_not_of("01") != std::string::npos) {
+    throw std::invalid_argument("boxsim: chips other than 0 and 1 in \"" + chips + "\"");
+  }
+  std::lock_guard lock(mutex_);
+  samples_.Queue(
+      SampleSource::Telegram(channel, chips, chipSamples, idleSamplesBefore, samples_.Idle()));
+}
+
+void BoardPort::PlayFile(const std::string& path) {
+  RequireRx("PlayFile");
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno("open " + path);
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int error = errno;
+      close(fd);
+      errno = error;
+      ThrowErrno("read " + path);
+    }
+  }
+  close(fd);
+  std::lock_guard lock(mutex_);
+  samples_.QueueBytes(bytes);
+}
+
+std::uint64_t BoardPort::SamplesSent() const {
+  std::lock_guard lock(mutex_);
+  return samplesSent_;
+}
+
+bool BoardPort::WaitSamplesSent(std::uint64_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return samplesSent_ >= count; });
+}
+
 void BoardPort::Serve() {
   bool lineDown = false;
   std::vector<std::uint8_t> chunk;
@@ -237,7 +312,9 @@ void BoardPort::Serve() {
       for (const std::uint8_t b : chunk) received_.push_back({b, now});
       if (closes > 0 && !down) {
         // Closed and opened again before this pass: what came belongs to the new opening.
+        const bool stale = streamWrote_;
         HangUp();
+        if (stale) FlushSlaveInput();
         Feed(chunk, now);
       } else {
         // The bytes sent before a close still reached the board; their replies are lost.
@@ -255,6 +332,7 @@ void BoardPort::Serve() {
     }
     lineDown = down;
     WriteDue(lineDown);
+    Stream(lineDown);
   }
 }
 
@@ -269,6 +347,7 @@ int BoardPort::PollTimeout(bool lineDown) const {
       timeout = static_cast<int>(std::min<long long>(ms, 60'000));
     }
   }
+  if (streamTick_ && (timeout < 0 || timeout > kStreamTickMs)) timeout = kStreamTickMs;
   return timeout;
 }
 
@@ -323,6 +402,19 @@ int BoardPort::ReadCloses() {
 void BoardPort::HangUp() {
   firmware_.HangUp();
   replies_.clear();
+  streamOn_ = false;
+  streamWrote_ = false;
+  streamOut_.clear();
+}
+
+void BoardPort::FlushSlaveInput() {
+  // Fails when the new opening is exclusive and we may not pass that; its reads then begin with
+  // the old stream's last bytes, as a real line may have them in flight.
+  const int fd = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  tcflush(fd, TCIFLUSH);
+  if (watch_ >= 0) ++ownCloses_;
+  close(fd);
 }
 
 void BoardPort::ClearLine() {
@@ -368,6 +460,60 @@ void BoardPort::WriteDue(bool lineDown) {
       return;
     }
   }
+}
+
+void BoardPort::Stream(bool lineDown) {
+  streamTick_ = false;
+  if (kind_ != BoardKind::Rx || lineDown) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (!firmware_.Streaming()) return;
+    streamTick_ = true;
+    const bool heard = PcSpeed(master_) == kStreamBaud;
+    if (!streamOn_) {
+      // The FB reply goes out first, and the PC hears the stream only once it has switched too.
+      if (!replies_.empty() || !heard) return;
+      streamOn_ = true;
+      streamStart_ = Clock::now();
+      streamBytes_ = 0;
+    }
+    // By the absolute schedule: a late pass sends more, so the rate never drifts.
+    const auto due = static_cast<std::uint64_t>((Clock::now() - streamStart_) / kBytePeriod);
+    const auto count = static_cast<std::size_t>(due - streamBytes_);
+    streamBytes_ = due;
+    if (heard && !firmware_.Silent()) {
+      samples_.Next(count, streamOut_);
+    } else {
+      // The schedule goes on: a silent board sends nothing, a PC at another speed hears nothing.
+      std::vector<std::uint8_t> lost;
+      samples_.Next(count, lost);
+    }
+  }
+
+  std::size_t written = 0;
+  bool down = false;
+  while (written < streamOut_.size()) {
+    const ssize_t n = write(master_, streamOut_.data() + written, streamOut_.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      down = !(n < 0 && errno == EAGAIN);
+      break;
+    }
+  }
+  streamOut_.erase(streamOut_.begin(), streamOut_.begin() + static_cast<std::ptrdiff_t>(written));
+  if (down) streamOut_.clear();  // the line is going down: nobody hears the rest
+  if (streamOut_.size() > kStreamBacklog) {
+    streamOut_.erase(streamOut_.begin(),
+                     streamOut_.end() - static_cast<std::ptrdiff_t>(kStreamBacklog));
+  }
+  if (written == 0) return;
+  streamWrote_ = true;
+  std::lock_guard lock(mutex_);
+  samplesSent_ += 2 * static_cast<std::uint64_t>(written);
+  changed_.notify_all();
 }
 
 }  // namespace boxsim

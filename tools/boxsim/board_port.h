@@ -15,6 +15,7 @@
 
 #include "boxsim.h"
 #include "firmware.h"
+#include "sample_source.h"
 
 namespace boxsim {
 
@@ -50,6 +51,14 @@ class BoardPort final : public Board {
   int HangUps() const override;
   bool WaitHangUps(int count, std::chrono::milliseconds timeout) const override;
 
+  void SetIdleLevels(int levels) override;
+  void QueueSamples(const std::vector<std::uint8_t>& sampleLevels) override;
+  void QueueTelegram(int channel, const std::string& chips, int chipSamples,
+                     int idleSamplesBefore) override;
+  void PlayFile(const std::string& path) override;
+  std::uint64_t SamplesSent() const override;
+  bool WaitSamplesSent(std::uint64_t count, std::chrono::milliseconds timeout) const override;
+
  private:
   using Clock = std::chrono::steady_clock;
   struct Reply {
@@ -70,7 +79,12 @@ class BoardPort final : public Board {
   void ClearLine();
   void Feed(const std::vector<std::uint8_t>& chunk, Clock::time_point now);
   void WriteDue(bool lineDown);
+  // Sends the stream bytes due by the clock; sets streamTick_ while a stream runs or waits.
+  void Stream(bool lineDown);
+  // Drops what a stream of an earlier opening left unread in the slave.
+  void FlushSlaveInput();
   int PollTimeout(bool lineDown) const;
+  void RequireRx(const char* what) const;
 
   const BoardKind kind_;
   const int comNumber_;
@@ -86,9 +100,19 @@ class BoardPort final : public Board {
   std::chrono::milliseconds delay_{0};
   int hangUps_ = 0;
   int busyFd_ = -1;
+  SampleSource samples_;
+  std::uint64_t samplesSent_ = 0;
 
   // Service thread only.
   std::deque<Reply> replies_;
+  // The stream: its schedule runs from streamStart_, streamBytes_ of it taken from samples_;
+  // streamOut_ holds those not yet written.
+  bool streamOn_ = false;
+  bool streamTick_ = false;
+  bool streamWrote_ = false;
+  Clock::time_point streamStart_;
+  std::uint64_t streamBytes_ = 0;
+  std::vector<std::uint8_t> streamOut_;
   // Closes of the slave done by this simulator, still to be told apart in the watch.
   std::atomic<int> ownCloses_{0};
   std::atomic<bool> stop_{false};

@@ -70,6 +70,28 @@ class Board {
   // and a wait for that count; false on time-out.
   virtual int HangUps() const = 0;
   virtual bool WaitHangUps(int count, std::chrono::milliseconds timeout) const = 0;
+
+  // Sample stream of the Rx board: once it is streaming and the PC's side is at 1000000 baud,
+  // 50000 bytes a second, paced by the clock. A byte holds two 10 us samples, the first in the
+  // low nibble; bit k of a sample is channel k (0 the trigger input, 1..3 the receivers).
+  // Queued content goes out in order, then idle samples; what is still queued at a close waits
+  // for the next stream. A silent board sends none. The Tx board has no stream: its queueing
+  // calls throw std::logic_error.
+  //
+  // Levels of the idle samples (bit k = channel k, 0..15; 0 at the start).
+  virtual void SetIdleLevels(int levels) = 0;
+  // One entry a sample; only the low four bits count.
+  virtual void QueueSamples(const std::vector<std::uint8_t>& sampleLevels) = 0;
+  // A chip string of '0' and '1' on one channel (0..3), each chip chipSamples samples long,
+  // after idleSamplesBefore idle samples; the other channels stay at their idle levels.
+  virtual void QueueTelegram(int channel, const std::string& chips, int chipSamples,
+                             int idleSamplesBefore) = 0;
+  // A recorded acquisition: stream bytes as received, sent byte for byte after what is queued;
+  // throws std::system_error when the file cannot be read.
+  virtual void PlayFile(const std::string& path) = 0;
+  // Samples (two a byte) written to the port since the start, over every stream.
+  virtual std::uint64_t SamplesSent() const = 0;
+  virtual bool WaitSamplesSent(std::uint64_t count, std::chrono::milliseconds timeout) const = 0;
 };
 
 struct Options {

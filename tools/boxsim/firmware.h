@@ -31,6 +31,7 @@ class Firmware {
   void SetVersion(int major, int minor, int build);
   void SetVersionReply(int firstByte, int bytesSent);
   void SetSilent(bool silent) { silent_ = silent; }
+  bool Silent() const { return silent_; }
   void SetCommandSilent(int command, bool silent) {
     commandSilent_[static_cast<std::uint8_t>(command)] = silent;
   }

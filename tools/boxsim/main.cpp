@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "  --delay MS        delay before every reply\n"
     "  --silent tx|rx    that board answers nothing\n"
     "  --busy tx|rx      that board's port is held by another program\n"
+    "  --stream FILE     recorded stream bytes the Rx board sends first, then idle\n"
     "  --trace           print the bytes each board receives\n";
 
 int ToInt(std::string_view text) {
@@ -55,6 +56,7 @@ struct Settings {
   std::vector<int> version{4, 1, 1};
   int delayMs = 0;
   std::vector<std::string> silent, busy;
+  std::string stream;
   bool trace = false;
 };
 
@@ -89,6 +91,8 @@ Settings Parse(int argc, char** argv) {
       if (s.version.size() != 3) throw std::invalid_argument("version needs three numbers");
     } else if (flag == "--delay") {
       s.delayMs = ToInt(value);
+    } else if (flag == "--stream") {
+      s.stream = value;
     } else if (flag == "--silent" || flag == "--busy") {
       if (value != "tx" && value != "rx")
         throw std::invalid_argument("tx or rx after " + std::string(flag));
@@ -143,6 +147,7 @@ int main(int argc, char** argv) {
       (which == "tx" ? box.Tx() : box.Rx()).SetSilent(true);
     for (const std::string& which : settings.busy)
       (which == "tx" ? box.Tx() : box.Rx()).SetBusy(true);
+    if (!settings.stream.empty()) box.Rx().PlayFile(settings.stream);
 
     std::printf("%s\n", box.PortFolder().c_str());
     std::fflush(stdout);
