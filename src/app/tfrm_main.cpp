@@ -452,6 +452,8 @@ void TfrmMain::SetAdminMode() {
   Onglet->hide();
   butLFConf->show();
   butRFConf->show();
+  frmRunConf->cboInterFrame->setEnabled(true);
+  frmRunConf->cboInterFrame->setPalette(QPalette());
 }
 
 void TfrmMain::SetUserMode() {
@@ -459,6 +461,10 @@ void TfrmMain::SetUserMode() {
   Onglet->hide();
   butLFConf->hide();
   butRFConf->hide();
+  frmRunConf->cboInterFrame->setEnabled(false);
+  QPalette face = frmRunConf->cboInterFrame->palette();
+  face.setColor(QPalette::Base, face.color(QPalette::Button));
+  frmRunConf->cboInterFrame->setPalette(face);
 }
 
 void TfrmMain::cboModeChange() {

@@ -46,6 +46,9 @@ class TfrmMain : public toolkit::TForm {
   int CurrentLFMode() const;
   // The hardware window's external-channel label, shown on the run window too.
   void CopyExternalReceiverLabel();
+  // While a run is active the configuration tabs and the mode choice are out of reach.
+  void LockForRun();
+  void UnlockAfterRun();
 
   // Configuration file: mode 1 write, 2 read, 3 reset. False when a save was refused or failed
   // (the modified mark then stays).
@@ -195,3 +198,24 @@ class TfrmMain : public toolkit::TForm {
 };
 
 extern TfrmMain* frmMain;
+
+class QCheckBox;
+class QComboBox;
+class QToolButton;
+
+// The check of the whole configuration before a run: LF frames, RF descriptions, run
+// configuration, data logger, stopping at the first failure; the log is shown when one fails.
+bool CheckConfigurations();
+// 0 all IDs, 1 the IDs of the list, 2 when neither ID-filter radio is checked.
+int IDFilterMode();
+std::string IDFilterText();
+// The list sizes and the hexadecimal display of the run window, from the run configuration;
+// false (with a log line) when a list size is not a whole number.
+bool CopyRunDisplayOptions();
+bool UncompletedChecked();
+// The controls of receiver channel 0..3; false (logged) for any other channel, the references
+// left as they were.
+bool ReceiverControls(int channel, QCheckBox*& enable, QComboBox*& type, QListWidget*& frames,
+                      QToolButton*& modulation);
+// The first count IDs received, joined by ", ".
+std::string IDListText(int count);

@@ -49,6 +49,10 @@ class TfrmRun : public toolkit::TForm {
   void SilenceReported(unsigned reception);
 
   bool Running = false;
+  // Display options copied from the run configuration at the start.
+  int FullListSize = 0;
+  int DataListSize = 0;
+  bool AlwaysHexa = false;
   ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
   int NoReceptCount = 0;        // silence reports shown in lblNoRecept
 

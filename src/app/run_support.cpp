@@ -1,0 +1,97 @@
+// The main window's helpers for a run: the configuration check, the lock of the window and
+// the accessors of other windows' settings.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/tfrm_log.h"
+#include "app/tfrm_main.h"
+#include "frames/tfrm_lf_conf.h"
+#include "frames/tfrm_rf_conf.h"
+#include "plugins/tfrm_dtlg.h"
+#include "run/tfrm_run.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/byte_string.h"
+#include "toolkit/qt_text.h"
+
+void TfrmMain::LockForRun() {
+  for (QPushButton* b : {butLFConf, butRFConf, butRunConfig, butAnalysis}) b->hide();
+  cboMode->setEnabled(false);
+  tmrLblRun->start();
+}
+
+void TfrmMain::UnlockAfterRun() {
+  const bool admin = cboMode->currentIndex() == 0;
+  butLFConf->setVisible(admin);
+  butRFConf->setVisible(admin);
+  butRunConfig->show();
+  butAnalysis->show();
+  tmrLblRun->stop();
+  cboMode->setEnabled(true);
+  imgRun->hide();
+}
+
+bool CheckConfigurations() {
+  LogClear();
+  const bool ok = LFConfig() && RFConfig() && frmRunConf->ValidateRunConfiguration() &&
+                  frmDtlg->CheckConfiguration();
+  if (!ok) LogShow();
+  return ok;
+}
+
+int IDFilterMode() {
+  if (frmRunConf->rdbIDAll->isChecked()) return 0;
+  if (frmRunConf->rdbIDManual->isChecked()) return 1;
+  return 2;
+}
+
+std::string IDFilterText() {
+  return toolkit::FromQ(frmRunConf->txtID->text());
+}
+
+bool CopyRunDisplayOptions() {
+  const std::string full = toolkit::FromQ(frmRunConf->cboNFull->currentText());
+  const std::string datas = toolkit::FromQ(frmRunConf->cboNDatas->currentText());
+  const auto fullSize = toolkit::ParseInteger(full);
+  const auto dataSize = toolkit::ParseInteger(datas);
+  if (!fullSize || !dataSize) {
+    LogAdd("Error, the list size '" + (fullSize ? datas : full) + "' is not a number");
+    return false;
+  }
+  frmRun->FullListSize = *fullSize;
+  frmRun->DataListSize = *dataSize;
+  frmRun->AlwaysHexa = UncompletedChecked();
+  return true;
+}
+
+bool UncompletedChecked() {
+  return frmRunConf->chkUncompleted->isChecked();
+}
+
+bool ReceiverControls(int channel, QCheckBox*& enable, QComboBox*& type, QListWidget*& frames,
+                      QToolButton*& modulation) {
+  TfrmRunConf* r = frmRunConf;
+  QCheckBox* const enables[] = {r->chk1, r->chk2, r->chk3, r->chk4};
+  QComboBox* const types[] = {r->cbo1, r->cbo2, r->cbo3, r->cbo4};
+  QListWidget* const lists[] = {r->lstFrames1, r->lstFrames2, r->lstFrames3, r->lstFrames4};
+  QToolButton* const buttons[] = {r->butAskFsk1, r->butAskFsk2, r->butAskFsk3, r->butAskFsk4};
+  if (channel < 0 || channel > 3) {
+    LogAdd("Error, there is no receiver channel " + toolkit::IntToText(channel));
+    return false;
+  }
+  enable = enables[channel];
+  type = types[channel];
+  frames = lists[channel];
+  modulation = buttons[channel];
+  return true;
+}
+
+std::string IDListText(int count) {
+  return frmRunConf->ReceivedIDList(count);
+}
