@@ -1,0 +1,67 @@
+// The reception of a run against the simulated Rx board's sample stream.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <chrono>
+#include <thread>
+
+#include "boxsim.h"
+#include "common/program_fixture.h"
+#include "link/tfrm_hardware.h"
+#include "run/receive_ring.h"
+#include "run/tfrm_run.h"
+
+namespace {
+
+class ReceptionSimTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    box_ = std::make_unique<boxsim::Box>();
+    setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    StartProgram("");
+  }
+  void TearDown() override {
+    ProgramTest::TearDown();
+    box_.reset();
+    unsetenv("TELLAVIX_PORTS");
+  }
+  std::unique_ptr<boxsim::Box> box_;
+};
+
+TEST_F(ReceptionSimTest, TheTickMovesTheStreamIntoTheRingInOrder) {
+  box_->Rx().QueueTelegram(1, "1100110011110000", 4, 40);
+  ASSERT_TRUE(frmHardware->ConnectRx());
+  PortHandle rx = frmHardware->RxHandle;
+  frmHardware->WriteByte(rx, 0x04);
+  frmHardware->WriteByte(rx, 0x00);
+  ASSERT_EQ(frmHardware->ReadByteTimeout(rx), 0xFB);
+  ASSERT_FALSE(frmHardware->SetBaudRate(rx, 1000000));
+  frmRun->Running = true;
+  ASSERT_TRUE(frmRun->StartReception());
+  while (ReceiveRing.WriteCount() < 20000) QCoreApplication::processEvents();
+  frmRun->StopReception();
+
+  // Two samples a byte, the first in the low nibble; channel 1 is bit 1.
+  std::vector<int> levels;
+  for (int b; (b = frmRun->ReadRingByte()) >= 0;) {
+    levels.push_back((b >> 1) & 1);
+    levels.push_back((b >> 5) & 1);
+  }
+  ASSERT_GE(levels.size(), 40000u);
+  std::vector<std::pair<int, int>> runs;  // level, samples
+  for (int v : levels) {
+    if (runs.empty() || runs.back().first != v) runs.push_back({v, 0});
+    ++runs.back().second;
+  }
+  ASSERT_EQ(runs.size(), 7u);
+  const std::vector<std::pair<int, int>> telegram = {{0, 40}, {1, 8}, {0, 8},
+                                                     {1, 8},  {0, 8}, {1, 16}};
+  for (std::size_t i = 0; i < telegram.size(); ++i) EXPECT_EQ(runs[i], telegram[i]) << i;
+  EXPECT_EQ(runs[6].first, 0);  // the last chips, then idle
+  EXPECT_EQ(frmRun->Reception.NoDataCount.load(), 0);
+  frmHardware->CloseRx();
+}
+
+}  // namespace
