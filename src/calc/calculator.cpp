@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "toolkit/byte_string.h"
+#include "toolkit/number_text.h"
 
 Variables CalculatorVariables;
 
@@ -81,48 +82,9 @@ void ReplaceChar(std::string& text, char old, char with) {
 // point, otherwise d.dddE-xx with at least two exponent digits.
 std::string FormatNumber(long double value) {
   if (value == 0 || !std::isfinite(value)) return "0";
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 9);
-  std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
-  const bool negative = s.front() == '-';
-  if (negative) s.remove_prefix(1);
-  const std::size_t e = s.find('e');
-  std::string digits;
-  for (char c : s.substr(0, e))
-    if (c != '.') digits += c;
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const int exponent = std::atoi(std::string(s.substr(e + 1)).c_str());
-
-  std::string out = negative ? "-" : "";
-  if (exponent >= -5 && exponent <= 9) {
-    if (exponent < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out += digits;
-    } else {
-      const auto intDigits = static_cast<std::size_t>(exponent) + 1;
-      if (digits.size() <= intDigits) {
-        out += digits;
-        out.append(intDigits - digits.size(), '0');
-      } else {
-        out += digits.substr(0, intDigits);
-        out += '.';
-        out += digits.substr(intDigits);
-      }
-    }
-  } else {
-    out += digits[0];
-    if (digits.size() > 1) {
-      out += '.';
-      out += digits.substr(1);
-    }
-    out += 'E';
-    if (exponent < 0) out += '-';
-    const int magnitude = std::abs(exponent);
-    if (magnitude < 10) out += '0';
-    out += toolkit::IntToText(magnitude);
-  }
-  return out;
+  const toolkit::SignificantDigits d = toolkit::RoundToSignificant(value, 10);
+  return (d.exponent >= -5 && d.exponent <= 9) ? toolkit::FixedNotation(d)
+                                               : toolkit::ScientificNotation(d, 2);
 }
 
 // A value written back into the formula: its minus signs (number and exponent) become the
