@@ -1,66 +1,524 @@
 #include "run/tfrm_run.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <charconv>
 #include <ctime>
 
 #include "app/tfrm_main.h"
 #include "link/tfrm_hardware.h"
 #include "platform/serial_port.h"
 #include "run/mm_timer.h"
+#include "toolkit/byte_string.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/ini_file.h"
 #include "toolkit/key_state.h"
+#include "toolkit/program_args.h"
 #include "toolkit/prompts.h"
+#include "toolkit/qt_text.h"
 
 TfrmRun* frmRun = nullptr;
+std::array<std::string, 4> ChannelReceiverNames;
+
+namespace {
+
+using toolkit::ToQ;
+
+constexpr int kLevelCount = 19;  // the LF level table
+// A "+SMALL" height outside this range would leave no usable page or a page far off the screen.
+constexpr int kMinPageHeight = 100;
+constexpr int kMaxPageHeight = 4000;
+constexpr int kPanelTop = 92;
+constexpr int kPanelHeight = 100;
+constexpr int kPageTop = kPanelTop + kPanelHeight + 4;
+
+QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y, int w = 110) {
+  auto* l = new QLabel(ToQ(text), parent);
+  if (name) l->setObjectName(name);
+  l->setGeometry(x, y, w, 20);
+  return l;
+}
+
+// A caption and its value label, which shows "-" until a run fills it.
+QLabel* Value(QWidget* parent, const char* caption, const char* name, int x, int y) {
+  Label(parent, nullptr, caption, x, y);
+  return Label(parent, name, "-", x + 112, y, 150);
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* text, int x, int y) {
+  auto* b = new QPushButton(ToQ(text), parent);
+  b->setObjectName(name);
+  b->setGeometry(x, y, 70, 24);
+  return b;
+}
+
+QComboBox* Combo(QWidget* parent, const char* name, int x, int y, int w) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  c->setGeometry(x, y, w, 24);
+  // Free text as well as the items: "0" frames (continuous) is not an item.
+  c->setEditable(true);
+  return c;
+}
+
+QFrame* Panel(QWidget* parent, const char* name) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setFrameShape(QFrame::StyledPanel);
+  f->setAutoFillBackground(true);
+  return f;
+}
+
+QTimer* NewTimer(QObject* parent, const char* name, int ms) {
+  auto* t = new QTimer(parent);
+  t->setObjectName(name);
+  t->setInterval(ms);
+  return t;
+}
+
+std::string Name(const char* base, int n) {
+  return base + std::to_string(n);
+}
+
+// The digits that immediately follow "+SMALL" in the first argument; -1 when there are none.
+int SmallPageHeight() {
+  const std::string& arg = toolkit::FirstArgument();
+  const auto at = arg.find("+SMALL");
+  if (at == std::string::npos) return -1;
+  const char* first = arg.data() + at + 6;
+  const char* last = arg.data() + arg.size();
+  const char* end = first;
+  while (end != last && *end >= '0' && *end <= '9') ++end;
+  if (end == first) return -1;
+  long long value = 0;
+  const auto r = std::from_chars(first, end, value);
+  if (r.ec == std::errc::result_out_of_range) value = kMaxPageHeight;
+  return static_cast<int>(std::clamp<long long>(value, kMinPageHeight, kMaxPageHeight));
+}
+
+}  // namespace
 
 TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   resize(1022, 598);
-  auto* layout = new QVBoxLayout(this);
-  butRun = new QPushButton(QStringLiteral("START"), this);
-  butRun->setObjectName("butRun");
-  butDebug = new QPushButton(QStringLiteral("Debug"), this);
-  butDebug->setObjectName("butDebug");
+  setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+
+  // Title strip.
+  butRun = Button(this, "butRun", "START", 8, 6);
+  butRun->resize(100, 28);
+  shaRun = new QFrame(this);
+  shaRun->setObjectName("shaRun");
+  shaRun->setGeometry(114, 8, 24, 24);
+  shaRun->setFrameShape(QFrame::Box);
+  panLF = Panel(this, "panLF");
+  panLF->setGeometry(150, 2, 320, 36);
+  trbPuissanceLF = new QSlider(Qt::Horizontal, panLF);
+  trbPuissanceLF->setObjectName("trbPuissanceLF");
+  trbPuissanceLF->setGeometry(8, 6, 300, 24);
+  lblLED_TX = Label(this, "lblLED_TX", "Tx", 490, 10, 20);
+  imgOrvoTx = Label(this, "imgOrvoTx", "", 512, 10, 16);
+  lblLED_RX = Label(this, "lblLED_RX", "Rx", 540, 10, 20);
+  imgOrvoRx = Label(this, "imgOrvoRx", "", 562, 10, 16);
+  butDebug = Button(this, "butDebug", "Debug", 940, 6);
   butDebug->hide();
-  panDebug = new QFrame(this);
-  panDebug->setObjectName("panDebug");
-  panDebug->hide();
-  panInformations = new QFrame(this);
-  panInformations->setObjectName("panInformations");
+
+  // Channel strip.
+  const char* receivers[] = {"Ext", "1", "2", "3"};
+  QLabel* receiverLabels[4];
+  for (int i = 0; i < 4; ++i) {
+    const int x = 8 + i * 150;
+    shaCh[i] = new QFrame(this);
+    shaCh[i]->setObjectName(ToQ(Name("shaCh", i + 1)));
+    shaCh[i]->setGeometry(x, 42, 144, 46);
+    shaCh[i]->setFrameShape(QFrame::Box);
+    shaCh[i]->setAutoFillBackground(true);
+    lblChannel[i] = Label(shaCh[i], Name("lblChannel", i + 1).c_str(),
+                          ("Channel " + std::to_string(i + 1)).c_str(), 4, 2, 80);
+    receiverLabels[i] =
+        Label(shaCh[i], Name("lblRecepteur", i + 1).c_str(), receivers[i], 4, 22, 60);
+    imgCh[i] = Label(shaCh[i], Name("imgCh", i + 1).c_str(), "", 90, 4, 20);
+    if (i > 0) imgAskFsk[i - 1] = Label(shaCh[i], Name("imgAskFsk", i + 1).c_str(), "", 116, 4, 20);
+  }
+  lblRecepteur1 = receiverLabels[0];
+  lblRecepteur2 = receiverLabels[1];
+  lblRecepteur3 = receiverLabels[2];
+  lblRecepteur4 = receiverLabels[3];
+
+  BuildModePanels();
+  BuildPages();
+
+  // Hidden movable panels.
+  panInformations = Panel(this, "panInformations");
+  panInformations->setGeometry(620, 42, 200, 60);
   panInformations->hide();
-  lblRecepteur1 = new QLabel(QStringLiteral("Ext"), this);
-  lblRecepteur1->setObjectName("lblRecepteur1");
-  layout->addWidget(lblRecepteur1);
-  layout->addWidget(butRun);
-  layout->addWidget(butDebug);
-  layout->addWidget(panDebug);
-  layout->addWidget(panInformations);
   auto* info = new QVBoxLayout(panInformations);
   lblNoRecept = new QLabel(QStringLiteral("0"), panInformations);
   lblNoRecept->setObjectName("lblNoRecept");
   info->addWidget(lblNoRecept);
-  layout->addStretch();
+  panDebug = Panel(this, "panDebug");
+  panDebug->setGeometry(620, 110, 300, 200);
+  panDebug->hide();
+  panViewScript = Panel(this, "panViewScript");
+  panViewScript->setGeometry(200, 110, 400, 300);
+  panViewScript->hide();
+  panDLLTraces = Panel(this, "panDLLTraces");
+  panDLLTraces->setGeometry(200, 110, 400, 300);
+  panDLLTraces->hide();
+
+  tmrLF = NewTimer(this, "tmrLF", 50);
+  tmrAcquisitions = NewTimer(this, "tmrAcquisitions", 80);
+  tmrLED = NewTimer(this, "tmrLED", 50);
+  tmrPerf = NewTimer(this, "tmrPerf", 1000);
+  tmrSupervising = NewTimer(this, "tmrSupervising", 400);
+  tmrEndurancesStartStop = NewTimer(this, "tmrEndurancesStartStop", 4000);
+  QObject::connect(tmrLF, &QTimer::timeout, this, [this] { tmrLFTimer(); });
+  QObject::connect(tmrAcquisitions, &QTimer::timeout, this, [this] { tmrAcquisitionsTimer(); });
+  QObject::connect(tmrLED, &QTimer::timeout, this, [this] { tmrLEDTimer(); });
+  QObject::connect(tmrPerf, &QTimer::timeout, this, [this] { tmrPerfTimer(); });
+  QObject::connect(tmrSupervising, &QTimer::timeout, this, [this] { tmrSupervisingTimer(); });
+  QObject::connect(tmrEndurancesStartStop, &QTimer::timeout, this,
+                   [this] { tmrEndurancesStartStopTimer(); });
+  tmrLED->start();
+  tmrPerf->start();
+  tmrEndurancesStartStop->start();
+
   QObject::connect(butRun, &QPushButton::clicked, this, [this] { butRunClick(); });
+
+  // Members, in the order the run engine expects them.
+  Candidates.fill(TCandidate{});
+  IdTable.fill(TIdEntry{});
+  PhaseStart = 0;
+  TickTime = 0;
+  ScriptVariableNames.fill(std::string());
+  ScriptVariableValues.fill(std::string());
+  FrameGraphics.fill(TFrameGraphic{});
+  RecalibrationStart = 0;
+  ReadList1 = std::make_unique<TStringList>();
+  ReadList2 = std::make_unique<TStringList>();
+  FullClickTime = -1;
+  DatasClickTime = -1;
+  for (int i = 0; i < 8; ++i) {
+    GaugeFrames[static_cast<std::size_t>(i)] = fraGraphic[static_cast<std::size_t>(7 - i)];
+    GaugeFrames[static_cast<std::size_t>(i)]->hide();
+  }
+  for (std::size_t k = 0; k < 4; ++k) {
+    Supervised[k].lblPhase = lblSupPhase[k];
+    Supervised[k].lblNB = lblSupNB[k];
+    Supervised[k].lblNF = lblSupNF[k];
+    Supervised[k].lblMis = lblSupMis[k];
+  }
+}
+
+void TfrmRun::BuildModePanels() {
+  const QRect place(5, kPanelTop, width() - 11, kPanelHeight);
+
+  panManual = Panel(this, "panManual");
+  panManual->setGeometry(place);
+  Label(panManual, nullptr, "LF frames :", 8, 8, 80);
+  cboManualFrames = Combo(panManual, "cboManualFrames", 90, 6, 200);
+  cboManualFrames->setEditable(false);
+  cboManualFrames->setEnabled(false);
+  butSend = Button(panManual, "butSend", "Send", 300, 6);
+  butSend->setEnabled(false);
+  Label(panManual, nullptr, "N Frame :", 8, 40, 80);
+  cboNFrame = Combo(panManual, "cboNFrame", 90, 38, 80);
+  Label(panManual, nullptr, "Interframe :", 180, 40, 80);
+  cboInterFrame = Combo(panManual, "cboInterFrame", 262, 38, 80);
+  lblDuration = Label(panManual, "lblDuration", "Duration :", 8, 72, 80);
+  txtDuration = new QLineEdit(panManual);
+  txtDuration->setObjectName("txtDuration");
+  txtDuration->setGeometry(90, 70, 80, 24);
+  lblDurationUnit = Label(panManual, "lblDurationUnit", "ms", 174, 72, 30);
+  // Only carrier frames have a duration.
+  lblDuration->hide();
+  txtDuration->hide();
+  lblDurationUnit->hide();
+  for (std::size_t i = 0; i < 3; ++i) {
+    const int x = 400 + static_cast<int>(i) * 180;
+    lblParam[i] =
+        Label(panManual, Name("lblParam", static_cast<int>(i) + 1).c_str(), "", x, 8, 170);
+    txtParam[i] = new QLineEdit(panManual);
+    txtParam[i]->setObjectName(ToQ(Name("txtParam", static_cast<int>(i) + 1)));
+    txtParam[i]->setGeometry(x, 30, 170, 24);
+    lblParam[i]->hide();
+    txtParam[i]->hide();
+  }
+  butSendStop = Button(panManual, "butSendStop", "Stop", 300, 38);
+  butSendStop->setToolTip(QStringLiteral("Stop the continuus emission"));
+  butSendStop->hide();
+
+  panScript = Panel(this, "panScript");
+  panScript->setGeometry(place);
+  lblSCRIPTElapsed = Value(panScript, "Elapsed time :", "lblSCRIPTElapsed", 8, 8);
+  lblSCRIPTCommande = Value(panScript, "Current command :", "lblSCRIPTCommande", 8, 36);
+  butReExecStop = Button(panScript, "butReExecStop", "Stop", 300, 6);
+  butReExecStop->setEnabled(false);
+  butViewScript = Button(panScript, "butViewScript", "View", 300, 36);
+
+  panBrodcast = Panel(this, "panBrodcast");
+  panBrodcast->setGeometry(place);
+  lblBRODCycle = Value(panBrodcast, "Current cycle :", "lblBRODCycle", 8, 8);
+  lblBRODElapsed = Value(panBrodcast, "Elapsed time :", "lblBRODElapsed", 8, 36);
+  lblBRODSentFrames = Value(panBrodcast, "Sent frames :", "lblBRODSentFrames", 8, 64);
+
+  panIndividual = Panel(this, "panIndividual");
+  panIndividual->setGeometry(place);
+  lblINDCycle = Value(panIndividual, "Current cycle :", "lblINDCycle", 8, 8);
+  lblINDElapsed = Value(panIndividual, "Elapsed time :", "lblINDElapsed", 8, 36);
+  lblINDSentFrames = Value(panIndividual, "Sent frames :", "lblINDSentFrames", 8, 64);
+  lblCurrentID = Value(panIndividual, "Current ID :", "lblCurrentID", 300, 8);
+
+  panEMC = Panel(this, "panEMC");
+  panEMC->setGeometry(place);
+  lblEMCElapsed = Value(panEMC, "Elapsed time :", "lblEMCElapsed", 8, 8);
+  lblPhase = Value(panEMC, "Phase :", "lblPhase", 8, 36);
+  lblStatus = Value(panEMC, "Status :", "lblStatus", 8, 64);
+  lblEMCCycle = Value(panEMC, "Cycle :", "lblEMCCycle", 280, 8);
+  QLabel** errors[] = {&lblErreurPh1, &lblErreurPh2, &lblErreurPh3, &lblErreurPh4};
+  for (int i = 0; i < 4; ++i) {
+    const int x = 280 + (i % 2) * 130;
+    const int y = 36 + (i / 2) * 28;
+    Label(panEMC, nullptr, Name("ErPh", i + 1).c_str(), x, y, 40);
+    *errors[i] = Label(panEMC, Name("lblErreurPh", i + 1).c_str(), "-", x + 42, y, 80);
+  }
+  Label(panEMC, nullptr, "Pause", 560, 8, 50);
+  butEMCPause = Button(panEMC, "butEMCPause", "Enter", 612, 6);
+  butEMCPause->setEnabled(false);
+  cboEMCInterFrame = Combo(panEMC, "cboEMCInterFrame", 690, 6, 70);
+  Label(panEMC, nullptr, "Next recalibration", 560, 40, 120);
+  lblEMCNextRecalib = Label(panEMC, "lblEMCNextRecalib", "-", 682, 40, 100);
+  butRecalibDirect = Button(panEMC, "butRecalibDirect", "Now", 790, 38);
+  butRecalibDirect->setEnabled(false);
+
+  panTSTLF = Panel(this, "panTSTLF");
+  panTSTLF->setGeometry(5, kPanelTop, 600, kPanelHeight);
+  lblTSTLFElapsed = Value(panTSTLF, "Elapsed time :", "lblTSTLFElapsed", 8, 8);
+  lblTSTLFCycle = Value(panTSTLF, "Cycle :", "lblTSTLFCycle", 8, 36);
+  lblTSTLFStatus = Value(panTSTLF, "Status :", "lblTSTLFStatus", 8, 64);
+}
+
+void TfrmRun::BuildPages() {
+  PageControl = new QTabWidget(this);
+  PageControl->setObjectName("PageControl");
+  PageControl->setGeometry(5, kPageTop, width() - 10, height() - kPageTop - 5);
+  auto page = [this](const char* name, const char* caption) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    PageControl->addTab(w, ToQ(caption));
+    return w;
+  };
+  auto list = [](QWidget* tab, const char* name, QListWidget* l) {
+    l->setObjectName(name);
+    if (!tab->layout()) new QVBoxLayout(tab);
+    tab->layout()->addWidget(l);
+    return l;
+  };
+  tabFull = page("tabFull", "Rx Full-Datas");
+  tabID = page("tabID", "Rx ID-Datas");
+  tabGraphique = page("tabGraphique", "Rx Bargraph");
+  tabGraphical = page("tabGraphical", "Rx Graphical");
+  tabEMC_TSTLF = page("tabEMC_TSTLF", "Results");
+  tabSupervising = page("tabSupervising", "Supervising");
+
+  lstFull = list(tabFull, "lstFull", new QListWidget);
+  lstID = list(tabID, "lstID", new QListWidget);
+  lstDatas = list(tabID, "lstDatas", new QListWidget);
+  lstGraphic = new toolkit::TColumnListBox;
+  list(tabGraphique, "lstGraphic", lstGraphic);
+  lstGraphic->SetSections({{"Graphic", 104}, {"ID", 100}, {"N", 70}, {"Datas", 400}});
+  lstGraphic->onHeaderSized = [this] { UpdateGraphicColumns(); };
+
+  for (int i = 0; i < 8; ++i) {
+    auto* f = new QFrame(tabGraphical);
+    f->setObjectName(ToQ(Name("fraGraphic", i + 1)));
+    f->setFrameShape(QFrame::Box);
+    f->setGeometry(4 + (i % 4) * 250, 4 + (i / 4) * 170, 244, 164);
+    fraGraphic[static_cast<std::size_t>(i)] = f;
+  }
+
+  for (std::size_t k = 0; k < 4; ++k) {
+    const int y = 8 + static_cast<int>(k) * 28;
+    const int n = static_cast<int>(k) + 1;
+    lblSupPhase[k] = Label(tabSupervising, Name("lblSupPhase", n).c_str(), "-", 8, y, 150);
+    lblSupNB[k] = Label(tabSupervising, Name("lblSupNB", n).c_str(), "-", 170, y, 80);
+    lblSupNF[k] = Label(tabSupervising, Name("lblSupNF", n).c_str(), "-", 260, y, 80);
+    lblSupMis[k] = Label(tabSupervising, Name("lblSupMis", n).c_str(), "-", 350, y, 80);
+  }
 }
 
 TfrmRun::~TfrmRun() {
   StopReception();
 }
 
-void TfrmRun::InitDisplay() {}
+void TfrmRun::InitDisplay() {
+  PhaseErrorLabels = {lblErreurPh1, lblErreurPh2, lblErreurPh3, lblErreurPh4};
 
-int TfrmRun::ConfigurationIni(toolkit::IniFile*, int) {
+  const QColor colours[] = {{255, 240, 240}, {232, 255, 232}, {240, 240, 255}, {255, 255, 225}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    QPalette p = shaCh[i]->palette();
+    p.setColor(QPalette::Window, colours[i]);
+    shaCh[i]->setPalette(p);
+  }
+
+  PageControl->setCurrentWidget(tabFull);
+  const int client = width();
+  PageControl->resize(client - 10, PageControl->height());
+  for (QFrame* p : {panManual, panEMC, panIndividual, panBrodcast, panScript})
+    p->resize(client - 11, p->height());
+  if (const int h = SmallPageHeight(); h > 0) PageControl->resize(PageControl->width(), h);
+
+  IdFilterList = std::make_unique<TStringList>();
+  IdLists.clear();
+  for (int i = 0; i < 100; ++i) IdLists.push_back(std::make_unique<TStringList>());
+
+  QStringList counts{QStringLiteral("Cont")};
+  QStringList bytes;
+  for (int i = 0; i <= 255; ++i) {
+    if (i > 0) counts << QString::number(i);
+    bytes << QString::number(i);
+  }
+  cboNFrame->clear();
+  cboNFrame->addItems(counts);
+  cboInterFrame->clear();
+  cboInterFrame->addItems(bytes);
+  cboEMCInterFrame->clear();
+  cboEMCInterFrame->addItems(bytes);
+
+  trbPuissanceLF->setMaximum(kLevelCount - 1);
+  ShowLFLevel();
+  Running = false;
+}
+
+int TfrmRun::ConfigurationIni(toolkit::IniFile* ini, int mode) {
+  if (mode == 3) {
+    for (QListWidget* l : {lstFull, lstDatas, static_cast<QListWidget*>(lstGraphic), lstID})
+      l->clear();
+    cboNFrame->setCurrentText(QStringLiteral("Cont"));
+    cboInterFrame->setCurrentText(QStringLiteral("10"));
+    txtDuration->setText(QStringLiteral("1000"));
+    return 0;
+  }
+  if (!ini || (mode != 1 && mode != 2)) return 0;
+  struct Key {
+    const char* name;
+    int section;  // header section of lstGraphic, or -1 for LevelMax
+    int def;
+  };
+  static constexpr Key keys[] = {
+      {"TabG0", 0, 104}, {"TabG1", 1, 100}, {"TabG2", 2, 70}, {"LevelMax", -1, 6}};
+  for (const Key& k : keys) {
+    if (mode == 1) {
+      const int value = k.section < 0 ? LevelMax : lstGraphic->SectionWidth(k.section);
+      ini->WriteInteger("RUN", k.name, value);
+    } else {
+      const int value = ini->ReadInteger("RUN", k.name, k.def);
+      if (k.section >= 0)
+        lstGraphic->SetSectionWidth(k.section, std::max(value, 0));
+      else
+        // LevelMax indexes the level table when a level is refused.
+        LevelMax = std::clamp(value, 0, kLevelCount - 1);
+    }
+  }
+  ShowLFLevel();
   return 0;
 }
 
-void TfrmRun::ShowManualPanel() {}
-void TfrmRun::ShowScriptPanel() {}
-void TfrmRun::ShowBroadcastPanel() {}
-void TfrmRun::ShowIndividualPanel() {}
-void TfrmRun::ShowEMCPanel() {}
-void TfrmRun::ShowTSTLFPanel() {}
+void TfrmRun::closeEvent(QCloseEvent* event) {
+  FormClose();
+  TForm::closeEvent(event);
+}
+
+void TfrmRun::FormClose() {
+  // Every timer first: none of their handlers may run once the lists are gone.
+  for (QTimer* t :
+       {tmrLED, tmrLF, tmrPerf, tmrAcquisitions, tmrSupervising, tmrEndurancesStartStop})
+    t->stop();
+  StopReception();
+  IdLists.clear();
+  IdFilterList.reset();
+  ReadList1.reset();
+  ReadList2.reset();
+}
+
+void TfrmRun::ModificationConfiguration() {
+  frmMain->SetModified();
+}
+
+void TfrmRun::ShowManualPanel() {
+  panManual->raise();
+}
+void TfrmRun::ShowScriptPanel() {
+  panScript->raise();
+}
+void TfrmRun::ShowBroadcastPanel() {
+  panBrodcast->raise();
+}
+void TfrmRun::ShowIndividualPanel() {
+  panIndividual->raise();
+}
+void TfrmRun::ShowEMCPanel() {
+  panEMC->raise();
+}
+void TfrmRun::ShowTSTLFPanel() {
+  panTSTLF->raise();
+}
+
+int TfrmRun::SelectManualFrame(const std::string& name, int count, int interframe, int duration) {
+  // Refilling keeps the current frame when it is still a frame: an unknown name changes nothing.
+  const QString current = cboManualFrames->currentText();
+  std::vector<std::string> names;
+  const std::string text = frmMain->LFFrameNames();
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    names.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  cboManualFrames->clear();
+  for (const std::string& n : names) cboManualFrames->addItem(ToQ(n));
+  cboManualFrames->setCurrentIndex(cboManualFrames->findText(current, Qt::MatchExactly));
+
+  int found = -1;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (toolkit::SameTextCI(names[i], name)) {
+      found = static_cast<int>(i);
+      break;
+    }
+  }
+  if (found < 0) return 1;
+  cboManualFrames->setCurrentIndex(found);
+  cboInterFrame->setCurrentText(QString::number(interframe & 0xFF));
+  cboNFrame->setCurrentText(QString::number(count & 0xFF));
+  if (duration != 0) txtDuration->setText(QString::number(duration));
+  return 0;
+}
+
+void TfrmRun::UpdateGraphicColumns() {
+  const int w0 = lstGraphic->SectionWidth(0);
+  const int w1 = lstGraphic->SectionWidth(1);
+  const int w2 = lstGraphic->SectionWidth(2);
+  GraphicColumns[0] = w0;
+  GraphicColumns[1] = w0 + w1;
+  GraphicColumns[2] = w0 + w1 + w2;
+}
+
+void TfrmRun::ShowLFLevel() {}
+void TfrmRun::tmrLFTimer() {}
+void TfrmRun::tmrAcquisitionsTimer() {}
+void TfrmRun::tmrLEDTimer() {}
+void TfrmRun::tmrPerfTimer() {}
+void TfrmRun::tmrSupervisingTimer() {}
+void TfrmRun::tmrEndurancesStartStopTimer() {}
 
 void TfrmRun::butRunClick() {
   if (toolkit::IsLeftCtrlDown() && !toolkit::IsAltDown()) {

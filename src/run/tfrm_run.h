@@ -1,30 +1,66 @@
 // The run window: START/STOP, the mode panels and, later, the whole run engine.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "run/reception_tick.h"
 #include "toolkit/form.h"
 
+class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QPushButton;
+class QSlider;
+class QTabWidget;
+class QTimer;
+class QWidget;
 class TMMTimer;
 namespace platform {
 class SerialPort;
 }
 namespace toolkit {
 class IniFile;
-}
+class TColumnListBox;
+}  // namespace toolkit
+
+// Receiver name of channels 0..3 as the description attribution leaves them.
+extern std::array<std::string, 4> ChannelReceiverNames;
 
 class TfrmRun : public toolkit::TForm {
  public:
+  using TStringList = std::vector<std::string>;
+
+  // Records of the acquisition, decoding and supervision; their fields come with those parts.
+  struct TCandidate {};
+  struct TIdEntry {
+    std::string Id;
+  };
+  struct TFrameGraphic {};
+  struct TSupPhase {};
+  struct TSupervised {
+    TSupPhase Phases[2];
+    QLabel* lblPhase = nullptr;
+    QLabel* lblNB = nullptr;
+    QLabel* lblNF = nullptr;
+    QLabel* lblMis = nullptr;
+  };
+  struct TAlertState {};
+
   TfrmRun();
   ~TfrmRun() override;
 
   void InitDisplay();
+  // The [RUN] section: mode 1 write, 2 read, 3 reset.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
+  void FormClose();
+  void ModificationConfiguration();
 
   void ShowManualPanel();
   void ShowScriptPanel();
@@ -32,6 +68,10 @@ class TfrmRun : public toolkit::TForm {
   void ShowIndividualPanel();
   void ShowEMCPanel();
   void ShowTSTLFPanel();
+
+  // 0 found, 1 unknown name (then only the frame list is refilled).
+  int SelectManualFrame(const std::string& name, int count, int interframe, int duration);
+  void UpdateGraphicColumns();
 
   // START/STOP: with the left Ctrl key down and Alt up it only shows the information panel.
   void butRunClick();
@@ -48,6 +88,16 @@ class TfrmRun : public toolkit::TForm {
   // On the GUI thread: one silence report of the tick of the given reception.
   void SilenceReported(unsigned reception);
 
+  // Filled by the LF level code; empty here.
+  void ShowLFLevel();
+  // Timer handlers of the run engine; empty here.
+  void tmrLFTimer();
+  void tmrAcquisitionsTimer();
+  void tmrLEDTimer();
+  void tmrPerfTimer();
+  void tmrSupervisingTimer();
+  void tmrEndurancesStartStopTimer();
+
   bool Running = false;
   // Display options copied from the run configuration at the start.
   int FullListSize = 0;
@@ -56,14 +106,139 @@ class TfrmRun : public toolkit::TForm {
   ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
   int NoReceptCount = 0;        // silence reports shown in lblNoRecept
 
+  std::array<TCandidate, 16> Candidates{};
+  std::array<TIdEntry, 100> IdTable{};
+  std::int64_t PhaseStart = 0;
+  std::int64_t TickTime = 0;
+  std::array<std::string, 16> ScriptVariableNames{};
+  std::array<std::string, 16> ScriptVariableValues{};
+  std::string AwaitedId;
+  std::string ResultsBase;
+  std::array<TFrameGraphic, 16> FrameGraphics{};
+  std::string TrigLine;
+  std::string SummaryLine;
+  std::int64_t RecalibrationStart = 0;
+  std::string ResultsFileName;
+  std::string ErrorFields;
+  std::string DtlgTestInput;
+  std::array<TSupervised, 4> Supervised{};
+  TAlertState AlertState;
+  // IPC and library read lists; null once the window is closed.
+  std::unique_ptr<TStringList> ReadList1;
+  std::unique_ptr<TStringList> ReadList2;
+  std::int64_t FullClickTime = -1;
+  std::int64_t DatasClickTime = -1;
+  std::array<QFrame*, 8> GaugeFrames{};  // entry 0 is fraGraphic8
+  // Built by InitDisplay, freed at close.
+  std::array<QLabel*, 4> PhaseErrorLabels{};
+  std::unique_ptr<TStringList> IdFilterList;
+  std::vector<std::unique_ptr<TStringList>> IdLists;
+  int GraphicColumns[3] = {0, 0, 0};  // x of the ID, N and data columns in lstGraphic
+  int LevelMax = 6;                   // authorised LF level, 0..18
+
   QPushButton* butRun;
+  QFrame* shaRun;
   QPushButton* butDebug;
+  QFrame* panLF;
+  QSlider* trbPuissanceLF;
+  QLabel* lblLED_TX;
+  QLabel* imgOrvoTx;
+  QLabel* lblLED_RX;
+  QLabel* imgOrvoRx;
+  std::array<QFrame*, 4> shaCh{};  // shaCh1..shaCh4
+  std::array<QLabel*, 4> lblChannel{};
+  QLabel* lblRecepteur1;
+  QLabel* lblRecepteur2;
+  QLabel* lblRecepteur3;
+  QLabel* lblRecepteur4;
+  std::array<QLabel*, 4> imgCh{};
+  std::array<QLabel*, 3> imgAskFsk{};  // imgAskFsk2..imgAskFsk4
+
+  QFrame* panManual;
+  QComboBox* cboManualFrames;
+  QPushButton* butSend;
+  QComboBox* cboNFrame;
+  QComboBox* cboInterFrame;
+  QLabel* lblDuration;
+  QLineEdit* txtDuration;
+  QLabel* lblDurationUnit;
+  std::array<QLabel*, 3> lblParam{};
+  std::array<QLineEdit*, 3> txtParam{};
+  QPushButton* butSendStop;
+
+  QFrame* panScript;
+  QLabel* lblSCRIPTElapsed;
+  QLabel* lblSCRIPTCommande;
+  QPushButton* butReExecStop;
+  QPushButton* butViewScript;
+
+  QFrame* panBrodcast;
+  QLabel* lblBRODCycle;
+  QLabel* lblBRODElapsed;
+  QLabel* lblBRODSentFrames;
+
+  QFrame* panIndividual;
+  QLabel* lblINDCycle;
+  QLabel* lblINDElapsed;
+  QLabel* lblINDSentFrames;
+  QLabel* lblCurrentID;
+
+  QFrame* panEMC;
+  QLabel* lblEMCElapsed;
+  QLabel* lblPhase;
+  QLabel* lblStatus;
+  QLabel* lblEMCCycle;
+  QLabel* lblErreurPh1;
+  QLabel* lblErreurPh2;
+  QLabel* lblErreurPh3;
+  QLabel* lblErreurPh4;
+  QPushButton* butEMCPause;
+  QComboBox* cboEMCInterFrame;
+  QLabel* lblEMCNextRecalib;
+  QPushButton* butRecalibDirect;
+
+  QFrame* panTSTLF;
+  QLabel* lblTSTLFElapsed;
+  QLabel* lblTSTLFCycle;
+  QLabel* lblTSTLFStatus;
+
+  QTabWidget* PageControl;
+  QWidget* tabFull;
+  QWidget* tabID;
+  QWidget* tabGraphique;
+  QWidget* tabGraphical;
+  QWidget* tabEMC_TSTLF;
+  QWidget* tabSupervising;
+  QListWidget* lstFull;
+  QListWidget* lstDatas;
+  QListWidget* lstID;
+  toolkit::TColumnListBox* lstGraphic;
+  std::array<QFrame*, 8> fraGraphic{};  // fraGraphic1..fraGraphic8
+  std::array<QLabel*, 4> lblSupPhase{};
+  std::array<QLabel*, 4> lblSupNB{};
+  std::array<QLabel*, 4> lblSupNF{};
+  std::array<QLabel*, 4> lblSupMis{};
+
   QFrame* panDebug;
   QFrame* panInformations;
-  QLabel* lblRecepteur1;
+  QFrame* panViewScript;
+  QFrame* panDLLTraces;
   QLabel* lblNoRecept;
 
+  QTimer* tmrLF;
+  QTimer* tmrAcquisitions;
+  QTimer* tmrLED;
+  QTimer* tmrPerf;
+  QTimer* tmrSupervising;
+  QTimer* tmrEndurancesStartStop;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  void BuildModePanels();
+  void BuildPages();
+
   std::unique_ptr<TMMTimer> Timer;
   platform::SerialPort* rxPort_ = nullptr;  // the Rx port the tick reads
   std::atomic<bool> rxEnabled_{false};

@@ -1,0 +1,246 @@
+// The run window's set-up: the [RUN] section, the page height switch, the mode panels, the manual
+// frame selection, the bargraph columns and the close.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <string>
+
+#include "common/program_fixture.h"
+#include "frames/tfrm_lf_conf.h"
+#include "run/tfrm_run.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/ini_file.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+class RunWindowTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    StartProgram("");
+  }
+  static std::string Text(const QComboBox* c) { return FromQ(c->currentText()); }
+  static void Widths(int w0, int w1, int w2) {
+    frmRun->lstGraphic->SetSectionWidth(0, w0);
+    frmRun->lstGraphic->SetSectionWidth(1, w1);
+    frmRun->lstGraphic->SetSectionWidth(2, w2);
+  }
+  static std::vector<int> Widths() {
+    return {frmRun->lstGraphic->SectionWidth(0), frmRun->lstGraphic->SectionWidth(1),
+            frmRun->lstGraphic->SectionWidth(2)};
+  }
+};
+
+TEST_F(RunWindowTest, NoRunSectionGivesTheDefaultsAndWritingBackCreatesTheKeys) {
+  Widths(150, 150, 150);
+  frmRun->LevelMax = 12;
+  toolkit::IniFile in;
+  in.SetText("[HARDWARE]\r\nTxEnabled=1\r\n");
+  frmRun->ConfigurationIni(&in, 2);
+  EXPECT_EQ(Widths(), (std::vector<int>{104, 100, 70}));
+  EXPECT_EQ(frmRun->LevelMax, 6);
+
+  toolkit::IniFile out;
+  frmRun->ConfigurationIni(&out, 1);
+  EXPECT_EQ(out.ReadString("RUN", "TabG0", ""), "104");
+  EXPECT_EQ(out.ReadString("RUN", "TabG1", ""), "100");
+  EXPECT_EQ(out.ReadString("RUN", "TabG2", ""), "70");
+  EXPECT_EQ(out.ReadString("RUN", "LevelMax", ""), "6");
+}
+
+TEST_F(RunWindowTest, WrittenValuesReadBack) {
+  Widths(120, 90, 60);
+  frmRun->LevelMax = 3;
+  toolkit::IniFile ini;
+  frmRun->ConfigurationIni(&ini, 1);
+  Widths(10, 10, 10);
+  frmRun->LevelMax = 0;
+  frmRun->ConfigurationIni(&ini, 2);
+  EXPECT_EQ(Widths(), (std::vector<int>{120, 90, 60}));
+  EXPECT_EQ(frmRun->LevelMax, 3);
+}
+
+TEST_F(RunWindowTest, LevelMaxFromAFileStaysAnIndexOfTheLevelTable) {
+  const struct {
+    const char* value;
+    int expected;
+  } cases[] = {{"25", 18}, {"19", 18}, {"18", 18}, {"0", 0}, {"-3", 0}, {"7", 7}};
+  for (const auto& c : cases) {
+    toolkit::IniFile ini;
+    ini.SetText(std::string("[RUN]\r\nLevelMax=") + c.value + "\r\n");
+    frmRun->ConfigurationIni(&ini, 2);
+    EXPECT_EQ(frmRun->LevelMax, c.expected) << c.value;
+  }
+}
+
+TEST_F(RunWindowTest, ResetEmptiesTheListsAndKeepsTheRunSection) {
+  Widths(150, 80, 60);
+  frmRun->LevelMax = 9;
+  for (QListWidget* l : {frmRun->lstFull, frmRun->lstDatas,
+                         static_cast<QListWidget*>(frmRun->lstGraphic), frmRun->lstID})
+    l->addItem(QStringLiteral("row"));
+  frmRun->cboNFrame->setCurrentText(QStringLiteral("7"));
+  frmRun->cboInterFrame->setCurrentText(QStringLiteral("3"));
+  frmRun->txtDuration->setText(QStringLiteral("5"));
+
+  ASSERT_TRUE(frmMain->ConfigurationFile(Home("New.cfg"), 3));
+  for (QListWidget* l : {frmRun->lstFull, frmRun->lstDatas,
+                         static_cast<QListWidget*>(frmRun->lstGraphic), frmRun->lstID})
+    EXPECT_EQ(l->count(), 0) << FromQ(l->objectName());
+  EXPECT_EQ(Text(frmRun->cboNFrame), "Cont");
+  EXPECT_EQ(Text(frmRun->cboInterFrame), "10");
+  EXPECT_EQ(FromQ(frmRun->txtDuration->text()), "1000");
+  EXPECT_EQ(frmRun->LevelMax, 9);
+  EXPECT_EQ(Widths(), (std::vector<int>{150, 80, 60}));
+}
+
+TEST_F(RunWindowTest, SmallSwitchSetsThePageHeight) {
+  const int normal = frmRun->PageControl->height();
+  delete frmMain;
+  const struct {
+    const char* argument;
+    int height;  // 0: the normal height
+  } cases[] = {{"+SMALL350", 350},
+               {"+IPC+SMALL350", 350},
+               {"+SMALL350+NRZ", 350},
+               {"+SMALL", 0},
+               {"+SMALLx350", 0},
+               {"+SMALL5", 100},
+               {"+SMALL99999999999999999999999", 4000}};
+  for (const auto& c : cases) {
+    StartProgram(c.argument);
+    EXPECT_EQ(frmRun->PageControl->height(), c.height ? c.height : normal) << c.argument;
+    EXPECT_EQ(frmRun->PageControl->width(), frmRun->width() - 10) << c.argument;
+    delete frmMain;
+  }
+}
+
+TEST_F(RunWindowTest, EachModeRoutineBringsItsPanelToTheFront) {
+  QFrame* const panels[] = {frmRun->panManual,     frmRun->panScript, frmRun->panBrodcast,
+                            frmRun->panIndividual, frmRun->panEMC,    frmRun->panTSTLF};
+  auto front = [&] {
+    QFrame* top = nullptr;
+    for (QObject* child : frmRun->children())
+      for (QFrame* p : panels)
+        if (child == p) top = p;
+    return top;
+  };
+  const struct {
+    void (TfrmRun::*show)();
+    QFrame* panel;
+  } cases[] = {{&TfrmRun::ShowEMCPanel, frmRun->panEMC},
+               {&TfrmRun::ShowManualPanel, frmRun->panManual},
+               {&TfrmRun::ShowTSTLFPanel, frmRun->panTSTLF},
+               {&TfrmRun::ShowScriptPanel, frmRun->panScript},
+               {&TfrmRun::ShowIndividualPanel, frmRun->panIndividual},
+               {&TfrmRun::ShowBroadcastPanel, frmRun->panBrodcast}};
+  for (const auto& c : cases) {
+    (frmRun->*c.show)();
+    EXPECT_EQ(front(), c.panel) << FromQ(c.panel->objectName());
+    for (QFrame* p : panels) EXPECT_FALSE(p->isHidden()) << FromQ(p->objectName());
+    // All six share one place.
+    EXPECT_EQ(c.panel->pos(), frmRun->panManual->pos());
+  }
+}
+
+class SelectManualFrameTest : public RunWindowTest {
+ protected:
+  void SetUp() override {
+    RunWindowTest::SetUp();
+    for (const char* name : {"FRAME_A", "FRAME_B", "CARRIER"})
+      frmLFConf->lstFrames->addItem(ToQ(std::string("Name:") + name + "\xAC"));
+  }
+  struct Fields {
+    std::string frame, count, interframe, duration;
+    bool operator==(const Fields&) const = default;
+  };
+  static Fields Current() {
+    return {Text(frmRun->cboManualFrames), Text(frmRun->cboNFrame), Text(frmRun->cboInterFrame),
+            FromQ(frmRun->txtDuration->text())};
+  }
+};
+
+TEST_F(SelectManualFrameTest, KnownNameSetsTheFieldsFromTheLowBytes) {
+  EXPECT_EQ(frmRun->SelectManualFrame("FRAME_A", 5, 20, 300), 0);
+  EXPECT_EQ(Current(), (Fields{"FRAME_A", "5", "20", "300"}));
+  EXPECT_EQ(frmRun->cboManualFrames->count(), 3);
+  // Count 0 is written as "0" (continuous), 300 taken as its low byte; duration 0 keeps the edit.
+  EXPECT_EQ(frmRun->SelectManualFrame("frame_b", 0, 300, 0), 0);
+  EXPECT_EQ(Current(), (Fields{"FRAME_B", "0", "44", "300"}));
+  EXPECT_EQ(frmRun->SelectManualFrame("CARRIER", 257, 255, 40), 0);
+  EXPECT_EQ(Current(), (Fields{"CARRIER", "1", "255", "40"}));
+}
+
+TEST_F(SelectManualFrameTest, UnknownNameChangesNothing) {
+  ASSERT_EQ(frmRun->SelectManualFrame("FRAME_B", 3, 7, 250), 0);
+  const Fields before = Current();
+  frmLFConf->lstFrames->addItem(ToQ("Name:FRAME_C\xAC"));
+  for (const char* name : {"NOPE", "", "FRAME_", "FRAME_B "})
+    EXPECT_EQ(frmRun->SelectManualFrame(name, 9, 9, 9), 1) << name;
+  EXPECT_EQ(Current(), before);
+  EXPECT_EQ(frmRun->cboManualFrames->count(), 4);  // refilled all the same
+}
+
+TEST_F(RunWindowTest, GraphicColumnsFollowTheSectionWidths) {
+  toolkit::IniFile empty;
+  frmRun->ConfigurationIni(&empty, 2);
+  frmRun->UpdateGraphicColumns();
+  EXPECT_EQ(std::vector<int>(frmRun->GraphicColumns, frmRun->GraphicColumns + 3),
+            (std::vector<int>{104, 204, 274}));
+  // A user's resize of the "ID" section moves the N and data columns.
+  frmRun->lstGraphic->Header()->resizeSection(1, 120);
+  EXPECT_EQ(std::vector<int>(frmRun->GraphicColumns, frmRun->GraphicColumns + 3),
+            (std::vector<int>{104, 224, 294}));
+}
+
+TEST_F(RunWindowTest, GaugeFramesRunFromTheLastFrameAndSupervisionHasItsLabels) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(frmRun->GaugeFrames[i], frmRun->fraGraphic[7 - i]) << i;
+    EXPECT_TRUE(frmRun->GaugeFrames[i]->isHidden()) << i;
+  }
+  EXPECT_EQ(FromQ(frmRun->GaugeFrames[0]->objectName()), "fraGraphic8");
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::string n = std::to_string(k + 1);
+    EXPECT_EQ(FromQ(frmRun->Supervised[k].lblPhase->objectName()), "lblSupPhase" + n);
+    EXPECT_EQ(FromQ(frmRun->Supervised[k].lblNB->objectName()), "lblSupNB" + n);
+    EXPECT_EQ(FromQ(frmRun->Supervised[k].lblNF->objectName()), "lblSupNF" + n);
+    EXPECT_EQ(FromQ(frmRun->Supervised[k].lblMis->objectName()), "lblSupMis" + n);
+  }
+  EXPECT_EQ(FromQ(frmRun->PageControl->currentWidget()->objectName()), "tabFull");
+  EXPECT_EQ(FromQ(frmRun->PhaseErrorLabels[3]->objectName()), "lblErreurPh4");
+  EXPECT_EQ(frmRun->IdLists.size(), 100u);
+  EXPECT_EQ(frmRun->cboNFrame->count(), 256);
+  EXPECT_EQ(Text(frmRun->cboNFrame), "Cont");
+  EXPECT_EQ(frmRun->cboEMCInterFrame->count(), 256);
+}
+
+TEST_F(RunWindowTest, CloseStopsEveryTimerBeforeTheListsGo) {
+  QTimer* const timers[] = {frmRun->tmrLF,          frmRun->tmrAcquisitions,
+                            frmRun->tmrLED,         frmRun->tmrPerf,
+                            frmRun->tmrSupervising, frmRun->tmrEndurancesStartStop};
+  for (QTimer* t : timers) t->start();
+  ASSERT_TRUE(frmRun->StartReception());
+  ASSERT_TRUE(frmRun->ReadList1 && frmRun->ReadList2 && frmRun->IdFilterList);
+
+  frmRun->close();
+  for (QTimer* t : timers) EXPECT_FALSE(t->isActive()) << FromQ(t->objectName());
+  EXPECT_FALSE(frmRun->ReadList1);
+  EXPECT_FALSE(frmRun->ReadList2);
+  EXPECT_FALSE(frmRun->IdFilterList);
+  EXPECT_TRUE(frmRun->IdLists.empty());
+  // A second close (the main window's at the end) finds nothing left to free.
+  frmRun->FormClose();
+}
+
+}  // namespace
