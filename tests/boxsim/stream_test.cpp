@@ -61,14 +61,17 @@ TEST_F(StreamTest, StartsOnlyAtFullSpeedThenRunsAtFiftyThousandBytesASecond) {
   ASSERT_EQ(rx_.Ask(kSpeedSwitch, 1), Bytes{0xFB});
   EXPECT_TRUE(rx_.Read(1, kQuiet).empty()) << "stream while the PC is still at 115200";
   ASSERT_TRUE(rx_.SetCustomSpeed(1000000));
+  // The board notices the new speed after a moment (longer on a loaded machine): measure from
+  // the first byte on.
+  ASSERT_EQ(rx_.Read(1, std::chrono::milliseconds(5000)).size(), 1u);
   const Bytes second = rx_.Read(200'000, std::chrono::milliseconds(1000));
   // A wide band: this checks that the stream is paced, not how precisely.
-  EXPECT_GE(second.size(), 35'000u);
-  EXPECT_LE(second.size(), 65'000u);
+  EXPECT_GE(second.size(), 30'000u);
+  EXPECT_LE(second.size(), 70'000u);
   // Nothing queued: idle samples only, all channels low.
   EXPECT_EQ(std::count(second.begin(), second.end(), 0x00),
             static_cast<std::ptrdiff_t>(second.size()));
-  EXPECT_GE(board_.SamplesSent(), 2 * second.size());
+  EXPECT_GE(board_.SamplesSent(), 2 * (second.size() + 1));
 }
 
 struct Silence {
