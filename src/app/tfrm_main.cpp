@@ -505,23 +505,32 @@ bool TfrmMain::CheckPassword(const std::string& typed) {
     line = line.substr(0, line.find_first_of("\r\n"));
     lstPassword->addItem(toolkit::ToQ(line));
   }
-  return PasswordMatches(typed, line);
+  if (!PasswordMatches(typed, line)) return false;
+  // A file of an earlier version is stored in the protected form from now on.
+  if (line.rfind("$y$", 0) != 0) StorePassword(typed);
+  return true;
 }
 
-void TfrmMain::WritePassword() {
-  const auto line = ProtectPassword(toolkit::FromQ(txtCreatePassword->text()));
+bool TfrmMain::StorePassword(const std::string& password) {
+  const auto line = ProtectPassword(password);
   const std::string path = platform::ProgramFile(PasswordFileName);
   if (!line || !toolkit::WriteFileAtomic(path, *line + "\r\n")) {
     toolkit::ShowMessage("The password could not be written");
-    return;
+    return false;
   }
   ::chmod(path.c_str(), 0600);  // the hash is for the owner's eyes only
   lstPassword->clear();
   lstPassword->addItem(toolkit::ToQ(*line));
+  return true;
+}
+
+bool TfrmMain::WritePassword() {
+  return StorePassword(toolkit::FromQ(txtCreatePassword->text()));
 }
 
 void TfrmMain::butOKClick() {
   const bool accepted = CheckPassword(toolkit::FromQ(txtPassword->text()));
+  txtPassword->clear();
   panPassword->hide();
   if (butOK->text() == QStringLiteral("OK")) {
     if (accepted) {
@@ -543,6 +552,7 @@ void TfrmMain::butOKClick() {
 }
 
 void TfrmMain::butCancelClick() {
+  txtPassword->clear();
   panPassword->hide();
   cboMode->setCurrentIndex(1);
 }

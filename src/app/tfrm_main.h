@@ -83,7 +83,8 @@ class TfrmMain : public toolkit::TForm {
   void cboModeChange();
   bool IsPasswordSet() const;
   bool CheckPassword(const std::string& typed);
-  void WritePassword();
+  // False, reported, when the password file could not be written.
+  bool WritePassword();
   void butOKClick();
   void butCancelClick();
   void butCreateOKClick();
@@ -189,6 +190,7 @@ class TfrmMain : public toolkit::TForm {
   void BuildActions();
   void BuildPasswordPanels();
   void ShowPanel(QFrame* panel);
+  bool StorePassword(const std::string& password);
   void CreateWindows();
   void DestroyWindows();
   void UpdateCaption(bool modified);

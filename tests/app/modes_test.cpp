@@ -53,6 +53,7 @@ TEST(PasswordFile, ProtectedAndOlderForms) {
     EXPECT_EQ(PasswordMatches(text, OlderFormOf("Secret1")), ok) << text;
   }
   EXPECT_FALSE(PasswordMatches("x", ""));
+  EXPECT_FALSE(PasswordMatches("x", "$y$malformed"));
   // No printable password has an older form that looks protected.
   for (int c = 0x20; c < 0x100; ++c)
     EXPECT_NE(OlderFormOf(std::string(1, static_cast<char>(c)))[0], '$') << c;
@@ -140,6 +141,10 @@ TEST_F(ModesTest, OlderPasswordFilesStillOpenAndDeleteRemovesTheFile) {
   Type(frmMain->txtPassword, "Vieux");
   frmMain->butOK->click();
   EXPECT_TRUE(AdminInterface());
+  EXPECT_TRUE(frmMain->txtPassword->text().isEmpty());
+  // The file is now in the protected form, and the password still opens it.
+  EXPECT_EQ(FileText(PasswordFile()).rfind("$y$", 0), 0u);
+  EXPECT_TRUE(frmMain->CheckPassword("Vieux"));
 
   frmMain->mnuDeletePasswordClick();
   EXPECT_EQ(frmMain->butOK->text().toStdString(), "Delete");
