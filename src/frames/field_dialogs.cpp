@@ -14,6 +14,7 @@
 #include "frames/tfrm_rf_parameter.h"
 #include "frames/tfrm_rf_parameter_comp.h"
 #include "toolkit/byte_string.h"
+#include "toolkit/named.h"
 #include "toolkit/number_text.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
@@ -24,11 +25,7 @@ TfrmProcessing* frmProcessing = nullptr;
 
 namespace {
 
-template <class W>
-W* Named(W* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using toolkit::Named;
 
 std::string Text(const QLineEdit* e) {
   return toolkit::FromQ(e->text());

@@ -15,16 +15,13 @@
 #include <cstdio>
 
 #include "frames/verification.h"
+#include "toolkit/named.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 
 namespace {
 
-template <class W>
-W* Named(W* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using toolkit::Named;
 
 QLineEdit* Edit(QWidget* parent, const char* name, const char* text, bool readOnly = false) {
   auto* e = Named(new QLineEdit(QString::fromLatin1(text), parent), name);

@@ -29,6 +29,7 @@
 #include "toolkit/column_list_box.h"
 #include "toolkit/ini_file.h"
 #include "toolkit/list_text.h"
+#include "toolkit/named.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 
@@ -39,11 +40,7 @@ namespace {
 using toolkit::FromQ;
 using toolkit::ToQ;
 
-template <class W>
-W* Named(W* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using toolkit::Named;
 
 QPushButton* Button(QWidget* parent, const char* name, const char* text, const char* hint) {
   auto* b = Named(new QPushButton(QString::fromLatin1(text), parent), name);

@@ -22,6 +22,7 @@
 #include "platform/serial_port.h"
 #include "toolkit/byte_string.h"
 #include "toolkit/ini_file.h"
+#include "toolkit/named.h"
 #include "toolkit/program_args.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
@@ -40,11 +41,7 @@ void Sleep(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-template <class W>
-W* Named(W* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
+using toolkit::Named;
 
 QLabel* Panel(QWidget* parent, const char* name) {
   auto* l = Named(new QLabel(QStringLiteral("-"), parent), name);
