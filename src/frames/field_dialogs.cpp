@@ -27,9 +27,7 @@ namespace {
 
 using toolkit::Named;
 
-std::string Text(const QLineEdit* e) {
-  return toolkit::FromQ(e->text());
-}
+using toolkit::Text;
 
 QLineEdit* Edit(QWidget* parent, const char* name) {
   return Named(new QLineEdit(parent), name);

@@ -3,6 +3,8 @@
 #include <QListWidget>
 
 #include "app/tfrm_main.h"
+#include "frames/item_string.h"
+#include "toolkit/qt_text.h"
 
 namespace {
 
@@ -26,4 +28,11 @@ void MoveItemDown(QListWidget* list) {
 }
 void MoveItemUp(QListWidget* list) {
   MoveItem(list, -1);
+}
+
+bool SetCurrentItemField(QListWidget* list, std::string_view key, std::string_view value) {
+  QListWidgetItem* it = list->currentItem();
+  if (!it) return false;
+  it->setText(toolkit::ToQ(SetItemField(toolkit::FromQ(it->text()), key, value)));
+  return true;
 }

@@ -35,12 +35,9 @@ std::string Format(const char* fmt, int v) {
   return buf;
 }
 
-void SetText(QLineEdit* e, const std::string& s) {
-  e->setText(toolkit::ToQ(s));
-}
-std::string Text(const QLineEdit* e) {
-  return toolkit::FromQ(e->text());
-}
+using toolkit::SetText;
+
+using toolkit::Text;
 
 }  // namespace
 

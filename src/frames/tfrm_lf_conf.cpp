@@ -37,15 +37,7 @@ using toolkit::ToQ;
 
 using toolkit::Named;
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text, const char* hint) {
-  auto* b = Named(new QPushButton(QString::fromLatin1(text), parent), name);
-  b->setToolTip(QString::fromLatin1(hint));
-  return b;
-}
-
-std::string Text(const QLineEdit* e) {
-  return FromQ(e->text());
-}
+using toolkit::Text;
 
 void SelectText(QComboBox* combo, std::string_view text) {
   combo->setCurrentIndex(combo->findText(ToQ(text)));
@@ -62,11 +54,13 @@ TfrmLFConf::TfrmLFConf() : TForm("frmLFConf", "LF Conf") {
   auto* frames = new QHBoxLayout(sheetLFFrames);
   auto* left = new QVBoxLayout;
   auto* buttons = new QHBoxLayout;
-  butAdd = Button(sheetLFFrames, "butAdd", "Add", "Add a command (just below selected line)");
-  butDel = Button(sheetLFFrames, "butDel", "Delete", "Delete the selected line");
-  butFrameCopy = Button(sheetLFFrames, "butFrameCopy", "Copy", "Copy the selected line");
-  butBas = Button(sheetLFFrames, "butBas", "Down", "Move the selected line");
-  butHaut = Button(sheetLFFrames, "butHaut", "Up", "Move the selected line");
+  butAdd = toolkit::NamedButton(sheetLFFrames, "butAdd", "Add",
+                                "Add a command (just below selected line)");
+  butDel = toolkit::NamedButton(sheetLFFrames, "butDel", "Delete", "Delete the selected line");
+  butFrameCopy =
+      toolkit::NamedButton(sheetLFFrames, "butFrameCopy", "Copy", "Copy the selected line");
+  butBas = toolkit::NamedButton(sheetLFFrames, "butBas", "Down", "Move the selected line");
+  butHaut = toolkit::NamedButton(sheetLFFrames, "butHaut", "Up", "Move the selected line");
   for (QPushButton* b : {butAdd, butDel, butFrameCopy, butBas, butHaut}) buttons->addWidget(b);
   buttons->addStretch();
   left->addLayout(buttons);
@@ -249,11 +243,7 @@ int TfrmLFConf::ConfigurationIni(toolkit::IniFile* ini, int mode) {
 
 void TfrmLFConf::WriteKey(std::string_view key, std::string_view value) {
   // Filling the panel from a line never writes it back.
-  if (SuppressModified) return;
-  QListWidgetItem* it = lstFrames->currentItem();
-  if (!it) return;
-  it->setText(ToQ(SetItemField(FromQ(it->text()), key, value)));
-  frmMain->SetModified();
+  if (!SuppressModified && SetCurrentItemField(lstFrames, key, value)) frmMain->SetModified();
 }
 
 void TfrmLFConf::butAddClick() {

@@ -42,18 +42,10 @@ using toolkit::ToQ;
 
 using toolkit::Named;
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text, const char* hint) {
-  auto* b = Named(new QPushButton(QString::fromLatin1(text), parent), name);
-  if (hint) b->setToolTip(QString::fromLatin1(hint));
-  return b;
-}
+using toolkit::Text;
 
-std::string Text(const QLineEdit* e) {
-  return FromQ(e->text());
-}
-void SetText(QLineEdit* e, std::string_view s) {
-  e->setText(ToQ(s));
-}
+using toolkit::SetText;
+
 void SetText(QLabel* l, std::string_view s) {
   l->setText(ToQ(s));
 }
@@ -96,13 +88,13 @@ TfrmRFConf::TfrmRFConf() : TForm("frmRFConf", "RF Conf") {
   });
   lstFrames->SetGreyColumns(true);
   lstFrames->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  butFAdd = Button(this, "butFAdd", "Add", nullptr);
-  butFDel = Button(this, "butFDel", "Delete", nullptr);
-  butFrameCopy = Button(this, "butFrameCopy", "Duplicate", "Copy");
-  butFBas = Button(this, "butFBas", "Down", "Move the selected line");
-  butFHaut = Button(this, "butFHaut", "Up", "Move the selected line");
-  butCopier = Button(this, "butCopier", "Copy", "Copy selected descriptions");
-  butColler = Button(this, "butColler", "Paste", "Paste");
+  butFAdd = toolkit::NamedButton(this, "butFAdd", "Add", nullptr);
+  butFDel = toolkit::NamedButton(this, "butFDel", "Delete", nullptr);
+  butFrameCopy = toolkit::NamedButton(this, "butFrameCopy", "Duplicate", "Copy");
+  butFBas = toolkit::NamedButton(this, "butFBas", "Down", "Move the selected line");
+  butFHaut = toolkit::NamedButton(this, "butFHaut", "Up", "Move the selected line");
+  butCopier = toolkit::NamedButton(this, "butCopier", "Copy", "Copy selected descriptions");
+  butColler = toolkit::NamedButton(this, "butColler", "Paste", "Paste");
   left->addLayout(ButtonRow({butFAdd, butFDel, butFrameCopy, butFBas, butFHaut}));
   left->addWidget(lstFrames, 1);
   left->addLayout(ButtonRow({butCopier, butColler}));
@@ -148,7 +140,7 @@ TfrmRFConf::TfrmRFConf() : TForm("frmRFConf", "RF Conf") {
   auto* cks = new QVBoxLayout(grbCKS);
   lblMask = Named(new QLabel(grbCKS), "lblMask");
   lblMethod = Named(new QLabel(grbCKS), "lblMethod");
-  butConfig = Button(grbCKS, "butConfig", "Configuration", nullptr);
+  butConfig = toolkit::NamedButton(grbCKS, "butConfig", "Configuration", nullptr);
   cks->addWidget(lblMask);
   cks->addWidget(lblMethod);
   cks->addWidget(butConfig);
@@ -159,7 +151,8 @@ TfrmRFConf::TfrmRFConf() : TForm("frmRFConf", "RF Conf") {
   auto* proc = new QVBoxLayout(grbProcessing);
   lblMethodProcessing =
       Named(new QLabel(QStringLiteral("None"), grbProcessing), "lblMethodProcessing");
-  butProcessingConfig = Button(grbProcessing, "butProcessingConfig", "Configuration", nullptr);
+  butProcessingConfig =
+      toolkit::NamedButton(grbProcessing, "butProcessingConfig", "Configuration", nullptr);
   proc->addWidget(lblMethodProcessing);
   proc->addWidget(butProcessingConfig);
   checks->addWidget(grbCKS);
@@ -175,22 +168,24 @@ TfrmRFConf::TfrmRFConf() : TForm("frmRFConf", "RF Conf") {
                           {"Display", 50},
                           {"Must content", 100},
                           {"Table file", 170}});
-  butPAdd = Button(panParameters, "butPAdd", "Add", nullptr);
-  butModifier = Button(panParameters, "butModifier", "Modify", nullptr);
-  butPDel = Button(panParameters, "butPDel", "Delete", nullptr);
-  butPBas = Button(panParameters, "butPBas", "Down", "Move the selected line");
-  butPHaut = Button(panParameters, "butPHaut", "Up", "Move the selected line");
+  butPAdd = toolkit::NamedButton(panParameters, "butPAdd", "Add", nullptr);
+  butModifier = toolkit::NamedButton(panParameters, "butModifier", "Modify", nullptr);
+  butPDel = toolkit::NamedButton(panParameters, "butPDel", "Delete", nullptr);
+  butPBas = toolkit::NamedButton(panParameters, "butPBas", "Down", "Move the selected line");
+  butPHaut = toolkit::NamedButton(panParameters, "butPHaut", "Up", "Move the selected line");
   p->addWidget(new QLabel(QStringLiteral("Fields"), panParameters));
   p->addLayout(ButtonRow({butPAdd, butModifier, butPDel, butPBas, butPHaut}));
   p->addWidget(lstFields, 1);
   lstFieldsComp = Named(new toolkit::TColumnListBox(panParameters), "lstFieldsComp");
   lstFieldsComp->SetSections(
       {{"Name", 100}, {"Formula", 170}, {"Unite", 50}, {"Display", 50}, {"Must content", 100}});
-  butPAddComp = Button(panParameters, "butPAddComp", "Add", nullptr);
-  butModifierComp = Button(panParameters, "butModifierComp", "Modify", nullptr);
-  butPDelComp = Button(panParameters, "butPDelComp", "Delete", nullptr);
-  butPBasComp = Button(panParameters, "butPBasComp", "Down", "Move the selected line");
-  butPHautComp = Button(panParameters, "butPHautComp", "Up", "Move the selected line");
+  butPAddComp = toolkit::NamedButton(panParameters, "butPAddComp", "Add", nullptr);
+  butModifierComp = toolkit::NamedButton(panParameters, "butModifierComp", "Modify", nullptr);
+  butPDelComp = toolkit::NamedButton(panParameters, "butPDelComp", "Delete", nullptr);
+  butPBasComp =
+      toolkit::NamedButton(panParameters, "butPBasComp", "Down", "Move the selected line");
+  butPHautComp =
+      toolkit::NamedButton(panParameters, "butPHautComp", "Up", "Move the selected line");
   p->addWidget(new QLabel(QStringLiteral("Computed fields"), panParameters));
   p->addLayout(ButtonRow({butPAddComp, butModifierComp, butPDelComp, butPBasComp, butPHautComp}));
   p->addWidget(lstFieldsComp, 1);
@@ -301,11 +296,7 @@ void TfrmRFConf::MarkModified() {
 
 void TfrmRFConf::WriteKey(std::string_view key, std::string_view value) {
   // Filling the controls from an item never writes it back.
-  if (Loading) return;
-  QListWidgetItem* it = lstFrames->currentItem();
-  if (!it) return;
-  it->setText(ToQ(SetItemField(FromQ(it->text()), key, value)));
-  frmMain->SetModified();
+  if (!Loading && SetCurrentItemField(lstFrames, key, value)) frmMain->SetModified();
 }
 
 std::string TfrmRFConf::ProcessingLetters() const {

@@ -112,9 +112,7 @@ QPixmap AlertPicture(bool on) {
   return pm;
 }
 
-std::string Text(const QLineEdit* e) {
-  return FromQ(e->text());
-}
+using toolkit::Text;
 
 void SetColor(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
   QPalette p = w->palette();

@@ -1,6 +1,7 @@
 #include "toolkit/qt_text.h"
 
 #include <QFile>
+#include <QLineEdit>
 
 #include "toolkit/cp1252.h"
 
@@ -22,6 +23,14 @@ std::string PathFromQ(const QString& path) {
 
 QString PathToQ(std::string_view path) {
   return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::string Text(const QLineEdit* edit) {
+  return FromQ(edit->text());
+}
+
+void SetText(QLineEdit* edit, std::string_view text) {
+  edit->setText(ToQ(text));
 }
 
 }  // namespace toolkit

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+class QLineEdit;
+
 namespace toolkit {
 
 QString ToQ(std::string_view bytes);
@@ -12,5 +14,9 @@ std::string FromQ(const QString& text);
 // A path from the OS (file dialog) as the bytes that open it.
 std::string PathFromQ(const QString& path);
 QString PathToQ(std::string_view path);
+
+// An edit's text as a system text, and back.
+std::string Text(const QLineEdit* edit);
+void SetText(QLineEdit* edit, std::string_view text);
 
 }  // namespace toolkit
