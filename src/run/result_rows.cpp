@@ -1,0 +1,1 @@
+#include "run/result_rows.h"
