@@ -7,11 +7,9 @@
 namespace {
 
 // The protected form is a yescrypt line, which begins with "$y$". An older-form line never
-// begins with '$': with this shift only a control character (0x14), which no edit accepts,
-// would become one.
+// begins with '$' with the default shift: only a control character (0x14), which no edit
+// accepts, would become one.
 constexpr std::string_view kProtectedPrefix = "$y$";
-// The amount earlier versions added to each character code.
-constexpr unsigned char kOlderShift = 16;
 
 bool ConstantTimeEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -33,13 +31,13 @@ std::optional<std::string> ProtectPassword(std::string_view password) {
   return std::string(hash);
 }
 
-std::string OlderFormOf(std::string_view password) {
+std::string OlderFormOf(std::string_view password, int olderShift) {
   std::string out(password);
-  for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) + kOlderShift);
+  for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) + olderShift);
   return out;
 }
 
-bool PasswordMatches(std::string_view typed, std::string_view storedLine) {
+bool PasswordMatches(std::string_view typed, std::string_view storedLine, int olderShift) {
   if (typed.empty() || storedLine.empty()) return false;
   if (storedLine.substr(0, kProtectedPrefix.size()) == kProtectedPrefix) {
     crypt_data data;
@@ -48,5 +46,5 @@ bool PasswordMatches(std::string_view typed, std::string_view storedLine) {
     const char* hash = crypt_rn(phrase.c_str(), setting.c_str(), &data, sizeof data);
     return hash && hash[0] != '*' && ConstantTimeEqual(hash, storedLine);
   }
-  return ConstantTimeEqual(OlderFormOf(typed), storedLine);
+  return ConstantTimeEqual(OlderFormOf(typed, olderShift), storedLine);
 }

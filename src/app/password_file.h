@@ -8,8 +8,13 @@
 
 // The protected line of a password, with a fresh random salt; nullopt when hashing failed.
 std::optional<std::string> ProtectPassword(std::string_view password);
+// The amount earlier versions added to each character code, unless the program's settings
+// name another.
+inline constexpr int kDefaultOlderShift = 16;
 // True when typed matches the stored line (protected or older form). An empty typed text and
 // an empty line are never accepted.
-bool PasswordMatches(std::string_view typed, std::string_view storedLine);
-// The older form of a password (each code raised by a fixed amount), as earlier versions wrote.
-std::string OlderFormOf(std::string_view password);
+bool PasswordMatches(std::string_view typed, std::string_view storedLine,
+                     int olderShift = kDefaultOlderShift);
+// The older form of a password (each code raised by olderShift, modulo 256), as earlier
+// versions wrote.
+std::string OlderFormOf(std::string_view password, int olderShift = kDefaultOlderShift);

@@ -23,11 +23,14 @@
 void TfrmMain::LockForRun() {
   for (QPushButton* b : {butLFConf, butRFConf, butRunConfig, butAnalysis}) b->hide();
   cboMode->setEnabled(false);
+  // A password typed during a run would change the mode behind the run's back.
+  panPassword->hide();
+  panCreatePassword->hide();
   tmrLblRun->start();
 }
 
 void TfrmMain::UnlockAfterRun() {
-  const bool admin = cboMode->currentIndex() == 0;
+  const bool admin = AdminAccess;
   butLFConf->setVisible(admin);
   butRFConf->setVisible(admin);
   butRunConfig->show();

@@ -448,6 +448,8 @@ void TfrmMain::ShowPanel(QFrame* panel) {
 }
 
 void TfrmMain::SetAdminMode() {
+  AdminAccess = true;
+  if (frmRun) frmRun->butFix->setEnabled(true);
   HideTabHighlights();
   Onglet->hide();
   butLFConf->show();
@@ -457,6 +459,8 @@ void TfrmMain::SetAdminMode() {
 }
 
 void TfrmMain::SetUserMode() {
+  AdminAccess = false;
+  if (frmRun) frmRun->butFix->setEnabled(false);
   HideTabHighlights();
   Onglet->hide();
   butLFConf->hide();
@@ -505,10 +509,17 @@ bool TfrmMain::CheckPassword(const std::string& typed) {
     line = line.substr(0, line.find_first_of("\r\n"));
     lstPassword->addItem(toolkit::ToQ(line));
   }
-  if (!PasswordMatches(typed, line)) return false;
+  if (!PasswordMatches(typed, line, PasswordOlderShift())) return false;
   // A file of an earlier version is stored in the protected form from now on.
   if (line.rfind("$y$", 0) != 0) StorePassword(typed);
   return true;
+}
+
+int TfrmMain::PasswordOlderShift() const {
+  toolkit::IniFile settings;
+  if (!settings.LoadFromFile(platform::ProgramFile(SettingsFileName))) return kDefaultOlderShift;
+  const int shift = settings.ReadInteger("PASSWORD", "OlderFormShift", kDefaultOlderShift);
+  return shift >= 1 && shift <= 255 ? shift : kDefaultOlderShift;
 }
 
 bool TfrmMain::StorePassword(const std::string& password) {

@@ -104,6 +104,13 @@ class TfrmMain : public toolkit::TForm {
   std::string LastAcquisitionsFile;
   std::string AppTitle;
   std::string PasswordFileName;
+  // The applied mode: true once the Admin interface is applied (after a password check when a
+  // password exists), false with the User interface. Access rules read this, not the combo,
+  // whose text can say "Admin" while the password panel still waits.
+  bool AdminAccess = false;
+  // Settings of the program's folder ("Tellavix.ini"); the older password form's shift.
+  std::string SettingsFileName = "Tellavix.ini";
+  int PasswordOlderShift() const;
   std::string SharedMemoryName;
   bool FirstEdition = false;
   // The window has been closed (its other windows destroyed).

@@ -311,12 +311,7 @@ int TfrmHardware::ReadByte(PortHandle handle) {
 }
 
 int TfrmHardware::ReadByteTimeout(PortHandle handle) {
-  for (int i = 0; i < 50; ++i) {
-    const int b = ReadByte(handle);
-    if (b >= 0) return b;
-    Sleep(2);
-  }
-  return -1;
+  return platform::ReadByteTimeout(handle);
 }
 
 void TfrmHardware::PulseRts(PortHandle handle) {
@@ -331,10 +326,7 @@ bool TfrmHardware::SetBaudRate(PortHandle handle, int baud) {
 }
 
 void TfrmHardware::DrainInput(PortHandle handle) {
-  if (!handle) return;
-  std::uint8_t buffer[256];
-  while (handle->Read(buffer, sizeof buffer) > 0) {
-  }
+  platform::DrainInput(handle);
 }
 
 void TfrmHardware::ScanComPorts() {

@@ -204,4 +204,21 @@ bool SerialPort::SetBaud(int baud) {
   return true;
 }
 
+int ReadByteTimeout(SerialPort* port) {
+  if (!port) return -1;
+  for (int i = 0; i < 50; ++i) {
+    const int b = port->ReadByte();
+    if (b >= 0) return b;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return -1;
+}
+
+void DrainInput(SerialPort* port) {
+  if (!port) return;
+  std::uint8_t buffer[256];
+  while (port->Read(buffer, sizeof buffer) > 0) {
+  }
+}
+
 }  // namespace platform

@@ -53,4 +53,10 @@ class SerialPort {
   int baud_ = 0;
 };
 
+// Port helpers that accept a closed (null) port: reads return -1 at once, drains do nothing.
+// Up to 50 reads 2 ms apart: the byte, or -1.
+int ReadByteTimeout(SerialPort* port);
+// Discards whatever input is pending.
+void DrainInput(SerialPort* port);
+
 }  // namespace platform

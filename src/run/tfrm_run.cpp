@@ -20,6 +20,7 @@
 #include "link/tfrm_hardware.h"
 #include "platform/serial_port.h"
 #include "run/mm_timer.h"
+#include "run/tx_link.h"
 #include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/ini_file.h"
@@ -35,7 +36,6 @@ namespace {
 
 using toolkit::ToQ;
 
-constexpr int kLevelCount = 19;  // the LF level table
 // A "+SMALL" height outside this range would leave no usable page or a page far off the screen.
 constexpr int kMinPageHeight = 100;
 constexpr int kMaxPageHeight = 4000;
@@ -120,11 +120,7 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   shaRun->setObjectName("shaRun");
   shaRun->setGeometry(114, 8, 24, 24);
   shaRun->setFrameShape(QFrame::Box);
-  panLF = Panel(this, "panLF");
-  panLF->setGeometry(150, 2, 320, 36);
-  trbPuissanceLF = new QSlider(Qt::Horizontal, panLF);
-  trbPuissanceLF->setObjectName("trbPuissanceLF");
-  trbPuissanceLF->setGeometry(8, 6, 300, 24);
+  BuildLFPanel();
   lblLED_TX = Label(this, "lblLED_TX", "Tx", 490, 10, 20);
   imgOrvoTx = Label(this, "imgOrvoTx", "", 512, 10, 16);
   lblLED_RX = Label(this, "lblLED_RX", "Rx", 540, 10, 20);
@@ -174,6 +170,9 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   panDLLTraces = Panel(this, "panDLLTraces");
   panDLLTraces->setGeometry(200, 110, 400, 300);
   panDLLTraces->hide();
+  lstTraces = new QListWidget(panDLLTraces);
+  lstTraces->setObjectName("lstTraces");
+  lstTraces->setGeometry(4, 4, 392, 292);
 
   tmrLF = NewTimer(this, "tmrLF", 50);
   tmrAcquisitions = NewTimer(this, "tmrAcquisitions", 80);
@@ -394,7 +393,6 @@ void TfrmRun::InitDisplay() {
   cboEMCInterFrame->clear();
   cboEMCInterFrame->addItems(bytes);
 
-  trbPuissanceLF->setMaximum(kLevelCount - 1);
   ShowLFLevel();
   Running = false;
 }
@@ -426,7 +424,7 @@ int TfrmRun::ConfigurationIni(toolkit::IniFile* ini, int mode) {
         lstGraphic->SetSectionWidth(k.section, std::max(value, 0));
       else
         // LevelMax indexes the level table when a level is refused.
-        LevelMax = std::clamp(value, 0, kLevelCount - 1);
+        LevelMax = std::clamp(value, 0, kLFLevelCount - 1);
     }
   }
   ShowLFLevel();
@@ -512,7 +510,6 @@ void TfrmRun::UpdateGraphicColumns() {
   GraphicColumns[2] = w0 + w1 + w2;
 }
 
-void TfrmRun::ShowLFLevel() {}
 void TfrmRun::tmrLFTimer() {}
 void TfrmRun::tmrAcquisitionsTimer() {}
 void TfrmRun::tmrLEDTimer() {}

@@ -88,8 +88,29 @@ class TfrmRun : public toolkit::TForm {
   // On the GUI thread: one silence report of the tick of the given reception.
   void SilenceReported(unsigned reception);
 
-  // Filled by the LF level code; empty here.
+  // LF emission on the Tx board, with the level in force.
+  void SendLFFrame(int frameIndex, int count, int interframe);
+  void SendLFCarrier(std::int64_t durationMs);
+  // 0 success, 1 failure (shown): the parameter values put into the frame's SendChips.
+  int ApplyFrameParameters(int frameIndex, const std::string& value1, const std::string& value2,
+                           const std::string& value3);
+  int CountTxSentFrames();
+  void butSendStopClick();  // also STOPF
+
+  // The LF level panel.
   void ShowLFLevel();
+  void SetLFLevelPercent(int percent);
+  void trbPuissanceLFChange();
+  void trbPuissanceLFMouseUp();
+  void butLFClick(QPushButton* sender);  // butLFHaut or butLFBas
+  void ApplyLFLevel();
+  void AcceptLFLevel();
+  void RefuseLFLevel();
+  void RestoreLFLevel();
+  void butFixClick();
+  // The level a starting run takes into force: the shown level, unless it is above the
+  // authorised one without an Admin's confirmation.
+  int StartLevel() const;
   // Timer handlers of the run engine; empty here.
   void tmrLFTimer();
   void tmrAcquisitionsTimer();
@@ -135,12 +156,23 @@ class TfrmRun : public toolkit::TForm {
   std::vector<std::unique_ptr<TStringList>> IdLists;
   int GraphicColumns[3] = {0, 0, 0};  // x of the ID, N and data columns in lstGraphic
   int LevelMax = 6;                   // authorised LF level, 0..18
+  int LFLevelIndex = 0;               // the level in force, sent before every frame and carrier
+  int ShownLFLevel = 0;               // the level lblLFPower shows
+  int LevelConfirmed = 0;             // 1 once an Admin confirmed a level above LevelMax
+  int iStateLF = 0;                   // state of the LF emission
+  int SentFrameCount = 0;             // FE bytes counted at the end of bursts
 
   QPushButton* butRun;
   QFrame* shaRun;
   QPushButton* butDebug;
   QFrame* panLF;
   QSlider* trbPuissanceLF;
+  QPushButton* butLFBas;
+  QPushButton* butLFHaut;
+  QFrame* shaPourcentage;
+  QLabel* lblLFPower;
+  QFrame* shaLevelMax;
+  QPushButton* butFix;
   QLabel* lblLED_TX;
   QLabel* imgOrvoTx;
   QLabel* lblLED_RX;
@@ -223,6 +255,7 @@ class TfrmRun : public toolkit::TForm {
   QFrame* panInformations;
   QFrame* panViewScript;
   QFrame* panDLLTraces;
+  QListWidget* lstTraces;
   QLabel* lblNoRecept;
 
   QTimer* tmrLF;
@@ -237,6 +270,11 @@ class TfrmRun : public toolkit::TForm {
 
  private:
   void BuildModePanels();
+  void BuildLFPanel();
+  void MoveLevelSlider(int position);  // a move by the program, which applies nothing
+  void ShowLevelQuestion(bool admin);
+  bool AdminAccess() const;
+  bool settingSlider_ = false;
   void BuildPages();
 
   std::unique_ptr<TMMTimer> Timer;

@@ -1,0 +1,92 @@
+// The two LF-power windows: stay on top, centred, no border icons, closed only by their
+// buttons (Escape is their cancel button).
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/tfrm_lf_confirm.h"
+#include "app/tfrm_lf_stop.h"
+#include "run/tfrm_run.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+QVBoxLayout* WarningLayout(toolkit::TForm* form, std::initializer_list<const char*> lines) {
+  form->setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                       Qt::WindowTitleHint);
+  auto* layout = new QVBoxLayout(form);
+  for (const char* line : lines) layout->addWidget(new QLabel(toolkit::ToQ(line), form));
+  form->resize(420, 150);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    form->move(screen->geometry().center() - form->rect().center());
+  return layout;
+}
+
+QPushButton* DialogButton(QWidget* parent, QVBoxLayout* layout, const char* name,
+                          const char* text) {
+  auto* b = new QPushButton(toolkit::ToQ(text), parent);
+  b->setObjectName(name);
+  layout->addWidget(b);
+  return b;
+}
+
+bool IsEscape(QKeyEvent* event) {
+  return event->key() == Qt::Key_Escape;
+}
+
+}  // namespace
+
+TfrmLFConfirm::TfrmLFConfirm() : TForm("frmLFConfirm", "WARNING") {
+  QVBoxLayout* layout = WarningLayout(
+      this, {"Do you want to program the power level over the authorized  level ?"});
+  auto* red = new QLabel(QStringLiteral("You MUST NOT touch the LF antenna. "), this);
+  red->setStyleSheet(QStringLiteral("color: red;"));
+  layout->addWidget(red);
+  layout->addWidget(new QLabel(QStringLiteral("The maximum authorized level will be programmed."), this));
+  butYes = DialogButton(this, layout, "butYes", "Yes");
+  butCancel = DialogButton(this, layout, "butCancel", "Cancel");
+  butCancel->setDefault(true);
+  QObject::connect(butYes, &QPushButton::clicked, this, [this] { butYesClick(); });
+  QObject::connect(butCancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
+}
+
+void TfrmLFConfirm::butYesClick() {
+  hide();
+  if (frmRun) frmRun->AcceptLFLevel();
+}
+
+void TfrmLFConfirm::butCancelClick() {
+  hide();
+  if (frmRun) frmRun->RefuseLFLevel();
+}
+
+void TfrmLFConfirm::keyPressEvent(QKeyEvent* event) {
+  if (IsEscape(event))
+    butCancelClick();
+  else
+    TForm::keyPressEvent(event);
+}
+
+TfrmLFStop::TfrmLFStop() : TForm("frmLFStop", "WARNING") {
+  QVBoxLayout* layout = WarningLayout(this, {"You don't have permission to program the power level",
+                                             "over the authorized level.",
+                                             "The maximum authorized level will be programmed."});
+  butCancel = DialogButton(this, layout, "butCancel", "Cancel");
+  butCancel->setDefault(true);
+  QObject::connect(butCancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
+}
+
+void TfrmLFStop::butCancelClick() {
+  hide();
+  if (frmRun) frmRun->RestoreLFLevel();
+}
+
+void TfrmLFStop::keyPressEvent(QKeyEvent* event) {
+  if (IsEscape(event))
+    butCancelClick();
+  else
+    TForm::keyPressEvent(event);
+}

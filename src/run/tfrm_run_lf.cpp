@@ -1,0 +1,292 @@
+// The run window's LF side: frames, carriers and stops on the Tx board, and the LF level
+// panel with the rule that guards levels above the authorised one.
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <algorithm>
+
+#include "app/tfrm_lf_confirm.h"
+#include "app/tfrm_lf_stop.h"
+#include "app/tfrm_log.h"
+#include "app/tfrm_main.h"
+#include "frames/chip_encoder.h"
+#include "frames/lf_analysis.h"
+#include "frames/tfrm_lf_conf.h"
+#include "link/tfrm_hardware.h"
+#include "run/image_index.h"
+#include "run/tfrm_run.h"
+#include "run/tx_link.h"
+#include "toolkit/prompts.h"
+#include "toolkit/pump.h"
+
+namespace {
+
+// The frame command is at most 256 bytes.
+constexpr std::size_t kMaxCommandText = 512;
+
+TxLink BoardLink() {
+  return TxLink(frmHardware ? frmHardware->TxHandle : nullptr);
+}
+
+std::uint8_t LevelCode(int index) {
+  return kLFLevels[std::clamp(index, 0, kLFLevelCount - 1)].code;
+}
+
+// Replaces the first blank-delimited occurrence of token in work by value.
+void ReplaceToken(std::string& work, const std::string& token, const std::string& value) {
+  for (std::size_t at = work.find(token); at != std::string::npos;
+       at = work.find(token, at + 1)) {
+    const std::size_t end = at + token.size();
+    const bool startsToken = at == 0 || work[at - 1] == ' ';
+    const bool endsToken = end == work.size() || work[end] == ' ';
+    if (startsToken && endsToken) {
+      work.replace(at, token.size(), value);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void TfrmRun::BuildLFPanel() {
+  panLF = new QFrame(this);
+  panLF->setObjectName("panLF");
+  panLF->setFrameShape(QFrame::StyledPanel);
+  panLF->setGeometry(150, 2, 330, 38);
+  auto button = [this](const char* name, const char* text, int x, int w) {
+    auto* b = new QPushButton(QString::fromLatin1(text), panLF);
+    b->setObjectName(name);
+    b->setGeometry(x, 6, w, 24);
+    return b;
+  };
+  butLFBas = button("butLFBas", "-", 4, 22);
+  trbPuissanceLF = new QSlider(Qt::Horizontal, panLF);
+  trbPuissanceLF->setObjectName("trbPuissanceLF");
+  trbPuissanceLF->setGeometry(30, 4, 150, 24);
+  trbPuissanceLF->setRange(0, kLFLevelCount - 1);
+  trbPuissanceLF->setPageStep(4);
+  shaLevelMax = new QFrame(panLF);
+  shaLevelMax->setObjectName("shaLevelMax");
+  shaLevelMax->setGeometry(30, 30, LevelMax * 5 + 2, 4);
+  shaLevelMax->setStyleSheet(QStringLiteral("background: rgb(0, 0, 160);"));
+  butLFHaut = button("butLFHaut", "+", 184, 22);
+  shaPourcentage = new QFrame(panLF);
+  shaPourcentage->setObjectName("shaPourcentage");
+  shaPourcentage->setGeometry(210, 6, 56, 24);
+  lblLFPower = new QLabel(QStringLiteral("0%"), shaPourcentage);
+  lblLFPower->setObjectName("lblLFPower");
+  lblLFPower->setGeometry(0, 0, 56, 24);
+  lblLFPower->setAlignment(Qt::AlignCenter);
+  butFix = button("butFix", "Fix", 272, 50);
+  butFix->setToolTip(QStringLiteral("Fix the actual value as the maximum authorized power level"));
+
+  QObject::connect(trbPuissanceLF, &QSlider::valueChanged, this, [this] {
+    trbPuissanceLFChange();
+    // Keys, the wheel and clicks on the groove move the level as a release of the mouse does.
+    if (!settingSlider_ && !trbPuissanceLF->isSliderDown()) ApplyLFLevel();
+  });
+  QObject::connect(trbPuissanceLF, &QSlider::sliderReleased, this,
+                   [this] { trbPuissanceLFMouseUp(); });
+  QObject::connect(butLFHaut, &QPushButton::clicked, this, [this] { butLFClick(butLFHaut); });
+  QObject::connect(butLFBas, &QPushButton::clicked, this, [this] { butLFClick(butLFBas); });
+  QObject::connect(butFix, &QPushButton::clicked, this, [this] { butFixClick(); });
+}
+
+bool TfrmRun::AdminAccess() const {
+  return frmMain && frmMain->AdminAccess;
+}
+
+void TfrmRun::MoveLevelSlider(int position) {
+  settingSlider_ = true;
+  trbPuissanceLF->setValue(position);
+  settingSlider_ = false;
+}
+
+void TfrmRun::SendLFFrame(int frameIndex, int count, int interframe) {
+  if (count < 0 || count > 255 || interframe < 0 || interframe > 255) {
+    LogAdd("LF frame not sent: the count and the interframe must be 0 to 255");
+    return;
+  }
+  const TLFEMI* entry = LFFrameEntryAt(frameIndex);
+  if (!entry) {
+    LogAdd("LF frame not sent: no LF frame " + std::to_string(frameIndex));
+    return;
+  }
+  if (entry->CommandText.size() > kMaxCommandText) {
+    LogAdd("LF frame not sent: the frame '" + entry->FrameName + "' is longer than 256 bytes");
+    return;
+  }
+  const std::string bytes = FrameCommandBytes(entry->CommandText, static_cast<std::uint8_t>(count),
+                                              static_cast<std::uint8_t>(interframe));
+  const bool waitReply = frmHardware && frmHardware->chkTx->isChecked();
+  const int reply = BoardLink().SendFrame(LevelCode(LFLevelIndex), bytes, waitReply,
+                                          [this] { return Running; });
+  if (reply == -2) return;  // the run stopped while the board was silent
+  if (Running) SetImageIndex(imgOrvoTx, reply == 0xFC ? 3 : 4);
+}
+
+void TfrmRun::SendLFCarrier(std::int64_t durationMs) {
+  if (durationMs < kMinCarrierMs || durationMs > kMaxCarrierMs) {
+    LogAdd("LF carrier not sent: its duration must be 1 to 8000000 ms");
+    return;
+  }
+  const int reply = BoardLink().SendCarrier(LevelCode(LFLevelIndex), durationMs);
+  SetImageIndex(imgOrvoTx, reply == 0xED ? 3 : 4);
+}
+
+int TfrmRun::ApplyFrameParameters(int frameIndex, const std::string& value1,
+                                  const std::string& value2, const std::string& value3) {
+  TLFEMI* entry = LFFrameEntryAt(frameIndex);
+  if (!entry) return 1;
+  if (entry->ParamCount == 0) {
+    entry->SendChips = entry->Chips;
+    return 0;
+  }
+  const std::string* values[3] = {&value1, &value2, &value3};
+  std::string work = entry->Chips;
+  for (int i = 0; i < entry->ParamCount && i < kLFMaxParams; ++i) {
+    std::string v = EncodeFrameText(*values[i], entry->Inverted == 1 ? 1 : 0);
+    // Chips are '0' and '1', which sort before '@'; the encoder's faults begin with a letter.
+    if (std::string_view(v) > "@") {
+      toolkit::ShowMessage(v);
+      entry->SendChips.clear();
+      return 1;
+    }
+    const int size = entry->ParamSize[static_cast<std::size_t>(i)];
+    if (size != -1) {
+      const std::size_t keep = 2 * static_cast<std::size_t>(std::max(size, 0));
+      if (v.size() > keep) v.erase(0, v.size() - keep);
+    }
+    ReplaceToken(work, "@" + entry->ParamToken[static_cast<std::size_t>(i)], v);
+  }
+  work.erase(std::remove(work.begin(), work.end(), ' '), work.end());
+  entry->SendChips = work;
+  return 0;
+}
+
+int TfrmRun::CountTxSentFrames() {
+  return BoardLink().CountSentFrames();
+}
+
+void TfrmRun::butSendStopClick() {
+  butSendStop->hide();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::uint8_t stop = 0x00;
+    BoardLink().Write({&stop, 1});
+    for (int round = 0; round < 50; ++round) {
+      toolkit::SleepPumping(10);
+      if (iStateLF == 1) return;
+    }
+    if (panDLLTraces->isVisible())
+      lstTraces->addItem(QStringLiteral("*********** Retry STOPF ************"));
+  }
+}
+
+void TfrmRun::ShowLFLevel() {
+  shaLevelMax->resize(LevelMax * 5 + 2, shaLevelMax->height());
+  lblLFPower->setText(QString::number(kLFLevels[std::clamp(ShownLFLevel, 0, kLFLevelCount - 1)].percent) +
+                      QStringLiteral("%"));
+  const bool allowed = ShownLFLevel <= LevelMax;
+  shaPourcentage->setStyleSheet(allowed ? QStringLiteral("background: rgb(193, 255, 193);")
+                                        : QStringLiteral("background: rgb(255, 0, 0);"));
+  lblLFPower->setStyleSheet(allowed ? QStringLiteral("color: black;")
+                                    : QStringLiteral("color: white;"));
+}
+
+void TfrmRun::ShowLevelQuestion(bool admin) {
+  panLF->setEnabled(false);
+  butSend->setEnabled(false);
+  toolkit::TForm* window = admin ? static_cast<toolkit::TForm*>(frmLFConfirm)
+                                 : static_cast<toolkit::TForm*>(frmLFStop);
+  if (!window) return;
+  window->show();
+  window->raise();
+}
+
+void TfrmRun::SetLFLevelPercent(int percent) {
+  int level = NearestLFLevel(percent);
+  const bool admin = AdminAccess();
+  if (!admin && level > LevelMax) level = LevelMax;
+  ShownLFLevel = level;
+  MoveLevelSlider(level);
+  if (admin && level > LevelMax && LevelConfirmed != 1) {
+    // An Admin confirms a level above the authorised one however it was asked for.
+    ShowLFLevel();
+    ShowLevelQuestion(true);
+    return;
+  }
+  LFLevelIndex = level;
+  ShowLFLevel();
+}
+
+void TfrmRun::trbPuissanceLFChange() {
+  ShownLFLevel = trbPuissanceLF->value();
+  ShowLFLevel();
+}
+
+void TfrmRun::trbPuissanceLFMouseUp() {
+  ApplyLFLevel();
+}
+
+void TfrmRun::butLFClick(QPushButton* sender) {
+  const int step = sender == butLFHaut ? 1 : -1;
+  const int level = std::clamp(ShownLFLevel + step, 0, kLFLevelCount - 1);
+  MoveLevelSlider(level);
+  ApplyLFLevel();
+}
+
+void TfrmRun::ApplyLFLevel() {
+  const int pos = trbPuissanceLF->value();
+  const bool admin = AdminAccess();
+  if (pos > LevelMax) {
+    if (admin && LevelConfirmed == 1) {
+      ShownLFLevel = pos;
+      LFLevelIndex = pos;
+      ShowLFLevel();
+    } else {
+      ShowLevelQuestion(admin);
+    }
+    return;
+  }
+  ShownLFLevel = pos;
+  LevelConfirmed = 0;
+  LFLevelIndex = pos;
+  ShowLFLevel();
+}
+
+void TfrmRun::AcceptLFLevel() {
+  ShownLFLevel = trbPuissanceLF->value();
+  LevelConfirmed = 1;
+  LFLevelIndex = ShownLFLevel;
+  panLF->setEnabled(true);
+  butSend->setEnabled(Running);
+  ShowLFLevel();
+}
+
+void TfrmRun::RefuseLFLevel() {
+  ShownLFLevel = LevelMax;
+  MoveLevelSlider(LevelMax);
+  LevelConfirmed = 0;
+  panLF->setEnabled(true);
+  butSend->setEnabled(Running);
+  ShowLFLevel();
+}
+
+void TfrmRun::RestoreLFLevel() {
+  RefuseLFLevel();
+}
+
+void TfrmRun::butFixClick() {
+  if (!AdminAccess()) return;
+  LevelMax = trbPuissanceLF->value();
+  ShowLFLevel();
+  if (frmMain) frmMain->SetModified();
+}
+
+int TfrmRun::StartLevel() const {
+  if (ShownLFLevel > LevelMax && !(AdminAccess() && LevelConfirmed == 1)) return LevelMax;
+  return ShownLFLevel;
+}
