@@ -164,4 +164,26 @@ TEST_F(ModesTest, OlderPasswordFilesStillOpenAndDeleteRemovesTheFile) {
   EXPECT_TRUE(AdminInterface());
 }
 
+TEST_F(ModesTest, TheOlderFormsShiftIsASettingOfTheProgramFolder) {
+  std::ofstream(Home("Tellavix.ini"), std::ios::binary) << "[PASSWORD]\r\nOlderFormShift=3\r\n";
+  std::ofstream(PasswordFile(), std::ios::binary) << OlderFormOf("Vieux", 3) << "\r\n";
+  StartProgram("");
+  EXPECT_FALSE(frmMain->CheckPassword("Wlhx{"));  // the line itself is no password
+  EXPECT_TRUE(frmMain->CheckPassword("Vieux"));
+  EXPECT_EQ(FileText(PasswordFile()).rfind("$y$", 0), 0u);
+}
+
+TEST_F(ModesTest, ARunClosesThePasswordPanels) {
+  std::ofstream(PasswordFile(), std::ios::binary) << *ProtectPassword("abc") << "\r\n";
+  StartProgram("");
+  Pick("Admin");
+  ASSERT_FALSE(frmMain->panPassword->isHidden());
+  frmMain->LockForRun();
+  EXPECT_TRUE(frmMain->panPassword->isHidden());
+  EXPECT_FALSE(frmMain->AdminAccess);
+  // The combo says "Admin", but the run ends with the User interface.
+  frmMain->UnlockAfterRun();
+  EXPECT_TRUE(frmMain->butLFConf->isHidden());
+}
+
 }  // namespace
