@@ -1,1 +1,462 @@
 #include "run/result_rows.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "frames/rf_analysis.h"
+#include "toolkit/number_text.h"
+
+namespace {
+
+constexpr std::string_view kFooter = "</ROWDATA>\r\n";
+
+void AppendAttribute(std::string& row, std::string_view name, std::string_view value) {
+  row.append(name);
+  row += "=\"";
+  row.append(value);
+  row += "\" ";
+}
+
+std::string RowLine(const std::string& row) {
+  return "<ROW  " + row + " />";
+}
+
+std::string FileHead() {
+  std::string file;
+  WriteFileLine("<?xml version=\"1.0\"?>", file);
+  WriteFileLine("<ROWDATA>", file);
+  return file;
+}
+
+bool WriteAll(int fd, std::string_view bytes, off_t at) {
+  while (!bytes.empty()) {
+    const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
+  }
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0666) {
+  int fd;
+  do fd = open(path, flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Adds bytes at the end of a file, creating it. On a failed write the file is cut back to what
+// it held, and one that this call created is removed.
+bool AppendToFile(const std::string& path, std::string_view bytes) {
+  bool created = true;
+  int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = OpenRetrying(path.c_str(), O_WRONLY);
+  }
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && WriteAll(fd, bytes, st.st_size);
+  if (!ok && !created) (void)!ftruncate(fd, st.st_size);
+  if (close(fd) != 0) ok = false;
+  if (!ok && created) unlink(path.c_str());
+  return ok;
+}
+
+std::string TwoDigits(int v) {
+  return {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+}
+
+std::string SixDigits(int index) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%06d", index);  // digits only: no locale involved
+  return buf;
+}
+
+// The value of the last attribute called name in a row, if there is one.
+std::optional<std::string> LastAttribute(const std::string& row, const std::string& name) {
+  const std::string key = name + "=\"";
+  std::size_t at = std::string::npos;
+  for (std::size_t from = std::string::npos;;) {
+    const std::size_t p = row.rfind(key, from);
+    if (p == std::string::npos) return std::nullopt;
+    if (p == 0 || row[p - 1] == ' ') {  // the whole attribute name, not the end of another
+      at = p;
+      break;
+    }
+    from = p - 1;
+  }
+  const std::size_t begin = at + key.size();
+  const std::size_t end = row.find('"', begin);
+  return row.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// A plug-in row comes with no decoder candidate: its gauge shows the plug-in's own measurement
+// (the attribute its display text names, with its unit), plotted only when it is a number.
+GaugeValues PluginGauge(const std::string& row, bool druck) {
+  GaugeValues g;
+  std::string name = "Pressure";
+  if (!druck) {
+    const std::optional<std::string> desc = LastAttribute(row, "Desc");
+    if (!desc || desc->size() <= 4) return g;
+    name = desc->substr(4);  // after "Dtlg"
+  }
+  const std::optional<std::string> value = LastAttribute(row, name);
+  if (!value) return g;  // a reading of no known channel has no value
+  g.Names[0] = name;
+  g.Values[0] = *value + LastAttribute(row, name + "U").value_or("");
+  g.Shown[0] = true;
+  if (toolkit::ParseFloat(*value)) g.PlotText = *value;
+  return g;
+}
+
+}  // namespace
+
+std::string FormatRowTime(std::int64_t tenthsOfMicroseconds) {
+  const bool negative = tenthsOfMicroseconds < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(tenthsOfMicroseconds)
+                                           : static_cast<std::uint64_t>(tenthsOfMicroseconds);
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, magnitude);
+  std::string n(buf, res.ptr);
+  n.pop_back();  // tenths of a microsecond to microseconds
+  if (n.size() < 4) n.insert(0, 4 - n.size(), '0');
+  n.insert(n.size() - 3, ".");
+  // A time that rounds to zero is written without a sign.
+  if (negative && magnitude >= 10) n.insert(0, "-");
+  return n;
+}
+
+std::string FormatDateTime(const std::tm& t) {
+  int hour = t.tm_hour % 12;
+  if (hour == 0) hour = 12;
+  std::string s = std::to_string(t.tm_mon + 1) + "/" + std::to_string(t.tm_mday) + "/" +
+                  std::to_string(t.tm_year + 1900) + " " + std::to_string(hour) + ":" +
+                  TwoDigits(t.tm_min) + ":" + TwoDigits(t.tm_sec);
+  s += t.tm_hour < 12 ? " AM" : " PM";
+  return s;
+}
+
+std::string CurrentDateTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return FormatDateTime(local);
+}
+
+std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec,
+                       const std::string& dateTimeText) {
+  const std::string rtime = FormatRowTime(sampleCount * 100);
+  std::string row;
+  row.reserve(80);
+  AppendAttribute(row, "_RTime", rtime);
+  AppendAttribute(row, "_ATime", dateTimeText);
+  if (rec) {
+    // The start of the preamble: the match sample less the preamble's chips.
+    const std::int64_t start = rec->PreambleSample * 100 - static_cast<std::int64_t>(rec->BitTime) *
+                                                               rec->PreambleChipCount * 10;
+    AppendAttribute(row, "_PTime", FormatRowTime(start));
+  } else {
+    AppendAttribute(row, "_PTime", rtime);
+  }
+  return row;
+}
+
+void WriteFileLine(const std::string& text, std::string& file) {
+  file += text;
+  file += "\r\n";
+}
+
+bool StartXmlFile(const std::string& path) {
+  std::string file = FileHead();
+  WriteFileLine("</ROWDATA>", file);
+  return AppendToFile(path, file);
+}
+
+bool CreateXmlFile(const std::string& path, const std::string& row) {
+  std::string file = FileHead();
+  WriteFileLine(RowLine(row), file);
+  WriteFileLine("</ROWDATA>", file);
+  return AppendToFile(path, file);
+}
+
+bool AppendXmlRow(const std::string& path, const std::string& row) {
+  const int fd = OpenRetrying(path.c_str(), O_RDWR);
+  if (fd < 0) return false;
+  std::string bytes;
+  bytes.reserve(row.size() + 24);
+  WriteFileLine(RowLine(row), bytes);
+  WriteFileLine("</ROWDATA>", bytes);
+
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  off_t at = st.st_size;
+  char tail[kFooter.size()];
+  bool overFooter = false;
+  if (ok && st.st_size >= static_cast<off_t>(kFooter.size())) {
+    const off_t end = st.st_size - static_cast<off_t>(kFooter.size());
+    overFooter = pread(fd, tail, sizeof tail, end) == static_cast<ssize_t>(sizeof tail) &&
+                 std::string_view(tail, sizeof tail) == kFooter;
+    if (overFooter) at = end;
+  }
+  if (ok && !WriteAll(fd, bytes, at)) {
+    ok = false;
+    // Back to the old content: cut, and put the footer back where the row began.
+    (void)!ftruncate(fd, at);
+    if (overFooter) WriteAll(fd, kFooter, at);
+  }
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+std::string FileNameId(const std::string& id) {
+  std::string s = id;
+  for (char& c : s)
+    if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  return s;
+}
+
+int SaveLastAcquisitions(const std::string& path, std::uint32_t count,
+                         const std::function<std::uint8_t(std::uint32_t)>& byteAt) {
+  // Written beside the target and renamed at the end, so a failure leaves no partial file.
+  std::string temp;
+  int fd = -1;
+  for (int k = 0; k < 100 && fd < 0; ++k) {
+    temp = path + ".part" + std::to_string(getpid()) + "_" + std::to_string(k);
+    fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return 0;
+  bool ok = true;
+  std::string block;
+  constexpr std::size_t kBlock = 64 * 1024;
+  block.reserve(kBlock + 4);
+  for (std::uint32_t i = 0; i < count && ok; ++i) {
+    const std::uint8_t b = byteAt(i);
+    const char lo = static_cast<char>(b & 0x0F);
+    const char hi = static_cast<char>(b >> 4);
+    block += lo;
+    block += lo;
+    block += hi;
+    block += hi;
+    if (block.size() >= kBlock) {
+      ok = WriteAll(fd, block);
+      block.clear();
+    }
+  }
+  if (ok) ok = WriteAll(fd, block);
+  if (close(fd) != 0) ok = false;
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) unlink(temp.c_str());
+  return ok ? 1 : 0;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadAcquisitionSamples(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::vector<std::uint8_t> samples;
+  unsigned char pair[2];
+  while (std::fread(pair, 1, 2, f) == 2) samples.push_back(pair[1] & 0x0F);
+  std::fclose(f);
+  return samples;
+}
+
+// ---- ResultRows ----
+
+void ResultRows::StartRun() {
+  FullRowCount = MaxLines();
+  FullFileIndex = 0;
+  ClearIds();
+  IdFileRows.fill(0);
+  IdFileIndex.fill(0);
+  lastFileIndex_.clear();
+}
+
+void ResultRows::ClearIds() {
+  for (int j = 0; j < kIdEntries; ++j) {
+    IdRows[j] = 0;
+    IdTexts[j].clear();
+    IdDisplay[j].clear();
+    IdLists[j].clear();
+  }
+  IdCount = 0;
+  BargraphScale = 100;
+}
+
+void ResultRows::SwapIds(int a, int b) {
+  if (a == b || a < 0 || b < 0 || a >= kIdEntries || b >= kIdEntries) return;
+  std::swap(IdRows[a], IdRows[b]);
+  std::swap(IdTexts[a], IdTexts[b]);
+  std::swap(IdDisplay[a], IdDisplay[b]);
+  std::swap(IdLists[a], IdLists[b]);
+  std::swap(IdFileRows[a], IdFileRows[b]);
+  std::swap(IdFileIndex[a], IdFileIndex[b]);
+}
+
+std::string ResultRows::TimePrefix(std::int64_t sampleCount, const TRXREC* rec) const {
+  return ::TimePrefix(sampleCount, rec, DateTimeText());
+}
+
+std::string ResultRows::FullFileName(int index) const {
+  return ResultsBase + "_Full#" + SixDigits(index) + ".xml";
+}
+
+std::string ResultRows::IdFileName(const std::string& id, int index) const {
+  return ResultsBase + "_" + FileNameId(id) + "#" + SixDigits(index) + ".xml";
+}
+
+int ResultRows::NextFileIndex(const std::string& id) {
+  return ++lastFileIndex_[FileNameId(id)];
+}
+
+FileWrite ResultRows::WriteFull(const std::string& row, int max) {
+  FullRowCount += 1;
+  // No file yet (the limit grew since the start) opens the first one as well.
+  if (FullRowCount > max || FullFileIndex == 0) {
+    FullFileIndex += 1;
+    FullRowCount = 1;
+    StartXmlFile(FullFileName(FullFileIndex));
+  }
+  return AppendXmlRow(FullFileName(FullFileIndex), row) ? FileWrite::Written : FileWrite::Failed;
+}
+
+FileWrite ResultRows::StartIdFile(int j, const std::string& row) {
+  IdFileIndex[j] = NextFileIndex(IdTexts[j]);
+  IdFileRows[j] = 1;
+  return CreateXmlFile(IdFileName(IdTexts[j], IdFileIndex[j]), row) ? FileWrite::Written
+                                                                    : FileWrite::Failed;
+}
+
+FileWrite ResultRows::WriteIdFile(int j, const std::string& row, int max) {
+  IdFileRows[j] += 1;
+  if (IdFileRows[j] > max || IdFileIndex[j] == 0) {
+    IdFileIndex[j] = NextFileIndex(IdTexts[j]);
+    IdFileRows[j] = 1;
+    StartXmlFile(IdFileName(IdTexts[j], IdFileIndex[j]));
+  }
+  return AppendXmlRow(IdFileName(IdTexts[j], IdFileIndex[j]), row) ? FileWrite::Written
+                                                                   : FileWrite::Failed;
+}
+
+void ResultRows::UpdateGauge(int j, int channel, const TRXREC& rec) {
+  if (rec.IdText == "LSE") {
+    GaugeValues g;
+    g.Names[0] = "RotSpeed";
+    g.Values[0] = host_.LseSpeedText();
+    g.Shown[0] = true;
+    g.PlotText = g.Values[0];
+    host_.UpdateGauge(j, g);
+    return;
+  }
+  if (channel == 4) {
+    const bool druck = rec.RowText.find("Desc=\"Druck") != std::string::npos;
+    if (druck || rec.RowText.find("Desc=\"Dtlg") != std::string::npos) {
+      host_.UpdateGauge(j, PluginGauge(rec.RowText, druck));
+      return;
+    }
+  }
+  host_.UpdateGaugeFromCandidate(j);
+}
+
+RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
+  RowFiles files;
+  // A copy: the calls out may write rows of their own or reuse the record.
+  const std::string row = rec.RowText;
+  const std::string id = rec.IdText;
+  const int max = MaxLines();
+
+  if (IpcMode) {
+    if (!NoFiles) files.Full = WriteFull(row, max);
+    ReadList1.push_back(row);
+    ReadList2.push_back(rec.FrameHex);
+    if (id == AwaitedId) AwaitedIdSeen = true;
+    host_.AfterRow();
+    return files;
+  }
+
+  if (channel != 4) {
+    if (RunMode == 4)
+      host_.CountEMCFrame(channel, rec);
+    else if (RunMode == 5)
+      host_.CountTSTLFFrame(channel, rec);
+  }
+  if (!NoFiles) files.Full = WriteFull(row, max);
+  if (channel >= 0 && channel < 4) host_.ChannelActivity(channel);
+  host_.AddFullRow(RowItem{row, channel}, FullListSize);
+  if (host_.Supervising()) host_.SuperviseFrame(rec);
+  if (!accepted) return files;
+
+  if (channel == 4) {
+    if (row.find("Desc=\"Dtlg") != std::string::npos && !host_.DtlgGraphical()) return files;
+    if (row.find("Desc=\"Druck") != std::string::npos && !host_.DruckGraphical()) return files;
+  }
+  if (id == AwaitedId) AwaitedIdSeen = true;
+  // Only entries in use are searched: the unused ones hold empty IDs.
+  if (id.empty()) return files;
+
+  int j = 0;
+  while (j < IdCount && IdTexts[j] != id) ++j;
+  if (j < IdCount) {
+    IdRows[j] += 1;
+    if (IdRows[j] == BargraphScale) {
+      BargraphScale += 100;
+      host_.RepaintBargraph();
+    }
+    IdDisplay[j] = rec.DisplayText;
+    host_.RewriteBar(j);
+    std::deque<RowItem>& list = IdLists[j];
+    list.push_back(RowItem{row, channel});
+    while (static_cast<int>(list.size()) > DataListSize && !list.empty()) list.pop_front();
+    if (j < kGauges) UpdateGauge(j, channel, rec);
+    if (host_.SelectedId() == j) host_.ShowIdRows(j, IdLists[j]);
+    if (!NoFiles) files.Id = WriteIdFile(j, row, max);
+    return files;
+  }
+
+  const bool replacing = IdCount == kIdEntries;
+  if (replacing) {
+    j = 0;
+    for (int k = 1; k < kIdEntries; ++k)
+      if (IdRows[k] < IdRows[j]) j = k;
+  } else {
+    j = IdCount++;
+  }
+  // The entry is filled before the window is told, so that it draws the new ID.
+  IdRows[j] = 1;
+  IdTexts[j] = id;
+  IdDisplay[j] = rec.DisplayText;
+  IdLists[j].clear();
+  IdLists[j].push_back(RowItem{row, channel});
+  if (replacing) {
+    host_.RewriteBar(j);
+    host_.SetIdLine(j, id);
+    if (host_.SelectedId() == j) host_.ShowIdRows(j, IdLists[j]);
+  } else {
+    host_.AddBar();
+    host_.AddIdLine(id);
+    if (j < kGauges) {
+      host_.ShowGauge(j, id);
+      UpdateGauge(j, channel, rec);
+    }
+  }
+  if (!NoFiles) files.Id = StartIdFile(j, row);
+  return files;
+}

@@ -1,1 +1,175 @@
+// Result rows of a run: the time attributes that begin every row, the XML row files, the
+// per-ID table, the IPC read lists, and the raw acquisition file (.bin).
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TRXREC;
+
+// ---- Time attributes ----
+
+// A time in tenths of a microsecond as milliseconds with three decimals: the last digit is
+// dropped, the rest left-padded to 4 digits and a '.' put before the last three
+// (1234500 -> "123.450"). Negative times keep their sign ("-0.010").
+std::string FormatRowTime(std::int64_t tenthsOfMicroseconds);
+// The short date and long time of en-US: "10/2/2013 10:51:58 PM".
+std::string FormatDateTime(const std::tm& local);
+std::string CurrentDateTimeText();
+// _RTime, _ATime and _PTime, each as name="value" and one blank. Without a rec _PTime is _RTime.
+std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec,
+                       const std::string& dateTimeText);
+
+// ---- XML row files ----
+
+// Appends the text and a CR LF to the bytes of a file being built.
+void WriteFileLine(const std::string& text, std::string& file);
+// A new file: the declaration, "<ROWDATA>" and "</ROWDATA>" (added to an existing file).
+bool StartXmlFile(const std::string& path);
+// Writes the row line over the footer and the footer again. A file whose tail is not the footer
+// gets the row and a footer at its end, so a damaged file loses no row. False when the file
+// cannot be opened or written; a failed write leaves the file as it was.
+bool AppendXmlRow(const std::string& path, const std::string& row);
+// A new file holding one row: declaration, "<ROWDATA>", the row line, "</ROWDATA>".
+bool CreateXmlFile(const std::string& path, const std::string& row);
+// An ID as it goes into a file name: '/' and bytes below 0x20 become '_'.
+std::string FileNameId(const std::string& id);
+
+// ---- Raw acquisition file ----
+
+// Writes count received bytes, byteAt(0) the oldest, each byte b as b&15, b&15, b>>4, b>>4.
+// 1 when written, 0 when the file could not be created, written or closed (no file is left
+// then, and a file already there is kept).
+int SaveLastAcquisitions(const std::string& path, std::uint32_t count,
+                         const std::function<std::uint8_t(std::uint32_t)>& byteAt);
+// The ring's last ReceivedCount bytes, oldest first.
+template <class Ring>
+int SaveLastAcquisitions(const std::string& path, const Ring& ring) {
+  const std::uint32_t count = ring.ReceivedCount();
+  const std::uint32_t first = ring.WriteCount() - count;  // counts wrap; only differences count
+  return SaveLastAcquisitions(path, count,
+                              [&ring, first](std::uint32_t i) { return ring.At(first + i); });
+}
+// The samples of a .bin file as a replay reads them: the low nibble of the second byte of each
+// pair (bit k = channel k); a last odd byte is not used. Nothing when the file does not open.
+std::optional<std::vector<std::uint8_t>> ReadAcquisitionSamples(const std::string& path);
+
+// ---- The row writer ----
+
+// A list item: the row and the channel it came from (0..3, 4 for event rows).
+struct RowItem {
+  std::string Text;
+  int Channel = 0;
+};
+
+// What one gauge frame shows: the plotted text and four name/value pairs.
+struct GaugeValues {
+  std::string PlotText;  // empty: nothing plotted
+  std::array<std::string, 4> Names;
+  std::array<std::string, 4> Values;
+  std::array<bool, 4> Shown{};
+};
+
+enum class FileWrite { None, Written, Failed };
+struct RowFiles {
+  FileWrite Full = FileWrite::None;
+  FileWrite Id = FileWrite::None;
+};
+
+// The run window's side of the row writer.
+class RowHost {
+ public:
+  virtual ~RowHost() = default;
+  virtual void CountEMCFrame(int channel, TRXREC& rec) = 0;
+  virtual void CountTSTLFFrame(int channel, TRXREC& rec) = 0;
+  virtual void ChannelActivity(int channel) = 0;  // Activity := 100
+  // lstFull: add the item, delete the first while more than maxItems, auto-scroll, lblNbFull.
+  virtual void AddFullRow(const RowItem& row, int maxItems) = 0;
+  virtual bool Supervising() = 0;
+  virtual void SuperviseFrame(TRXREC& rec) = 0;
+  virtual bool DruckGraphical() = 0;  // chkDruckGraphical
+  virtual bool DtlgGraphical() = 0;   // chkDtlgGraphical
+  virtual void RepaintBargraph() = 0;
+  virtual void AddBar() = 0;
+  virtual void RewriteBar(int j) = 0;
+  virtual void AddIdLine(const std::string& id) = 0;
+  virtual void SetIdLine(int j, const std::string& id) = 0;
+  virtual int SelectedId() = 0;  // lstID's selected index, -1 for none
+  // lstDatas := the rows, lblNbID := their count, auto-scroll.
+  virtual void ShowIdRows(int j, const std::deque<RowItem>& rows) = 0;
+  // Gauge frame j visible and open, lblID := id.
+  virtual void ShowGauge(int j, const std::string& id) = 0;
+  virtual void UpdateGauge(int j, const GaugeValues& values) = 0;
+  // UpdateValues from the current candidate's FrameGraphics record, then its shown flags cleared.
+  virtual void UpdateGaugeFromCandidate(int j) = 0;
+  virtual std::string LseSpeedText() = 0;
+  // The library build's host callback, after each row of the read lists.
+  virtual void AfterRow() = 0;
+};
+
+class ResultRows {
+ public:
+  static constexpr int kIdEntries = 100;
+  static constexpr int kGauges = 8;
+
+  explicit ResultRows(RowHost& host) : host_(host) {}
+
+  // Run start: the Full series from 000001 on, the per-ID table empty, file numbers forgotten.
+  void StartRun();
+  // The ID list's Clear: the table empties; the files and their numbers stay.
+  void ClearIds();
+  // Exchanges two entries with their rows, lists and files (the sort of the ID list).
+  void SwapIds(int a, int b);
+
+  std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec) const;
+  // Every row of the run goes through here; accepted false for rows that matched no description.
+  RowFiles WriteResultRow(int channel, TRXREC& rec, bool accepted);
+
+  std::string FullFileName(int index) const;
+  std::string IdFileName(const std::string& id, int index) const;
+
+  // Copied from the run configuration at run start.
+  bool NoFiles = false;
+  std::string ResultsBase;
+  int FullListSize = 100;
+  int DataListSize = 100;
+  int RunMode = 0;       // 4 EMC, 5 TSTLF
+  bool IpcMode = false;  // also the library build's runs
+  // txtCSVLines, read again for every row.
+  std::function<int()> MaxLines = [] { return 32000; };
+  std::function<std::string()> DateTimeText = CurrentDateTimeText;
+
+  int FullRowCount = 0;
+  int FullFileIndex = 0;
+  std::array<int, kIdEntries> IdRows{};
+  std::array<std::string, kIdEntries> IdTexts;
+  std::array<std::string, kIdEntries> IdDisplay;
+  std::array<std::deque<RowItem>, kIdEntries> IdLists;
+  std::array<int, kIdEntries> IdFileRows{};
+  std::array<int, kIdEntries> IdFileIndex{};
+  int IdCount = 0;
+  int BargraphScale = 100;
+
+  std::vector<std::string> ReadList1;  // row texts
+  std::vector<std::string> ReadList2;  // their FrameHex
+  std::string AwaitedId;
+  bool AwaitedIdSeen = false;
+
+ private:
+  FileWrite WriteFull(const std::string& row, int max);
+  FileWrite StartIdFile(int j, const std::string& row);
+  FileWrite WriteIdFile(int j, const std::string& row, int max);
+  int NextFileIndex(const std::string& id);
+  void UpdateGauge(int j, int channel, const TRXREC& rec);
+
+  RowHost& host_;
+  // The last file number of each file-name ID in this run: a new file never reuses one.
+  std::map<std::string, int> lastFileIndex_;
+};

@@ -1,3 +1,638 @@
-#include <gtest/gtest.h>
-
 #include "run/result_rows.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "frames/rf_analysis.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHead = "<?xml version=\"1.0\"?>\r\n<ROWDATA>\r\n";
+const std::string kFoot = "</ROWDATA>\r\n";
+
+std::string Line(const std::string& row) {
+  return "<ROW  " + row + " />\r\n";
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Records every call of the row writer into the window, in order.
+class FakeHost : public RowHost {
+ public:
+  std::vector<std::string> log;
+  std::vector<GaugeValues> gauges;
+  std::deque<RowItem> shownRows;
+  int selected = -1;
+  bool supervising = false;
+  bool druckGraphical = true;
+  bool dtlgGraphical = true;
+
+  void CountEMCFrame(int ch, TRXREC&) override { Log("CountEMCFrame", ch); }
+  void CountTSTLFFrame(int ch, TRXREC&) override { Log("CountTSTLFFrame", ch); }
+  void ChannelActivity(int ch) override { Log("ChannelActivity", ch); }
+  void AddFullRow(const RowItem& row, int max) override {
+    log.push_back("AddFullRow " + std::to_string(row.Channel) + " " + std::to_string(max));
+  }
+  bool Supervising() override { return supervising; }
+  void SuperviseFrame(TRXREC&) override { log.push_back("SuperviseFrame"); }
+  bool DruckGraphical() override { return druckGraphical; }
+  bool DtlgGraphical() override { return dtlgGraphical; }
+  void RepaintBargraph() override { log.push_back("RepaintBargraph"); }
+  void AddBar() override { log.push_back("AddBar"); }
+  void RewriteBar(int j) override { Log("RewriteBar", j); }
+  void AddIdLine(const std::string& id) override { log.push_back("AddIdLine " + id); }
+  void SetIdLine(int j, const std::string& id) override {
+    log.push_back("SetIdLine " + std::to_string(j) + " " + id);
+  }
+  int SelectedId() override { return selected; }
+  void ShowIdRows(int j, const std::deque<RowItem>& rows) override {
+    Log("ShowIdRows", j);
+    shownRows = rows;
+  }
+  void ShowGauge(int j, const std::string& id) override {
+    log.push_back("ShowGauge " + std::to_string(j) + " " + id);
+  }
+  void UpdateGauge(int j, const GaugeValues& g) override {
+    Log("UpdateGauge", j);
+    gauges.push_back(g);
+  }
+  void UpdateGaugeFromCandidate(int j) override { Log("UpdateGaugeFromCandidate", j); }
+  std::string LseSpeedText() override { return "1500.0"; }
+  void AfterRow() override { log.push_back("AfterRow"); }
+
+ private:
+  void Log(const char* what, int n) { log.push_back(std::string(what) + " " + std::to_string(n)); }
+};
+
+TRXREC Rec(const std::string& row, const std::string& id, const std::string& display = "",
+           const std::string& hex = "") {
+  TRXREC r;
+  r.RowText = row;
+  r.IdText = id;
+  r.DisplayText = display;
+  r.FrameHex = hex;
+  return r;
+}
+
+class ResultRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "rows-test-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+    rows_.ResultsBase = (dir_ / "20131002_225158_Bench").string();
+    rows_.MaxLines = [this] { return max_; };
+    rows_.StartRun();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path File(const std::string& suffix) const {
+    return dir_ / ("20131002_225158_Bench" + suffix);
+  }
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+    return names;
+  }
+  RowFiles Write(const std::string& row, const std::string& id, int channel = 1,
+                 bool accepted = true) {
+    TRXREC r = Rec(row, id);
+    return rows_.WriteResultRow(channel, r, accepted);
+  }
+
+  fs::path dir_;
+  int max_ = 1000;
+  FakeHost host_;
+  ResultRows rows_{host_};
+};
+
+// ---- Time attributes ----
+
+TEST(RowTime, FormatsTenthsOfMicrosecondsAsMilliseconds) {
+  struct Case {
+    std::int64_t tenths;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0.000"},            // sample 0
+      {500, "0.050"},          // sample 5
+      {1234500, "123.450"},    // sample 12345
+      {10000000, "1000.000"},  // sample 100000
+      {10, "0.001"},
+      {-100, "-0.010"},  // sample -1
+      {-39900, "-3.990"},
+      {-5, "0.000"},  // rounds to zero: no sign
+      {123456789012345600, "12345678901234.560"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatRowTime(c.tenths), c.text) << c.tenths;
+}
+
+TEST(RowTime, PrefixHasTheThreeAttributes) {
+  EXPECT_EQ(TimePrefix(12345, nullptr, "10/2/2013 10:51:58 PM"),
+            "_RTime=\"123.450\" _ATime=\"10/2/2013 10:51:58 PM\" _PTime=\"123.450\" ");
+
+  TRXREC rec;
+  rec.PreambleSample = 1000;  // 10 ms
+  rec.BitTime = 100;
+  rec.PreambleChipCount = 16;  // 1.6 ms of preamble before the match
+  EXPECT_EQ(TimePrefix(2000, &rec, "x"), "_RTime=\"20.000\" _ATime=\"x\" _PTime=\"8.400\" ");
+  // A preamble that began before the first sample.
+  rec.PreambleSample = 1;
+  rec.BitTime = 500;
+  rec.PreambleChipCount = 8;
+  EXPECT_EQ(TimePrefix(10, &rec, "x"), "_RTime=\"0.100\" _ATime=\"x\" _PTime=\"-3.990\" ");
+}
+
+TEST(RowTime, DateTimeIsTheUsShortDateAndLongTime) {
+  struct Case {
+    int year, mon, day, hour, min, sec;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2013, 10, 2, 22, 51, 58, "10/2/2013 10:51:58 PM"},
+      {2024, 1, 15, 0, 5, 9, "1/15/2024 12:05:09 AM"},
+      {2024, 12, 31, 12, 0, 0, "12/31/2024 12:00:00 PM"},
+      {2024, 7, 4, 9, 30, 1, "7/4/2024 9:30:01 AM"},
+  };
+  for (const Case& c : cases) {
+    std::tm t{};
+    t.tm_year = c.year - 1900;
+    t.tm_mon = c.mon - 1;
+    t.tm_mday = c.day;
+    t.tm_hour = c.hour;
+    t.tm_min = c.min;
+    t.tm_sec = c.sec;
+    EXPECT_EQ(FormatDateTime(t), c.text);
+  }
+}
+
+TEST_F(ResultRowsTest, MemberPrefixUsesTheInjectedClock) {
+  rows_.DateTimeText = [] { return std::string("CLOCK"); };
+  EXPECT_EQ(rows_.TimePrefix(5, nullptr), "_RTime=\"0.050\" _ATime=\"CLOCK\" _PTime=\"0.050\" ");
+}
+
+// ---- XML files ----
+
+TEST_F(ResultRowsTest, FullFileIsByteExactAndAnAppendReplacesOnlyTheFooter) {
+  const std::string r1 = "_RTime=\"0.050\" Channel=\"1-RF 433.92MHz\" ID=\"0A\" ";
+  const std::string r2 = "_RTime=\"1.000\" Desc=\"caf\xE9\" ";  // cp1252 byte kept as is
+  const std::string r3 = "Value=\"a<b & \"c\"\" ";              // values are not escaped
+  for (const std::string& r : {r1, r2, r3}) Write(r, "");
+  const std::string three = ReadAll(File("_Full#000001.xml"));
+  EXPECT_EQ(three, kHead + Line(r1) + Line(r2) + Line(r3) + kFoot);
+
+  const std::string r4 = "_RTime=\"9.990\" ";
+  Write(r4, "");
+  const std::string four = ReadAll(File("_Full#000001.xml"));
+  ASSERT_EQ(four.size(), three.size() - 12 + Line(r4).size() + 12);
+  EXPECT_EQ(four.substr(0, three.size() - 12), three.substr(0, three.size() - 12));
+  EXPECT_EQ(four.substr(three.size() - 12), Line(r4) + kFoot);
+}
+
+TEST_F(ResultRowsTest, FullSeriesRollsOverAfterMaxLines) {
+  for (int i = 1; i <= 1000; ++i) Write("N=\"" + std::to_string(i) + "\" ", "");
+  EXPECT_EQ(Files(), std::set<std::string>{"20131002_225158_Bench_Full#000001.xml"});
+  Write("N=\"1001\" ", "");
+  const std::string first = ReadAll(File("_Full#000001.xml"));
+  std::string expected = kHead;
+  for (int i = 1; i <= 1000; ++i) expected += Line("N=\"" + std::to_string(i) + "\" ");
+  EXPECT_EQ(first, expected + kFoot);
+  EXPECT_EQ(ReadAll(File("_Full#000002.xml")), kHead + Line("N=\"1001\" ") + kFoot);
+  EXPECT_EQ(rows_.FullFileIndex, 2);
+  EXPECT_EQ(rows_.FullRowCount, 1);
+}
+
+TEST_F(ResultRowsTest, FirstRowOpensAFileEvenWhenTheLimitGrewSinceTheStart) {
+  max_ = 100000;  // larger than at StartRun
+  EXPECT_EQ(Write("A=\"1\" ", "").Full, FileWrite::Written);
+  EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kHead + Line("A=\"1\" ") + kFoot);
+}
+
+TEST_F(ResultRowsTest, DamagedTailGetsTheRowAtTheEnd) {
+  const fs::path p = dir_ / "damaged.xml";
+  struct Case {
+    const char* name;
+    std::string before;
+  };
+  const Case cases[] = {
+      {"cut in the footer", kHead + Line("A=\"1\" ") + "</ROWD"},
+      {"no footer", kHead + Line("A=\"1\" ")},
+      {"shorter than the footer", "<?xml"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    WriteAll(p, c.before);
+    ASSERT_TRUE(AppendXmlRow(p.string(), "B=\"2\" ")) << c.name;
+    EXPECT_EQ(ReadAll(p), c.before + Line("B=\"2\" ") + kFoot) << c.name;
+  }
+}
+
+// Writes past a small file-size limit fail (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit l = old_;
+    l.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &l);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
+};
+
+TEST_F(ResultRowsTest, FailedAppendLeavesTheFileAsItWas) {
+  const fs::path p = dir_ / "full.xml";
+  const std::string before = kHead + Line("A=\"1\" ") + kFoot;
+  WriteAll(p, before);
+  {
+    FileSizeLimit limit(before.size() + 5);  // room for part of the row only
+    EXPECT_FALSE(AppendXmlRow(p.string(), "B=\"a longer row than five bytes\" "));
+  }
+  EXPECT_EQ(ReadAll(p), before);
+}
+
+TEST_F(ResultRowsTest, FailedNewFileLeavesNoFile) {
+  FileSizeLimit limit(10);
+  EXPECT_FALSE(CreateXmlFile((dir_ / "new.xml").string(), "A=\"1\" "));
+  EXPECT_FALSE(StartXmlFile((dir_ / "new2.xml").string()));
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(ResultRowsTest, FileThatCannotBeOpenedIsReportedAndTheRowStillReachesTheLists) {
+  rows_.ResultsBase = (dir_ / "missing-folder" / "base").string();
+  const RowFiles f = Write("A=\"1\" ", "ID1");
+  EXPECT_EQ(f.Full, FileWrite::Failed);
+  EXPECT_EQ(f.Id, FileWrite::Failed);
+  EXPECT_EQ(rows_.IdCount, 1);
+  EXPECT_EQ(rows_.IdLists[0].size(), 1u);
+  EXPECT_EQ(host_.log.front(), "ChannelActivity 1");
+  EXPECT_EQ(host_.log[1], "AddFullRow 1 100");
+}
+
+// ---- The per-ID table ----
+
+TEST_F(ResultRowsTest, NewIdThenFoundId) {
+  rows_.DataListSize = 2;
+  TRXREC r = Rec("A=\"1\" ", "0A", "P=\"1bar\" ");
+  EXPECT_EQ(rows_.WriteResultRow(2, r, true).Id, FileWrite::Written);
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"ChannelActivity 2", "AddFullRow 2 100", "AddBar",
+                                                 "AddIdLine 0A", "ShowGauge 0 0A",
+                                                 "UpdateGaugeFromCandidate 0"}));
+  EXPECT_EQ(ReadAll(File("_0A#000001.xml")), kHead + Line("A=\"1\" ") + kFoot);
+  EXPECT_EQ(rows_.IdCount, 1);
+  EXPECT_EQ(rows_.IdRows[0], 1);
+  EXPECT_EQ(rows_.IdTexts[0], "0A");
+  EXPECT_EQ(rows_.IdDisplay[0], "P=\"1bar\" ");
+
+  host_.selected = 0;
+  for (int i = 2; i <= 3; ++i) {
+    host_.log.clear();
+    TRXREC again =
+        Rec("A=\"" + std::to_string(i) + "\" ", "0A", "P=\"" + std::to_string(i) + "\" ");
+    rows_.WriteResultRow(3, again, true);
+  }
+  EXPECT_EQ(host_.log,
+            (std::vector<std::string>{"ChannelActivity 3", "AddFullRow 3 100", "RewriteBar 0",
+                                      "UpdateGaugeFromCandidate 0", "ShowIdRows 0"}));
+  EXPECT_EQ(rows_.IdRows[0], 3);
+  EXPECT_EQ(rows_.IdDisplay[0], "P=\"3\" ");
+  ASSERT_EQ(rows_.IdLists[0].size(), 2u);  // trimmed to DataListSize, oldest gone
+  EXPECT_EQ(rows_.IdLists[0][0].Text, "A=\"2\" ");
+  EXPECT_EQ(rows_.IdLists[0][1].Text, "A=\"3\" ");
+  EXPECT_EQ(rows_.IdLists[0][1].Channel, 3);
+  ASSERT_EQ(host_.shownRows.size(), 2u);
+  EXPECT_EQ(host_.shownRows[1].Text, "A=\"3\" ");
+  EXPECT_EQ(ReadAll(File("_0A#000001.xml")),
+            kHead + Line("A=\"1\" ") + Line("A=\"2\" ") + Line("A=\"3\" ") + kFoot);
+}
+
+TEST_F(ResultRowsTest, EmptyIdNeverEntersTheTable) {
+  Write("A=\"1\" ", "");
+  EXPECT_EQ(rows_.IdCount, 0);
+  EXPECT_EQ(Files(), std::set<std::string>{"20131002_225158_Bench_Full#000001.xml"});
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"ChannelActivity 1", "AddFullRow 1 100"}));
+}
+
+TEST_F(ResultRowsTest, BargraphScaleGrowsWhenACountReachesIt) {
+  rows_.NoFiles = true;
+  for (int i = 0; i < 99; ++i) Write("A ", "X");
+  EXPECT_EQ(rows_.BargraphScale, 100);
+  host_.log.clear();
+  Write("A ", "X");
+  EXPECT_EQ(rows_.IdRows[0], 100);
+  EXPECT_EQ(rows_.BargraphScale, 200);
+  EXPECT_EQ(host_.log[2], "RepaintBargraph");
+  rows_.ClearIds();
+  EXPECT_EQ(rows_.BargraphScale, 100);
+}
+
+TEST_F(ResultRowsTest, OnlyTheFirstEightIdsHaveGauges) {
+  rows_.NoFiles = true;
+  for (int i = 0; i < 9; ++i) Write("A ", "ID" + std::to_string(i));
+  host_.log.clear();
+  Write("A ", "ID8");
+  Write("A ", "ID7");
+  EXPECT_EQ(host_.log,
+            (std::vector<std::string>{"ChannelActivity 1", "AddFullRow 1 100", "RewriteBar 8",
+                                      "ChannelActivity 1", "AddFullRow 1 100", "RewriteBar 7",
+                                      "UpdateGaugeFromCandidate 7"}));
+}
+
+TEST_F(ResultRowsTest, The101stIdReplacesTheEarliestWithTheFewestRows) {
+  for (int i = 0; i < 100; ++i) Write("A ", "ID" + std::to_string(i));
+  for (int i = 0; i < 100; ++i)
+    if (i != 3 && i != 7) Write("A ", "ID" + std::to_string(i));  // entries 3 and 7 keep 1 row
+  host_.selected = 3;
+  host_.log.clear();
+  const RowFiles f = Write("B=\"new\" ", "NEW");
+  EXPECT_EQ(host_.log,
+            (std::vector<std::string>{"ChannelActivity 1", "AddFullRow 1 100", "RewriteBar 3",
+                                      "SetIdLine 3 NEW", "ShowIdRows 3"}));  // no gauge
+  EXPECT_EQ(rows_.IdCount, 100);
+  EXPECT_EQ(rows_.IdTexts[3], "NEW");
+  EXPECT_EQ(rows_.IdRows[3], 1);
+  ASSERT_EQ(rows_.IdLists[3].size(), 1u);
+  EXPECT_EQ(rows_.IdLists[3][0].Text, "B=\"new\" ");
+  EXPECT_EQ(f.Id, FileWrite::Written);
+  EXPECT_EQ(ReadAll(File("_NEW#000001.xml")), kHead + Line("B=\"new\" ") + kFoot);
+  EXPECT_EQ(rows_.IdTexts[7], "ID7");
+  // The replaced ID comes back in place of entry 7, now the first with the fewest rows.
+  Write("B2 ", "NEW");
+  Write("C ", "ID3");
+  EXPECT_EQ(rows_.IdTexts[7], "ID3");
+  EXPECT_EQ(ReadAll(File("_ID3#000002.xml")), kHead + Line("C ") + kFoot);
+}
+
+TEST_F(ResultRowsTest, IdReenteringContinuesItsNumbering) {
+  Write("A=\"1\" ", "X");
+  rows_.ClearIds();
+  EXPECT_EQ(rows_.IdCount, 0);
+  EXPECT_TRUE(rows_.IdLists[0].empty());
+  Write("A=\"2\" ", "X");
+  EXPECT_EQ(rows_.IdFileIndex[0], 2);
+  EXPECT_EQ(ReadAll(File("_X#000001.xml")), kHead + Line("A=\"1\" ") + kFoot);
+  EXPECT_EQ(ReadAll(File("_X#000002.xml")), kHead + Line("A=\"2\" ") + kFoot);
+  // A new run forgets the numbers.
+  rows_.StartRun();
+  Write("A=\"3\" ", "X");
+  EXPECT_EQ(rows_.IdFileIndex[0], 1);
+}
+
+TEST_F(ResultRowsTest, IdSeriesRollsOverAfterMaxLines) {
+  max_ = 2;
+  rows_.StartRun();
+  for (int i = 1; i <= 3; ++i) Write("N=\"" + std::to_string(i) + "\" ", "X");
+  EXPECT_EQ(ReadAll(File("_X#000001.xml")), kHead + Line("N=\"1\" ") + Line("N=\"2\" ") + kFoot);
+  EXPECT_EQ(ReadAll(File("_X#000002.xml")), kHead + Line("N=\"3\" ") + kFoot);
+  EXPECT_EQ(rows_.IdFileRows[0], 1);
+}
+
+TEST_F(ResultRowsTest, IdIsMadeSafeForFileNames) {
+  EXPECT_EQ(FileNameId(std::string("a/b\nc\x01\x1F d\xE9", 10)), "a_b_c__ d\xE9");
+  EXPECT_EQ(FileNameId(std::string("x\0y", 3)), "x_y");
+  EXPECT_EQ(FileNameId("../.."), ".._..");
+
+  // Two IDs that give the same name never share a file.
+  Write("A=\"1\" ", "A/B");
+  Write("A=\"2\" ", "A_B");
+  EXPECT_EQ(ReadAll(File("_A_B#000001.xml")), kHead + Line("A=\"1\" ") + kFoot);
+  EXPECT_EQ(ReadAll(File("_A_B#000002.xml")), kHead + Line("A=\"2\" ") + kFoot);
+  EXPECT_EQ(Files().size(), 3u);  // and the Full file
+}
+
+TEST_F(ResultRowsTest, SwappedEntriesKeepTheirFiles) {
+  Write("A=\"1\" ", "A");
+  Write("B=\"1\" ", "B");
+  rows_.SwapIds(0, 1);
+  EXPECT_EQ(rows_.IdTexts[0], "B");
+  Write("B=\"2\" ", "B");
+  EXPECT_EQ(rows_.IdRows[0], 2);
+  EXPECT_EQ(ReadAll(File("_B#000001.xml")), kHead + Line("B=\"1\" ") + Line("B=\"2\" ") + kFoot);
+  EXPECT_EQ(ReadAll(File("_A#000001.xml")), kHead + Line("A=\"1\" ") + kFoot);
+}
+
+// ---- Modes and stops ----
+
+TEST_F(ResultRowsTest, IpcModeFillsTheFullFileAndTheReadListsOnly) {
+  rows_.IpcMode = true;
+  rows_.RunMode = 4;
+  host_.supervising = true;
+  rows_.AwaitedId = "0A";
+  TRXREC a = Rec("A=\"1\" ", "0B", "", "F00D");
+  TRXREC b = Rec("A=\"2\" ", "0A", "", "BEEF");
+  rows_.WriteResultRow(1, a, true);
+  EXPECT_FALSE(rows_.AwaitedIdSeen);
+  rows_.WriteResultRow(2, b, false);
+  EXPECT_TRUE(rows_.AwaitedIdSeen);
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"AfterRow", "AfterRow"}));
+  EXPECT_EQ(rows_.ReadList1, (std::vector<std::string>{"A=\"1\" ", "A=\"2\" "}));
+  EXPECT_EQ(rows_.ReadList2, (std::vector<std::string>{"F00D", "BEEF"}));
+  EXPECT_EQ(rows_.IdCount, 0);
+  EXPECT_EQ(Files(), std::set<std::string>{"20131002_225158_Bench_Full#000001.xml"});
+  EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kHead + Line("A=\"1\" ") + Line("A=\"2\" ") + kFoot);
+
+  rows_.NoFiles = true;
+  rows_.WriteResultRow(1, a, true);
+  EXPECT_EQ(rows_.ReadList1.size(), 3u);
+  EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kHead + Line("A=\"1\" ") + Line("A=\"2\" ") + kFoot);
+}
+
+TEST_F(ResultRowsTest, NoFilesWritesNothingButFillsTheLists) {
+  rows_.NoFiles = true;
+  const RowFiles f = Write("A=\"1\" ", "X");
+  Write("A=\"2\" ", "X");
+  EXPECT_EQ(f.Full, FileWrite::None);
+  EXPECT_EQ(f.Id, FileWrite::None);
+  EXPECT_TRUE(Files().empty());
+  EXPECT_EQ(rows_.IdCount, 1);
+  EXPECT_EQ(rows_.IdRows[0], 2);
+  EXPECT_EQ(rows_.IdLists[0].size(), 2u);
+  EXPECT_TRUE(rows_.ReadList1.empty());
+}
+
+TEST_F(ResultRowsTest, RowNotAcceptedStopsAfterTheFullListAndSupervision) {
+  struct Case {
+    int runMode;
+    int channel;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {4, 1, {"CountEMCFrame 1", "ChannelActivity 1", "AddFullRow 1 100", "SuperviseFrame"}},
+      {5, 0, {"CountTSTLFFrame 0", "ChannelActivity 0", "AddFullRow 0 100", "SuperviseFrame"}},
+      {4, 4, {"AddFullRow 4 100", "SuperviseFrame"}},  // event rows are not counted
+  };
+  host_.supervising = true;
+  rows_.AwaitedId = "X";
+  for (const Case& c : cases) {
+    host_.log.clear();
+    rows_.RunMode = c.runMode;
+    Write("Error=\"(No corresponding description)\" ", "X", c.channel, false);
+    EXPECT_EQ(host_.log, c.log) << c.runMode << " " << c.channel;
+  }
+  EXPECT_EQ(rows_.IdCount, 0);
+  EXPECT_FALSE(rows_.AwaitedIdSeen);
+  EXPECT_EQ(Files(), std::set<std::string>{"20131002_225158_Bench_Full#000001.xml"});
+  EXPECT_EQ(rows_.FullRowCount, 3);
+
+  host_.log.clear();
+  Write("A ", "X", 1, true);  // an accepted row does count, and sets the awaited flag
+  EXPECT_EQ(host_.log.front(), "CountEMCFrame 1");
+  EXPECT_TRUE(rows_.AwaitedIdSeen);
+}
+
+// ---- Gauge values ----
+
+TEST_F(ResultRowsTest, PluginAndLseRowsDriveTheirGaugeFromThemselves) {
+  struct Case {
+    const char* name;
+    std::string row;
+    std::string id;
+    std::string plot, gaugeName, gaugeValue;  // gaugeName empty: nothing shown
+  };
+  const std::string t = "_RTime=\"1.000\" _ATime=\"x\" _PTime=\"1.000\" ";
+  const Case cases[] = {
+      {"pressure",
+       t + "Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"0.9876\" PressureU=\"mbar_g\" ", "Druck",
+       "0.9876", "Pressure", "0.9876mbar_g"},
+      {"failed measure",
+       t + "Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"DRUCK : Unable to clear device, error 4\" "
+           "PressureU=\"3\" ",
+       "Druck", "", "Pressure", "DRUCK : Unable to clear device, error 43"},
+      {"logger reading",
+       t + "Channel=\"Plugin\" Desc=\"DtlgTemp\" _DTime=\"000017\" Port=\"104\" Temp=\"52.39\" "
+           "TempU=\"DegC\" ",
+       "DtlgTemp", "52.39", "Temp", "52.39DegC"},
+      {"reading named like an attribute before it",
+       t + "Channel=\"Plugin\" Desc=\"DtlgPort\" _DTime=\"1\" Port=\"104\" Port=\"7.5\" "
+           "PortU=\"V\" ",
+       "DtlgPort", "7.5", "Port", "7.5V"},
+      {"calculator error",
+       t + "Channel=\"Plugin\" Desc=\"DtlgT\" _DTime=\"1\" Port=\"1\" T=\"ER Syntax\" TU=\"V\" ",
+       "DtlgT", "", "T", "ER SyntaxV"},
+      {"reading of no channel",
+       t + "Channel=\"Plugin\" Desc=\"Dtlg-\" Port=\"-_Undefined\" Buffer=\"1,2\" ", "Dtlg-", "",
+       "", ""},
+      {"rotation sensor",
+       t + "Channel=\"LSE\" Desc=\"Optical\" RotSpeed=\"1499.9\" RotSpeedU=\"rpm\"", "LSE",
+       "1500.0", "RotSpeed", "1500.0"},
+  };
+  rows_.NoFiles = true;
+  for (const Case& c : cases) {
+    host_.gauges.clear();
+    host_.log.clear();
+    Write(c.row, c.id, 4);
+    ASSERT_EQ(host_.gauges.size(), 1u) << c.name;
+    const GaugeValues& g = host_.gauges[0];
+    EXPECT_EQ(g.PlotText, c.plot) << c.name;
+    EXPECT_EQ(g.Shown[0], !c.gaugeName.empty()) << c.name;
+    EXPECT_EQ(g.Names[0], c.gaugeName) << c.name;
+    EXPECT_EQ(g.Values[0], c.gaugeValue) << c.name;
+    EXPECT_FALSE(g.Shown[1] || g.Shown[2] || g.Shown[3]) << c.name;
+    EXPECT_TRUE(std::none_of(host_.log.begin(), host_.log.end(), [](const std::string& s) {
+      return s.rfind("UpdateGaugeFromCandidate", 0) == 0;
+    })) << c.name;
+  }
+}
+
+TEST_F(ResultRowsTest, PluginRowsStayOutOfTheViewsUnlessChosen) {
+  host_.druckGraphical = false;
+  host_.dtlgGraphical = false;
+  rows_.AwaitedId = "Druck";
+  Write("Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"1\" ", "Druck", 4);
+  Write("Channel=\"Plugin\" Desc=\"DtlgT\" T=\"1\" ", "DtlgT", 4);
+  EXPECT_EQ(rows_.IdCount, 0);
+  EXPECT_FALSE(rows_.AwaitedIdSeen);
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"AddFullRow 4 100", "AddFullRow 4 100"}));
+  EXPECT_EQ(Files(), std::set<std::string>{"20131002_225158_Bench_Full#000001.xml"});
+
+  // Only channel 4 rows are plug-in rows; a telegram may carry such a text.
+  Write("Desc=\"Druck\" ", "T", 1);
+  EXPECT_EQ(rows_.IdCount, 1);
+  host_.druckGraphical = true;
+  Write("Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"1\" ", "Druck", 4);
+  EXPECT_EQ(rows_.IdCount, 2);
+  EXPECT_TRUE(rows_.AwaitedIdSeen);
+}
+
+// ---- Raw acquisition file ----
+
+TEST_F(ResultRowsTest, AcquisitionRoundTrip) {
+  const std::uint8_t bytes[10] = {0x00, 0x21, 0xF0, 0x0F, 0xA5, 0x5A, 0xFF, 0x12, 0x34, 0x80};
+  const std::string path = (dir_ / "last.bin").string();
+  ASSERT_EQ(SaveLastAcquisitions(path, 10, [&](std::uint32_t i) { return bytes[i]; }), 1);
+  const std::string file = ReadAll(path);
+  ASSERT_EQ(file.size(), 40u);
+  EXPECT_EQ(file.substr(0, 8), std::string("\x00\x00\x00\x00\x01\x01\x02\x02", 8));
+  for (std::size_t i = 0; i < 40; ++i) EXPECT_LE(static_cast<unsigned char>(file[i]), 15u);
+
+  const auto samples = ReadAcquisitionSamples(path);
+  ASSERT_TRUE(samples);
+  ASSERT_EQ(samples->size(), 20u);
+  for (std::size_t i = 0; i < 10; ++i) {
+    EXPECT_EQ((*samples)[2 * i], bytes[i] & 0x0F) << i;  // low nibble first
+    EXPECT_EQ((*samples)[2 * i + 1], bytes[i] >> 4) << i;
+  }
+  EXPECT_EQ(Files(), std::set<std::string>{"last.bin"});  // no temporary left
+
+  WriteAll(path, std::string("\x00\x05\x00", 3));  // an odd last byte is not used
+  EXPECT_EQ(ReadAcquisitionSamples(path), std::vector<std::uint8_t>{5});
+  EXPECT_FALSE(ReadAcquisitionSamples((dir_ / "none.bin").string()));
+}
+
+// Counts that wrapped past 2^32, as the reception ring's do on a long run.
+struct SmallRing {
+  std::uint8_t buffer[8];
+  std::uint32_t write;
+  std::uint32_t received;
+  std::uint32_t WriteCount() const { return write; }
+  std::uint32_t ReceivedCount() const { return received; }
+  std::uint8_t At(std::uint32_t position) const { return buffer[position & 7]; }
+};
+
+TEST_F(ResultRowsTest, RingIsSavedOldestFirst) {
+  // Positions 0xFFFFFFFE, 0xFFFFFFFF, 0, 1, 2 hold 1, 2, 3, 4, 5.
+  SmallRing ring{{3, 4, 5, 0, 0, 0, 1, 2}, 3, 5};
+  const std::string path = (dir_ / "ring.bin").string();
+  ASSERT_EQ(SaveLastAcquisitions(path, ring), 1);
+  const auto samples = ReadAcquisitionSamples(path);
+  EXPECT_EQ(samples, (std::vector<std::uint8_t>{1, 0, 2, 0, 3, 0, 4, 0, 5, 0}));
+}
+
+TEST_F(ResultRowsTest, FailedSaveIsReportedAndLeavesNoPartialFile) {
+  const auto byteAt = [](std::uint32_t i) { return static_cast<std::uint8_t>(i); };
+  EXPECT_EQ(SaveLastAcquisitions((dir_ / "no" / "such.bin").string(), 10, byteAt), 0);
+
+  const fs::path path = dir_ / "last.bin";
+  WriteAll(path, "old");
+  {
+    FileSizeLimit limit(100);
+    EXPECT_EQ(SaveLastAcquisitions(path.string(), 1000, byteAt), 0);
+  }
+  EXPECT_EQ(ReadAll(path), "old");  // the earlier save is kept
+  EXPECT_EQ(Files(), std::set<std::string>{"last.bin"});
+}
+
+}  // namespace
