@@ -71,6 +71,16 @@ struct TRXREC {
   double LseASpeed = 0;
   bool LseRotation = false;
   std::array<std::string, kMaxFields> FieldText;
+  bool CksGood = true;  // false when the frame's check field differs from the computed value
+  // What the decoded frame does to the run once its row is written (FrameDecoder::CommitRow):
+  // a frame that loses the choice among candidates must leave no trace.
+  bool PendingIdSet = false;  // the frame has a field named ID
+  std::string PendingIdText;
+  bool PendingWatchSeen = false;  // accepted with the watched field and a good check
+  std::string PendingLastId;
+  bool PendingWarning = false;
+  bool PendingAlert = false;
+  std::string PendingValueText;
 };
 
 // The conversion tables that fields name: line n of a file is the text of raw value n.

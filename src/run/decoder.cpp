@@ -1,1 +1,511 @@
 #include "run/decoder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+
+#include "calc/calculator.h"
+#include "frames/verification.h"
+#include "toolkit/byte_string.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+// More '?' than this is a nonsense field size (a capture holds at most 1024 chips); the text
+// stops there rather than growing without bound.
+constexpr std::int64_t kMaxMissingShown = 4096;
+
+int NibbleOf(std::string_view group) {
+  int n = 0;
+  for (char c : group) {
+    if (c != '0' && c != '1') return -1;
+    n = n * 2 + (c - '0');
+  }
+  return n;
+}
+
+std::string HexText(std::uint64_t value, int minDigits) {
+  char buf[17];
+  int n = 0;
+  do {
+    buf[n++] = kHexDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  std::string out(static_cast<std::size_t>(std::max(0, minDigits - n)), '0');
+  while (n > 0) out += buf[--n];
+  return out;
+}
+
+// A whole decimal number: sign, digits and at most one '.'. Hexadecimal texts such as "1E5"
+// and table words must not be taken for values.
+bool ParseDecimal(std::string_view text, double& value) {
+  if (text.empty() || text.front() == '[') return false;
+  std::size_t i = (text.front() == '-' || text.front() == '+') ? 1 : 0;
+  bool digit = false, point = false;
+  for (std::size_t k = i; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digit) return false;
+  const char* first = text.data() + (text.front() == '+' ? 1 : 0);
+  const auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), value);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+bool IsCheckField(const std::string& name) {
+  return name == "CKS" || name == "CRC";
+}
+
+}  // namespace
+
+std::string FormatFixed(double value, int digits, int width) {
+  digits = std::clamp(digits, 0, 18);
+  std::string out;
+  if (std::isnan(value)) {
+    out = "NAN";
+  } else if (std::isinf(value)) {
+    out = value < 0 ? "-INF" : "INF";
+  } else {
+    // Forty digits beyond the kept ones are exact enough to tell a true tie (0.125, 2.5) from
+    // a double just below or above it; the rounding is then done here, half away from zero.
+    char buf[400];  // the largest double has 309 integer digits
+    const int precision = digits + 40;
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, precision);
+    std::string full(buf, res.ptr);
+    const std::size_t dot = full.find('.');
+    std::string kept = full.substr(0, dot) + full.substr(dot + 1, static_cast<std::size_t>(digits));
+    if (full[dot + 1 + static_cast<std::size_t>(digits)] >= '5') {
+      std::size_t k = kept.size();
+      while (k > 0 && kept[k - 1] == '9') kept[--k] = '0';
+      if (k == 0)
+        kept.insert(kept.begin(), '1');
+      else
+        ++kept[k - 1];
+    }
+    const std::size_t intDigits = kept.size() - static_cast<std::size_t>(digits);
+    out = kept.substr(0, intDigits);
+    if (digits > 0) out += '.' + kept.substr(intDigits);
+    // A value that rounds to zero is written without a sign.
+    if (value < 0 && kept.find_first_not_of('0') != std::string::npos) out.insert(0, 1, '-');
+  }
+  if (static_cast<int>(out.size()) < width)
+    out.insert(0, static_cast<std::size_t>(width) - out.size(), ' ');
+  return out;
+}
+
+void AppendAttribute(std::string& row, std::string_view name, std::string_view value) {
+  row += name;
+  row += "=\"";
+  row += value;
+  row += "\" ";
+}
+
+FrameDecoder::FrameDecoder()
+    : Tables(&FieldTables),
+      Calculator(&CalculatorVariables),
+      PerformanceCounter([] {
+        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count());
+      }),
+      PerformanceFrequency(1'000'000'000) {}
+
+void FrameDecoder::DecodeSymbols(TRXREC& rec) const {
+  rec.Symbols += 'X';
+  std::string& bits = rec.Bits;
+  bits.clear();
+  const std::string& sym = rec.Symbols;
+  if (rec.CodingIndex == 3) {
+    std::string padded = sym;
+    while (padded.size() % 3 != 0) padded += '0';
+    for (std::size_t i = 0; i < padded.size(); i += 3) {
+      const std::string_view chip(padded.data() + i, 3);
+      bits += chip == Settings.Pwm0 ? '0' : chip == Settings.Pwm1 ? '1' : 'X';
+    }
+  } else {
+    const std::size_t n = sym.size() & ~std::size_t{1};
+    for (std::size_t i = 0; i < n; i += 2) {
+      const char a = sym[i], b = sym[i + 1];
+      if (a != '0' && a != '1') continue;
+      switch (rec.CodingIndex) {
+        case 0:
+          bits += a == '0' ? (b == '0' ? 'S' : '0') : (b == '0' ? '1' : 'M');
+          break;
+        case 1:
+          bits += a == '0' ? (b == '0' ? 'S' : '1') : (b == '0' ? '0' : 'M');
+          break;
+        case 2:
+          bits += a == '0' ? (b == '1' ? '0' : '1') : (b == '0' ? '0' : '1');
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  const std::string& p = rec.ProcessingLetters;
+  if (bits.size() >= 2 && p.size() >= 3 && p[0] == 'E') {
+    if (p[2] == 'I') bits[0] = bits[0] == '0' ? '1' : '0';
+    if (p[1] == 'G') {
+      for (std::size_t i = 1; i < bits.size(); ++i) {
+        if (bits[i - 1] != '1') continue;
+        if (bits[i] == '0')
+          bits[i] = '1';
+        else if (bits[i] == '1')
+          bits[i] = '0';
+      }
+    }
+  }
+
+  std::string& hex = rec.FrameHex;
+  hex.clear();
+  for (std::size_t i = 0; i < bits.size(); i += 4) {
+    const std::string_view group = std::string_view(bits).substr(i, 4);
+    const int n = group.size() == 4 ? NibbleOf(group) : -1;
+    if (n >= 0) {
+      hex += kHexDigits[n];
+    } else {
+      hex += '[';
+      hex += group;
+      hex += ']';
+    }
+  }
+}
+
+std::string FrameDecoder::FieldValue(TRXREC& rec, int field, int firstBit1Based) {
+  return FieldText(rec, field, firstBit1Based);
+}
+
+std::string FrameDecoder::FieldText(TRXREC& rec, int field, std::int64_t firstBit) {
+  ContentMismatch = false;
+  lastFieldClean_ = false;
+  if (field < 0 || field >= kMaxFields) {
+    LastFieldText.clear();
+    return {};
+  }
+  const std::int64_t size = std::max(0, rec.FieldSize[static_cast<std::size_t>(field)]);
+  const std::int64_t start = std::max<std::int64_t>(0, firstBit - 1);
+  std::string_view s;
+  if (start < static_cast<std::int64_t>(rec.Bits.size()))
+    s = std::string_view(rec.Bits).substr(static_cast<std::size_t>(start),
+                                          static_cast<std::size_t>(size));
+
+  std::string text;
+  if (static_cast<std::int64_t>(s.size()) < size) {
+    const std::int64_t missing =
+        std::min(size - static_cast<std::int64_t>(s.size()), kMaxMissingShown);
+    text = "[";
+    text += s;
+    text.append(static_cast<std::size_t>(missing), '?');
+    text += ']';
+    LastFieldText = text;
+    return text;
+  }
+
+  // The value accumulates in 64 bits: a 32-bit field such as FFFFFFFF must stay positive so
+  // that it never indexes a table from the end.
+  std::uint64_t v = 0;
+  bool clean = false;
+  if (s.find_first_of("01") != std::string_view::npos) {
+    std::string padded((4 - s.size() % 4) % 4, '0');
+    padded += s;
+    clean = true;
+    for (std::size_t i = 0; i < padded.size(); i += 4) {
+      const std::string_view group(padded.data() + i, 4);
+      const int n = NibbleOf(group);
+      if (n >= 0) {
+        v = v * 16 + static_cast<std::uint64_t>(n);
+        text += kHexDigits[n];
+      } else {
+        text += '[';
+        text += group;
+        text += ']';
+        v = 0;
+        clean = false;
+      }
+    }
+  } else {
+    text = s;
+  }
+
+  const std::size_t f = static_cast<std::size_t>(field);
+  double value = static_cast<double>(v);
+  // A field that holds marker bits has no value: scaling or looking up the partial value would
+  // show a plausible number for a broken frame, so its raw text stays.
+  if (clean) {
+    const int table = rec.FieldTable[f];
+    if (table >= 0) {
+      const std::vector<std::string>* lines =
+          table < kMaxTableFiles ? &Tables->Lists[static_cast<std::size_t>(table)] : nullptr;
+      if (lines && v < lines->size())
+        text = (*lines)[static_cast<std::size_t>(v)];
+      else
+        text = "{" + text + "}";
+    } else if (!rec.FieldUnit[f].empty()) {
+      value = value * rec.FieldResolution[f] + rec.FieldOffset[f];
+      text = FormatFixed(value, Settings.DisplayedDigits);
+    }
+  }
+  lastFieldClean_ = clean;
+  LastFieldRaw = v;
+  LastFieldValue = value;
+  LastFieldText = text;
+
+  if (Settings.RejectBadContent && rec.HasContentFilter && !rec.FieldContent[f].empty() &&
+      rec.FieldContent[f] != text)
+    ContentMismatch = true;
+  return text;
+}
+
+std::string FrameDecoder::ComputedValue(TRXREC& rec, int k) {
+  if (k < 0 || k >= kMaxComputedFields) return "ERROR";
+  const std::size_t c = static_cast<std::size_t>(k);
+  std::string text = rec.ComputedFormula[c];
+  Evaluate(text, *Calculator);
+  if (text.empty() || text.starts_with("ER")) return "ERROR";
+  if (rec.HasComputedContent && !rec.ComputedContent[c].empty() && rec.ComputedContent[c] != text)
+    return {};
+  return text;
+}
+
+bool FrameDecoder::IDInFilterList(const std::string& id) const {
+  return std::find(Settings.IdFilterList.begin(), Settings.IdFilterList.end(), id) !=
+         Settings.IdFilterList.end();
+}
+
+bool FrameDecoder::CheckValue(const TRXREC& rec, int& value) {
+  const std::string mask = rec.PreambleMask + rec.DataMask;
+  const std::string data = rec.PreambleHex + rec.FrameHex;
+  const bool masked = rec.Cks2Bits ? verification::ApplyMask2Bits(mask, data, checkData_)
+                                   : verification::ApplyMask(mask, data, checkData_);
+  if (!masked) return false;
+  switch (rec.CksMethod) {
+    case 0:
+      value = verification::ChecksumXor(checkData_, rec.CksNot);
+      return true;
+    case 1:
+      value = verification::ChecksumAdd(checkData_, rec.CksNot) & (rec.Cks2Bits ? 0x3 : 0xFF);
+      return true;
+    case 2:
+      if (rec.CrcSize == 8)
+        value = verification::Crc8(checkData_, rec.CrcB, rec.CrcPoly, rec.CrcInit, rec.CrcXorOut,
+                                   crc8Table_);
+      else
+        value = verification::Crc16(checkData_, rec.CrcB, rec.CrcPoly, rec.CrcInit, rec.CrcXorOut,
+                                    crc16Table_);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool FrameDecoder::DecodeFrame(TRXREC& rec, int channel) {
+  std::string& row = rec.RowText;
+  row = TimePrefix ? TimePrefix(&rec) : std::string();
+
+  std::string channelText = channel == 0 ? "E-" : std::to_string(channel) + "-";
+  if (channel >= 0 && channel < 4)
+    channelText += Settings.ReceiverNames[static_cast<std::size_t>(channel)];
+  AppendAttribute(row, "Channel", channelText);
+  AppendAttribute(row, "Desc", rec.DescriptionName);
+  if (rec.DescriptionName == "ContentFrame") {
+    const std::int64_t now = PerformanceCounter ? PerformanceCounter() : 0;
+    const std::int64_t d = now - ContentFrameCounter;
+    const std::int64_t f = PerformanceFrequency;
+    // Split so that the product by 1000 cannot overflow on a large counter.
+    const std::int64_t ms = f > 0 ? d / f * 1000 + d % f * 1000 / f : 0;
+    ContentFrameCounter = now;
+    row += " <" + std::to_string(ms) + "> ";
+  }
+  AppendAttribute(row, "Hex", rec.FrameHex);
+  rec.RowPrefixLength = static_cast<int>(row.size());
+
+  TAlertState* alert = AlertState && AlertState->Active ? AlertState : nullptr;
+  bool warningNow = false, alertNow = false, watchSeen = false;
+  std::string valueText;
+  std::string expected;
+  bool checkFieldSeen = false;
+  std::string localId;
+  rec.DisplayText.clear();
+  rec.PendingIdSet = false;
+  rec.PendingIdText.clear();
+  rec.PendingWatchSeen = false;
+  rec.PendingLastId.clear();
+  rec.PendingWarning = false;
+  rec.PendingAlert = false;
+  rec.PendingValueText.clear();
+  if (AlertState) AlertState->WarningNow = AlertState->AlertNow = false;
+  TFrameGraphic& graphic = CurrentCandidate >= 0 && CurrentCandidate < kFrameGraphics
+                               ? FrameGraphics[static_cast<std::size_t>(CurrentCandidate)]
+                               : spareGraphic_;
+  graphic.ExtraCount = 0;
+  graphic.Shown.fill(false);
+
+  int check = 0;
+  const bool checkKnown = rec.CksEnabled && CheckValue(rec, check);
+
+  const auto show = [&](const std::string& name, const std::string& text, const std::string& unit,
+                        char display) {
+    if (display != 'P' && display != 'Y') return;
+    AppendAttribute(rec.DisplayText, name, text + unit);
+    if (display == 'P') {
+      graphic.FieldNames[0] = name;
+      graphic.FieldValues[0] = text + unit;
+      graphic.PlotValue = text;
+      graphic.Shown[0] = true;
+    } else if (graphic.ExtraCount < 3) {
+      const std::size_t e = static_cast<std::size_t>(++graphic.ExtraCount);
+      graphic.FieldNames[e] = name;
+      graphic.FieldValues[e] = text + unit;
+      graphic.Shown[e] = true;
+    }
+  };
+  const auto watch = [&](const std::string& name, const std::string& text,
+                         const std::string& unit) {
+    if (!alert || (name != alert->Field1 && name != alert->Field2)) return;
+    watchSeen = true;
+    double v = 0;
+    if (!ParseDecimal(text, v)) return;
+    if ((alert->WarnAbove && v > alert->WarnThreshold) ||
+        (alert->WarnBelow && v < alert->WarnThreshold)) {
+      warningNow = true;
+      valueText = text + unit;
+    }
+    if ((alert->AlertAbove && v > alert->AlertThreshold) ||
+        (alert->AlertBelow && v < alert->AlertThreshold)) {
+      alertNow = true;
+      valueText = text + unit;
+    }
+  };
+
+  if (rec.HasComputed) Calculator->Count = 0;
+  const int fieldCount = std::clamp(rec.FieldCount, 0, kMaxFields);
+  std::int64_t position = 1;
+  for (int i = 0; i < fieldCount; ++i) {
+    const std::size_t f = static_cast<std::size_t>(i);
+    const std::string text = FieldText(rec, i, position);
+    position += std::max(0, rec.FieldSize[f]);
+    if (ContentMismatch) return false;
+    const std::string& name = rec.FieldName[f];
+    const std::string& unit = rec.FieldUnit[f];
+    if (rec.HasComputed && i + 1 < kCalculatorSlots) {
+      // A field without a value of its own must not lend a formula the previous field's value:
+      // nameless, it makes a formula that uses it fail.
+      Calculator->Name[f + 1] = lastFieldClean_ ? name : std::string();
+      Calculator->Value[f + 1] = LastFieldValue;
+      Calculator->Count = i + 1;
+    }
+    AppendAttribute(row, name, text);
+    rec.FieldText[f] = text;
+    if (!unit.empty()) AppendAttribute(row, name + "U", unit);
+    if (IsCheckField(name)) {
+      expected = text;
+      checkFieldSeen = true;
+      CksFieldSize = rec.FieldSize[f];
+    }
+    show(name, text, unit, rec.FieldDisplay[f]);
+    if (name == "ID") {
+      localId = text;
+      rec.PendingIdSet = true;
+      rec.PendingIdText = text;
+    }
+    watch(name, text, unit);
+  }
+
+  if (rec.HasComputed) {
+    const int computedCount = std::clamp(rec.ComputedCount, 0, kMaxComputedFields);
+    for (int k = 0; k < computedCount; ++k) {
+      const std::size_t c = static_cast<std::size_t>(k);
+      const std::string text = ComputedValue(rec, k);
+      if (text.empty()) return false;
+      const std::string& name = rec.ComputedName[c];
+      const std::string& unit = rec.ComputedUnit[c];
+      AppendAttribute(row, name, text);
+      if (!unit.empty()) AppendAttribute(row, name + "U", unit);
+      show(name, text, unit, rec.ComputedDisplay[c]);
+      watch(name, text, unit);
+    }
+  }
+
+  rec.CksGood = true;
+  if (rec.CksEnabled) {
+    std::string calc;
+    if (checkKnown) {
+      const int size = CksFieldSize;
+      // 64 bits: a field of 32 bits or more keeps every bit of the value.
+      const std::uint64_t mask =
+          size <= 0 || size >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
+      const std::uint64_t masked = static_cast<std::uint64_t>(check) & mask;
+      calc = HexText(masked, size <= 4 ? 1 : size <= 8 ? 2 : size <= 12 ? 3 : 4);
+    } else {
+      // The frame's digits could not be read under the mask: nothing to compare with.
+      calc = "ERROR";
+    }
+    AppendAttribute(row, "CKSCalc", calc);
+    if (checkFieldSeen) {
+      rec.CksGood = checkKnown && expected == calc;
+      AppendAttribute(row, "CKSGood", rec.CksGood ? "1" : "0");
+    }
+  }
+
+  if (Settings.LsePresent) {
+    const bool optical = Settings.LseSensor == 'O';
+    if (optical || Settings.LseSensor == 'M') {
+      AppendAttribute(row, "CAngle", FormatFixed(rec.LseCAngle, 1, 3));
+      AppendAttribute(row, "CAngleU", "deg");
+      if (optical) {
+        AppendAttribute(row, "CSpeed", FormatFixed(rec.LseCSpeed, 1, 3));
+        AppendAttribute(row, "CSpeedU", "rpm");
+      }
+      AppendAttribute(row, "ASpeed", FormatFixed(rec.LseASpeed, 1, 3));
+      AppendAttribute(row, "ASpeedU", "rpm");
+      if (optical) AppendAttribute(row, "Rotation", rec.LseRotation ? "+" : "-");
+    }
+  }
+
+  bool accepted = false;
+  if (Settings.IdFilter == 0)
+    accepted = true;
+  else if (Settings.IdFilter == 1)
+    accepted = !localId.empty() && IDInFilterList(localId);
+
+  if (AlertState) {
+    AlertState->WarningNow = warningNow;
+    AlertState->AlertNow = alertNow;
+  }
+  if (alert && accepted && rec.CksGood) {
+    rec.PendingWatchSeen = watchSeen;
+    rec.PendingLastId = localId;
+    rec.PendingWarning = warningNow;
+    rec.PendingAlert = alertNow;
+    if (warningNow || alertNow) rec.PendingValueText = valueText;
+    if (warningNow) AppendAttribute(row, "Alert", alertNow ? "A" : "W");
+  }
+  return accepted;
+}
+
+void FrameDecoder::CommitRow(TRXREC& rec) {
+  if (rec.PendingIdSet) rec.IdText = rec.PendingIdText;
+  if (AlertState) {
+    if (rec.PendingWatchSeen) {
+      AlertState->FrameSeen = true;
+      AlertState->TimeOutTicks = 0;
+      AlertState->LastId = rec.PendingLastId;
+    }
+    if (rec.PendingWarning) AlertState->WarningLatched = true;
+    if (rec.PendingAlert) AlertState->AlertLatched = true;
+    if (rec.PendingWarning || rec.PendingAlert) AlertState->ValueText = rec.PendingValueText;
+  }
+  rec.PendingIdSet = false;
+  rec.PendingWatchSeen = false;
+  rec.PendingWarning = false;
+  rec.PendingAlert = false;
+}
