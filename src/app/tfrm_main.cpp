@@ -971,7 +971,8 @@ void TfrmMain::mnuSaveLastClick() {
   const auto path = toolkit::SaveFileDialog(SaveDialogLast);
   if (!path) return;
   LastAcquisitionsFile = *path;
-  frmRun->SaveLastAcquisitions();
+  if (frmRun->SaveLastAcquisitions() == 0)
+    toolkit::ShowMessage("The last acquisitions could not be saved in " + *path);
 }
 
 void TfrmMain::mnuLOSSensorClick() {

@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
@@ -20,6 +21,7 @@
 #include "link/tfrm_hardware.h"
 #include "platform/serial_port.h"
 #include "run/mm_timer.h"
+#include "run/tfrm_run_engine.h"
 #include "run/tx_link.h"
 #include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
@@ -161,6 +163,9 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   lblNoRecept = new QLabel(QStringLiteral("0"), panInformations);
   lblNoRecept->setObjectName("lblNoRecept");
   info->addWidget(lblNoRecept);
+  lblDirectory = new QLabel(panInformations);
+  lblDirectory->setObjectName("lblDirectory");
+  info->addWidget(lblDirectory);
   panDebug = Panel(this, "panDebug");
   panDebug->setGeometry(620, 110, 300, 200);
   panDebug->hide();
@@ -194,16 +199,12 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   QObject::connect(butRun, &QPushButton::clicked, this, [this] { butRunClick(); });
 
   // Members, in the order the run engine expects them.
-  Candidates.fill(TCandidate{});
-  IdTable.fill(TIdEntry{});
   PhaseStart = 0;
   TickTime = 0;
   ScriptVariableNames.fill(std::string());
   ScriptVariableValues.fill(std::string());
-  FrameGraphics.fill(TFrameGraphic{});
   RecalibrationStart = 0;
-  ReadList1 = std::make_unique<TStringList>();
-  ReadList2 = std::make_unique<TStringList>();
+  CreateEngine();
   FullClickTime = -1;
   DatasClickTime = -1;
   for (int i = 0; i < 8; ++i) {
@@ -330,8 +331,26 @@ void TfrmRun::BuildPages() {
   tabSupervising = page("tabSupervising", "Supervising");
 
   lstFull = list(tabFull, "lstFull", new QListWidget);
+  auto* fullBar = new QHBoxLayout;
+  lblNbFull = new QLabel(QStringLiteral("-"));
+  lblNbFull->setObjectName("lblNbFull");
+  chkAutoScrollFull = new QCheckBox(QStringLiteral("Auto scroll"));
+  chkAutoScrollFull->setObjectName("chkAutoScrollFull");
+  chkAutoScrollFull->setChecked(true);
+  fullBar->addWidget(lblNbFull);
+  fullBar->addWidget(chkAutoScrollFull);
+  static_cast<QVBoxLayout*>(tabFull->layout())->addLayout(fullBar);
   lstID = list(tabID, "lstID", new QListWidget);
   lstDatas = list(tabID, "lstDatas", new QListWidget);
+  auto* idBar = new QHBoxLayout;
+  lblNbID = new QLabel(QStringLiteral("-"));
+  lblNbID->setObjectName("lblNbID");
+  chkAutoScrollDatas = new QCheckBox(QStringLiteral("Auto scroll"));
+  chkAutoScrollDatas->setObjectName("chkAutoScrollDatas");
+  chkAutoScrollDatas->setChecked(true);
+  idBar->addWidget(lblNbID);
+  idBar->addWidget(chkAutoScrollDatas);
+  static_cast<QVBoxLayout*>(tabID->layout())->addLayout(idBar);
   lstGraphic = new toolkit::TColumnListBox;
   list(tabGraphique, "lstGraphic", lstGraphic);
   lstGraphic->SetSections({{"Graphic", 104}, {"ID", 100}, {"N", 70}, {"Datas", 400}});
@@ -375,10 +394,6 @@ void TfrmRun::InitDisplay() {
   for (QFrame* p : {panManual, panEMC, panIndividual, panBrodcast, panScript})
     p->resize(client - 11, p->height());
   if (const int h = SmallPageHeight(); h > 0) PageControl->resize(PageControl->width(), h);
-
-  IdFilterList = std::make_unique<TStringList>();
-  IdLists.clear();
-  for (int i = 0; i < 100; ++i) IdLists.push_back(std::make_unique<TStringList>());
 
   QStringList counts{QStringLiteral("Cont")};
   QStringList bytes;
@@ -442,10 +457,8 @@ void TfrmRun::FormClose() {
        {tmrLED, tmrLF, tmrPerf, tmrAcquisitions, tmrSupervising, tmrEndurancesStartStop})
     t->stop();
   StopReception();
-  IdLists.clear();
-  IdFilterList.reset();
-  ReadList1.reset();
-  ReadList2.reset();
+  // The engine's lists and tables go with the window's lists.
+  if (Engine) Engine->Release();
 }
 
 void TfrmRun::ModificationConfiguration() {
@@ -511,39 +524,10 @@ void TfrmRun::UpdateGraphicColumns() {
 }
 
 void TfrmRun::tmrLFTimer() {}
-void TfrmRun::tmrAcquisitionsTimer() {}
 void TfrmRun::tmrLEDTimer() {}
 void TfrmRun::tmrPerfTimer() {}
 void TfrmRun::tmrSupervisingTimer() {}
 void TfrmRun::tmrEndurancesStartStopTimer() {}
-
-void TfrmRun::butRunClick() {
-  if (toolkit::IsLeftCtrlDown() && !toolkit::IsAltDown()) {
-    panInformations->show();
-    return;
-  }
-  if (Running)
-    StopRun();
-  else
-    StartRun();
-}
-
-void TfrmRun::StartRun() {
-  if (frmMain->NoConfiguration) {
-    toolkit::ShowMessage("You must load a configuration or create one new");
-    return;
-  }
-  Running = true;
-  butRun->setText(QStringLiteral("STOP"));
-}
-
-void TfrmRun::StopRun() {
-  butRun->setText(QStringLiteral("START"));
-  Running = false;
-  StopReception();
-}
-
-void TfrmRun::SaveLastAcquisitions() {}
 
 bool TfrmRun::StartReception() {
   StopReception();

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "run/reception_tick.h"
 #include "toolkit/form.h"
 
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -22,6 +24,7 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 class TMMTimer;
+struct TRXREC;
 namespace platform {
 class SerialPort;
 }
@@ -37,12 +40,9 @@ class TfrmRun : public toolkit::TForm {
  public:
   using TStringList = std::vector<std::string>;
 
-  // Records of the acquisition, decoding and supervision; their fields come with those parts.
-  struct TCandidate {};
-  struct TIdEntry {
-    std::string Id;
-  };
-  struct TFrameGraphic {};
+  // The run engine (slicer, decoder, row writer) with the window's side of them.
+  struct RunEngine;
+  // Records of the supervision; their fields come with it.
   struct TSupPhase {};
   struct TSupervised {
     TSupPhase Phases[2];
@@ -51,7 +51,8 @@ class TfrmRun : public toolkit::TForm {
     QLabel* lblNF = nullptr;
     QLabel* lblMis = nullptr;
   };
-  struct TAlertState {};
+  // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
+  enum class RunState { Idle, Starting, Running, Stopping };
 
   TfrmRun();
   ~TfrmRun() override;
@@ -75,9 +76,25 @@ class TfrmRun : public toolkit::TForm {
 
   // START/STOP: with the left Ctrl key down and Alt up it only shows the information panel.
   void butRunClick();
-  void StartRun();
+  // 0 the run is active; 1 refused or failed, and whatever it had started is stopped again.
+  int StartRun();
   void StopRun();
-  void SaveLastAcquisitions();
+  // False (logged and shown) when the folder could not be created.
+  bool MakeResultsDirectory();
+  // 0 when the file could not be written.
+  int SaveLastAcquisitions();
+
+  // The run engine's entry points.
+  bool AttributeDescriptions();
+  void CopyDescription(int slot, int index);
+  void SliceSamples(int channel, int level);
+  void DecodeSymbols(TRXREC& rec);
+  bool DecodeFrame(TRXREC& rec, int channel);
+  std::string FieldValue(TRXREC& rec, int field, int firstBit);
+  std::string ComputedValue(TRXREC& rec, int k);
+  bool IDInFilterList(const std::string& id) const;
+  std::string TimePrefix(const TRXREC* rec) const;
+  void WriteResultRow(int channel, TRXREC& rec, bool accepted);
 
   // Reception: the tick moves the Rx port's bytes into the ring on the timer's thread.
   // False, reported, when the timer could not start.
@@ -111,7 +128,7 @@ class TfrmRun : public toolkit::TForm {
   // The level a starting run takes into force: the shown level, unless it is above the
   // authorised one without an Admin's confirmation.
   int StartLevel() const;
-  // Timer handlers of the run engine; empty here.
+  // Timer handlers of the run engine.
   void tmrLFTimer();
   void tmrAcquisitionsTimer();
   void tmrLEDTimer();
@@ -120,6 +137,20 @@ class TfrmRun : public toolkit::TForm {
   void tmrEndurancesStartStopTimer();
 
   bool Running = false;
+  RunState State = RunState::Idle;
+  // Bumped by every start and stop: code that let the message loop run compares it afterwards.
+  unsigned RunGeneration = 0;
+  int RunMode = 0;
+  std::string LastManualFrame;
+  std::int64_t RunStartTime = 0;  // ms of the steady clock
+  int CyclicCycle = 0;
+  bool NoFiles = false;
+  int IdFilter = 0;
+  std::vector<std::string> IdFilterList;
+  std::string ResultsFolder;
+  // The clock that names the results folder.
+  std::time_t (*Clock)(std::time_t*) = std::time;
+  std::unique_ptr<RunEngine> Engine;
   // Display options copied from the run configuration at the start.
   int FullListSize = 0;
   int DataListSize = 0;
@@ -127,15 +158,11 @@ class TfrmRun : public toolkit::TForm {
   ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
   int NoReceptCount = 0;        // silence reports shown in lblNoRecept
 
-  std::array<TCandidate, 16> Candidates{};
-  std::array<TIdEntry, 100> IdTable{};
   std::int64_t PhaseStart = 0;
   std::int64_t TickTime = 0;
   std::array<std::string, 16> ScriptVariableNames{};
   std::array<std::string, 16> ScriptVariableValues{};
-  std::string AwaitedId;
   std::string ResultsBase;
-  std::array<TFrameGraphic, 16> FrameGraphics{};
   std::string TrigLine;
   std::string SummaryLine;
   std::int64_t RecalibrationStart = 0;
@@ -143,17 +170,11 @@ class TfrmRun : public toolkit::TForm {
   std::string ErrorFields;
   std::string DtlgTestInput;
   std::array<TSupervised, 4> Supervised{};
-  TAlertState AlertState;
-  // IPC and library read lists; null once the window is closed.
-  std::unique_ptr<TStringList> ReadList1;
-  std::unique_ptr<TStringList> ReadList2;
   std::int64_t FullClickTime = -1;
   std::int64_t DatasClickTime = -1;
   std::array<QFrame*, 8> GaugeFrames{};  // entry 0 is fraGraphic8
   // Built by InitDisplay, freed at close.
   std::array<QLabel*, 4> PhaseErrorLabels{};
-  std::unique_ptr<TStringList> IdFilterList;
-  std::vector<std::unique_ptr<TStringList>> IdLists;
   int GraphicColumns[3] = {0, 0, 0};  // x of the ID, N and data columns in lstGraphic
   int LevelMax = 6;                   // authorised LF level, 0..18
   int LFLevelIndex = 0;               // the level in force, sent before every frame and carrier
@@ -257,6 +278,11 @@ class TfrmRun : public toolkit::TForm {
   QFrame* panDLLTraces;
   QListWidget* lstTraces;
   QLabel* lblNoRecept;
+  QLabel* lblDirectory;
+  QLabel* lblNbFull;
+  QLabel* lblNbID;
+  QCheckBox* chkAutoScrollFull;
+  QCheckBox* chkAutoScrollDatas;
 
   QTimer* tmrLF;
   QTimer* tmrAcquisitions;
@@ -271,6 +297,8 @@ class TfrmRun : public toolkit::TForm {
  private:
   void BuildModePanels();
   void BuildLFPanel();
+  void CreateEngine();
+  void SetUpAlert();
   void MoveLevelSlider(int position);  // a move by the program, which applies nothing
   void ShowLevelQuestion(bool admin);
   bool AdminAccess() const;

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include "common/log_lines.h"
 #include "common/program_fixture.h"
 
 #include <QAction>
@@ -184,6 +185,7 @@ TEST_F(MainWindowTest, NrzStartsOneRunAtTheFirstTabSelectionOnly) {
     SCOPED_TRACE(std::string(c.arg) + (c.timerFirst ? " timer" : " click"));
     WriteFile(Home("LastConfiguration.dat"), Home("bench.cfg"));
     StartProgram(c.arg);
+    NoBoards();
     ASSERT_TRUE(frmMain->tmrDebug->isActive());
     if (c.timerFirst)
       frmMain->tmrDebugTimer();
@@ -217,6 +219,7 @@ TEST_F(MainWindowTest, NrzWithoutConfigurationIsRefused) {
 TEST_F(MainWindowTest, RunKeysTellTheLeftCtrlFromTheRightOne) {
   WriteFile(Home("LastConfiguration.dat"), Home("bench.cfg"));
   StartProgram("");
+  NoBoards();
   EXPECT_EQ(frmMain->acRunManip->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
   EXPECT_EQ(frmMain->acRunStart->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+R")));
 

@@ -78,7 +78,7 @@ TEST_F(RunSupportTest, TheFirstFailingCheckStopsTheOthersAndShowsTheLogOnce) {
 
 TEST_F(RunSupportTest, LockAndUnlockFollowTheMode) {
   for (int mode : {0, 1}) {
-    frmMain->cboMode->setCurrentIndex(mode);
+    mode == 0 ? frmMain->SetAdminMode() : frmMain->SetUserMode();
     frmMain->LockForRun();
     EXPECT_TRUE(frmMain->butLFConf->isHidden());
     EXPECT_TRUE(frmMain->butRunConfig->isHidden());

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "app/start_up.h"
+#include <QCheckBox>
+
 #include "app/tfrm_main.h"
+#include "link/tfrm_hardware.h"
 #include "toolkit/key_state.h"
 #include "toolkit/prompts.h"
 
@@ -30,6 +33,11 @@ class ProgramTest : public ::testing::Test {
   }
   // A file in the program's folder.
   std::string Home(const std::string& name) const { return home_ + "/" + name; }
+  // Runs without the box: neither board is used.
+  static void NoBoards() {
+    frmHardware->chkTx->setChecked(false);
+    frmHardware->chkRx->setChecked(false);
+  }
 
   std::string home_;
   toolkit::ScriptedResponder prompts_;

@@ -14,6 +14,7 @@
 
 #include "app/tfrm_log.h"
 #include "boxsim.h"
+#include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "link/tfrm_hardware.h"
 #include "platform/serial_port.h"
@@ -23,13 +24,6 @@ namespace {
 
 using toolkit::FromQ;
 using toolkit::ToQ;
-
-std::vector<std::string> LogLines() {
-  std::vector<std::string> lines;
-  std::istringstream in(FromQ(frmLog->txtLog->toPlainText()));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::uint8_t> Bytes(const boxsim::Board& board) {
   std::vector<std::uint8_t> out;

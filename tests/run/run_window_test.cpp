@@ -15,6 +15,7 @@
 #include "common/program_fixture.h"
 #include "frames/tfrm_lf_conf.h"
 #include "run/tfrm_run.h"
+#include "run/tfrm_run_engine.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/ini_file.h"
 #include "toolkit/qt_text.h"
@@ -219,7 +220,7 @@ TEST_F(RunWindowTest, GaugeFramesRunFromTheLastFrameAndSupervisionHasItsLabels) 
   }
   EXPECT_EQ(FromQ(frmRun->PageControl->currentWidget()->objectName()), "tabFull");
   EXPECT_EQ(FromQ(frmRun->PhaseErrorLabels[3]->objectName()), "lblErreurPh4");
-  EXPECT_EQ(frmRun->IdLists.size(), 100u);
+  EXPECT_EQ(frmRun->Engine->Rows.IdLists.size(), 100u);
   EXPECT_EQ(frmRun->cboNFrame->count(), 256);
   EXPECT_EQ(Text(frmRun->cboNFrame), "Cont");
   EXPECT_EQ(frmRun->cboEMCInterFrame->count(), 256);
@@ -231,14 +232,13 @@ TEST_F(RunWindowTest, CloseStopsEveryTimerBeforeTheListsGo) {
                             frmRun->tmrSupervising, frmRun->tmrEndurancesStartStop};
   for (QTimer* t : timers) t->start();
   ASSERT_TRUE(frmRun->StartReception());
-  ASSERT_TRUE(frmRun->ReadList1 && frmRun->ReadList2 && frmRun->IdFilterList);
+  frmRun->Engine->Rows.ReadList1.push_back("row");
+  frmRun->Engine->Rows.IdCount = 1;
 
   frmRun->close();
   for (QTimer* t : timers) EXPECT_FALSE(t->isActive()) << FromQ(t->objectName());
-  EXPECT_FALSE(frmRun->ReadList1);
-  EXPECT_FALSE(frmRun->ReadList2);
-  EXPECT_FALSE(frmRun->IdFilterList);
-  EXPECT_TRUE(frmRun->IdLists.empty());
+  EXPECT_TRUE(frmRun->Engine->Rows.ReadList1.empty());
+  EXPECT_EQ(frmRun->Engine->Rows.IdCount, 0);
   // A second close (the main window's at the end) finds nothing left to free.
   frmRun->FormClose();
 }

@@ -25,6 +25,7 @@
 #include <sstream>
 
 #include "app/tfrm_log.h"
+#include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
@@ -79,13 +80,6 @@ void Pick(QComboBox* c, const char* text) {
   ASSERT_GE(i, 0) << text;
   c->setCurrentIndex(i);
   emit c->activated(i);
-}
-
-std::vector<std::string> LogLines() {
-  std::vector<std::string> lines;
-  std::istringstream in(FromQ(frmLog->txtLog->toPlainText()));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 class RunConfTest : public ProgramTest {

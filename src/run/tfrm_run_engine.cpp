@@ -1,0 +1,323 @@
+// The run engine inside the run window: the acquisition timer, the attribution, the decoder and
+// the row writer, and what each of them shows in the window.
+#include "run/tfrm_run_engine.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariant>
+#include <charconv>
+
+#include "app/tfrm_log.h"
+#include "app/tfrm_main.h"
+#include "frames/tfrm_rf_conf.h"
+#include "link/tfrm_hardware.h"
+#include "run/image_index.h"
+#include "run/receive_ring.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/byte_string.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/program_args.h"
+#include "toolkit/pump.h"
+#include "toolkit/qt_text.h"
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+namespace {
+
+// The integer a text begins with, or def.
+int LeadingInteger(const std::string& text, int def) {
+  const std::string t(toolkit::TrimBlanks(text));
+  int value = def;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
+  return r.ec == std::errc() ? value : def;
+}
+
+QListWidgetItem* RowListItem(const RowItem& row) {
+  auto* item = new QListWidgetItem(ToQ(row.Text));
+  item->setData(Qt::UserRole, row.Channel);
+  return item;
+}
+
+}  // namespace
+
+TfrmRun::RunEngine::RunEngine(TfrmRun& window) : run(window) {
+  Decoder.AlertState = &AlertState;
+  Decoder.TimePrefix = [this](const TRXREC* rec) { return Rows.TimePrefix(Acq.SampleCount, rec); };
+  Rows.MaxLines = [] {
+    return frmRunConf ? LeadingInteger(FromQ(frmRunConf->txtCSVLines->text()), 1000) : 1000;
+  };
+}
+
+void TfrmRun::RunEngine::StartRun() {
+  DecodeSettings& s = Decoder.Settings;
+  if (frmRFConf) {
+    s.Pwm0 = FromQ(frmRFConf->txtPWM0->text());
+    s.Pwm1 = FromQ(frmRFConf->txtPWM1->text());
+  }
+  if (frmRunConf) {
+    s.DisplayedDigits =
+        std::clamp(LeadingInteger(FromQ(frmRunConf->cboDisplayedDigits->currentText()), 0), 0, 8);
+    s.RejectBadContent = frmRunConf->chkReject->isChecked();
+  }
+  s.IdFilter = run.IdFilter;
+  s.IdFilterList = run.IdFilterList;
+  s.LsePresent = frmHardware && frmHardware->LSEPresent;
+  s.LseSensor = frmHardware ? frmHardware->LSESensor : 0;
+  for (std::size_t k = 0; k < 4; ++k) s.ReceiverNames[k] = FromQ(run.lblChannel[k]->text());
+  Acq.AlwaysHexa = run.AlwaysHexa;
+  Rows.NoFiles = run.NoFiles;
+  Rows.ResultsBase = run.ResultsBase;
+  Rows.FullListSize = run.FullListSize;
+  Rows.DataListSize = run.DataListSize;
+  Rows.RunMode = run.RunMode;
+  Rows.IpcMode = frmMain && frmMain->IpcMode;
+}
+
+void TfrmRun::RunEngine::Release() {
+  Rows.ReadList1.clear();
+  Rows.ReadList2.clear();
+  Rows.ClearIds();
+  Decoder.Settings.IdFilterList.clear();
+}
+
+// ---- The slicer's side ----
+
+void TfrmRun::RunEngine::DecodeSymbols(TRXREC& rec) {
+  Decoder.DecodeSymbols(rec);
+}
+
+bool TfrmRun::RunEngine::DecodeFrame(TRXREC& rec, int channel) {
+  Decoder.CurrentCandidate = Acq.CurrentCandidate;
+  return Decoder.DecodeFrame(rec, channel);
+}
+
+void TfrmRun::RunEngine::RowChosen(TRXREC& rec) {
+  Decoder.CurrentCandidate = Acq.CurrentCandidate;
+  Decoder.CommitRow(rec);
+}
+
+void TfrmRun::RunEngine::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
+  Rows.WriteResultRow(channel, rec, accepted);
+}
+
+void TfrmRun::RunEngine::Log(const std::string& line) {
+  LogAdd(line);
+}
+
+bool TfrmRun::RunEngine::Yield() {
+  toolkit::ProcessMessages();
+  return run.Running && run.RunGeneration == Generation;
+}
+
+void TfrmRun::RunEngine::ScrollGauges() {}
+
+bool TfrmRun::RunEngine::LsePresent() const {
+  return frmHardware && frmHardware->LSEPresent;
+}
+
+// ---- The row writer's side ----
+
+void TfrmRun::RunEngine::CountEMCFrame(int, TRXREC&) {}
+void TfrmRun::RunEngine::CountTSTLFFrame(int, TRXREC&) {}
+
+void TfrmRun::RunEngine::ChannelActivity(int channel) {
+  if (channel >= 0 && channel < kChannelCount)
+    Acq.ChannelAttachments[static_cast<std::size_t>(channel)].Activity = 100;
+}
+
+void TfrmRun::RunEngine::AddFullRow(const RowItem& row, int maxItems) {
+  QListWidget* list = run.lstFull;
+  list->addItem(RowListItem(row));
+  while (list->count() > maxItems && list->count() > 0) delete list->takeItem(0);
+  if (run.chkAutoScrollFull->isChecked() && list->count() > 0)
+    list->setCurrentRow(list->count() - 1);
+  run.lblNbFull->setText(QString::number(list->count()));
+}
+
+bool TfrmRun::RunEngine::Supervising() {
+  return false;
+}
+void TfrmRun::RunEngine::SuperviseFrame(TRXREC&) {}
+bool TfrmRun::RunEngine::DruckGraphical() {
+  return false;
+}
+bool TfrmRun::RunEngine::DtlgGraphical() {
+  return false;
+}
+
+void TfrmRun::RunEngine::RepaintBargraph() {
+  run.lstGraphic->viewport()->update();
+}
+
+namespace {
+std::string BarLine(const ResultRows& rows, int j) {
+  const auto k = static_cast<std::size_t>(j);
+  return ";" + rows.IdTexts[k] + ";" + std::to_string(rows.IdRows[k]) + ";" + rows.IdDisplay[k];
+}
+}  // namespace
+
+void TfrmRun::RunEngine::AddBar() {
+  run.lstGraphic->addItem(QString());
+}
+
+void TfrmRun::RunEngine::RewriteBar(int j) {
+  if (QListWidgetItem* item = run.lstGraphic->item(j)) item->setText(ToQ(BarLine(Rows, j)));
+}
+
+void TfrmRun::RunEngine::AddIdLine(const std::string& id) {
+  run.lstID->addItem(ToQ(id));
+}
+
+void TfrmRun::RunEngine::SetIdLine(int j, const std::string& id) {
+  if (QListWidgetItem* item = run.lstID->item(j)) item->setText(ToQ(id));
+}
+
+int TfrmRun::RunEngine::SelectedId() {
+  return run.lstID->currentRow();
+}
+
+void TfrmRun::RunEngine::ShowIdRows(int, const std::deque<RowItem>& rows) {
+  QListWidget* list = run.lstDatas;
+  list->clear();
+  for (const RowItem& row : rows) list->addItem(RowListItem(row));
+  run.lblNbID->setText(QString::number(list->count()));
+  if (run.chkAutoScrollDatas->isChecked() && list->count() > 0)
+    list->setCurrentRow(list->count() - 1);
+}
+
+void TfrmRun::RunEngine::ShowGauge(int j, const std::string&) {
+  if (j < 0 || j >= static_cast<int>(run.GaugeFrames.size())) return;
+  QFrame* frame = run.GaugeFrames[static_cast<std::size_t>(j)];
+  frame->resize(frame->width(), 160);
+  frame->show();
+}
+
+void TfrmRun::RunEngine::UpdateGauge(int, const GaugeValues&) {}
+void TfrmRun::RunEngine::UpdateGaugeFromCandidate(int) {
+  TFrameGraphic& g =
+      Decoder.FrameGraphics[static_cast<std::size_t>(std::clamp(Acq.CurrentCandidate, 0, kFrameGraphics - 1))];
+  g.Shown.fill(false);
+}
+std::string TfrmRun::RunEngine::LseSpeedText() {
+  return {};
+}
+void TfrmRun::RunEngine::AfterRow() {}
+
+// ---- The window's entry points ----
+
+void TfrmRun::CreateEngine() {
+  Engine = std::make_unique<RunEngine>(*this);
+}
+
+bool TfrmRun::AttributeDescriptions() {
+  std::array<std::string, kChannelCount> names;
+  for (std::size_t k = 0; k < 4; ++k) names[k] = FromQ(lblChannel[k]->text());
+  std::vector<AttributionColumn> columns;
+  if (frmRunConf) {
+    struct Column {
+      QCheckBox* chk;
+      QComboBox* cbo;
+      QToolButton* fsk;
+      QListWidget* frames;
+    };
+    const Column c[4] = {
+        {frmRunConf->chk1, frmRunConf->cbo1, frmRunConf->butAskFsk1, frmRunConf->lstFrames1},
+        {frmRunConf->chk2, frmRunConf->cbo2, frmRunConf->butAskFsk2, frmRunConf->lstFrames2},
+        {frmRunConf->chk3, frmRunConf->cbo3, frmRunConf->butAskFsk3, frmRunConf->lstFrames3},
+        {frmRunConf->chk4, frmRunConf->cbo4, frmRunConf->butAskFsk4, frmRunConf->lstFrames4}};
+    for (const Column& col : c) {
+      AttributionColumn a;
+      a.Checked = col.chk->isChecked();
+      a.Receiver = FromQ(col.cbo->currentText());
+      a.Modulation = FromQ(col.fsk->text());
+      for (int i = 0; i < col.frames->count(); ++i) a.Frames.push_back(FromQ(col.frames->item(i)->text()));
+      columns.push_back(std::move(a));
+    }
+  }
+  const bool ok = Engine->Acq.AttributeDescriptions(names, columns);
+  QLabel* receivers[4] = {lblRecepteur1, lblRecepteur2, lblRecepteur3, lblRecepteur4};
+  for (int k = 0; k < 4; ++k) {
+    const bool holds = Engine->Acq.HoldsDescriptions(k);
+    receivers[k]->setEnabled(holds);
+    SetImageIndex(imgCh[static_cast<std::size_t>(k)], holds ? 2 : 5);
+    if (k > 0) {
+      QLabel* askFsk = imgAskFsk[static_cast<std::size_t>(k - 1)];
+      askFsk->setVisible(holds);
+      askFsk->setProperty("imageIndex", Engine->Acq.ChannelAttachments[static_cast<std::size_t>(k)].Fsk);
+    }
+  }
+  return ok;
+}
+
+void TfrmRun::CopyDescription(int slot, int index) {
+  Engine->Acq.CopyDescription(slot, index);
+}
+
+void TfrmRun::SliceSamples(int channel, int level) {
+  Engine->Acq.SliceSamples(channel, level);
+}
+
+void TfrmRun::DecodeSymbols(TRXREC& rec) {
+  Engine->DecodeSymbols(rec);
+}
+
+bool TfrmRun::DecodeFrame(TRXREC& rec, int channel) {
+  return Engine->DecodeFrame(rec, channel);
+}
+
+std::string TfrmRun::FieldValue(TRXREC& rec, int field, int firstBit) {
+  return Engine->Decoder.FieldValue(rec, field, firstBit);
+}
+
+std::string TfrmRun::ComputedValue(TRXREC& rec, int k) {
+  return Engine->Decoder.ComputedValue(rec, k);
+}
+
+bool TfrmRun::IDInFilterList(const std::string& id) const {
+  return Engine->Decoder.IDInFilterList(id);
+}
+
+std::string TfrmRun::TimePrefix(const TRXREC* rec) const {
+  return Engine->Rows.TimePrefix(Engine->Acq.SampleCount, rec);
+}
+
+void TfrmRun::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
+  Engine->Rows.WriteResultRow(channel, rec, accepted);
+}
+
+int TfrmRun::SaveLastAcquisitions() {
+  return ::SaveLastAcquisitions(frmMain->LastAcquisitionsFile, ReceiveRing);
+}
+
+void TfrmRun::tmrAcquisitionsTimer() {
+  tmrAcquisitions->stop();
+  if (!Running || State != RunState::Running) return;
+  const unsigned generation = RunGeneration;
+  // Armed again however the drain ends, unless the run it belongs to is over.
+  struct Rearm {
+    TfrmRun* run;
+    unsigned generation;
+    ~Rearm() {
+      if (run->Running && run->RunGeneration == generation) run->tmrAcquisitions->start();
+    }
+  } rearm{this, generation};
+  Engine->Generation = generation;
+  QAction* source = frmMain->mnuReloadLast;
+  const int tag = source->property("Tag").toInt();
+  if (tag == 0) {
+    if (!Engine->Acq.DrainLive([this] { return ReadRingByte(); })) return;
+  } else if (tag == 1) {
+    Engine->Acq.Replay(frmMain->LastAcquisitionsFile);
+    if (RunGeneration != generation) return;
+    source->setProperty("Tag", 2);
+    source->setEnabled(true);
+  }
+  if (toolkit::FirstArgument().find("+EV3") != std::string::npos) Engine->ScrollGauges();
+}

@@ -1,0 +1,57 @@
+// The run window's engine: the slicer, the decoder and the row writer, with the window's side of
+// each (lists, lamps, log, the message loop).
+#pragma once
+
+#include "run/alert_state.h"
+#include "run/decoder.h"
+#include "run/result_rows.h"
+#include "run/slicer.h"
+#include "run/tfrm_run.h"
+
+struct TfrmRun::RunEngine final : SlicerHost, RowHost {
+  explicit RunEngine(TfrmRun& window);
+
+  // Settings of the windows copied at run start.
+  void StartRun();
+  // Drops the lists and tables (the window is closing).
+  void Release();
+
+  TfrmRun& run;
+  Acquisition Acq{*this};
+  FrameDecoder Decoder;
+  ResultRows Rows{*this};
+  TAlertState AlertState;
+  unsigned Generation = 0;  // the run generation the current drain belongs to
+
+  // The slicer's side.
+  void DecodeSymbols(TRXREC& rec) override;
+  bool DecodeFrame(TRXREC& rec, int channel) override;
+  void RowChosen(TRXREC& rec) override;
+  void WriteResultRow(int channel, TRXREC& rec, bool accepted) override;
+  void Log(const std::string& line) override;
+  bool Yield() override;
+  void ScrollGauges() override;
+  bool LsePresent() const override;
+
+  // The row writer's side.
+  void CountEMCFrame(int channel, TRXREC& rec) override;
+  void CountTSTLFFrame(int channel, TRXREC& rec) override;
+  void ChannelActivity(int channel) override;
+  void AddFullRow(const RowItem& row, int maxItems) override;
+  bool Supervising() override;
+  void SuperviseFrame(TRXREC& rec) override;
+  bool DruckGraphical() override;
+  bool DtlgGraphical() override;
+  void RepaintBargraph() override;
+  void AddBar() override;
+  void RewriteBar(int j) override;
+  void AddIdLine(const std::string& id) override;
+  void SetIdLine(int j, const std::string& id) override;
+  int SelectedId() override;
+  void ShowIdRows(int j, const std::deque<RowItem>& rows) override;
+  void ShowGauge(int j, const std::string& id) override;
+  void UpdateGauge(int j, const GaugeValues& values) override;
+  void UpdateGaugeFromCandidate(int j) override;
+  std::string LseSpeedText() override;
+  void AfterRow() override;
+};

@@ -1,0 +1,405 @@
+// Run start and stop: everything a run needs is set up in order, and taken down again by the
+// stop, also after a start that failed half-way.
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "app/tfrm_lf_confirm.h"
+#include "app/tfrm_lf_stop.h"
+#include "app/tfrm_log.h"
+#include "app/tfrm_main.h"
+#include "link/tfrm_hardware.h"
+#include "platform/program_folder.h"
+#include "run/image_index.h"
+#include "run/tfrm_run.h"
+#include "run/tfrm_run_engine.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/byte_string.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/key_state.h"
+#include "toolkit/number_text.h"
+#include "toolkit/prompts.h"
+#include "toolkit/pump.h"
+#include "toolkit/qt_text.h"
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+namespace {
+
+// A start step that cannot go on: logged by StartRun, which then stops the run.
+struct StartFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void SetLampAfterStop(QLabel* lamp) {
+  if (ImageIndex(lamp) == 3) SetImageIndex(lamp, 2);
+}
+
+}  // namespace
+
+void TfrmRun::butRunClick() {
+  if (toolkit::IsLeftCtrlDown() && !toolkit::IsAltDown()) {
+    panInformations->show();
+    return;
+  }
+  // A click while the run is being started or stopped is no toggle.
+  if (State == RunState::Starting || State == RunState::Stopping) return;
+  if (Running)
+    StopRun();
+  else
+    StartRun();
+}
+
+int TfrmRun::StartRun() {
+  if (State != RunState::Idle) return 1;
+  if (frmMain->NoConfiguration) {
+    toolkit::ShowMessage("You must load a configuration or create one new");
+    return 1;
+  }
+  Engine->Acq.SampleCount = -1;
+  // The plug-ins start here once they exist.
+
+  State = RunState::Starting;
+  const unsigned generation = ++RunGeneration;
+  // A stop that ran while the message loop ran inside a step has already taken the run down.
+  auto stopped = [this, generation] { return RunGeneration != generation; };
+  butRun->setText(QStringLiteral("INIT.."));
+  butRun->setEnabled(false);
+  butRun->repaint();
+  Running = true;
+
+  try {
+    // Manual frames, the one of the last manual run selected again.
+    const QString last = ToQ(LastManualFrame);
+    SelectManualFrame("", 0, 0, 0);
+    cboManualFrames->setCurrentIndex(-1);
+    cboManualFrames->setEditText(QString());
+    if (const int i = cboManualFrames->findText(last, Qt::MatchExactly); !last.isEmpty() && i >= 0)
+      cboManualFrames->setCurrentIndex(i);
+
+    LogClear();
+    for (QListWidget* l : {lstFull, static_cast<QListWidget*>(lstGraphic), lstID, lstDatas})
+      l->clear();
+    Engine->Rows.ClearIds();
+
+    if (!CheckConfigurations()) throw StartFailure("");
+    if (stopped()) return 1;
+
+    NoFiles = frmRunConf->chkNoFiles->isChecked();
+    Engine->Acq.AcquisitionFilter = frmHardware->chkAcqFilter->isChecked();
+    ResultsBase.clear();
+    ResultsFolder.clear();
+    if (!NoFiles && !MakeResultsDirectory()) throw StartFailure("");
+
+    for (QAction* a : {frmMain->mnuHardware, frmMain->mnuNewConfiguration,
+                       frmMain->mnuLoadConfiguration, frmMain->mnuSaveConfiguration,
+                       frmMain->mnuAutoUpdateconfiguration, frmMain->mnuQuit})
+      a->setEnabled(false);
+    frmMain->mnuReloadLast->setEnabled(true);
+    frmMain->mnuSaveLast->setEnabled(false);
+    for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
+    CopyRunDisplayOptions();
+
+    // Boards: a failed connection has logged its reason.
+    bool boardsOk = true;
+    if (frmHardware->chkTx->isChecked()) {
+      const bool ok = frmHardware->ConnectTx();
+      if (stopped()) return 1;
+      SetImageIndex(imgOrvoTx, ok ? 3 : 4);
+      boardsOk = boardsOk && ok;
+    }
+    if (frmHardware->chkRx->isChecked()) {
+      const bool ok = frmHardware->ConnectRx();
+      if (stopped()) return 1;
+      SetImageIndex(imgOrvoRx, ok ? 3 : 4);
+      boardsOk = boardsOk && ok;
+    }
+    if (!boardsOk) throw StartFailure("");
+
+    frmHardware->GetReceiversList();
+    QLabel* found[4] = {frmHardware->lblChannel1, frmHardware->lblChannel2,
+                        frmHardware->lblChannel3, frmHardware->lblChannel4};
+    for (std::size_t k = 0; k < 4; ++k) lblChannel[k]->setText(found[k]->text());
+
+    if (!AttributeDescriptions()) {
+      if (frmMain->IpcMode) frmMain->show();
+      show();
+      LogShow();
+      throw StartFailure("");
+    }
+    if (stopped()) return 1;
+
+    Engine->Acq.FilterHistory.fill(0);
+
+    // Tx board: level 1, its reply unchecked, then the board's settling time.
+    frmHardware->WriteByte(frmHardware->TxHandle, 0x11);
+    frmHardware->WriteByte(frmHardware->TxHandle, 0x01);
+    frmHardware->ReadByteTimeout(frmHardware->TxHandle);
+    toolkit::ProcessMessages();
+    toolkit::SleepPumping(1500);
+    if (stopped()) return 1;
+
+    panLF->setEnabled(true);
+    RunMode = frmMain->CurrentLFMode();
+    iStateLF = 0;
+    switch (RunMode) {
+      case 0:
+        butSend->setEnabled(true);
+        cboManualFrames->setEnabled(true);
+        break;
+      case 1:
+        lblSCRIPTElapsed->clear();
+        lblSCRIPTCommande->clear();
+        butReExecStop->setEnabled(true);
+        RunStartTime = SteadyMs();
+        Engine->Rows.AwaitedId.clear();
+        Engine->Rows.AwaitedIdSeen = false;
+        break;
+      case 2:
+      case 3:
+        (RunMode == 2 ? lblBRODCycle : lblINDCycle)->setText(QStringLiteral("0"));
+        (RunMode == 2 ? lblBRODElapsed : lblINDElapsed)->setText(QStringLiteral("00h 00mn 00s"));
+        CyclicCycle = 1;
+        RunStartTime = SteadyMs();
+        SentFrameCount = 0;
+        break;
+      default:
+        // The EMC and TSTLF cycles add their preparation here.
+        RunStartTime = SteadyMs();
+        break;
+    }
+    tmrLF->start(50);
+
+    if (frmHardware->chkRx->isChecked()) {
+      PortHandle rx = frmHardware->RxHandle;
+      int enable = 0;
+      if (lblRecepteur2->isEnabled()) enable |= 1;
+      if (lblRecepteur3->isEnabled()) enable |= 2;
+      if (lblRecepteur4->isEnabled()) enable |= 4;
+      int fsk = 0xF8;
+      const auto& att = Engine->Acq.ChannelAttachments;
+      if (att[1].Fsk) fsk -= 0x08;
+      if (att[2].Fsk) fsk -= 0x10;
+      if (att[3].Fsk) fsk -= 0x20;
+      const std::uint8_t values[3][2] = {{0x87, 0xFF},
+                                         {0x07, static_cast<std::uint8_t>(enable)},
+                                         {0x87, static_cast<std::uint8_t>(fsk)}};
+      for (const auto& v : values) {
+        frmHardware->WriteFourBytes(rx, 0x0C, 0x80, v[0], v[1]);
+        frmHardware->ReadByteTimeout(rx);
+        frmHardware->ReadByteTimeout(rx);
+      }
+      frmHardware->WriteByte(rx, 0x04);
+      frmHardware->WriteByte(rx, 0x00);
+      if (frmHardware->ReadByteTimeout(rx) != 0xFB) {
+        LogAdd("Hardware command 0x04 not recognized");
+        LogShow();
+        throw StartFailure("");
+      }
+      if (frmHardware->SetBaudRate(rx, 1000000)) {
+        LogAdd("Error to change the baudrate on this port");
+        LogShow();
+        throw StartFailure("");
+      }
+    }
+    if (stopped()) return 1;
+
+    IdFilter = IDFilterMode();
+    lblNbFull->setText(QStringLiteral("-"));
+    lblNbID->setText(QStringLiteral("-"));
+    for (auto& a : Engine->Acq.ChannelAttachments) a.Activity = 0;
+
+    Engine->Acq.TriggerMode = frmHardware->chkRxPin2Used->isChecked();
+    if (Engine->Acq.TriggerMode) {
+      std::uint8_t mask = 0x0E;
+      if (frmHardware->chkTriggerChan1->isChecked()) mask &= ~0x02;
+      if (frmHardware->chkTriggerChan2->isChecked()) mask &= ~0x04;
+      if (frmHardware->chkTriggerChan3->isChecked()) mask &= ~0x08;
+      Engine->Acq.TriggerMask = mask;
+      SetImageIndex(imgCh[0], 1);
+      lblChannel[0]->setText(QStringLiteral("Trigger"));
+      lblRecepteur1->setEnabled(true);
+    }
+
+    IdFilterList.clear();
+    {
+      std::string text = IDFilterText();
+      text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+      for (std::size_t pos = 0; pos <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', pos), text.size());
+        IdFilterList.push_back(text.substr(pos, comma - pos));
+        pos = comma + 1;
+      }
+      if (text.empty()) IdFilterList.clear();
+    }
+    UpdateGraphicColumns();
+    Engine->StartRun();
+    Engine->Rows.StartRun();
+    Engine->Acq.Reset();
+    SetUpAlert();
+    if (stopped()) return 1;
+
+    Engine->Acq.SampleCount = 0;
+    Engine->Generation = generation;
+    tmrAcquisitions->start(80);
+    if (!StartReception()) throw StartFailure("");
+
+    LFLevelIndex = StartLevel();
+    Reception.NoDataCount = 0;
+    DtlgTestInput.clear();
+    Engine->Acq.TriggerHigh = false;
+  } catch (const std::exception& e) {
+    if (*e.what()) LogAdd(std::string("Run not started: ") + e.what());
+    if (!stopped()) StopRun();
+    return 1;
+  }
+
+  butRun->setText(QStringLiteral("STOP"));
+  butRun->setEnabled(true);
+  shaRun->show();
+  frmMain->LockForRun();
+  State = RunState::Running;
+  return 0;
+}
+
+void TfrmRun::SetUpAlert() {
+  TAlertState& a = Engine->AlertState;
+  a = TAlertState{};
+  a.Active = frmRunConf->chkAlertActive->isChecked();
+  if (!a.Active) return;
+  TfrmRunConf* c = frmRunConf;
+  a.TimeOutEnabled = c->chkTimeOut->isChecked();
+  const auto timeOut = toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(c->txtTimeOut->text())));
+  a.TimeOut = timeOut ? static_cast<int>(*timeOut) : 1;
+  a.Field1 = FromQ(c->txtAlertField1->text());
+  a.Field2 = FromQ(c->txtAlertField2->text());
+  a.WarnAbove = c->chkAlertSup1->isChecked();
+  a.WarnBelow = c->chkAlertInf1->isChecked();
+  a.WarnThresholdText = FromQ(c->txtAlertThreshold1->text());
+  a.WarnThreshold = toolkit::ParseFloat(a.WarnThresholdText).value_or(0);
+  a.WarnFix = c->chkAlertFix1->isChecked();
+  a.WarnBlink500 = c->chkAlertBlink1_500->isChecked();
+  a.WarnBlink1000 = c->chkAlertBlink1_1000->isChecked();
+  a.WarnBlink2000 = c->chkAlertBlink1_2000->isChecked();
+  a.WarnWave = c->chkAlertWaveYes1->isChecked();
+  a.AlertAbove = c->chkAlertSup2->isChecked();
+  a.AlertBelow = c->chkAlertInf2->isChecked();
+  a.AlertThresholdText = FromQ(c->txtAlertThreshold2->text());
+  a.AlertThreshold = toolkit::ParseFloat(a.AlertThresholdText).value_or(0);
+  a.AlertFix = c->chkAlertFix2->isChecked();
+  a.AlertBlink500 = c->chkAlertBlink2_500->isChecked();
+  a.AlertBlink1000 = c->chkAlertBlink2_1000->isChecked();
+  a.AlertBlink2000 = c->chkAlertBlink2_2000->isChecked();
+  a.AlertWave = c->chkAlertWaveYes2->isChecked();
+  auto wave = [](bool chosen, const QLineEdit* edit, const char* level, std::string& file) {
+    if (!chosen) return;
+    const std::string name = FromQ(edit->text());
+    if (!std::filesystem::exists(name)) {
+      toolkit::ShowMessage(std::string(level) + " configuration: Audio file \"" + name +
+                           "\" not found");
+      return;
+    }
+    file = name;
+  };
+  wave(a.WarnWave, c->txtAlertWave1, "WARNING", a.WarnWaveFile);
+  wave(a.AlertWave, c->txtAlertWave2, "ALERT", a.AlertWaveFile);
+}
+
+void TfrmRun::StopRun() {
+  if (State == RunState::Stopping) return;
+  const bool wasStarting = State == RunState::Starting;
+  State = RunState::Stopping;
+  ++RunGeneration;
+  butRun->setText(QStringLiteral("START"));
+  butRun->setEnabled(true);
+  Running = false;
+
+  QAction* reload = frmMain->mnuReloadLast;
+  for (QAction* a : {frmMain->mnuHardware, frmMain->mnuNewConfiguration,
+                     frmMain->mnuLoadConfiguration, frmMain->mnuSaveConfiguration,
+                     frmMain->mnuAutoUpdateconfiguration, frmMain->mnuQuit})
+    a->setEnabled(true);
+  reload->setEnabled(false);
+  frmMain->mnuSaveLast->setEnabled(reload->property("Tag").toInt() == 0);
+  reload->setProperty("Tag", 0);
+
+  StopReception();
+  tmrAcquisitions->stop();
+  tmrLF->stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  frmHardware->CloseRx();
+  frmHardware->CloseTx();
+  SetLampAfterStop(imgOrvoTx);
+  SetLampAfterStop(imgOrvoRx);
+
+  shaRun->hide();
+  frmMain->UnlockAfterRun();
+  butSendStop->hide();
+  if (frmLFConfirm) frmLFConfirm->hide();
+  if (frmLFStop) frmLFStop->hide();
+  panLF->setEnabled(true);
+  butSend->setEnabled(false);
+
+  switch (RunMode) {
+    case 0:
+      cboManualFrames->setEnabled(false);
+      if (!wasStarting) LastManualFrame = FromQ(cboManualFrames->currentText());
+      break;
+    case 1:
+      butReExecStop->setEnabled(false);
+      break;
+    default:
+      break;
+  }
+  State = RunState::Idle;
+}
+
+bool TfrmRun::MakeResultsDirectory() {
+  namespace fs = std::filesystem;
+  const std::time_t now = Clock(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &t);
+  const fs::path configuration(frmMain->ConfigurationName);
+  const std::string stem = configuration.stem().string();
+  const std::string base = platform::ProgramFile(std::string(stamp) + "_" + stem);
+  // Two starts within one second get folders of their own: a run never writes into another's.
+  std::string folder = base;
+  for (int n = 2; fs::exists(folder); ++n) folder = base + "_" + std::to_string(n);
+  std::error_code ec;
+  if (!fs::create_directory(folder, ec)) {
+    LogAdd("The results folder " + folder + " could not be created: " + ec.message());
+    LogShow();
+    return false;
+  }
+  ResultsFolder = folder;
+  lblDirectory->setText(ToQ(folder + " "));
+  lblDirectory->setToolTip(ToQ(folder));
+  frmMain->mnuSaveConfigurationClick();
+  const std::string copy = folder + "/" + configuration.filename().string();
+  fs::copy_file(configuration, copy, fs::copy_options::overwrite_existing, ec);
+  if (!ec) ::chmod(copy.c_str(), 0444);
+  ResultsBase = folder + "/" + stem;
+  return true;
+}
