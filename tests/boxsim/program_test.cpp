@@ -133,6 +133,25 @@ TEST(Program, RxBoardStreamsTheGivenFile) {
   EXPECT_EQ(program.Stop(SIGTERM), 0);
 }
 
+TEST(Program, LfFaultOptionsReachTheTxBoard) {
+  ScratchFolder scratch;
+  Program program({"--frame-period", "20", "--ignore-stops", "1", "--fe-before-fc", "--folder",
+                   scratch.Path().string()});
+  ASSERT_EQ(program.FirstLine(), scratch.Path().string());
+  PortClient tx((scratch.Path() / "COM1").string());
+  // A continuous frame: FE before FC, then a frame every 20 ms; the first stop goes by.
+  tx.Send({0x03, 0x05, 0x09, 0x05, 0x00, 0x0A, 0x00, 0x00, 0x01, 0x01, 0x4A});
+  EXPECT_EQ(tx.Read(2), (Bytes{0xFE, 0xFC}));
+  tx.Send({0x00});
+  EXPECT_EQ(tx.Read(3), (Bytes{0xFE, 0xFE, 0xFE}));
+  tx.Send({0x00});
+  Bytes last = tx.Read(1);
+  while (last == Bytes{0xFE}) last = tx.Read(1);
+  EXPECT_EQ(last, Bytes{0xFF});
+  tx.Close();
+  EXPECT_EQ(program.Stop(SIGTERM), 0);
+}
+
 TEST(Program, RefusesAnUnknownOption) {
   Program program({"--txx", "3"});
   ASSERT_TRUE(program.Started());

@@ -279,6 +279,74 @@ bool BoardPort::WaitSamplesSent(std::uint64_t count, std::chrono::milliseconds t
   return changed_.wait_for(lock, timeout, [&] { return samplesSent_ >= count; });
 }
 
+void BoardPort::RequireTx(const char* what) const {
+  if (kind_ != BoardKind::Tx) {
+    throw std::logic_error(std::string("boxsim: ") + what + ": the Rx board has no LF output");
+  }
+}
+
+int BoardPort::LfLevelCode() const {
+  RequireTx("LfLevelCode");
+  std::lock_guard lock(mutex_);
+  return firmware_.LfLevelCode();
+}
+
+std::vector<LfEmission> BoardPort::Emissions() const {
+  RequireTx("Emissions");
+  std::lock_guard lock(mutex_);
+  return firmware_.Emissions();
+}
+
+void BoardPort::ClearEmissions() {
+  RequireTx("ClearEmissions");
+  std::lock_guard lock(mutex_);
+  firmware_.ClearEmissions();
+}
+
+bool BoardPort::WaitEmissions(std::size_t count, std::chrono::milliseconds timeout) const {
+  RequireTx("WaitEmissions");
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return firmware_.Emissions().size() >= count; });
+}
+
+bool BoardPort::Emitting() const {
+  RequireTx("Emitting");
+  std::lock_guard lock(mutex_);
+  return firmware_.Emitting();
+}
+
+std::uint64_t BoardPort::FeSent() const {
+  RequireTx("FeSent");
+  std::lock_guard lock(mutex_);
+  return firmware_.FeSent();
+}
+
+bool BoardPort::WaitFeSent(std::uint64_t count, std::chrono::milliseconds timeout) const {
+  RequireTx("WaitFeSent");
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return firmware_.FeSent() >= count; });
+}
+
+void BoardPort::SetFramePeriod(std::chrono::milliseconds period) {
+  RequireTx("SetFramePeriod");
+  if (period.count() < 0) throw std::invalid_argument("boxsim: negative frame period");
+  std::lock_guard lock(mutex_);
+  firmware_.SetFramePeriod(period);
+}
+
+void BoardPort::SetIgnoredStops(int count) {
+  RequireTx("SetIgnoredStops");
+  CheckRange("ignored stops", count, 0, 255);
+  std::lock_guard lock(mutex_);
+  firmware_.SetIgnoredStops(count);
+}
+
+void BoardPort::SetFeBeforeFc(bool on) {
+  RequireTx("SetFeBeforeFc");
+  std::lock_guard lock(mutex_);
+  firmware_.SetFeBeforeFc(on);
+}
+
 void BoardPort::Serve() {
   bool lineDown = false;
   std::vector<std::uint8_t> chunk;
@@ -321,7 +389,11 @@ void BoardPort::Serve() {
         Feed(chunk, now);
         if (closes > 0) HangUp();
       }
-      if (!chunk.empty()) changed_.notify_all();
+      // The LF output goes on by the clock, with or without bytes from the PC.
+      std::vector<Firmware::Output> reports;
+      firmware_.Advance(Clock::now(), reports);
+      Queue(reports);
+      if (!chunk.empty() || !reports.empty()) changed_.notify_all();
     }
     if (closes > 0) {
       if (down) ClearLine();
@@ -339,13 +411,19 @@ void BoardPort::Serve() {
 int BoardPort::PollTimeout(bool lineDown) const {
   int timeout = -1;
   if (lineDown) timeout = watch_ >= 0 ? kRecheckWithWatchMs : kRecheckWithoutWatchMs;
-  if (!lineDown && !replies_.empty()) {
-    const auto wait = replies_.front().due - Clock::now();
-    // A reply that is due waits for POLLOUT instead of a time-out.
-    if (wait > Clock::duration::zero()) {
-      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-      timeout = static_cast<int>(std::min<long long>(ms, 60'000));
-    }
+  const auto until = [&timeout](Clock::time_point due) {
+    const auto ms = std::max<long long>(
+        std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count(), 0);
+    const int wait = static_cast<int>(std::min<long long>(ms, 60'000));
+    if (timeout < 0 || wait < timeout) timeout = wait;
+  };
+  // A reply that is due waits for POLLOUT instead of a time-out.
+  if (!lineDown && !replies_.empty() && replies_.front().due > Clock::now()) {
+    until(replies_.front().due);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto next = firmware_.NextDue()) until(*next);
   }
   if (streamTick_ && (timeout < 0 || timeout > kStreamTickMs)) timeout = kStreamTickMs;
   return timeout;
@@ -430,12 +508,19 @@ void BoardPort::ClearLine() {
 
 void BoardPort::Feed(const std::vector<std::uint8_t>& chunk, Clock::time_point now) {
   if (chunk.empty()) return;
-  std::vector<std::uint8_t> bytes = firmware_.Receive(chunk);
-  if (bytes.empty()) return;
-  auto due = now + delay_;
+  auto at = now + delay_;
   // A shorter delay set meanwhile must not overtake replies already waiting.
-  if (!replies_.empty() && replies_.back().due > due) due = replies_.back().due;
-  replies_.push_back({due, std::move(bytes)});
+  if (!replies_.empty() && replies_.back().due > at) at = replies_.back().due;
+  std::vector<Firmware::Output> outputs;
+  firmware_.Receive(chunk, at, outputs);
+  Queue(outputs);
+}
+
+void BoardPort::Queue(std::vector<Firmware::Output>& outputs) {
+  for (Firmware::Output& output : outputs) {
+    if (!replies_.empty() && replies_.back().due > output.due) output.due = replies_.back().due;
+    replies_.push_back({output.due, std::move(output.bytes)});
+  }
 }
 
 void BoardPort::WriteDue(bool lineDown) {

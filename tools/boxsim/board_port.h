@@ -59,6 +59,17 @@ class BoardPort final : public Board {
   std::uint64_t SamplesSent() const override;
   bool WaitSamplesSent(std::uint64_t count, std::chrono::milliseconds timeout) const override;
 
+  int LfLevelCode() const override;
+  std::vector<LfEmission> Emissions() const override;
+  void ClearEmissions() override;
+  bool WaitEmissions(std::size_t count, std::chrono::milliseconds timeout) const override;
+  bool Emitting() const override;
+  std::uint64_t FeSent() const override;
+  bool WaitFeSent(std::uint64_t count, std::chrono::milliseconds timeout) const override;
+  void SetFramePeriod(std::chrono::milliseconds period) override;
+  void SetIgnoredStops(int count) override;
+  void SetFeBeforeFc(bool on) override;
+
  private:
   using Clock = std::chrono::steady_clock;
   struct Reply {
@@ -78,6 +89,8 @@ class BoardPort final : public Board {
   // Leaves the slave as a real port is after its last close: no unread input, not exclusive.
   void ClearLine();
   void Feed(const std::vector<std::uint8_t>& chunk, Clock::time_point now);
+  // Queues what the firmware has due, never ahead of a reply already waiting.
+  void Queue(std::vector<Firmware::Output>& outputs);
   void WriteDue(bool lineDown);
   // Sends the stream bytes due by the clock; sets streamTick_ while a stream runs or waits.
   void Stream(bool lineDown);
@@ -85,6 +98,7 @@ class BoardPort final : public Board {
   void FlushSlaveInput();
   int PollTimeout(bool lineDown) const;
   void RequireRx(const char* what) const;
+  void RequireTx(const char* what) const;
 
   const BoardKind kind_;
   const int comNumber_;

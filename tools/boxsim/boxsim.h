@@ -18,6 +18,23 @@ struct ReceivedByte {
   std::chrono::steady_clock::time_point at;
 };
 
+// One LF command the Tx board took: a frame command (03 ...) or a carrier (12 ...).
+struct LfEmission {
+  std::vector<std::uint8_t> command;  // as received
+  bool carrier = false;
+  // Level code of the last 11 cc before it; -1 when none came since the start.
+  int levelCode = -1;
+  // Frame: the number of frames (0 = until stopped), the interframe in ms, the chips its
+  // run-length pairs stand for ('0' and '1', a multiple of four) and the chip duration its
+  // bit-time bytes give.
+  int count = 0;
+  int interframe = 0;
+  std::string chips;
+  int chipUs = 0;
+  // Carrier: its duration in ms (its 2 us count rounded down).
+  int carrierMs = 0;
+};
+
 // Behaviour of one board; every setter may be called while the box runs, and throws
 // std::invalid_argument for a value out of its range.
 class Board {
@@ -40,7 +57,9 @@ class Board {
   // No reply at all to any command.
   virtual void SetSilent(bool silent) = 0;
   // No reply to one command: a framed command by its command byte (0xB8, 0xB2, 0xB4), any other
-  // by its first byte (0x07, 0x0C, 0x04, 0x11). The board still acts on it.
+  // by its first byte (0x07, 0x0C, 0x04, 0x11, 0x03, 0x12, 0x00, 0xFF). The board still acts on
+  // it. For the LF commands the reply is the acknowledgement (FC, ED) or the FF answering 00 and
+  // FF; the FE of each frame and the FF at the natural end of a burst or carrier still come.
   virtual void SetCommandSilent(int command, bool silent) = 0;
   // Delay before every reply.
   virtual void SetReplyDelay(std::chrono::milliseconds delay) = 0;
@@ -92,6 +111,32 @@ class Board {
   // Samples (two a byte) written to the port since the start, over every stream.
   virtual std::uint64_t SamplesSent() const = 0;
   virtual bool WaitSamplesSent(std::uint64_t count, std::chrono::milliseconds timeout) const = 0;
+
+  // LF output of the Tx board; the Rx board has none and throws std::logic_error for all of
+  // these. A frame command is answered FC, then FE at the end of each frame and FF after the
+  // last; frames follow each other at chips x chip duration + interframe. A carrier is answered
+  // ED, then FF after its time. 00 stops at once (FF); FF lets the frame under way finish (FE)
+  // and then ends (FF). Any other command, and a close of the port, drops the emission without
+  // a word. The emission starts when its acknowledgement is due (after the reply delay).
+  //
+  // Level code of the last 11 cc; -1 when none came since the start.
+  virtual int LfLevelCode() const = 0;
+  // Every frame and carrier command taken since the start or the last ClearEmissions.
+  virtual std::vector<LfEmission> Emissions() const = 0;
+  virtual void ClearEmissions() = 0;
+  virtual bool WaitEmissions(std::size_t count, std::chrono::milliseconds timeout) const = 0;
+  // A burst or a carrier is under way.
+  virtual bool Emitting() const = 0;
+  // FE bytes sent (or due) since the start, those of SetFeBeforeFc included.
+  virtual std::uint64_t FeSent() const = 0;
+  virtual bool WaitFeSent(std::uint64_t count, std::chrono::milliseconds timeout) const = 0;
+  // Frame period of the frame commands taken from now on, in place of the one their bytes give
+  // (the interframe then adds nothing); 0 goes back to the bytes.
+  virtual void SetFramePeriod(std::chrono::milliseconds period) = 0;
+  // In each emission the board lets the first count stop commands (00) go by (0..255).
+  virtual void SetIgnoredStops(int count) = 0;
+  // A frame command is answered FE FC instead of FC.
+  virtual void SetFeBeforeFc(bool on) = 0;
 };
 
 struct Options {

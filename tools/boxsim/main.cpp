@@ -29,7 +29,10 @@ constexpr const char* kUsage =
     "  --silent tx|rx    that board answers nothing\n"
     "  --busy tx|rx      that board's port is held by another program\n"
     "  --stream FILE     recorded stream bytes the Rx board sends first, then idle\n"
-    "  --trace           print the bytes each board receives\n";
+    "  --frame-period MS the Tx board emits a frame every MS ms, whatever its bytes say\n"
+    "  --ignore-stops N  the Tx board lets the first N stops (00) of each emission go by\n"
+    "  --fe-before-fc    the Tx board answers a frame command FE FC instead of FC\n"
+    "  --trace           print the bytes each board receives and the Tx board's emissions\n";
 
 int ToInt(std::string_view text) {
   int value = 0;
@@ -57,6 +60,9 @@ struct Settings {
   int delayMs = 0;
   std::vector<std::string> silent, busy;
   std::string stream;
+  int framePeriodMs = 0;
+  int ignoredStops = 0;
+  bool feBeforeFc = false;
   bool trace = false;
 };
 
@@ -66,6 +72,10 @@ Settings Parse(int argc, char** argv) {
     const std::string_view flag = argv[i];
     if (flag == "--trace") {
       s.trace = true;
+      continue;
+    }
+    if (flag == "--fe-before-fc") {
+      s.feBeforeFc = true;
       continue;
     }
     if (flag == "--help" || flag == "-h") {
@@ -93,6 +103,10 @@ Settings Parse(int argc, char** argv) {
       s.delayMs = ToInt(value);
     } else if (flag == "--stream") {
       s.stream = value;
+    } else if (flag == "--frame-period") {
+      s.framePeriodMs = ToInt(value);
+    } else if (flag == "--ignore-stops") {
+      s.ignoredStops = ToInt(value);
     } else if (flag == "--silent" || flag == "--busy") {
       if (value != "tx" && value != "rx")
         throw std::invalid_argument("tx or rx after " + std::string(flag));
@@ -115,6 +129,19 @@ void Trace(const char* name, const boxsim::Board& board, std::size_t& shown) {
   }
   shown = received.size();
   std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void TraceEmissions(const boxsim::Board& tx, std::size_t& shown) {
+  const auto emissions = tx.Emissions();
+  for (; shown < emissions.size(); ++shown) {
+    const boxsim::LfEmission& e = emissions[shown];
+    if (e.carrier) {
+      std::fprintf(stderr, "Tx carrier: level %d, %d ms\n", e.levelCode, e.carrierMs);
+    } else {
+      std::fprintf(stderr, "Tx frame: level %d, count %d, interframe %d ms, chip %d us, chips %s\n",
+                   e.levelCode, e.count, e.interframe, e.chipUs, e.chips.c_str());
+    }
+  }
 }
 
 }  // namespace
@@ -148,6 +175,9 @@ int main(int argc, char** argv) {
     for (const std::string& which : settings.busy)
       (which == "tx" ? box.Tx() : box.Rx()).SetBusy(true);
     if (!settings.stream.empty()) box.Rx().PlayFile(settings.stream);
+    box.Tx().SetFramePeriod(std::chrono::milliseconds(settings.framePeriodMs));
+    box.Tx().SetIgnoredStops(settings.ignoredStops);
+    box.Tx().SetFeBeforeFc(settings.feBeforeFc);
 
     std::printf("%s\n", box.PortFolder().c_str());
     std::fflush(stdout);
@@ -157,7 +187,7 @@ int main(int argc, char** argv) {
     for (const int com : settings.options.deadComs) std::fprintf(stderr, ", COM%d dead", com);
     std::fprintf(stderr, "\n");
 
-    std::size_t txShown = 0, rxShown = 0;
+    std::size_t txShown = 0, rxShown = 0, emissionsShown = 0;
     const timespec tick{0, 100'000'000};
     while (true) {
       const int signal = settings.trace ? sigtimedwait(&stopSignals, nullptr, &tick)
@@ -166,6 +196,7 @@ int main(int argc, char** argv) {
       if (settings.trace) {
         Trace("Tx", box.Tx(), txShown);
         Trace("Rx", box.Rx(), rxShown);
+        TraceEmissions(box.Tx(), emissionsShown);
       }
     }
   } catch (const std::exception& e) {
