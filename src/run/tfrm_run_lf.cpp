@@ -115,6 +115,11 @@ void TfrmRun::SendLFFrame(int frameIndex, int count, int interframe) {
     LogAdd("LF frame not sent: no LF frame " + std::to_string(frameIndex));
     return;
   }
+  if (entry->CommandText.empty()) {
+    // The frame command was refused when it was built (and logged there): nothing to send.
+    if (Running) SetImageIndex(imgOrvoTx, 4);
+    return;
+  }
   if (entry->CommandText.size() > kMaxCommandText) {
     LogAdd("LF frame not sent: the frame '" + entry->FrameName + "' is longer than 256 bytes");
     return;
@@ -180,7 +185,7 @@ void TfrmRun::butSendStopClick() {
       toolkit::SleepPumping(10);
       if (iStateLF == 1) return;
     }
-    if (panDLLTraces->isVisible())
+    if (!panDLLTraces->isHidden())
       lstTraces->addItem(QStringLiteral("*********** Retry STOPF ************"));
   }
 }

@@ -1,0 +1,168 @@
+// LF frames, carriers and stops sent to the simulated Tx board.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+
+#include "boxsim.h"
+#include "common/log_lines.h"
+#include "common/program_fixture.h"
+#include "frames/chip_encoder.h"
+#include "frames/item_string.h"
+#include "frames/tfrm_lf_conf.h"
+#include "link/tfrm_hardware.h"
+#include "run/image_index.h"
+#include "run/tfrm_run.h"
+#include "run/tx_link.h"
+
+namespace {
+
+std::string Frame(const std::string& name, const std::string& content) {
+  std::string item;
+  item = SetItemField(item, "Name", name);
+  item = SetItemField(item, "Freq", "125.0");
+  item = SetItemField(item, "Content", content);
+  item = SetItemField(item, "Baudrate", "3906");
+  item = SetItemField(item, "Coding", "0");
+  item = SetItemField(item, "Data", "1");
+  return item;
+}
+
+std::vector<std::uint8_t> Bytes(const boxsim::Board& board) {
+  std::vector<std::uint8_t> out;
+  for (const auto& b : board.Received()) out.push_back(b.value);
+  return out;
+}
+
+class LFSimTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    box_ = std::make_unique<boxsim::Box>();
+    setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    StartProgram("");
+    ASSERT_TRUE(frmHardware->ConnectTx());
+    std::vector<std::string> log;
+    ASSERT_TRUE(frmLFConf->LFFrameTable.LFConfig({Frame("Wake", "A5h"), Frame("Long", "FFFFh")},
+                                                 DefaultLFChoices(), log));
+    frmRun->Running = true;
+    frmRun->LFLevelIndex = 6;
+    box_->Tx().ClearReceived();
+  }
+  void TearDown() override {
+    frmRun->Running = false;
+    ProgramTest::TearDown();
+    box_.reset();
+    unsetenv("TELLAVIX_PORTS");
+  }
+  void Prepare(int frame) {
+    ASSERT_EQ(frmRun->ApplyFrameParameters(frame, "", "", ""), 0);
+    LFFrameEntryAt(frame)->CommandText = BuildLFFrameCommand(frame);
+  }
+  int TxLamp() const { return ImageIndex(frmRun->imgOrvoTx); }
+  std::unique_ptr<boxsim::Box> box_;
+};
+
+TEST_F(LFSimTest, AFrameGoesOutWithTheLevelInForceAndItsCountAndInterframe) {
+  Prepare(0);
+  frmRun->SendLFFrame(0, 3, 10);
+  EXPECT_EQ(TxLamp(), 3);
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, std::chrono::seconds(5)));
+  const boxsim::LfEmission e = box_->Tx().Emissions()[0];
+  EXPECT_EQ(e.levelCode, 0x2E);
+  EXPECT_EQ(e.count, 3);
+  EXPECT_EQ(e.interframe, 10);
+  EXPECT_EQ(e.chips, EncodeFrameText("A5h", 0));
+  // The burst reports its three frames, and the end of the burst.
+  ASSERT_TRUE(box_->Tx().WaitFeSent(3, std::chrono::seconds(5)));
+  int counted = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (counted < 3 && std::chrono::steady_clock::now() < end) {
+    counted += frmRun->CountTxSentFrames();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(counted, 3);
+}
+
+TEST_F(LFSimTest, AcknowledgementsSetTheTxLamp) {
+  Prepare(0);
+  struct Case {
+    const char* what;
+    bool silent, feFirst;
+    int lamp;
+  };
+  // A board that reports a frame before acknowledging it has not understood the command.
+  for (const Case c : {Case{"silent", true, false, 4}, Case{"FE first", false, true, 4},
+                       Case{"normal", false, false, 3}}) {
+    SCOPED_TRACE(c.what);
+    box_->Tx().SetSilent(c.silent);
+    box_->Tx().SetFeBeforeFc(c.feFirst);
+    const auto start = std::chrono::steady_clock::now();
+    frmRun->SendLFFrame(0, 1, 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(TxLamp(), c.lamp);
+    if (c.silent) {
+      EXPECT_GE(waited, std::chrono::milliseconds(1500));
+    }
+    QCoreApplication::processEvents();
+  }
+  // Without a run the wait ends at the first silent read and the lamp stays as it was.
+  box_->Tx().SetSilent(true);
+  frmRun->Running = false;
+  const auto start = std::chrono::steady_clock::now();
+  frmRun->SendLFFrame(0, 1, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_EQ(TxLamp(), 3);
+}
+
+TEST_F(LFSimTest, CarriersCountInTwoMicrosecondUnits) {
+  frmRun->SendLFCarrier(1);
+  EXPECT_EQ(TxLamp(), 3);
+  frmRun->SendLFCarrier(1000);
+  const std::vector<std::uint8_t> expected = {0x11, 0x2E, 0x12, 0x05, 0x09, 0x05, 0x00, 0x01,
+                                              0x01, 0x02, 0xF4, 0x11, 0x2E, 0x12, 0x05, 0x09,
+                                              0x05, 0x00, 0x01, 0x08, 0xA2, 0x20};
+  EXPECT_EQ(Bytes(box_->Tx()), expected);
+  ASSERT_TRUE(box_->Tx().WaitEmissions(2, std::chrono::seconds(5)));
+  EXPECT_EQ(box_->Tx().Emissions()[1].carrierMs, 1000);
+
+  // Durations the count cannot carry are refused before anything is sent.
+  box_->Tx().ClearReceived();
+  LogClear();
+  for (std::int64_t ms : {std::int64_t{0}, kMaxCarrierMs + 1}) frmRun->SendLFCarrier(ms);
+  frmRun->SendLFFrame(0, 256, 0);
+  EXPECT_TRUE(Bytes(box_->Tx()).empty());
+  EXPECT_EQ(LogLines().size(), 3u);
+}
+
+TEST_F(LFSimTest, StopRetriesUntilTheBoardEndsTheEmission) {
+  Prepare(1);
+  box_->Tx().SetIgnoredStops(1);
+  frmRun->SendLFFrame(1, 0, 5);  // continuous
+  ASSERT_TRUE(box_->Tx().WaitFeSent(1, std::chrono::seconds(5)));
+  frmRun->butSendStop->show();
+  frmRun->panDLLTraces->show();
+  frmRun->iStateLF = 2;
+  // Stands in for the emission state machine: the board's FF makes it ready again.
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [] {
+    for (int b; (b = frmHardware->ReadByte(frmHardware->TxHandle)) >= 0;)
+      if (b == 0xFF) frmRun->iStateLF = 1;
+  });
+  watcher.start(5);
+  box_->Tx().ClearReceived();
+  frmRun->butSendStopClick();
+  EXPECT_EQ(frmRun->iStateLF, 1);
+  EXPECT_TRUE(frmRun->butSendStop->isHidden());
+  EXPECT_EQ(Bytes(box_->Tx()), (std::vector<std::uint8_t>{0x00, 0x00}));
+  ASSERT_EQ(frmRun->lstTraces->count(), 1);
+  EXPECT_EQ(frmRun->lstTraces->item(0)->text().toStdString(),
+            "*********** Retry STOPF ************");
+  EXPECT_FALSE(box_->Tx().Emitting());
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Whole runs against the box simulator over pseudo-terminals: start, Rx set-up, telegrams to
+// result rows and files, stops and failed starts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "boxsim.h"
+#include "common/log_lines.h"
+#include "common/program_fixture.h"
+#include "frames/tfrm_rf_conf.h"
+#include "link/tfrm_hardware.h"
+#include "run/image_index.h"
+#include "run/tfrm_run.h"
+#include "run/tfrm_run_engine.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/list_text.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+// Readings of the receiver-type ADC: RF 433.92MHz and RF 315.00MHz.
+constexpr int k433 = 200;
+constexpr int k315 = 130;
+// 9600 bauds: a chip of 52 us is 5 samples of 10 us.
+constexpr int kChipSamples = 5;
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::uint8_t> Bytes(const boxsim::Board& board) {
+  std::vector<std::uint8_t> out;
+  for (const auto& b : board.Received()) out.push_back(b.value);
+  return out;
+}
+
+// Manchester standard: 1 -> "10", 0 -> "01".
+std::string Manchester(const std::string& bits) {
+  std::string chips;
+  for (char b : bits) chips += b == '1' ? "10" : "01";
+  return chips;
+}
+
+class RunSimTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    box_ = std::make_unique<boxsim::Box>();
+    setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    box_->Tx().SetChannelLevel(0, 0);
+    box_->Tx().SetChannelLevel(1, k433);
+    box_->Tx().SetChannelLevel(2, 0);
+    box_->Tx().SetChannelLevel(3, k315);
+  }
+  void TearDown() override {
+    if (frmRun && frmRun->Running) frmRun->StopRun();
+    ProgramTest::TearDown();
+    box_.reset();
+    unsetenv("TELLAVIX_PORTS");
+  }
+  // A configuration with one description on the 433.92 MHz receiver and, when asked, the same
+  // on the 315 MHz one; both FSK.
+  void Configure(bool twoReceivers) {
+    std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
+    std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
+    StartProgram("");
+    toolkit::SetListItems(frmRFConf->lstFrames,
+                          {"Name:Tpms\xAC" "Preamble:AAAh\xAC" "Baudrate:9600\xAC" "Coding:0\xAC"
+                           "Fields:ID;8;0;1;;Y;;;\xAC"});
+    frmRunConf->chk1->setChecked(true);
+    frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
+    frmRunConf->butAskFsk1->setText(QStringLiteral("FSK"));
+    toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
+    frmRunConf->chk2->setChecked(twoReceivers);
+    frmRunConf->cbo2->setCurrentText(QStringLiteral("RF 315.00MHz"));
+    frmRunConf->butAskFsk2->setText(QStringLiteral("FSK"));
+    toolkit::SetListItems(frmRunConf->lstFrames2, {"Tpms"});
+  }
+  // Pumps the program until done() or a generous time-out.
+  template <class Done>
+  bool PumpUntil(Done done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+  void ExpectIdle() {
+    EXPECT_FALSE(frmRun->Running);
+    EXPECT_EQ(frmRun->State, TfrmRun::RunState::Idle);
+    EXPECT_EQ(FromQ(frmRun->butRun->text()), "START");
+    EXPECT_TRUE(frmRun->butRun->isEnabled());
+    EXPECT_EQ(frmHardware->TxHandle, nullptr);
+    EXPECT_EQ(frmHardware->RxHandle, nullptr);
+    EXPECT_FALSE(frmRun->tmrAcquisitions->isActive());
+    EXPECT_FALSE(frmRun->tmrLF->isActive());
+    EXPECT_TRUE(frmMain->mnuHardware->isEnabled());
+    EXPECT_TRUE(frmMain->cboMode->isEnabled());
+  }
+
+  std::unique_ptr<boxsim::Box> box_;
+};
+
+TEST_F(RunSimTest, TelegramsBecomeRowsInTheResultFiles) {
+  Configure(true);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  EXPECT_EQ(FromQ(frmRun->butRun->text()), "STOP");
+  EXPECT_TRUE(box_->Rx().Streaming());
+  EXPECT_EQ(box_->Rx().PcBaud(), 1000000);
+
+  // The Rx set-up ends with the channels in use (1 and 3), both FSK, and the stream switch.
+  const std::vector<std::uint8_t> tail = {0x0C, 0x80, 0x87, 0xFF, 0x0C, 0x80, 0x07, 0x05,
+                                          0x0C, 0x80, 0x87, 0xD0, 0x04, 0x00};
+  const auto rx = Bytes(box_->Rx());
+  ASSERT_GE(rx.size(), tail.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(rx.end() - static_cast<long>(tail.size()), rx.end()), tail);
+
+  box_->Rx().QueueTelegram(1, Manchester("101010101010" "01011010"), kChipSamples, 300);
+  box_->Rx().QueueTelegram(3, Manchester("101010101010" "11000011"), kChipSamples, 300);
+  ASSERT_TRUE(PumpUntil([] { return frmRun->lstFull->count() >= 2; }))
+      << frmRun->lstFull->count();
+  frmRun->StopRun();
+  ExpectIdle();
+
+  const std::string base = frmRun->ResultsBase;
+  EXPECT_EQ(fs::path(base).filename().string(), "Test");
+  const std::string full = FileText(base + "_Full#000001.xml");
+  EXPECT_EQ(full.rfind("<?xml version=\"1.0\"?>\r\n<ROWDATA>\r\n<ROW  _RTime=\"", 0), 0u) << full;
+  EXPECT_NE(full.find("Channel=\"1-RF 433.92MHz\" Desc=\"Tpms\" Hex=\"5A[SSS]\" ID=\"5A\" "), std::string::npos)
+      << full;
+  EXPECT_NE(full.find("Channel=\"3-RF 315.00MHz\" Desc=\"Tpms\" Hex=\"C3[SS0]\" ID=\"C3\" "), std::string::npos)
+      << full;
+  EXPECT_EQ(full.substr(full.size() - 12), "</ROWDATA>\r\n");
+  const std::string id = FileText(base + "_5A#000001.xml");
+  EXPECT_NE(id.find("ID=\"5A\""), std::string::npos) << id;
+  EXPECT_EQ(id.find("ID=\"C3\""), std::string::npos);
+  EXPECT_EQ(frmRun->lstID->count(), 2);
+}
+
+TEST_F(RunSimTest, AnUnacknowledgedStreamSwitchStopsTheRun) {
+  Configure(false);
+  box_->Rx().SetCommandSilent(0x04, true);
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  EXPECT_EQ(LogLines().back(), "Hardware command 0x04 not recognized");
+  ExpectIdle();
+  EXPECT_TRUE(box_->Rx().WaitHangUps(1, std::chrono::seconds(5)));
+  EXPECT_TRUE(box_->Tx().WaitHangUps(1, std::chrono::seconds(5)));
+}
+
+TEST_F(RunSimTest, AMissingTxBoardBringsBackTheIdleState) {
+  Configure(false);
+  box_->Tx().SetSilent(true);
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  ExpectIdle();
+  EXPECT_EQ(ImageIndex(frmRun->imgOrvoTx), 4);
+}
+
+TEST_F(RunSimTest, NoConfigurationOpensNoPort) {
+  StartProgram("");
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  EXPECT_EQ(prompts_.MessageTexts(),
+            std::vector<std::string>{"You must load a configuration or create one new"});
+  EXPECT_TRUE(Bytes(box_->Tx()).empty());
+  EXPECT_TRUE(Bytes(box_->Rx()).empty());
+  EXPECT_EQ(FromQ(frmRun->butRun->text()), "START");
+}
+
+TEST_F(RunSimTest, AStopDuringTheSettlingWaitEndsTheStart) {
+  Configure(false);
+  QTimer::singleShot(400, [] { frmRun->StopRun(); });
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  ExpectIdle();
+  EXPECT_FALSE(box_->Rx().Streaming());
+}
+
+std::time_t FixedClock(std::time_t* out) {
+  std::tm t{};
+  t.tm_year = 2016 - 1900;
+  t.tm_mon = 3;
+  t.tm_mday = 30;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  t.tm_sec = 3;
+  t.tm_isdst = -1;
+  const std::time_t v = std::mktime(&t);
+  if (out) *out = v;
+  return v;
+}
+
+TEST_F(RunSimTest, ResultsFolderIsNamedByStartTimeAndNeverShared) {
+  Configure(false);
+  frmRun->Clock = FixedClock;
+  NoBoards();
+  frmRunConf->chk1->setChecked(false);  // no receiver to look for
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  const std::string folder = Home("20160430_090503_Test");
+  EXPECT_EQ(frmRun->ResultsBase, folder + "/Test");
+  ASSERT_TRUE(fs::exists(folder + "/Test.cfg"));
+  EXPECT_EQ(fs::status(folder + "/Test.cfg").permissions() & fs::perms::owner_write,
+            fs::perms::none);
+  frmRun->StopRun();
+  // A second start within the same second gets a folder of its own.
+  ASSERT_EQ(frmRun->StartRun(), 0);
+  EXPECT_EQ(frmRun->ResultsBase, folder + "_2/Test");
+  frmRun->StopRun();
+
+  // A folder that cannot be created is reported and stops the run.
+  fs::permissions(home_, fs::perms::owner_write, fs::perm_options::remove);
+  if (::access(home_.c_str(), W_OK) == 0) GTEST_SKIP() << "root writes anywhere";
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  ExpectIdle();
+}
+
+}  // namespace
