@@ -157,14 +157,20 @@ TEST_F(RunSimTest, TelegramsBecomeRowsInTheResultFiles) {
   EXPECT_EQ(frmRun->lstID->count(), 2);
 }
 
-TEST_F(RunSimTest, AnUnacknowledgedStreamSwitchStopsTheRun) {
+TEST_F(RunSimTest, ARefusedStreamSwitchStopsTheRun) {
   Configure(false);
-  box_->Rx().SetCommandSilent(0x04, true);
-  EXPECT_EQ(frmRun->StartRun(), 1);
-  EXPECT_EQ(LogLines().back(), "Hardware command 0x04 not recognized");
-  ExpectIdle();
-  EXPECT_TRUE(box_->Rx().WaitHangUps(1, std::chrono::seconds(5)));
-  EXPECT_TRUE(box_->Tx().WaitHangUps(1, std::chrono::seconds(5)));
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "no reply" : "FA");
+    box_->Rx().SetSpeedSwitchReply(0xFA);
+    box_->Rx().SetCommandSilent(0x04, silent);
+    const int hangUps = box_->Rx().HangUps();
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    EXPECT_EQ(LogLines().back(), "Hardware command 0x04 not recognized");
+    ExpectIdle();
+    EXPECT_TRUE(box_->Rx().WaitHangUps(hangUps + 1, std::chrono::seconds(5)));
+    EXPECT_FALSE(box_->Rx().Streaming());
+    EXPECT_EQ(prompts_.records.back().text, "frmLog");
+  }
 }
 
 TEST_F(RunSimTest, AMissingTxBoardBringsBackTheIdleState) {

@@ -347,6 +347,13 @@ void BoardPort::SetFeBeforeFc(bool on) {
   firmware_.SetFeBeforeFc(on);
 }
 
+void BoardPort::SetSpeedSwitchReply(int reply) {
+  RequireRx("SetSpeedSwitchReply");
+  CheckRange("speed switch reply", reply, 0, 255);
+  std::lock_guard lock(mutex_);
+  firmware_.SetSpeedSwitchReply(static_cast<std::uint8_t>(reply));
+}
+
 void BoardPort::Serve() {
   bool lineDown = false;
   std::vector<std::uint8_t> chunk;

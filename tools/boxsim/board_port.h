@@ -69,6 +69,7 @@ class BoardPort final : public Board {
   void SetFramePeriod(std::chrono::milliseconds period) override;
   void SetIgnoredStops(int count) override;
   void SetFeBeforeFc(bool on) override;
+  void SetSpeedSwitchReply(int reply) override;
 
  private:
   using Clock = std::chrono::steady_clock;

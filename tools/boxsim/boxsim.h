@@ -137,6 +137,9 @@ class Board {
   virtual void SetIgnoredStops(int count) = 0;
   // A frame command is answered FE FC instead of FC.
   virtual void SetFeBeforeFc(bool on) = 0;
+  // Rx board: the byte that answers the speed switch (04 00), 0xFB by default; any other byte
+  // refuses it and the board stays in command mode.
+  virtual void SetSpeedSwitchReply(int reply) = 0;
 };
 
 struct Options {

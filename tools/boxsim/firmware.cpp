@@ -157,8 +157,8 @@ void Firmware::Execute(std::span<const std::uint8_t> command, TimePoint at,
       RegisterCommand(command, reply);
       break;
     case kSpeedSwitch:
-      reply = {0xFB};
-      streaming_ = true;
+      reply = {speedSwitchReply_};
+      streaming_ = speedSwitchReply_ == 0xFB;
       break;
     case kLfLevel:
       lfLevel_ = command[1];

@@ -64,6 +64,7 @@ class Firmware {
   void SetFramePeriod(std::chrono::microseconds period) { framePeriod_ = period; }
   void SetIgnoredStops(int count) { ignoredStops_ = count; }
   void SetFeBeforeFc(bool on) { feBeforeFc_ = on; }
+  void SetSpeedSwitchReply(std::uint8_t reply) { speedSwitchReply_ = reply; }
 
   // Check byte of the framed command: 0xFF minus the low 8 bits of the sum of the first six.
   static std::uint8_t FrameCheck(std::span<const std::uint8_t, 6> head);
@@ -104,6 +105,7 @@ class Firmware {
   std::chrono::microseconds framePeriod_{0};
   int ignoredStops_ = 0;
   bool feBeforeFc_ = false;
+  std::uint8_t speedSwitchReply_ = 0xFB;
 };
 
 }  // namespace boxsim
