@@ -21,6 +21,7 @@
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
+#include "run/receive_ring.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "runconf/tfrm_run_conf.h"
@@ -82,7 +83,8 @@ class RunSimTest : public ProgramTest {
   void Configure(bool twoReceivers) {
     std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
     std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
-    StartProgram("");
+    // The receiver types are also given on the command line, for runs without the box.
+    StartProgram("+REC0302");
     toolkit::SetListItems(frmRFConf->lstFrames,
                           {"Name:Tpms\xAC" "Preamble:AAAh\xAC" "Baudrate:9600\xAC" "Coding:0\xAC"
                            "Fields:ID;8;0;1;;Y;;;\xAC"});
@@ -155,6 +157,46 @@ TEST_F(RunSimTest, TelegramsBecomeRowsInTheResultFiles) {
   EXPECT_NE(id.find("ID=\"5A\""), std::string::npos) << id;
   EXPECT_EQ(id.find("ID=\"C3\""), std::string::npos);
   EXPECT_EQ(frmRun->lstID->count(), 2);
+}
+
+// The row text after its _ATime attribute.
+std::string AfterClock(const std::string& row) {
+  const auto at = row.find("_PTime=");
+  return at == std::string::npos ? row : row.substr(at);
+}
+std::string RTime(const std::string& row) {
+  return row.substr(0, row.find(" _ATime="));
+}
+
+TEST_F(RunSimTest, SavedAcquisitionsReplayIntoTheSameRows) {
+  Configure(true);
+  ASSERT_EQ(frmRun->StartRun(), 0);
+  box_->Rx().QueueTelegram(1, Manchester("101010101010" "00010010"), kChipSamples, 1000);
+  ASSERT_TRUE(PumpUntil([] { return frmRun->lstFull->count() >= 1; }));
+  frmRun->StopRun();
+  std::vector<std::string> live;
+  for (int i = 0; i < frmRun->lstFull->count(); ++i) live.push_back(FromQ(frmRun->lstFull->item(i)->text()));
+
+  // Saving is offered after a live run; every received byte becomes four.
+  ASSERT_TRUE(frmMain->mnuSaveLast->isEnabled());
+  frmMain->LastAcquisitionsFile = Home("last.bin");
+  ASSERT_EQ(frmRun->SaveLastAcquisitions(), 1);
+  EXPECT_EQ(fs::file_size(Home("last.bin")), 4u * ReceiveRing.ReceivedCount());
+
+  // Replayed without the box: the same rows at the same times.
+  NoBoards();
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  frmMain->mnuReloadLast->setProperty("Tag", 1);
+  ASSERT_TRUE(PumpUntil([] { return frmMain->mnuReloadLast->property("Tag").toInt() == 2; }));
+  EXPECT_TRUE(frmMain->mnuReloadLast->isEnabled());
+  ASSERT_EQ(frmRun->lstFull->count(), static_cast<int>(live.size()));
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    const std::string replayed = FromQ(frmRun->lstFull->item(static_cast<int>(i))->text());
+    EXPECT_EQ(RTime(replayed), RTime(live[i]));
+    EXPECT_EQ(AfterClock(replayed), AfterClock(live[i]));
+  }
+  frmRun->StopRun();
+  EXPECT_FALSE(frmMain->mnuSaveLast->isEnabled());  // a replay is not saved again
 }
 
 TEST_F(RunSimTest, ARefusedStreamSwitchStopsTheRun) {
