@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QListWidget>
@@ -277,6 +280,29 @@ TEST_F(RunSimTest, ResultsFolderIsNamedByStartTimeAndNeverShared) {
   if (::access(home_.c_str(), W_OK) == 0) GTEST_SKIP() << "root writes anywhere";
   EXPECT_EQ(frmRun->StartRun(), 1);
   ExpectIdle();
+}
+
+TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsFromTheWindows) {
+  Configure(false);
+  NoBoards();
+  frmRunConf->chk1->setChecked(false);
+  frmRunConf->chkNoFiles->setChecked(true);
+  frmRunConf->rdbIDManual->setChecked(true);
+  frmRunConf->txtID->setText(QStringLiteral(" 12AB , 34CD"));
+  frmHardware->chkRxPin2Used->setChecked(true);
+  frmHardware->chkTriggerChan2->setChecked(true);
+  const auto before = std::distance(fs::directory_iterator(home_), fs::directory_iterator());
+  ASSERT_EQ(frmRun->StartRun(), 0);
+  EXPECT_EQ(frmRun->IdFilter, 1);
+  EXPECT_EQ(frmRun->IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
+  EXPECT_EQ(frmRun->Engine->Decoder.Settings.IdFilterList, frmRun->IdFilterList);
+  EXPECT_TRUE(frmRun->Engine->Acq.TriggerMode);
+  EXPECT_EQ(frmRun->Engine->Acq.TriggerMask, 0x0A);
+  EXPECT_EQ(FromQ(frmRun->lblChannel[0]->text()), "Trigger");
+  // Without files no folder is made and nothing is saved.
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_), fs::directory_iterator()), before);
+  EXPECT_EQ(frmRun->ResultsBase, "");
+  frmRun->StopRun();
 }
 
 }  // namespace
