@@ -1,1 +1,772 @@
 #include "run/slicer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "toolkit/byte_string.h"
+
+namespace {
+
+constexpr int kMaxSymbols = 1024;
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+constexpr std::uint8_t kMajority[8] = {0, 0, 0, 1, 0, 1, 1, 1};
+constexpr const char* kNoDescription = "Error=\"(No corresponding description)\" ";
+
+// Symbol characters as automaton inputs; anything else never appears in a window.
+int SymbolClass(char c) {
+  switch (c) {
+    case '0':
+      return 0;
+    case '1':
+      return 1;
+    case '<':
+      return 2;
+    case '>':
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+// Matching automaton of a chip pattern: state = longest prefix of the pattern that ends the
+// symbols seen, so a sliding-window compare costs one lookup per symbol. A run of one level
+// gives up to six equal symbols, so the automaton also keeps, per state and level, the state
+// after k of them and the first k that completes the pattern.
+struct Automaton {
+  int size = 0;                     // pattern length; 0: the pattern can never match
+  std::vector<std::int32_t> next;   // [state * 4 + symbol class]
+  std::vector<std::int32_t> after;  // [(state * 2 + level) * 7 + k], k = 0..6
+  std::vector<std::int8_t> hit;     // [state * 2 + level]: first k completing it, 0 none
+
+  explicit Automaton(const std::string& pattern = {}) {
+    const int n = static_cast<int>(pattern.size());
+    std::vector<int> cls(pattern.size());
+    for (int j = 0; j < n; ++j)
+      if ((cls[j] = SymbolClass(pattern[j])) < 0) return;
+    if (n == 0) return;
+    size = n;
+    next.assign(static_cast<std::size_t>(n + 1) * 4, 0);
+    next[cls[0]] = 1;
+    int restart = 0;
+    for (int j = 1; j <= n; ++j) {
+      for (int c = 0; c < 4; ++c) next[j * 4 + c] = next[restart * 4 + c];
+      if (j == n) break;
+      next[j * 4 + cls[j]] = j + 1;
+      restart = next[restart * 4 + cls[j]];
+    }
+    after.assign(static_cast<std::size_t>(n + 1) * 14, 0);
+    hit.assign(static_cast<std::size_t>(n + 1) * 2, 0);
+    for (int st = 0; st <= n; ++st) {
+      for (int level = 0; level < 2; ++level) {
+        int x = st;
+        after[(st * 2 + level) * 7] = x;
+        for (int k = 1; k <= 6; ++k) {
+          x = next[x * 4 + level];
+          after[(st * 2 + level) * 7 + k] = x;
+          if (x == n && hit[st * 2 + level] == 0) hit[st * 2 + level] = static_cast<std::int8_t>(k);
+        }
+      }
+    }
+  }
+};
+
+std::string Inverted(const std::string& chips) {
+  std::string out = chips;
+  for (char& c : out) {
+    if (c == '0')
+      c = '1';
+    else if (c == '1')
+      c = '0';
+    else
+      return {};
+  }
+  return out;
+}
+
+// The sample bytes of n pairs from p that hold the same sliced levels as want.
+std::size_t QuietPairs(const unsigned char* p, std::size_t n, unsigned sliced, unsigned want) {
+  std::size_t i = 0;
+  // Four pairs at a time: the sample is the second byte of each pair.
+  const std::uint64_t mask = 0x0100010001000100ull * sliced;
+  const std::uint64_t same = 0x0100010001000100ull * (want & sliced);
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t w;
+    std::memcpy(&w, p + 2 * i, sizeof w);
+    if ((w & mask) != same) break;
+  }
+  while (i < n && ((p[2 * i + 1] ^ want) & sliced) == 0) ++i;
+  return i;
+}
+
+// A run of length samples: 0 for '<', 1..6 chips, 7 for six chips and '>'.
+std::uint8_t RunSymbols(const std::array<int, 7>& t, std::int64_t length) {
+  if (length < t[0]) return 0;
+  for (int k = 1; k <= 6; ++k)
+    if (length < t[k]) return static_cast<std::uint8_t>(k);
+  return 7;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+struct Acquisition::Impl {
+  // One attached description: its record and what the slicer derives from it.
+  struct Slot {
+    TRXREC* rec = nullptr;
+    std::array<int, 7> threshold{};
+    int longest = 0;  // a run at least this long is six chips and '>'
+    // The symbols of shorter runs by their length: 0 '<', 1..6 chips, 7 six chips and '>'.
+    std::vector<std::uint8_t> runSymbols;
+    int window = 0;       // PreambleChipCount
+    int patternSize = 0;  // length of PreambleChips
+    bool pwm = false;
+    Automaton fwd;
+    Automaton inv;  // Biphase-S received with the other polarity
+    // The window is as long as the pattern: a completed pattern is a match, so whole runs
+    // can go through the automaton's run tables.
+    bool whole = false;
+    int state = 0;
+    int stateInv = 0;
+    // The hunting window, written into the record only when needed; kept as runs of one
+    // symbol, newest last.
+    struct Token {
+      char c;
+      std::uint8_t n;
+    };
+    std::vector<Token> ring;
+    std::uint64_t ringMask = 0;
+    std::uint64_t ringPos = 0;
+  };
+
+  // All descriptions of a channel see the same runs, so the run is counted once per channel.
+  struct Channel {
+    std::vector<Slot> slots;
+    int last = -1;  // level of the current run, -1 before the first sample
+    std::int64_t runLength = 0;
+    std::int64_t nextIdle = kNever;  // run length at which a capture goes idle
+  };
+
+  Impl(Acquisition& o, SlicerHost& h) : owner(o), host(h) {}
+
+  Acquisition& owner;
+  SlicerHost& host;
+  std::array<Channel, kChannelCount> channels;
+  bool lsePresent = false;
+  std::uint64_t generation = 0;  // changes at every run start: a nested restart stops us
+
+  void Build();
+  static void StartRecord(TRXREC& rec);
+  void ResetHunt(Slot& s);
+
+  bool Slice(int channel, int level);
+  bool Edge(Channel& ch, int channel, int level);
+  bool Idle(Channel& ch, int channel);
+  void Feed(Slot& s, char c, bool& endOfFrame);
+  void FeedRun(Slot& s, char c, int chips, char mark, bool& endOfFrame);
+  void FeedRunSlow(Slot& s, char c, int chips, char mark, bool& endOfFrame);
+  void Match(Slot& s);
+  bool EndFrame(Slot& s, int channel);
+  bool Choose(Channel& ch, int channel);
+  void PlanIdle(Channel& ch);
+  void Materialise(Slot& s);
+  void SyncRecords();
+  void Lengthen(std::int64_t samples);
+  bool SampleYield() {
+    if (--untilYield > 0) return true;
+    untilYield = host.SampleYieldEvery();
+    return host.Yield();
+  }
+  int untilYield = 1;  // sample yields left before one reaches the host
+  std::int64_t Quiet(unsigned nibble) const;
+};
+
+void Acquisition::Impl::Lengthen(std::int64_t samples) {
+  if (samples == 0) return;
+  for (Channel& ch : channels)
+    if (!ch.slots.empty()) ch.runLength += samples;
+}
+
+// How many samples equal to nibble may follow without the slicer: none while a filter history
+// still moves or before a channel's first sample; else until the first capture would go idle.
+std::int64_t Acquisition::Impl::Quiet(unsigned nibble) const {
+  if (owner.AcquisitionFilter) {
+    for (int k = lsePresent ? 1 : 0; k < kChannelCount; ++k)
+      if (owner.FilterHistory[k] != (((nibble >> k) & 1u) ? 7 : 0)) return 0;
+  }
+  std::int64_t quiet = kNever;
+  for (const Channel& ch : channels) {
+    if (ch.slots.empty()) continue;
+    if (ch.last < 0) return 0;
+    quiet = std::min(quiet, ch.nextIdle - ch.runLength - 1);
+  }
+  return quiet;
+}
+
+void Acquisition::Impl::StartRecord(TRXREC& rec) {
+  rec.CaptureState = 0;
+  rec.LastLevel = -1;
+  rec.RunLength = 0;
+  rec.Symbols.clear();
+  rec.SymbolCount = 0;
+}
+
+void Acquisition::Impl::ResetHunt(Slot& s) {
+  s.state = 0;
+  s.stateInv = 0;
+  s.ringPos = 0;
+}
+
+void Acquisition::Impl::Build() {
+  ++generation;
+  untilYield = host.SampleYieldEvery();
+  for (int k = 0; k < kChannelCount; ++k) {
+    Channel& ch = channels[k];
+    ch = Channel{};
+    const TChannelAttachment& a = owner.ChannelAttachments[k];
+    const int count = std::clamp(a.DescriptionCount, 0, kDescriptionsPerChannel);
+    for (int i = 0; i < count; ++i) {
+      const int index = a.Descriptions[i];
+      if (index < 0 || index >= static_cast<int>(RunDescriptionTable.size())) continue;
+      Slot s;
+      s.rec = &RunDescriptionTable[static_cast<std::size_t>(index)];
+      const TRXREC& r = *s.rec;
+      for (int t = 0; t < 7; ++t) s.threshold[t] = r.Threshold[t];
+      s.longest = std::max(0, *std::max_element(s.threshold.begin(), s.threshold.end()));
+      s.runSymbols.resize(static_cast<std::size_t>(std::min(s.longest, 1 << 20)));
+      for (std::size_t len = 0; len < s.runSymbols.size(); ++len)
+        s.runSymbols[len] = RunSymbols(s.threshold, static_cast<std::int64_t>(len));
+      s.window = r.PreambleChipCount;
+      s.patternSize = static_cast<int>(r.PreambleChips.size());
+      s.pwm = r.CodingIndex == 3;
+      const bool biphase = r.CodingIndex == 2;
+      // The window is compared whole: a pattern of another length than the window can match
+      // only as the first symbols hunted, and never for Biphase-S.
+      const bool possible = s.window > 0 && r.CodingIndex <= 3 && s.patternSize <= s.window &&
+                            (!biphase || s.patternSize == s.window);
+      if (possible) {
+        s.fwd = Automaton(r.PreambleChips);
+        if (biphase) s.inv = Automaton(Inverted(r.PreambleChips));
+      }
+      s.whole = s.fwd.size > 0 && s.patternSize == s.window;
+      std::uint64_t size = 1;
+      while (size < static_cast<std::uint64_t>(std::max(s.window, 1))) size <<= 1;
+      s.ring.assign(size, Slot::Token{'0', 0});
+      s.ringMask = size - 1;
+      ch.slots.push_back(std::move(s));
+    }
+  }
+}
+
+void Acquisition::Impl::PlanIdle(Channel& ch) {
+  ch.nextIdle = kNever;
+  for (const Slot& s : ch.slots) {
+    const TRXREC& r = *s.rec;
+    if (r.CaptureState == 1 && r.SymbolCount > 0)
+      ch.nextIdle = std::min(ch.nextIdle, std::max<std::int64_t>(s.threshold[6], ch.runLength + 1));
+  }
+}
+
+void Acquisition::Impl::Materialise(Slot& s) {
+  TRXREC& r = *s.rec;
+  if (r.CaptureState == 1) return;
+  // The window is the last SymbolCount symbols: no more runs than that are needed, and the
+  // ring holds as many runs as the window has symbols.
+  std::size_t left = static_cast<std::size_t>(std::max(r.SymbolCount, 0));
+  r.Symbols.assign(left, '0');
+  for (std::uint64_t p = s.ringPos; left > 0 && p > 0;) {
+    const Slot::Token t = s.ring[--p & s.ringMask];
+    for (std::size_t j = std::min<std::size_t>(t.n, left); j > 0; --j) r.Symbols[--left] = t.c;
+  }
+  if (left > 0) r.Symbols.erase(0, left);
+}
+
+void Acquisition::Impl::SyncRecords() {
+  for (Channel& ch : channels) {
+    for (Slot& s : ch.slots) {
+      s.rec->LastLevel = ch.last < 0 ? -1 : '0' + ch.last;
+      s.rec->RunLength =
+          static_cast<int>(std::min<std::int64_t>(ch.runLength, std::numeric_limits<int>::max()));
+      Materialise(s);
+    }
+  }
+}
+
+void Acquisition::Impl::Match(Slot& s) {
+  TRXREC& r = *s.rec;
+  r.CaptureState = 1;
+  r.Symbols.clear();
+  r.Symbols.reserve(kMaxSymbols + 8);
+  r.SymbolCount = 0;
+  r.PreambleSample = owner.SampleCount;
+  // The sensor state where the preamble began: its duration in samples back, less the offset.
+  const std::int64_t preambleSamples =
+      static_cast<std::int64_t>(r.BitTime) * r.PreambleChipCount * 10 / 100;
+  std::int64_t index =
+      (static_cast<std::int64_t>(host.LseHistoryPosition()) - preambleSamples - host.LseOffset()) %
+      kLseHistorySize;
+  if (index < 0) index += kLseHistorySize;
+  const LseHistoryEntry e = host.LseHistoryAt(static_cast<int>(index));
+  r.LseCAngle = e.CAngle;
+  r.LseCSpeed = e.CSpeed;
+  r.LseASpeed = e.ASpeed;
+  r.LseRotation = e.Rotation;
+  ResetHunt(s);
+}
+
+void Acquisition::Impl::Feed(Slot& s, char c, bool& endOfFrame) {
+  TRXREC& r = *s.rec;
+  if (r.CaptureState == 1) {
+    r.Symbols.push_back(c);
+    ++r.SymbolCount;
+    if (r.SymbolCount >= kMaxSymbols || c == '<' || c == '>') endOfFrame = true;
+    return;
+  }
+  if (s.window <= 0) return;
+  s.ring[s.ringPos++ & s.ringMask] = {c, 1};
+  if (r.SymbolCount < s.window) ++r.SymbolCount;
+  if (s.fwd.size == 0) return;
+  const int cls = SymbolClass(c);
+  s.state = s.fwd.next[static_cast<std::size_t>(s.state * 4 + cls)];
+  bool hit = s.state == s.patternSize && r.SymbolCount == s.patternSize;
+  if (s.inv.size > 0) {
+    s.stateInv = s.inv.next[static_cast<std::size_t>(s.stateInv * 4 + cls)];
+    hit = hit || (s.stateInv == s.patternSize && r.SymbolCount == s.patternSize);
+  }
+  if (hit) Match(s);
+}
+
+// The symbols of one run: chips times c, then the mark ('<', '>' or none). A hunting window as
+// long as its pattern takes the whole run through the run tables.
+inline void Acquisition::Impl::FeedRun(Slot& s, char c, int chips, char mark, bool& endOfFrame) {
+  TRXREC& r = *s.rec;
+  if (r.CaptureState != 0 || !s.whole) return FeedRunSlow(s, c, chips, mark, endOfFrame);
+  if (chips > 0) {
+    const std::size_t at = static_cast<std::size_t>(s.state * 2 + (c - '0'));
+    int k = s.fwd.hit[at];
+    std::size_t atInv = 0;
+    if (s.inv.size > 0) {
+      atInv = static_cast<std::size_t>(s.stateInv * 2 + (c - '0'));
+      const int kInv = s.inv.hit[atInv];
+      if (kInv != 0 && (k == 0 || kInv < k)) k = kInv;
+    }
+    if (k != 0 && k <= chips) {
+      Match(s);  // the rest of the run is captured
+      return FeedRunSlow(s, c, chips - k, mark, endOfFrame);
+    }
+    s.ring[s.ringPos++ & s.ringMask] = {c, static_cast<std::uint8_t>(chips)};
+    r.SymbolCount = std::min(r.SymbolCount + chips, s.window);
+    s.state = s.fwd.after[at * 7 + static_cast<std::size_t>(chips)];
+    if (s.inv.size > 0) s.stateInv = s.inv.after[atInv * 7 + static_cast<std::size_t>(chips)];
+  }
+  if (mark) {
+    s.ring[s.ringPos++ & s.ringMask] = {mark, 1};
+    r.SymbolCount = std::min(r.SymbolCount + 1, s.window);
+    const int cls = SymbolClass(mark);
+    s.state = s.fwd.next[static_cast<std::size_t>(s.state * 4 + cls)];
+    bool hit = s.state == s.patternSize;
+    if (s.inv.size > 0) {
+      s.stateInv = s.inv.next[static_cast<std::size_t>(s.stateInv * 4 + cls)];
+      hit = hit || s.stateInv == s.patternSize;
+    }
+    if (hit) Match(s);
+  }
+}
+
+void Acquisition::Impl::FeedRunSlow(Slot& s, char c, int chips, char mark, bool& endOfFrame) {
+  TRXREC& r = *s.rec;
+  if (r.CaptureState == 1) {
+    r.Symbols.append(static_cast<std::size_t>(chips), c);
+    r.SymbolCount += chips;
+    if (mark) {
+      r.Symbols.push_back(mark);
+      ++r.SymbolCount;
+      endOfFrame = true;
+    }
+    if (r.SymbolCount >= kMaxSymbols) endOfFrame = true;
+    return;
+  }
+  for (int i = 0; i < chips; ++i) Feed(s, c, endOfFrame);
+  if (mark) Feed(s, mark, endOfFrame);
+}
+
+bool Acquisition::Impl::EndFrame(Slot& s, int channel) {
+  TRXREC& r = *s.rec;
+  const std::uint64_t run = generation;
+  Materialise(s);
+  host.DecodeSymbols(r);
+  owner.CurrentCandidate = owner.CandidateCount;
+  const bool accepted = host.DecodeFrame(r, channel);
+  if (generation != run) return false;
+  if (accepted && owner.CandidateCount < kDescriptionsPerChannel) {
+    TCandidate& c = owner.Candidates[static_cast<std::size_t>(owner.CandidateCount++)];
+    c.ExpectedBits = r.ExpectedBits;
+    c.CapturedBits = s.pwm ? r.SymbolCount / 3 : r.SymbolCount / 2;
+    c.RowText = r.RowText;
+    c.DisplayText = r.DisplayText;
+    c.Rec = &r;
+  }
+  r.CaptureState = 0;
+  r.Symbols.clear();
+  r.SymbolCount = 0;
+  ResetHunt(s);
+  return true;
+}
+
+bool Acquisition::Impl::Choose(Channel& ch, int channel) {
+  int chosen = -1;
+  int best = std::numeric_limits<int>::max();
+  for (int i = 0; i < owner.CandidateCount; ++i) {
+    const TCandidate& c = owner.Candidates[static_cast<std::size_t>(i)];
+    const int excess = c.CapturedBits - c.ExpectedBits;
+    if (excess == 0) {
+      chosen = i;
+      break;
+    }
+    if (excess >= 1 && excess <= 10 && excess < best) {
+      best = excess;
+      chosen = i;
+    }
+  }
+  TRXREC* rec = nullptr;
+  bool accepted = true;
+  if (chosen >= 0) {
+    owner.CurrentCandidate = chosen;
+    rec = owner.Candidates[static_cast<std::size_t>(chosen)].Rec;
+  } else if (owner.AlwaysHexa) {
+    // The last description was decoded in this same sample: its row prefix is the fresh one.
+    rec = ch.slots.back().rec;
+    const int keep = std::clamp(rec->RowPrefixLength, 0, static_cast<int>(rec->RowText.size()));
+    rec->RowText.resize(static_cast<std::size_t>(keep));
+    rec->RowText += kNoDescription;
+    accepted = false;
+  } else {
+    return true;
+  }
+  const std::uint64_t run = generation;
+  host.RowChosen(*rec);
+  if (generation != run) return false;
+  host.WriteResultRow(channel, *rec, accepted);
+  return generation == run;
+}
+
+bool Acquisition::Impl::Edge(Channel& ch, int channel, int level) {
+  const char runChar = ch.last ? '1' : '0';
+  const std::int64_t length = ch.runLength;
+  bool endOfFrame = false;
+  for (Slot& s : ch.slots) {
+    const int symbols = length >= s.longest ? 7
+                        : length < static_cast<std::int64_t>(s.runSymbols.size())
+                            ? s.runSymbols[static_cast<std::size_t>(length)]
+                            : RunSymbols(s.threshold, length);
+    if (symbols == 7)
+      FeedRun(s, runChar, 6, '>', endOfFrame);
+    else
+      FeedRun(s, runChar, symbols, symbols == 0 ? '<' : 0, endOfFrame);
+    if (endOfFrame && !EndFrame(s, channel)) return false;
+  }
+  ch.last = level;
+  ch.runLength = 0;
+  PlanIdle(ch);
+  return owner.CandidateCount == 0 || Choose(ch, channel);
+}
+
+bool Acquisition::Impl::Idle(Channel& ch, int channel) {
+  const std::string tail = std::string(6, ch.last ? '1' : '0') + ">";
+  bool endOfFrame = false;
+  for (Slot& s : ch.slots) {
+    TRXREC& r = *s.rec;
+    if (r.CaptureState == 1 && r.SymbolCount > 0 && ch.runLength >= s.threshold[6]) {
+      r.Symbols += tail;
+      r.SymbolCount += 7;
+      endOfFrame = true;
+    }
+    if (endOfFrame && !EndFrame(s, channel)) return false;
+  }
+  PlanIdle(ch);
+  return owner.CandidateCount == 0 || Choose(ch, channel);
+}
+
+inline bool Acquisition::Impl::Slice(int channel, int level) {
+  if (channel == 0 && lsePresent) {
+    host.LseSample(level);
+    return true;
+  }
+  if (owner.AcquisitionFilter) {
+    int& h = owner.FilterHistory[static_cast<std::size_t>(channel)];
+    h = (h * 2 + level) & 7;
+    level = kMajority[h];
+  }
+  owner.CandidateCount = 0;
+  Channel& ch = channels[static_cast<std::size_t>(channel)];
+  if (ch.slots.empty()) return true;
+  if (level == ch.last || ch.last < 0) {
+    ch.last = level;
+    if (++ch.runLength >= ch.nextIdle && !Idle(ch, channel)) return false;
+  } else if (!Edge(ch, channel, level)) {
+    return false;
+  }
+  return SampleYield();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Acquisition::Acquisition(SlicerHost& host) : impl_(std::make_unique<Impl>(*this, host)) {}
+
+Acquisition::~Acquisition() = default;
+
+void Acquisition::Reset() {
+  SampleCount = 0;
+  TriggerHigh = false;
+  FilterHistory.fill(0);
+  DrainBlocks = 0;
+  CandidateCount = 0;
+  CurrentCandidate = 0;
+  for (const TChannelAttachment& a : ChannelAttachments) {
+    for (int i = 0; i < std::clamp(a.DescriptionCount, 0, kDescriptionsPerChannel); ++i) {
+      const int index = a.Descriptions[i];
+      if (index >= 0 && index < static_cast<int>(RunDescriptionTable.size()))
+        Impl::StartRecord(RunDescriptionTable[static_cast<std::size_t>(index)]);
+    }
+  }
+  impl_->lsePresent = impl_->host.LsePresent();
+  impl_->Build();
+}
+
+void Acquisition::CopyDescription(int slot, int index) {
+  if (slot < 0 || slot >= static_cast<int>(RunDescriptionTable.size()) || index < 0 ||
+      index >= static_cast<int>(RFDescriptionTable.size()))
+    return;
+  TRXREC& to = RunDescriptionTable[static_cast<std::size_t>(slot)];
+  // These stay as the slot holds them.
+  const std::int64_t preambleSample = to.PreambleSample;
+  const double cAngle = to.LseCAngle, cSpeed = to.LseCSpeed, aSpeed = to.LseASpeed;
+  const bool rotation = to.LseRotation;
+  std::array<std::string, kMaxFields> fieldText = std::move(to.FieldText);
+  to = RFDescriptionTable[static_cast<std::size_t>(index)];
+  to.PreambleSample = preambleSample;
+  to.LseCAngle = cAngle;
+  to.LseCSpeed = cSpeed;
+  to.LseASpeed = aSpeed;
+  to.LseRotation = rotation;
+  to.FieldText = std::move(fieldText);
+  // A run always starts hunting, whatever the source record went through.
+  Impl::StartRecord(to);
+}
+
+bool Acquisition::AttributeDescriptions(const std::array<std::string, kChannelCount>& receiverNames,
+                                        const std::vector<AttributionColumn>& columns) {
+  SlicerHost& host = impl_->host;
+  ReceiverNames = receiverNames;
+  RunDescriptionCount = 0;
+  for (TChannelAttachment& a : ChannelAttachments) {
+    a.DescriptionCount = 0;
+    a.Fsk = 0;
+  }
+  std::array<bool, kChannelCount> used{};
+  const auto fail = [&](const std::string& line) {
+    host.Log(line);
+    RunDescriptionCount = 0;
+    for (TChannelAttachment& a : ChannelAttachments) a.DescriptionCount = 0;
+    impl_->Build();
+    return false;
+  };
+  for (const AttributionColumn& col : columns) {
+    if (!col.Checked) continue;
+    host.Log("----- Attribution for '" + col.Receiver + "' (" + col.Modulation + ")-----");
+    int k = 0;
+    // A name beginning above 'Z' ("not connected") is no receiver.
+    while (k < kChannelCount && (used[k] || ReceiverNames[k].empty() ||
+                                 static_cast<unsigned char>(ReceiverNames[k][0]) > 'Z' ||
+                                 ReceiverNames[k] != col.Receiver))
+      ++k;
+    if (k == kChannelCount) return fail("ERROR : the corresponding receiver is missing.");
+    host.Log(std::string("Receiver found on channel ") + (k == 0 ? "EXT" : toolkit::IntToText(k)));
+    TChannelAttachment& a = ChannelAttachments[k];
+    a.Fsk = col.Modulation == "FSK" ? 1 : 0;
+    for (const std::string& item : col.Frames) {
+      const std::string_view name = toolkit::TrimBlanks(item);
+      int index = 0;
+      const int count =
+          std::min<int>(RFDescriptionCount, static_cast<int>(RFDescriptionTable.size()));
+      while (index < count &&
+             toolkit::TrimBlanks(
+                 RFDescriptionTable[static_cast<std::size_t>(index)].DescriptionName) != name)
+        ++index;
+      if (index == count) return fail("ERROR : '" + item + " ' description not found !");
+      bool held = false;
+      for (int i = 0; i < a.DescriptionCount; ++i)
+        held =
+            held ||
+            toolkit::TrimBlanks(
+                RunDescriptionTable[static_cast<std::size_t>(a.Descriptions[i])].DescriptionName) ==
+                name;
+      if (held) continue;
+      if (a.DescriptionCount == kDescriptionsPerChannel)
+        return fail("ERROR : the maximum of Frame Descriptions is " +
+                    toolkit::IntToText(kDescriptionsPerChannel));
+      host.Log(item);
+      CopyDescription(RunDescriptionCount, index);
+      a.Descriptions[static_cast<std::size_t>(a.DescriptionCount++)] = RunDescriptionCount;
+      ++RunDescriptionCount;
+    }
+    used[k] = true;
+  }
+  impl_->Build();
+  return true;
+}
+
+bool Acquisition::HoldsDescriptions(int channel) const {
+  return channel >= 0 && channel < kChannelCount &&
+         ChannelAttachments[static_cast<std::size_t>(channel)].DescriptionCount > 0;
+}
+
+bool Acquisition::SliceSamples(int channel, int level) {
+  if (channel < 0 || channel >= kChannelCount) return true;
+  return impl_->Slice(channel, level != 0 ? 1 : 0);
+}
+
+void Acquisition::SyncRecords() {
+  impl_->SyncRecords();
+}
+
+bool Acquisition::DrainLive(const ByteSource& readByte) {
+  Impl& m = *impl_;
+  const std::uint64_t run = m.generation;
+  std::int64_t bytes = 0;
+  for (int v; (v = readByte()) >= 0;) {
+    const unsigned b = static_cast<unsigned>(v) & 0xFFu;
+    TriggerHigh = (b & 1u) != 0;
+    if (!TriggerMode) {
+      for (int k = 0; k < 4; ++k)
+        if (!m.Slice(k, (b >> k) & 1u)) return false;
+      ++SampleCount;
+      for (int k = 0; k < 4; ++k)
+        if (!m.Slice(k, (b >> (4 + k)) & 1u)) return false;
+      ++SampleCount;
+    } else {
+      // RxPin2 high lets every receiver through; low holds the selected ones at 0.
+      const bool high = (b & 1u) != 0;
+      TriggerLevel = high;
+      const unsigned first = high ? b : (b & TriggerMask);
+      const unsigned second = high ? (b >> 4) : ((b >> 4) & TriggerMask);
+      for (int k = 1; k < 4; ++k)
+        if (!m.Slice(k, (first >> k) & 1u)) return false;
+      ++SampleCount;
+      for (int k = 1; k < 4; ++k)
+        if (!m.Slice(k, (second >> k) & 1u)) return false;
+      ++SampleCount;
+      if (high) ChannelAttachments[0].Activity = 100;
+    }
+    if (SampleCount % 100000 == 0) {
+      m.host.ScrollGauges();
+      if (m.generation != run) return false;
+      if (m.lsePresent) {
+        m.host.WriteLseRow();
+        if (m.generation != run) return false;
+      }
+    }
+    if (++bytes % 1024 == 0 && !m.host.Yield()) return false;
+  }
+  DrainBlocks = static_cast<int>(bytes / 1024);
+  DrainBlocksMax = std::max(DrainBlocksMax, DrainBlocks);
+  m.SyncRecords();
+  return true;
+}
+
+bool Acquisition::Replay(const std::string& path) {
+  Impl& m = *impl_;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    m.host.Log("ERROR : cannot open the acquisitions file '" + path + "'");
+    return false;
+  }
+  const std::uint64_t run = m.generation;
+  SampleCount = 0;
+  // Samples that change no level the slicer looks at and end no capture only lengthen the
+  // runs (and count their yields): they are passed over together and added to the runs when
+  // a sample needs the slicer again.
+  unsigned sliced = 0;  // channels whose levels reach the slicer
+  int holding = 0;      // channels that yield after their sample
+  for (int k = 0; k < kChannelCount; ++k) {
+    if (k == 0 && m.lsePresent) continue;
+    if (AcquisitionFilter || !m.channels[k].slots.empty()) sliced |= 1u << k;
+    if (!m.channels[k].slots.empty()) ++holding;
+  }
+  std::int64_t quiet = 0;    // samples that may still pass without the slicer
+  std::int64_t skipped = 0;  // samples passed so, not yet added to the runs
+  unsigned last = 0;
+  std::int64_t toTick = 100;
+  // Samples whose yields all stay short of the host.
+  const auto yieldRoom = [&] {
+    return holding > 0 ? static_cast<std::int64_t>((m.untilYield - 1) / holding) : kNever;
+  };
+  std::int64_t room = yieldRoom();
+  std::vector<unsigned char> buffer(1 << 16);
+  std::size_t held = 0;  // an odd byte left from the last read
+  for (;;) {
+    const std::size_t n = std::fread(buffer.data() + held, 1, buffer.size() - held, file.get());
+    if (n == 0) break;
+    const std::size_t pairs = (held + n) / 2;
+    for (std::size_t i = 0; i < pairs;) {
+      std::int64_t passed = 1;
+      const std::int64_t stretch = m.lsePresent ? 0 : std::min({quiet, toTick, room});
+      if (stretch > 0) {
+        passed = static_cast<std::int64_t>(QuietPairs(
+            buffer.data() + 2 * i,
+            std::min<std::size_t>(pairs - i, static_cast<std::size_t>(stretch)), sliced, last));
+      }
+      if (stretch > 0 && passed > 0) {
+        quiet -= passed;
+        skipped += passed;
+        m.untilYield -= static_cast<int>(passed) * holding;
+        room -= passed;
+        CandidateCount = 0;
+      } else {
+        passed = 1;
+        const unsigned s = buffer[2 * i + 1] & 0x0Fu;
+        if (quiet > 0 && ((s ^ last) & sliced) == 0) {
+          --quiet;
+          ++skipped;
+          CandidateCount = 0;
+          if (m.lsePresent) m.host.LseSample(static_cast<int>(s & 1u));
+          for (int y = 0; y < holding; ++y)
+            if (!m.SampleYield()) return true;
+        } else {
+          m.Lengthen(skipped);
+          skipped = 0;
+          for (int k = 0; k < 4; ++k)
+            if (!m.Slice(k, static_cast<int>((s >> k) & 1u))) return true;
+          last = s;
+          quiet = m.Quiet(s);
+        }
+        room = yieldRoom();
+      }
+      i += static_cast<std::size_t>(passed);
+      SampleCount += passed;
+      toTick -= passed;
+      if (toTick == 0) {
+        toTick = 100;
+        if (SampleCount % 100000 == 0) {
+          m.host.ScrollGauges();
+          if (m.generation != run) return true;
+        }
+        if (m.host.Supervising()) {
+          m.host.SupervisionTick();
+          if (m.generation != run) return true;
+        }
+      }
+    }
+    held = (held + n) % 2;
+    if (held) buffer[0] = buffer[2 * pairs];
+  }
+  m.Lengthen(skipped);
+  if (std::ferror(file.get()))
+    m.host.Log("ERROR : cannot read the acquisitions file '" + path + "'");
+  m.SyncRecords();
+  return true;
+}
