@@ -4,9 +4,14 @@
 #include <QVariant>
 
 namespace {
-// Lamp colours by image index: 2 neutral, 3 acknowledged, 4 not acknowledged.
+// Lamp colours by image index: 0 off, 1 emitting, 2 neutral, 3 acknowledged, 4 not
+// acknowledged, 5 unused.
 const char* LampStyle(int index) {
   switch (index) {
+    case 1:
+      return "background: rgb(255, 160, 0); border-radius: 7px;";
+    case 5:
+      return "background: rgb(225, 225, 225); border-radius: 7px;";
     case 3:
       return "background: rgb(0, 200, 0); border-radius: 7px;";
     case 4:

@@ -123,10 +123,11 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   shaRun->setGeometry(114, 8, 24, 24);
   shaRun->setFrameShape(QFrame::Box);
   BuildLFPanel();
-  lblLED_TX = Label(this, "lblLED_TX", "Tx", 490, 10, 20);
-  imgOrvoTx = Label(this, "imgOrvoTx", "", 512, 10, 16);
-  lblLED_RX = Label(this, "lblLED_RX", "Rx", 540, 10, 20);
-  imgOrvoRx = Label(this, "imgOrvoRx", "", 562, 10, 16);
+  imgLF = Label(this, "imgLF", "", 484, 10, 16);
+  lblLED_TX = Label(this, "lblLED_TX", "Tx", 504, 10, 20);
+  imgOrvoTx = Label(this, "imgOrvoTx", "", 526, 10, 16);
+  lblLED_RX = Label(this, "lblLED_RX", "Rx", 550, 10, 20);
+  imgOrvoRx = Label(this, "imgOrvoRx", "", 572, 10, 16);
   butDebug = Button(this, "butDebug", "Debug", 940, 6);
   butDebug->hide();
 
@@ -172,6 +173,9 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   panViewScript = Panel(this, "panViewScript");
   panViewScript->setGeometry(200, 110, 400, 300);
   panViewScript->hide();
+  lstScriptView = new QListWidget(panViewScript);
+  lstScriptView->setObjectName("lstScriptView");
+  lstScriptView->setGeometry(4, 4, 392, 292);
   panDLLTraces = Panel(this, "panDLLTraces");
   panDLLTraces->setGeometry(200, 110, 400, 300);
   panDLLTraces->hide();
@@ -197,6 +201,12 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   tmrEndurancesStartStop->start();
 
   QObject::connect(butRun, &QPushButton::clicked, this, [this] { butRunClick(); });
+  QObject::connect(butSend, &QPushButton::clicked, this, [this] { butSendClick(); });
+  QObject::connect(butSendStop, &QPushButton::clicked, this, [this] { butSendStopClick(); });
+  QObject::connect(butReExecStop, &QPushButton::clicked, this, [this] { butReExecStopClick(); });
+  QObject::connect(butViewScript, &QPushButton::clicked, this, [this] { butViewScriptClick(); });
+  QObject::connect(cboManualFrames, &QComboBox::currentIndexChanged, this,
+                   [this] { cboManualFramesChange(); });
 
   // Members, in the order the run engine expects them.
   PhaseStart = 0;
@@ -230,9 +240,9 @@ void TfrmRun::BuildModePanels() {
   cboManualFrames->setEnabled(false);
   butSend = Button(panManual, "butSend", "Send", 300, 6);
   butSend->setEnabled(false);
-  Label(panManual, nullptr, "N Frame :", 8, 40, 80);
+  lblNFrame = Label(panManual, "lblNFrame", "N Frame :", 8, 40, 80);
   cboNFrame = Combo(panManual, "cboNFrame", 90, 38, 80);
-  Label(panManual, nullptr, "Interframe :", 180, 40, 80);
+  lblInterFrame = Label(panManual, "lblInterFrame", "Interframe :", 180, 40, 80);
   cboInterFrame = Combo(panManual, "cboInterFrame", 262, 38, 80);
   lblDuration = Label(panManual, "lblDuration", "Duration :", 8, 72, 80);
   txtDuration = new QLineEdit(panManual);
@@ -523,7 +533,6 @@ void TfrmRun::UpdateGraphicColumns() {
   GraphicColumns[2] = w0 + w1 + w2;
 }
 
-void TfrmRun::tmrLFTimer() {}
 void TfrmRun::tmrLEDTimer() {}
 void TfrmRun::tmrPerfTimer() {}
 void TfrmRun::tmrSupervisingTimer() {}

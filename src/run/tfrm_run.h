@@ -128,8 +128,18 @@ class TfrmRun : public toolkit::TForm {
   // The level a starting run takes into force: the shown level, unless it is above the
   // authorised one without an Admin's confirmation.
   int StartLevel() const;
-  // Timer handlers of the run engine.
+  // The LF emission of the run modes, one state machine per mode over iStateLF.
   void tmrLFTimer();
+  // Sends the frame of the manual panel; true when something went (or would have gone) out.
+  bool SendManualFrame();
+  void butSendClick();
+  void cboManualFramesChange();
+  void butReExecStopClick();
+  void butViewScriptClick();
+  std::string ScriptVariableValue(const std::string& name) const;
+  void BuildScriptFrameChips(int frameIndex);
+  // 0xFF, then the board's 0xFF (FE counted); false when the run changed meanwhile.
+  bool EndBurst();
   void tmrAcquisitionsTimer();
   void tmrLEDTimer();
   void tmrPerfTimer();
@@ -181,6 +191,15 @@ class TfrmRun : public toolkit::TForm {
   int ShownLFLevel = 0;               // the level lblLFPower shows
   int LevelConfirmed = 0;             // 1 once an Admin confirmed a level above LevelMax
   int iStateLF = 0;                   // state of the LF emission
+  bool ManualSendRequest = false;
+  bool FrameSent = true;
+  int ScriptLine = 0;
+  int ScriptLineCount = 0;
+  int ScriptWaitMs = 0;
+  int WaitInLevel = 0;
+  bool IdStopAbort = false;
+  bool IdStopReport = false;
+  int ScriptVariableCount = 0;
   int SentFrameCount = 0;             // FE bytes counted at the end of bursts
 
   QPushButton* butRun;
@@ -194,6 +213,7 @@ class TfrmRun : public toolkit::TForm {
   QLabel* lblLFPower;
   QFrame* shaLevelMax;
   QPushButton* butFix;
+  QLabel* imgLF;  // LF lamp: image index 1 while an emission is under way
   QLabel* lblLED_TX;
   QLabel* imgOrvoTx;
   QLabel* lblLED_RX;
@@ -210,7 +230,9 @@ class TfrmRun : public toolkit::TForm {
   QFrame* panManual;
   QComboBox* cboManualFrames;
   QPushButton* butSend;
+  QLabel* lblNFrame;
   QComboBox* cboNFrame;
+  QLabel* lblInterFrame;
   QComboBox* cboInterFrame;
   QLabel* lblDuration;
   QLineEdit* txtDuration;
@@ -275,6 +297,7 @@ class TfrmRun : public toolkit::TForm {
   QFrame* panDebug;
   QFrame* panInformations;
   QFrame* panViewScript;
+  QListWidget* lstScriptView;
   QFrame* panDLLTraces;
   QListWidget* lstTraces;
   QLabel* lblNoRecept;
@@ -299,6 +322,14 @@ class TfrmRun : public toolkit::TForm {
   void BuildLFPanel();
   void CreateEngine();
   void SetUpAlert();
+  void ManualTick();
+  void ScriptTick();
+  void RunScriptLine();
+  void BroadcastTick();
+  void IndividualTick();
+  void ShowElapsed(QLabel* label);
+  std::int64_t PhaseElapsed() const;
+  void ScriptEnded();
   void MoveLevelSlider(int position);  // a move by the program, which applies nothing
   void ShowLevelQuestion(bool admin);
   bool AdminAccess() const;

@@ -26,6 +26,7 @@
 #include "run/image_index.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
+#include "runconf/run_conf_check.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
@@ -180,6 +181,7 @@ int TfrmRun::StartRun() {
         (RunMode == 2 ? lblBRODCycle : lblINDCycle)->setText(QStringLiteral("0"));
         (RunMode == 2 ? lblBRODElapsed : lblINDElapsed)->setText(QStringLiteral("00h 00mn 00s"));
         CyclicCycle = 1;
+        CyclicList.IdIndex = 0;
         RunStartTime = SteadyMs();
         SentFrameCount = 0;
         break;
@@ -354,6 +356,7 @@ void TfrmRun::StopRun() {
 
   shaRun->hide();
   frmMain->UnlockAfterRun();
+  SetImageIndex(imgLF, 0);
   butSendStop->hide();
   if (frmLFConfirm) frmLFConfirm->hide();
   if (frmLFStop) frmLFStop->hide();

@@ -1,0 +1,602 @@
+// The LF emission of a run: the state machine of each run mode on tmrLF, the manual sender and
+// the LF script.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "app/tfrm_lf_confirm.h"
+#include "app/tfrm_lf_stop.h"
+#include "frames/chip_encoder.h"
+#include "frames/item_string.h"
+#include "frames/lf_analysis.h"
+#include "frames/tfrm_lf_conf.h"
+#include "link/tfrm_hardware.h"
+#include "run/image_index.h"
+#include "run/tfrm_run.h"
+#include "run/tfrm_run_engine.h"
+#include "runconf/run_conf_check.h"
+#include "toolkit/byte_string.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/list_text.h"
+#include "toolkit/prompts.h"
+#include "toolkit/pump.h"
+#include "toolkit/qt_text.h"
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+namespace {
+
+constexpr int kTickMs = 50;  // tmrLF's interval, allowed for by the cyclic ON and OFF times
+constexpr int kScriptVariables = 16;
+constexpr char kParamSeparator = '\xA0';
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool TxEnabled() {
+  return frmHardware && frmHardware->chkTx->isChecked();
+}
+
+PortHandle TxPort() {
+  return frmHardware ? frmHardware->TxHandle : nullptr;
+}
+
+// A script parameter that must be an integer; the script ends on anything else.
+struct ScriptError {
+  std::string text;
+};
+
+int ScriptInteger(const std::string& text) {
+  if (auto v = toolkit::ParseInteger(text)) return *v;
+  throw ScriptError{"'" + text + "' is not a valid integer value"};
+}
+
+// The first of the LF frame table's names equal to name, or -1.
+int FrameByName(const std::string& name) {
+  for (int i = 0;; ++i) {
+    const TLFEMI* entry = LFFrameEntryAt(i);
+    if (!entry) return -1;
+    if (entry->FrameName == name) return i;
+  }
+}
+
+}  // namespace
+
+// ---- The tick ----
+
+void TfrmRun::tmrLFTimer() {
+  tmrLF->stop();
+  const unsigned generation = RunGeneration;
+  struct Rearm {
+    TfrmRun* run;
+    unsigned generation;
+    ~Rearm() {
+      if (run->Running && run->RunGeneration == generation) run->tmrLF->start();
+    }
+  } rearm{this, generation};
+  if (!Running) return;
+  // A level waiting for its answer holds every emission.
+  if ((frmLFConfirm && frmLFConfirm->isVisible()) || (frmLFStop && frmLFStop->isVisible())) return;
+  switch (RunMode) {
+    case 0:
+      ManualTick();
+      break;
+    case 1:
+      ScriptTick();
+      break;
+    case 2:
+      BroadcastTick();
+      break;
+    case 3:
+      IndividualTick();
+      break;
+    default:
+      break;  // the EMC and TSTLF cycles come with their test controller
+  }
+}
+
+void TfrmRun::ShowElapsed(QLabel* label) {
+  TickTime = NowMs();
+  const std::int64_t s = std::max<std::int64_t>(TickTime - RunStartTime, 0) / 1000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02dh %02dmn %02dsec", static_cast<int>((s / 3600) % 24),
+                static_cast<int>((s / 60) % 60), static_cast<int>(s % 60));
+  label->setText(QString::fromLatin1(text));
+}
+
+std::int64_t TfrmRun::PhaseElapsed() const {
+  return TickTime - PhaseStart;
+}
+
+bool TfrmRun::EndBurst() {
+  const unsigned generation = RunGeneration;
+  const std::uint8_t end = 0xFF;
+  frmHardware->WriteBuffer(TxPort(), 1, &end);
+  for (int round = 0; round < 1000; ++round) {
+    if (!TxPort()) return true;
+    const int b = frmHardware->ReadByte(TxPort());
+    if (b == 0xFF) return true;
+    if (b == 0xFE) ++SentFrameCount;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    toolkit::ProcessMessages();
+    if (RunGeneration != generation) return false;
+  }
+  frmHardware->PulseRts(TxPort());
+  return true;
+}
+
+// ---- Manual mode ----
+
+void TfrmRun::ManualTick() {
+  switch (iStateLF) {
+    case 0:
+      ManualSendRequest = false;
+      iStateLF = 1;
+      break;
+    case 1:
+      if (ManualSendRequest) {
+        ManualSendRequest = false;
+        if (SendManualFrame()) iStateLF = 2;
+      }
+      break;
+    case 2: {
+      bool ended = !TxEnabled();
+      for (int b; !ended && (b = frmHardware->ReadByte(TxPort())) >= 0;)
+        if (b == 0xFF) ended = true;
+      if (!ended) break;
+      FrameSent = true;
+      butSend->setEnabled(true);
+      SetImageIndex(imgLF, 0);
+      if (TxEnabled() && !panDLLTraces->isHidden())
+        lstTraces->addItem(QStringLiteral("  LF Frame stopped"));
+      iStateLF = 1;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TfrmRun::butSendClick() {
+  if (!cboManualFrames->currentText().isEmpty()) ManualSendRequest = true;
+}
+
+bool TfrmRun::SendManualFrame() {
+  FrameSent = false;
+  ManualSendRequest = false;
+  if (cboManualFrames->currentText().isEmpty()) return false;
+  butSend->setEnabled(false);
+  butSend->repaint();
+  const int idx = cboManualFrames->findText(cboManualFrames->currentText(), Qt::MatchExactly);
+  TLFEMI* entry = idx >= 0 ? LFFrameEntryAt(idx) : nullptr;
+  if (!entry) {
+    butSend->setEnabled(true);
+    return false;
+  }
+  if (!entry->IsData) {
+    const auto duration = toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(txtDuration->text())));
+    if (!duration) {
+      toolkit::ShowMessage("'" + FromQ(txtDuration->text()) + "' is not a valid integer value");
+      butSend->setEnabled(true);
+      return false;
+    }
+    if (TxEnabled()) SendLFCarrier(*duration);
+    SetImageIndex(imgLF, 1);
+    return true;
+  }
+  int count = 0;
+  const std::string countText = FromQ(cboNFrame->currentText());
+  if (countText != "Cont") count = toolkit::ParseInteger(toolkit::TrimBlanks(countText)).value_or(1);
+  count = std::clamp(count, 0, 255);
+  if (count == 0) {
+    cboNFrame->setCurrentText(QStringLiteral("Cont"));
+    butSendStop->show();
+  } else {
+    cboNFrame->setCurrentText(QString::number(count));
+  }
+  int interframe =
+      toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(cboInterFrame->currentText()))).value_or(1);
+  interframe = std::clamp(interframe, 0, 255);
+  cboInterFrame->setCurrentText(QString::number(interframe));
+
+  ApplyFrameParameters(idx, FromQ(txtParam[0]->text()), FromQ(txtParam[1]->text()),
+                       FromQ(txtParam[2]->text()));
+  if (entry->SendChips.empty()) {
+    butSend->setEnabled(true);
+    return false;
+  }
+  entry->CommandText = BuildLFFrameCommand(idx);
+  SetImageIndex(imgLF, 1);
+  imgLF->repaint();
+  if (TxEnabled())
+    SendLFFrame(idx, count, interframe);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (std::size_t k = 0; k < 3; ++k) entry->ParamValue[k] = FromQ(txtParam[k]->text());
+  return true;
+}
+
+void TfrmRun::cboManualFramesChange() {
+  const int idx = cboManualFrames->currentIndex();
+  const TLFEMI* entry = idx >= 0 ? LFFrameEntryAt(idx) : nullptr;
+  if (!entry) return;
+  const bool data = entry->IsData != 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{lblNFrame, cboNFrame, lblInterFrame, cboInterFrame})
+    w->setVisible(data);
+  for (QWidget* w : std::initializer_list<QWidget*>{lblDuration, txtDuration, lblDurationUnit})
+    w->setVisible(!data);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const bool used = entry->ParamCount > static_cast<int>(k);
+    lblParam[k]->setVisible(used);
+    txtParam[k]->setVisible(used);
+    lblParam[k]->setText(ToQ(entry->ParamName[k] + ":"));
+    txtParam[k]->setText(ToQ(entry->ParamValue[k]));
+  }
+}
+
+// ---- Script mode ----
+
+void TfrmRun::ScriptEnded() {
+  butReExecStop->setText(QStringLiteral("Re-Exec"));
+  butReExecStop->setToolTip(QStringLiteral("Execute another time the script"));
+}
+
+void TfrmRun::ScriptTick() {
+  ShowElapsed(lblSCRIPTElapsed);
+  const unsigned generation = RunGeneration;
+  try {
+    switch (iStateLF) {
+      case 0:
+        ScriptLine = 0;
+        ScriptLineCount = frmLFConf->lstScriptCommands->count();
+        butReExecStop->setText(QStringLiteral("Stop"));
+        butReExecStop->setToolTip(QStringLiteral("Stop script execution"));
+        iStateLF = 1;
+        [[fallthrough]];
+      case 1:
+        RunScriptLine();
+        break;
+      case 2:
+        if (PhaseElapsed() >= ScriptWaitMs) {
+          ++ScriptLine;
+          iStateLF = 1;
+        }
+        break;
+      case 3:
+        if (!TxEnabled()) {
+          ++ScriptLine;
+          SetImageIndex(imgLF, 0);
+          iStateLF = 1;
+          break;
+        }
+        // The first end of emission moves the script on; what follows waits for the next line.
+        for (int b; (b = frmHardware->ReadByte(TxPort())) >= 0;) {
+          if (b != 0xFF) continue;
+          ++ScriptLine;
+          SetImageIndex(imgLF, 0);
+          iStateLF = 1;
+          break;
+        }
+        break;
+      case 5: {
+        bool ended = ImageIndex(imgLF) != 1;
+        for (int b; !ended && (b = frmHardware->ReadByte(TxPort())) >= 0;)
+          if (b == 0xFF) ended = true;
+        if (!TxPort()) ended = true;
+        if (!ended) break;
+        if (ImageIndex(imgLF) == 1) {
+          butSend->setEnabled(true);
+          SetImageIndex(imgLF, 0);
+        }
+        ScriptEnded();
+        butReExecStop->setEnabled(true);
+        iStateLF = 4;
+        break;
+      }
+      case 6:
+        if ((Engine->Acq.TriggerHigh ? 1 : 0) == WaitInLevel) {
+          ++ScriptLine;
+          iStateLF = 1;
+        }
+        break;
+      case 7: {
+        const bool seen = Engine->Rows.AwaitedIdSeen;
+        const bool timeUp = PhaseElapsed() >= ScriptWaitMs;
+        if (!(seen && IdStopAbort) && !timeUp) break;
+        if (!(seen && IdStopAbort) && !seen && IdStopReport) {
+          TRXREC event;
+          event.RowText = TimePrefix(nullptr);
+          AppendAttribute(event.RowText, "ID", Engine->Rows.AwaitedId);
+          AppendAttribute(event.RowText, "Desc", "No frame received");
+          WriteResultRow(4, event, true);
+        }
+        ++ScriptLine;
+        iStateLF = 1;
+        break;
+      }
+      default:
+        break;
+    }
+  } catch (const ScriptError& e) {
+    if (RunGeneration != generation) return;
+    toolkit::ShowMessage("Script line [" + std::to_string(ScriptLine + 1) + "] : " + e.text);
+    ScriptLine = ScriptLineCount;
+  }
+  if (RunGeneration != generation || iStateLF == 4) return;
+  if (ScriptLine >= ScriptLineCount) {
+    ScriptEnded();
+    lblSCRIPTCommande->setText(QStringLiteral("END"));
+    iStateLF = 4;
+  }
+}
+
+void TfrmRun::RunScriptLine() {
+  if (ScriptLine < 0 || ScriptLine >= frmLFConf->lstScriptCommands->count()) return;
+  const std::string line = FromQ(frmLFConf->lstScriptCommands->item(ScriptLine)->text());
+  const std::vector<std::string> parts = SplitText(line, ';');
+  const std::string command = parts.empty() ? std::string() : parts[0];
+  std::vector<std::string> p = parts.size() > 1 ? SplitText(parts[1], kParamSeparator)
+                                                 : std::vector<std::string>{};
+  p.resize(std::max<std::size_t>(p.size(), 3));
+
+  std::string shown = line;
+  std::replace(shown.begin(), shown.end(), ';', ' ');
+  lblSCRIPTCommande->setText(ToQ("[" + std::to_string(ScriptLine + 1) + "] " + shown));
+  lblSCRIPTCommande->repaint();
+
+  if (command == "DELAY") {
+    ScriptWaitMs = ScriptInteger(p[0]);
+    PhaseStart = NowMs();
+    TickTime = PhaseStart;
+    iStateLF = 2;
+  } else if (command == "LEVEL") {
+    SetLFLevelPercent(ScriptInteger(p[0]));
+    ++ScriptLine;
+  } else if (command == "IDSTART") {
+    Engine->Rows.AwaitedId = p[0];
+    Engine->Rows.AwaitedIdSeen = false;
+    ++ScriptLine;
+  } else if (command == "IDSTOP") {
+    ScriptWaitMs = ScriptInteger(p[0]);
+    IdStopAbort = !p[1].empty() && p[1][0] == 'Y';
+    IdStopReport = !p[2].empty() && p[2][0] == 'Y';
+    PhaseStart = NowMs();
+    TickTime = PhaseStart;
+    iStateLF = 7;
+  } else if (command == "SENDF" || command == "SENDCW") {
+    const int i = FrameByName(p[0]);
+    if (i < 0) {
+      toolkit::ShowMessage(p[0] + " description not found");
+      ScriptLine = ScriptLineCount;
+      return;
+    }
+    if (command == "SENDF") {
+      const int count = ScriptInteger(p[1]);
+      const int interframe = ScriptInteger(p[2]);
+      BuildScriptFrameChips(i);
+      LFFrameEntryAt(i)->CommandText = BuildLFFrameCommand(i);
+      SendLFFrame(i, count, interframe);
+    } else {
+      SendLFCarrier(ScriptInteger(p[1]));
+    }
+    SetImageIndex(imgLF, 1);
+    imgLF->repaint();
+    iStateLF = 3;
+  } else if (command == "SET") {
+    auto* names = ScriptVariableNames.data();
+    const auto held = names + ScriptVariableCount;
+    if (auto* n = std::find(names, held, p[0]); n != held) {
+      ScriptVariableValues[static_cast<std::size_t>(n - names)] = p[1];
+    } else if (ScriptVariableCount < kScriptVariables) {
+      ScriptVariableNames[static_cast<std::size_t>(ScriptVariableCount)] = p[0];
+      ScriptVariableValues[static_cast<std::size_t>(ScriptVariableCount)] = p[1];
+      ++ScriptVariableCount;
+    } else {
+      toolkit::ShowMessage("No room for the script variable " + p[0] + " (16 at most)");
+    }
+    ++ScriptLine;
+  } else if (command == "END") {
+    ScriptLine = ScriptLineCount;
+  } else if (command == "RESTART") {
+    ScriptLine = 0;
+    iStateLF = 0;
+  } else if (command == "WAITIN") {
+    WaitInLevel = ScriptInteger(p[0]);
+    iStateLF = 6;
+  } else {
+    ++ScriptLine;  // COMMENT, and words no script command has
+  }
+}
+
+std::string TfrmRun::ScriptVariableValue(const std::string& name) const {
+  for (int i = 0; i < ScriptVariableCount; ++i)
+    if (ScriptVariableNames[static_cast<std::size_t>(i)] == name)
+      return ScriptVariableValues[static_cast<std::size_t>(i)];
+  return {};
+}
+
+void TfrmRun::BuildScriptFrameChips(int frameIndex) {
+  TLFEMI* entry = LFFrameEntryAt(frameIndex);
+  if (!entry) return;
+  if (entry->Chips.find('@') == std::string::npos) {
+    entry->SendChips = entry->Chips;
+    return;
+  }
+  std::string result;
+  for (const std::string& raw : SplitText(entry->Chips, ' ')) {
+    const std::string piece(toolkit::TrimBlanks(raw));
+    if (piece.empty()) continue;
+    if (piece[0] != '@') {
+      result += piece;
+      continue;
+    }
+    std::string name = piece.substr(1);
+    int size = -1;
+    if (const auto open = name.find('('); open != std::string::npos) {
+      const auto close = name.find(')', open);
+      if (close != std::string::npos) {
+        size = toolkit::ParseInteger(name.substr(open + 1, close - open - 1)).value_or(-1);
+      } else {
+        toolkit::ShowMessage("Error with parameter in LF description");
+      }
+      name.erase(open);
+    }
+    std::string v = EncodeFrameText(ScriptVariableValue(name), entry->Inverted == 1 ? 1 : 0);
+    if (std::string_view(v) > "@") {
+      toolkit::ShowMessage(v);
+      entry->SendChips.clear();
+      return;
+    }
+    if (size >= 0 && v.size() > 2 * static_cast<std::size_t>(size))
+      v.erase(0, v.size() - 2 * static_cast<std::size_t>(size));
+    result += v;
+  }
+  result.erase(std::remove(result.begin(), result.end(), ' '), result.end());
+  entry->SendChips = result;
+}
+
+void TfrmRun::butReExecStopClick() {
+  if (butReExecStop->text() == QStringLiteral("Stop")) {
+    butReExecStop->setEnabled(false);
+    lblSCRIPTCommande->setText(QStringLiteral("STOP"));
+    iStateLF = 5;
+  } else {
+    butReExecStop->setText(QStringLiteral("Stop"));
+    iStateLF = 0;
+  }
+}
+
+void TfrmRun::butViewScriptClick() {
+  lstScriptView->clear();
+  const std::vector<std::string> lines = toolkit::ListItems(frmLFConf->lstScriptCommands);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string line = lines[n];
+    if (const auto semi = line.find(';'); semi != std::string::npos) line[semi] = ' ';
+    lstScriptView->addItem(ToQ("[" + std::to_string(n + 1) + "] " + line));
+  }
+  panViewScript->show();
+  panViewScript->raise();
+}
+
+// ---- Cyclic modes ----
+
+void TfrmRun::BroadcastTick() {
+  ShowElapsed(lblBRODElapsed);
+  SentFrameCount += CountTxSentFrames();
+  lblBRODSentFrames->setText(QString::number(SentFrameCount));
+  TCYCLIC& c = CyclicList;
+  switch (iStateLF) {
+    case 0: {
+      lblBRODCycle->setText(QString::number(CyclicCycle));
+      SetImageIndex(imgLF, 1);
+      TLFEMI* entry = LFFrameEntryAt(c.FrameIndex);
+      if (!entry) break;
+      if (entry->IsData) {
+        entry->SendChips = entry->Chips;
+        entry->CommandText = BuildLFFrameCommand(c.FrameIndex);
+        SendLFFrame(c.FrameIndex, 0, c.InterFrame);
+        iStateLF = 1;
+      } else {
+        SendLFCarrier(c.OnMs);
+        iStateLF = 3;
+      }
+      PhaseStart = NowMs();
+      break;
+    }
+    case 1:
+      if (PhaseElapsed() + kTickMs >= c.OnMs) {
+        if (!EndBurst()) return;
+        SetImageIndex(imgLF, 0);
+        PhaseStart = NowMs();
+        iStateLF = 2;
+      }
+      break;
+    case 2:
+      if (PhaseElapsed() + kTickMs >= c.OffMs) {
+        ++CyclicCycle;
+        iStateLF = 0;
+      }
+      break;
+    case 3: {
+      // The board ends the carrier itself after its time; a board that never says so is reset.
+      const unsigned generation = RunGeneration;
+      const std::int64_t deadline = PhaseStart + c.OnMs + 1000;
+      bool ended = false;
+      while (!ended && TxPort()) {
+        ShowElapsed(lblBRODElapsed);
+        if (TickTime > deadline) {
+          frmHardware->PulseRts(TxPort());
+          break;
+        }
+        const int b = frmHardware->ReadByte(TxPort());
+        if (b == 0xFE) ++SentFrameCount;
+        ended = b == 0xFF;
+        if (b < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        toolkit::ProcessMessages();
+        if (RunGeneration != generation) return;
+      }
+      SetImageIndex(imgLF, 0);
+      PhaseStart = NowMs();
+      iStateLF = 2;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TfrmRun::IndividualTick() {
+  ShowElapsed(lblINDElapsed);
+  SentFrameCount += CountTxSentFrames();
+  lblINDSentFrames->setText(QString::number(SentFrameCount));
+  TCYCLIC& c = CyclicList;
+  switch (iStateLF) {
+    case 0: {
+      lblINDCycle->setText(QString::number(CyclicCycle));
+      const std::string id = c.Ids[static_cast<std::size_t>(std::clamp(c.IdIndex, 0, 99))];
+      lblCurrentID->setText(ToQ("[" + std::to_string(c.IdIndex + 1) + "] " + id));
+      SetImageIndex(imgLF, 1);
+      if (ApplyFrameParameters(c.FrameIndex, id + "h", "", "") != 0) {
+        StopRun();
+        return;
+      }
+      LFFrameEntryAt(c.FrameIndex)->CommandText = BuildLFFrameCommand(c.FrameIndex);
+      SendLFFrame(c.FrameIndex, 0, c.InterFrame);
+      PhaseStart = NowMs();
+      iStateLF = 1;
+      break;
+    }
+    case 1:
+      if (PhaseElapsed() + kTickMs >= c.OnMs) {
+        SetImageIndex(imgLF, 0);
+        if (!EndBurst()) return;
+        if (++c.IdIndex >= c.IdCount) {
+          c.IdIndex = 0;
+          PhaseStart = NowMs();
+          iStateLF = 2;
+        } else {
+          iStateLF = 0;
+        }
+      }
+      break;
+    case 2:
+      if (PhaseElapsed() + kTickMs >= c.OffMs) {
+        ++CyclicCycle;
+        iStateLF = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
