@@ -12,6 +12,7 @@
 #include <random>
 
 #include "frames/item_string.h"
+#include "run/decoder.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ class FakeHost : public SlicerHost {
     std::string symbols;
     std::int64_t sample;
     std::int64_t preamble;
+    std::string bits;  // with a real decoder
+    std::string hex;
   };
   struct Row {
     int channel;
@@ -54,6 +57,7 @@ class FakeHost : public SlicerHost {
   std::vector<Row> rows;
   std::vector<std::string> log;
   std::function<bool(const TRXREC&)> accept = [](const TRXREC&) { return true; };
+  const FrameDecoder* decoder = nullptr;
   std::function<bool()> onYield;
   std::function<void()> onRow;
   int yields = 0;
@@ -67,10 +71,16 @@ class FakeHost : public SlicerHost {
   int lseOffset = 0;
 
   void DecodeSymbols(TRXREC& r) override {
-    decodes.push_back({r.DescriptionName, r.Symbols, *samples, r.PreambleSample});
+    decodes.push_back({r.DescriptionName, r.Symbols, *samples, r.PreambleSample, "", ""});
     events.push_back("decode " + r.DescriptionName + " @" + std::to_string(*samples) + " " +
                      r.Symbols);
-    r.Symbols += "X";
+    if (decoder) {
+      decoder->DecodeSymbols(r);
+      decodes.back().bits = r.Bits;
+      decodes.back().hex = r.FrameHex;
+    } else {
+      r.Symbols += "X";
+    }
   }
   bool DecodeFrame(TRXREC& r, int channel) override {
     r.RowText = "Channel=\"" + std::to_string(channel) + "\" Desc=\"" + r.DescriptionName +
@@ -227,6 +237,8 @@ TEST_F(SlicerTest, ReplayOfAManchesterFrameCapturesItsChipsAndEndsWhenIdle) {
   ASSERT_TRUE(a.ok);
   ASSERT_EQ(a.table[0].PreambleChips, "10011001");
   Attach({{{}, {a.table[0]}, {}, {}}});
+  const FrameDecoder decoder;
+  host.decoder = &decoder;
 
   // Data 5A in Manchester standard (1 -> 10, 0 -> 01): 01 10 01 10 10 01 10 01.
   const std::vector<int> ch1 = Levels({{0, 300}}) +
@@ -243,6 +255,8 @@ TEST_F(SlicerTest, ReplayOfAManchesterFrameCapturesItsChipsAndEndsWhenIdle) {
   EXPECT_EQ(host.decodes[0].preamble, 342);
   EXPECT_EQ(host.decodes[0].sample, 459);
   EXPECT_EQ(host.decodes[0].symbols, "0110011010011001000000>");
+  EXPECT_EQ(host.decodes[0].bits, "01011010SSS");
+  EXPECT_EQ(host.decodes[0].hex, "5A[SSS]");
   // 23 symbols are 11 captured bits against 8 expected: kept (3 extra).
   ASSERT_EQ(host.rows.size(), 1u);
   EXPECT_TRUE(host.rows[0].accepted);
