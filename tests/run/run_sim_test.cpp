@@ -275,11 +275,21 @@ TEST_F(RunSimTest, ResultsFolderIsNamedByStartTimeAndNeverShared) {
   EXPECT_EQ(frmRun->ResultsBase, folder + "_2/Test");
   frmRun->StopRun();
 
-  // A folder that cannot be created is reported and stops the run.
-  fs::permissions(home_, fs::perms::owner_write, fs::perm_options::remove);
-  if (::access(home_.c_str(), W_OK) == 0) GTEST_SKIP() << "root writes anywhere";
+}
+
+TEST_F(RunSimTest, AResultsFolderThatCannotBeMadeStopsTheRun) {
+  Configure(false);
+  NoBoards();
+  frmRunConf->chk1->setChecked(false);
+  // The program's folder is gone: no results folder can be made in it.
+  setenv("TELLAVIX_HOME", (home_ + "/gone").c_str(), 1);
   EXPECT_EQ(frmRun->StartRun(), 1);
+  setenv("TELLAVIX_HOME", home_.c_str(), 1);
   ExpectIdle();
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back().rfind("The results folder " + home_ + "/gone/", 0), 0u)
+      << LogLines().back();
+  EXPECT_EQ(prompts_.records.back().text, "frmLog");
 }
 
 TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsFromTheWindows) {
