@@ -1,6 +1,7 @@
 #include "run/slicer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -85,18 +86,21 @@ std::string Inverted(const std::string& chips) {
   return out;
 }
 
-// The sample bytes of n pairs from p that hold the same sliced levels as want.
-std::size_t QuietPairs(const unsigned char* p, std::size_t n, unsigned sliced, unsigned want) {
+// How many of the n pairs from p hold, in their sample byte (the second), the levels same on the
+// bits of mask. mask and same are repeated in the second byte of each 16-bit lane.
+std::size_t QuietPairs(const unsigned char* p, std::size_t n, std::uint64_t mask,
+                       std::uint64_t same) {
+  static_assert(std::endian::native == std::endian::little);
   std::size_t i = 0;
-  // Four pairs at a time: the sample is the second byte of each pair.
-  const std::uint64_t mask = 0x0100010001000100ull * sliced;
-  const std::uint64_t same = 0x0100010001000100ull * (want & sliced);
   for (; i + 4 <= n; i += 4) {
     std::uint64_t w;
     std::memcpy(&w, p + 2 * i, sizeof w);
-    if ((w & mask) != same) break;
+    const std::uint64_t diff = (w & mask) ^ same;
+    if (diff != 0) return i + static_cast<std::size_t>(__builtin_ctzll(diff) / 16);
   }
-  while (i < n && ((p[2 * i + 1] ^ want) & sliced) == 0) ++i;
+  const unsigned m = static_cast<unsigned>(mask >> 8) & 0xFFu;
+  const unsigned want = static_cast<unsigned>(same >> 8) & 0xFFu;
+  while (i < n && (p[2 * i + 1] & m) == want) ++i;
   return i;
 }
 
@@ -125,6 +129,7 @@ struct Acquisition::Impl {
     int window = 0;       // PreambleChipCount
     int patternSize = 0;  // length of PreambleChips
     bool pwm = false;
+    int* capturing = nullptr;  // its channel's count
     Automaton fwd;
     Automaton inv;  // Biphase-S received with the other polarity
     // The window is as long as the pattern: a completed pattern is a match, so whole runs
@@ -146,7 +151,8 @@ struct Acquisition::Impl {
   // All descriptions of a channel see the same runs, so the run is counted once per channel.
   struct Channel {
     std::vector<Slot> slots;
-    int last = -1;  // level of the current run, -1 before the first sample
+    int capturing = 0;  // slots in CaptureState 1
+    int last = -1;      // level of the current run, -1 before the first sample
     std::int64_t runLength = 0;
     std::int64_t nextIdle = kNever;  // run length at which a capture goes idle
   };
@@ -257,6 +263,8 @@ void Acquisition::Impl::Build() {
       while (size < static_cast<std::uint64_t>(std::max(s.window, 1))) size <<= 1;
       s.ring.assign(size, Slot::Token{'0', 0});
       s.ringMask = size - 1;
+      s.capturing = &ch.capturing;
+      if (r.CaptureState == 1) ++ch.capturing;
       ch.slots.push_back(std::move(s));
     }
   }
@@ -264,6 +272,7 @@ void Acquisition::Impl::Build() {
 
 void Acquisition::Impl::PlanIdle(Channel& ch) {
   ch.nextIdle = kNever;
+  if (ch.capturing == 0) return;
   for (const Slot& s : ch.slots) {
     const TRXREC& r = *s.rec;
     if (r.CaptureState == 1 && r.SymbolCount > 0)
@@ -299,6 +308,7 @@ void Acquisition::Impl::SyncRecords() {
 void Acquisition::Impl::Match(Slot& s) {
   TRXREC& r = *s.rec;
   r.CaptureState = 1;
+  ++*s.capturing;
   r.Symbols.clear();
   r.Symbols.reserve(kMaxSymbols + 8);
   r.SymbolCount = 0;
@@ -410,6 +420,7 @@ bool Acquisition::Impl::EndFrame(Slot& s, int channel) {
     c.DisplayText = r.DisplayText;
     c.Rec = &r;
   }
+  if (r.CaptureState == 1) --*s.capturing;
   r.CaptureState = 0;
   r.Symbols.clear();
   r.SymbolCount = 0;
@@ -697,6 +708,9 @@ bool Acquisition::Replay(const std::string& path) {
     if (AcquisitionFilter || !m.channels[k].slots.empty()) sliced |= 1u << k;
     if (!m.channels[k].slots.empty()) ++holding;
   }
+  constexpr std::uint64_t kLanes = 0x0100010001000100ull;  // the sample byte of four pairs
+  const std::uint64_t mask = kLanes * sliced;
+  std::uint64_t same = 0;
   std::int64_t quiet = 0;    // samples that may still pass without the slicer
   std::int64_t skipped = 0;  // samples passed so, not yet added to the runs
   unsigned last = 0;
@@ -718,7 +732,7 @@ bool Acquisition::Replay(const std::string& path) {
       if (stretch > 0) {
         passed = static_cast<std::int64_t>(QuietPairs(
             buffer.data() + 2 * i,
-            std::min<std::size_t>(pairs - i, static_cast<std::size_t>(stretch)), sliced, last));
+            std::min<std::size_t>(pairs - i, static_cast<std::size_t>(stretch)), mask, same));
       }
       if (stretch > 0 && passed > 0) {
         quiet -= passed;
@@ -742,6 +756,7 @@ bool Acquisition::Replay(const std::string& path) {
           for (int k = 0; k < 4; ++k)
             if (!m.Slice(k, static_cast<int>((s >> k) & 1u))) return true;
           last = s;
+          same = kLanes * (s & sliced);
           quiet = m.Quiet(s);
         }
         room = yieldRoom();
