@@ -135,18 +135,7 @@ TfrmLFConf::TfrmLFConf() : TForm("frmLFConf", "LF Conf") {
   pages->addTab(sheetLFFrames, QStringLiteral("Frames"));
 
   sheetScript = Named(new QWidget, "sheetScript");
-  auto* script = new QVBoxLayout(sheetScript);
-  lstScriptCommands = Named(new toolkit::TColumnListBox(sheetScript), "lstScriptCommands");
-  lstScriptCommands->SetSections({{"Command", 70}, {"Parameters", 1000}});
-  lstScriptCommands->SetSplitter([](const std::string& line) {
-    const std::size_t semi = line.find(';');
-    if (semi == std::string::npos) return std::vector<std::string>{line};
-    return std::vector<std::string>{line.substr(0, semi), line.substr(semi + 1)};
-  });
-  panScript = Named(new QFrame(sheetScript), "panScript");
-  panScript->hide();
-  script->addWidget(lstScriptCommands, 1);
-  script->addWidget(panScript);
+  BuildScriptTab();
   pages->addTab(sheetScript, QStringLiteral("Script"));
 
   for (QLineEdit* e : {txtName, txtComment, txtContent}) InstallSeparatorGuard(e);

@@ -7,12 +7,16 @@
 #include "frames/lf_analysis.h"
 #include "toolkit/form.h"
 
+class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
+class QStackedWidget;
 class QTabWidget;
 class QWidget;
 namespace toolkit {
@@ -38,6 +42,29 @@ class TfrmLFConf : public toolkit::TForm {
   void rdbLFDataClick();
   void rdbLFCWClick();
   void butTestClick();
+
+  // Script lines: the command word, ';', then the parameters separated by 0xA0.
+  // Inserts line below the selected line (at the end with none), selects it, fills its panel,
+  // puts panel in front, shows panScript and marks the configuration modified.
+  void InsertScriptLine(std::string_view line, QWidget* panel);
+  // Rewrites parameter index (0-based) of the selected line; an empty value is written as
+  // "(ERROR)". Parameters missing before index (a hand-edited short line) are written as
+  // "(ERROR)" too.
+  void SetScriptParameter(std::string_view value, int index);
+  void butScriptAddClick();
+  void butScriptDelClick();
+  void butScriptCopyClick();
+  void butScriptBasClick();
+  void butScriptHautClick();
+  void butSupprimerToutClick();
+  void lstScriptCommandsClick();
+  // The frame choosers list the LF Data (LF CW) frames when they drop down.
+  void cboScriptFrameDropDown();
+  void cboSendCWFrameDropDown();
+  void txtScriptLevelChange();
+  // Writes the three IDSTOP parameters; nothing while the panel is being filled.
+  void IdStopChange();
+  void rdbWAITINLevelClick();
 
   // Compiles lstFrames into LFFrameTable; true when every frame is valid. The analysis lines go
   // to the log window.
@@ -83,9 +110,53 @@ class TfrmLFConf : public toolkit::TForm {
   QLabel* lblAnalysis;
 
   toolkit::TColumnListBox* lstScriptCommands;
+  QPushButton* butScriptAdd;
+  QMenu* popScriptAdd;
+  QPushButton* butScriptDel;
+  QPushButton* butScriptCopy;
+  QPushButton* butScriptBas;
+  QPushButton* butScriptHaut;
+  QPushButton* butSupprimerTout;
   QFrame* panScript;
+  QGroupBox* panSendF;
+  QComboBox* cboScriptFrame;
+  QFrame* panSendFLFData;
+  QLineEdit* txtScriptRepetition;
+  QLineEdit* txtScriptInterframe;
+  QGroupBox* panSendCW;
+  QComboBox* cboSendCWFrame;
+  QLineEdit* txtScriptDuration;
+  QGroupBox* panDelay;
+  QLineEdit* txtScriptDuring;
+  QGroupBox* panLevel;
+  QLineEdit* txtScriptLevel;
+  QGroupBox* panIdStart;
+  QLineEdit* txtIdStart;
+  QGroupBox* panIdStop;
+  QLineEdit* txtIdStopDuring;
+  QCheckBox* chkIdStopAbort;
+  QCheckBox* chkIdStopDisplay;
+  QGroupBox* panSet;
+  QLineEdit* txtSETParameter;
+  QLineEdit* txtSETValue;
+  QGroupBox* panComment;
+  QLineEdit* txtCOMMENTValue;
+  QGroupBox* panWaitIn;
+  QRadioButton* rdbWAITINLevel0;
+  QRadioButton* rdbWAITINLevel1;
+  QGroupBox* panEnd;
+  QGroupBox* panRestart;
 
  private:
+  // Builds the Script tab inside sheetScript.
+  void BuildScriptTab();
+  void BringScriptPanelToFront(QWidget* panel);
+  // Names of the frames of lstFrames whose Data key is data, into the chooser's list.
+  void FillFrameChooser(QComboBox* chooser, std::string_view data);
+  QStackedWidget* stkScriptPanels_ = nullptr;
+  // Set while the program itself moves the script selection, which must not refill the panel.
+  bool movingScriptSelection_ = false;
+
   // Writes one key of the selected frame; nothing while the panel is being filled.
   void WriteKey(std::string_view key, std::string_view value);
 };
