@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -160,22 +161,38 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   panInformations = Panel(this, "panInformations");
   panInformations->setGeometry(620, 42, 200, 60);
   panInformations->hide();
-  auto* info = new QVBoxLayout(panInformations);
-  lblNoRecept = new QLabel(QStringLiteral("0"), panInformations);
-  lblNoRecept->setObjectName("lblNoRecept");
-  info->addWidget(lblNoRecept);
+  auto* info = new QFormLayout(panInformations);
+  auto counter = [this, info](const char* name, const char* caption) {
+    auto* l = new QLabel(QStringLiteral("0"), panInformations);
+    l->setObjectName(name);
+    info->addRow(ToQ(caption), l);
+    return l;
+  };
+  lblBoucle = counter("lblBoucle", "Reads max :");
+  lblBouclesCourant = counter("lblBouclesCourant", "Reads :");
+  lblBoucleMsg = counter("lblBoucleMsg", "Blocks max :");
+  lblBouclesCourantMsg = counter("lblBouclesCourantMsg", "Blocks :");
+  lblNoRecept = counter("lblNoRecept", "No reception :");
   lblDirectory = new QLabel(panInformations);
   lblDirectory->setObjectName("lblDirectory");
-  info->addWidget(lblDirectory);
+  info->addRow(lblDirectory);
+  butRazInformations = Button(panInformations, "butRazInformations", "Raz", 0, 0);
+  butClose = Button(panInformations, "butClose", "X", 0, 0);
+  info->addRow(butRazInformations, butClose);
+  panInformations->resize(220, 190);
   panDebug = Panel(this, "panDebug");
   panDebug->setGeometry(620, 110, 300, 200);
   panDebug->hide();
+  butCloseDebug = Button(panDebug, "butCloseDebug", "X", 270, 2);
+  butCloseDebug->resize(24, 20);
   panViewScript = Panel(this, "panViewScript");
   panViewScript->setGeometry(200, 110, 400, 300);
   panViewScript->hide();
   lstScriptView = new QListWidget(panViewScript);
   lstScriptView->setObjectName("lstScriptView");
-  lstScriptView->setGeometry(4, 4, 392, 292);
+  lstScriptView->setGeometry(4, 26, 392, 270);
+  butScriptViewClose = Button(panViewScript, "butScriptViewClose", "X", 370, 2);
+  butScriptViewClose->resize(24, 20);
   panDLLTraces = Panel(this, "panDLLTraces");
   panDLLTraces->setGeometry(200, 110, 400, 300);
   panDLLTraces->hide();
@@ -201,6 +218,12 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   tmrEndurancesStartStop->start();
 
   QObject::connect(butRun, &QPushButton::clicked, this, [this] { butRunClick(); });
+  QObject::connect(butRazInformations, &QPushButton::clicked, this,
+                   [this] { butRazInformationsClick(); });
+  QObject::connect(butClose, &QPushButton::clicked, panInformations, &QWidget::hide);
+  QObject::connect(butCloseDebug, &QPushButton::clicked, panDebug, &QWidget::hide);
+  QObject::connect(butScriptViewClose, &QPushButton::clicked, panViewScript, &QWidget::hide);
+  QObject::connect(butDebug, &QPushButton::clicked, panDebug, &QWidget::show);
   QObject::connect(butSend, &QPushButton::clicked, this, [this] { butSendClick(); });
   QObject::connect(butSendStop, &QPushButton::clicked, this, [this] { butSendStopClick(); });
   QObject::connect(butReExecStop, &QPushButton::clicked, this, [this] { butReExecStopClick(); });
@@ -327,12 +350,6 @@ void TfrmRun::BuildPages() {
     PageControl->addTab(w, ToQ(caption));
     return w;
   };
-  auto list = [](QWidget* tab, const char* name, QListWidget* l) {
-    l->setObjectName(name);
-    if (!tab->layout()) new QVBoxLayout(tab);
-    tab->layout()->addWidget(l);
-    return l;
-  };
   tabFull = page("tabFull", "Rx Full-Datas");
   tabID = page("tabID", "Rx ID-Datas");
   tabGraphique = page("tabGraphique", "Rx Bargraph");
@@ -340,31 +357,7 @@ void TfrmRun::BuildPages() {
   tabEMC_TSTLF = page("tabEMC_TSTLF", "Results");
   tabSupervising = page("tabSupervising", "Supervising");
 
-  lstFull = list(tabFull, "lstFull", new QListWidget);
-  auto* fullBar = new QHBoxLayout;
-  lblNbFull = new QLabel(QStringLiteral("-"));
-  lblNbFull->setObjectName("lblNbFull");
-  chkAutoScrollFull = new QCheckBox(QStringLiteral("Auto scroll"));
-  chkAutoScrollFull->setObjectName("chkAutoScrollFull");
-  chkAutoScrollFull->setChecked(true);
-  fullBar->addWidget(lblNbFull);
-  fullBar->addWidget(chkAutoScrollFull);
-  static_cast<QVBoxLayout*>(tabFull->layout())->addLayout(fullBar);
-  lstID = list(tabID, "lstID", new QListWidget);
-  lstDatas = list(tabID, "lstDatas", new QListWidget);
-  auto* idBar = new QHBoxLayout;
-  lblNbID = new QLabel(QStringLiteral("-"));
-  lblNbID->setObjectName("lblNbID");
-  chkAutoScrollDatas = new QCheckBox(QStringLiteral("Auto scroll"));
-  chkAutoScrollDatas->setObjectName("chkAutoScrollDatas");
-  chkAutoScrollDatas->setChecked(true);
-  idBar->addWidget(lblNbID);
-  idBar->addWidget(chkAutoScrollDatas);
-  static_cast<QVBoxLayout*>(tabID->layout())->addLayout(idBar);
-  lstGraphic = new toolkit::TColumnListBox;
-  list(tabGraphique, "lstGraphic", lstGraphic);
-  lstGraphic->SetSections({{"Graphic", 104}, {"ID", 100}, {"N", 70}, {"Datas", 400}});
-  lstGraphic->onHeaderSized = [this] { UpdateGraphicColumns(); };
+  BuildResultPages();
 
   for (int i = 0; i < 8; ++i) {
     auto* f = new QFrame(tabGraphical);
@@ -533,8 +526,6 @@ void TfrmRun::UpdateGraphicColumns() {
   GraphicColumns[2] = w0 + w1 + w2;
 }
 
-void TfrmRun::tmrLEDTimer() {}
-void TfrmRun::tmrPerfTimer() {}
 void TfrmRun::tmrSupervisingTimer() {}
 void TfrmRun::tmrEndurancesStartStopTimer() {}
 

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollBar;
 class QSlider;
 class QTabWidget;
 class QTimer;
@@ -143,6 +144,20 @@ class TfrmRun : public toolkit::TForm {
   void tmrAcquisitionsTimer();
   void tmrLEDTimer();
   void tmrPerfTimer();
+  // The result lists.
+  void lstFullClick();
+  void lstDatasClick();
+  void lstIDClick();
+  void butSortClick();
+  void butClearFullClick();
+  void butClearIDClick();
+  void butClearBarGraphClick();
+  void butClearEMCClick();
+  void mnuCopyIDLastClick(QListWidget* list);
+  void butDecalageGaucheDroite(QPushButton* sender);
+  void butRazInformationsClick();
+  // Sorts the per-ID table, then its first n IDs joined with ", ".
+  std::string IDListText(int n);
   void tmrSupervisingTimer();
   void tmrEndurancesStartStopTimer();
 
@@ -288,6 +303,22 @@ class TfrmRun : public toolkit::TForm {
   QListWidget* lstDatas;
   QListWidget* lstID;
   toolkit::TColumnListBox* lstGraphic;
+  QListWidget* lstEXTDatas;
+  QScrollBar* scbFull;
+  QScrollBar* scbDatas;
+  QLineEdit* txtLigneFull;
+  QLineEdit* txtLigneDatas;
+  QLabel* lblDeltaT;
+  QLabel* lblDeltaT_ID;
+  QLabel* lblDatasID;
+  QPushButton* butClearFull;
+  QPushButton* butClearID;
+  QPushButton* butClearBarGraph;
+  QPushButton* butClearEMC;
+  QPushButton* butSort;
+  QPushButton* butSortLists;
+  QPushButton* butDecalageGauche;
+  QPushButton* butDecalageDroite;
   std::array<QFrame*, 8> fraGraphic{};  // fraGraphic1..fraGraphic8
   std::array<QLabel*, 4> lblSupPhase{};
   std::array<QLabel*, 4> lblSupNB{};
@@ -301,6 +332,14 @@ class TfrmRun : public toolkit::TForm {
   QFrame* panDLLTraces;
   QListWidget* lstTraces;
   QLabel* lblNoRecept;
+  QLabel* lblBoucle;
+  QLabel* lblBouclesCourant;
+  QLabel* lblBoucleMsg;
+  QLabel* lblBouclesCourantMsg;
+  QPushButton* butRazInformations;
+  QPushButton* butClose;
+  QPushButton* butCloseDebug;
+  QPushButton* butScriptViewClose;
   QLabel* lblDirectory;
   QLabel* lblNbFull;
   QLabel* lblNbID;
@@ -321,6 +360,7 @@ class TfrmRun : public toolkit::TForm {
   void BuildModePanels();
   void BuildLFPanel();
   void CreateEngine();
+  void BuildResultPages();
   void SetUpAlert();
   void ManualTick();
   void ScriptTick();

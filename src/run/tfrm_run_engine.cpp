@@ -48,6 +48,9 @@ QListWidgetItem* RowListItem(const RowItem& row) {
 }  // namespace
 
 TfrmRun::RunEngine::RunEngine(TfrmRun& window) : run(window) {
+  // The message loop runs at most once a millisecond anyway: most per-sample yields need not
+  // reach it (a stop can only arrive through one that does).
+  SetSampleYieldEvery(256);
   Decoder.AlertState = &AlertState;
   Decoder.TimePrefix = [this](const TRXREC* rec) { return Rows.TimePrefix(Acq.SampleCount, rec); };
   Rows.MaxLines = [] {

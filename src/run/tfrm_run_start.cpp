@@ -120,6 +120,8 @@ int TfrmRun::StartRun() {
     frmMain->mnuSaveLast->setEnabled(false);
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
     CopyRunDisplayOptions();
+    lblDeltaT->setText(QStringLiteral("-"));
+    lblDeltaT_ID->setText(QStringLiteral("-"));
 
     // Boards: a failed connection has logged its reason.
     bool boardsOk = true;
@@ -265,6 +267,7 @@ int TfrmRun::StartRun() {
     Engine->Generation = generation;
     tmrAcquisitions->start(80);
     if (!StartReception()) throw StartFailure("");
+    butRazInformationsClick();
 
     LFLevelIndex = StartLevel();
     Reception.NoDataCount = 0;

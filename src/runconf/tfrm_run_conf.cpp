@@ -1,5 +1,7 @@
 #include "runconf/tfrm_run_conf.h"
 
+#include "run/tfrm_run.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -1306,8 +1308,8 @@ void TfrmRunConf::butGetIDClick() {
   panGetID->show();
 }
 
-std::string TfrmRunConf::ReceivedIDList(int) const {
-  return {};
+std::string TfrmRunConf::ReceivedIDList(int count) const {
+  return frmRun ? frmRun->IDListText(count) : std::string();
 }
 
 void TfrmRunConf::butOKClick() {

@@ -1,0 +1,444 @@
+// The run window's result lists: rows drawn by channel, the bargraph, clicks with their time
+// differences, sorting and clearing the per-ID table, the channel lamps and the counters.
+#include <QAction>
+#include <QCheckBox>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+#include "app/tfrm_main.h"
+#include "run/image_index.h"
+#include "run/tfrm_run.h"
+#include "run/tfrm_run_engine.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/qt_text.h"
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+namespace {
+
+// Colours given as 0x00BBGGRR.
+QColor Bgr(unsigned v) {
+  return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                static_cast<int>((v >> 16) & 0xFF));
+}
+
+const QColor kMaroon = Bgr(0x000080), kGreen = Bgr(0x008000), kBlue = Bgr(0xFF0000),
+             kOlive = Bgr(0x008080), kHotLight = Bgr(0xCC6600), kRed = Bgr(0x0000FF),
+             kNavy = Bgr(0x800000), kGray = Bgr(0x808080), kLime = Bgr(0x00FF00),
+             kSilver = Bgr(0xC0C0C0);
+
+QColor RowBackground(int channel, bool selected, bool badCheck) {
+  if (badCheck) return selected ? kRed : Bgr(0x5353FF);
+  switch (channel) {
+    case 0:
+      return selected ? kMaroon : Bgr(0xF0F0FF);
+    case 1:
+      return selected ? kGreen : Bgr(0xE8FFE8);
+    case 2:
+      return selected ? kBlue : Bgr(0xFFF0F0);
+    case 3:
+      return selected ? kOlive : Bgr(0xE1FFFF);
+    default:
+      return selected ? kHotLight : QColor(Qt::white);
+  }
+}
+
+bool Coloured() {
+  return frmRunConf && frmRunConf->chkColoration->isChecked();
+}
+
+// Writes a row from x: plain, or cut at each '=' and '"' with names, signs and values coloured.
+void DrawRow(QPainter* p, const QRect& r, int x, const std::string& row, bool coloured,
+             bool selected) {
+  const QFontMetrics fm(p->font());
+  const int y = r.top() + fm.ascent() + 1;
+  if (!coloured) {
+    p->setPen(selected ? QColor(Qt::white) : QColor(Qt::black));
+    p->drawText(x, y, ToQ(row));
+    return;
+  }
+  bool inValue = false;
+  std::size_t start = 0;
+  auto piece = [&](std::size_t end, const QColor& colour) {
+    if (end <= start) return;
+    const QString text = ToQ(row.substr(start, end - start));
+    p->setPen(selected ? QColor(Qt::white) : colour);
+    p->drawText(x, y, text);
+    x += fm.horizontalAdvance(text);
+    start = end;
+  };
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (row[i] == '=' && !inValue) {
+      piece(i, kNavy);
+      piece(i + 1, kGray);
+    } else if (row[i] == '"') {
+      piece(i, inValue ? kBlue : kNavy);
+      piece(i + 1, kGray);
+      inValue = !inValue;
+    }
+  }
+  piece(row.size(), inValue ? kBlue : kNavy);
+}
+
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  RowDelegate(QListWidget* list, QScrollBar* scroll)
+      : QStyledItemDelegate(list), scroll_(scroll) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const std::string row = FromQ(index.data(Qt::DisplayRole).toString());
+    const bool selected = option.state & QStyle::State_Selected;
+    const int channel = index.data(Qt::UserRole).toInt();
+    p->save();
+    p->fillRect(option.rect,
+                RowBackground(channel, selected, row.find("CKSGood=\"0\"") != std::string::npos));
+    DrawRow(p, option.rect, option.rect.left() - scroll_->value(), row, Coloured(), selected);
+    p->restore();
+  }
+
+ private:
+  QScrollBar* scroll_;
+};
+
+class BarDelegate : public QStyledItemDelegate {
+ public:
+  explicit BarDelegate(TfrmRun* run) : QStyledItemDelegate(run->lstGraphic), run_(run) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const ResultRows& rows = run_->Engine->Rows;
+    const int i = index.row();
+    if (i < 0 || i >= ResultRows::kIdEntries) return;
+    const auto k = static_cast<std::size_t>(i);
+    const bool selected = option.state & QStyle::State_Selected;
+    p->save();
+    QRect r = option.rect;
+    r.setHeight(r.height() + 2);
+    p->fillRect(r, selected ? option.palette.highlight() : option.palette.base());
+    const QFontMetrics fm(p->font());
+    const int y = r.top() + fm.ascent() + 1;
+    p->setPen(selected ? QColor(Qt::white) : QColor(Qt::black));
+    p->drawText(r.left() + run_->GraphicColumns[0] + 2, y, ToQ(rows.IdTexts[k]));
+    p->drawText(r.left() + run_->GraphicColumns[1] + 2, y, QString::number(rows.IdRows[k]));
+    DrawRow(p, r, r.left() + run_->GraphicColumns[2] + 2, rows.IdDisplay[k], Coloured(), selected);
+    const int scale = std::max(rows.BargraphScale, 1);
+    const int lime = std::clamp(rows.IdRows[k] * 100 / scale, 1, 100);
+    const QRect bar(r.left() + 1, r.top() + 2, 101, r.height() - 4);
+    p->setPen(Qt::black);
+    p->drawRect(bar);
+    p->fillRect(QRect(bar.left() + 1, bar.top() + 1, lime, bar.height() - 1), kLime);
+    p->fillRect(QRect(bar.left() + 1 + lime, bar.top() + 1, 100 - lime, bar.height() - 1), kSilver);
+    p->restore();
+  }
+
+ private:
+  TfrmRun* run_;
+};
+
+QPushButton* PageButton(const char* name, const char* text) {
+  auto* b = new QPushButton(QString::fromLatin1(text));
+  b->setObjectName(name);
+  return b;
+}
+
+QLabel* PageLabel(const char* name, const char* text) {
+  auto* l = new QLabel(QString::fromLatin1(text));
+  l->setObjectName(name);
+  return l;
+}
+
+// The tenths of a millisecond of a row's _RTime, -1 without one.
+int RowTime(const std::string& row) {
+  static const std::string key = "_RTime=\"";
+  const auto at = row.find(key);
+  if (at == std::string::npos) return -1;
+  const auto end = row.find('"', at + key.size());
+  const std::string value = row.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+  const auto point = value.find('.');
+  if (point == std::string::npos) return -1;
+  std::string digits = value.substr(0, point);
+  if (point + 1 < value.size()) digits += value[point + 1];
+  char* stop = nullptr;
+  const long t = std::strtol(digits.c_str(), &stop, 10);
+  return (digits.empty() || *stop) ? -1 : static_cast<int>(t);
+}
+
+// A row shown in its edit, and the time since the row clicked before.
+void RowClicked(QListWidget* list, QLineEdit* line, QLabel* delta, std::int64_t& clickTime) {
+  QListWidgetItem* item = list->currentItem();
+  if (!item) return;
+  const std::string row = FromQ(item->text());
+  line->setText(ToQ(row));
+  line->setCursorPosition(static_cast<int>(line->text().size()));
+  QPalette pal = line->palette();
+  pal.setColor(QPalette::Base, Bgr(0xE1E8E8));
+  line->setPalette(pal);
+  const int t = RowTime(row);
+  if (t != -1 && clickTime != -1) {
+    std::string d = std::to_string(std::llabs(clickTime - t));
+    if (d.size() == 1) d.insert(d.begin(), '0');
+    d.insert(d.end() - 1, '.');
+    d.append("ms");
+    delta->setText(ToQ(d));
+  }
+  clickTime = t;
+}
+
+}  // namespace
+
+void TfrmRun::BuildResultPages() {
+  // Rx Full-Datas.
+  auto* full = new QVBoxLayout(tabFull);
+  lstFull = new QListWidget;
+  lstFull->setObjectName("lstFull");
+  scbFull = new QScrollBar(Qt::Horizontal);
+  scbFull->setObjectName("scbFull");
+  scbFull->setRange(0, 4000);
+  lstFull->setItemDelegate(new RowDelegate(lstFull, scbFull));
+  full->addWidget(lstFull, 1);
+  full->addWidget(scbFull);
+  auto* fullBar = new QHBoxLayout;
+  lblNbFull = PageLabel("lblNbFull", "-");
+  chkAutoScrollFull = new QCheckBox(QStringLiteral("Auto scroll"));
+  chkAutoScrollFull->setObjectName("chkAutoScrollFull");
+  chkAutoScrollFull->setChecked(true);
+  butClearFull = PageButton("butClearFull", "Clear");
+  lblDeltaT = PageLabel("lblDeltaT", "-");
+  txtLigneFull = new QLineEdit;
+  txtLigneFull->setObjectName("txtLigneFull");
+  txtLigneFull->setReadOnly(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{lblNbFull, chkAutoScrollFull, butClearFull, lblDeltaT})
+    fullBar->addWidget(w);
+  fullBar->addWidget(txtLigneFull, 1);
+  full->addLayout(fullBar);
+
+  // Rx ID-Datas: the IDs at the left, the rows of the selected one at the right.
+  auto* idPage = new QVBoxLayout(tabID);
+  auto* lists = new QHBoxLayout;
+  lstID = new QListWidget;
+  lstID->setObjectName("lstID");
+  lstID->setFixedWidth(120);
+  lstDatas = new QListWidget;
+  lstDatas->setObjectName("lstDatas");
+  scbDatas = new QScrollBar(Qt::Horizontal);
+  scbDatas->setObjectName("scbDatas");
+  scbDatas->setRange(0, 4000);
+  lstDatas->setItemDelegate(new RowDelegate(lstDatas, scbDatas));
+  auto* datas = new QVBoxLayout;
+  datas->addWidget(lstDatas, 1);
+  datas->addWidget(scbDatas);
+  lists->addWidget(lstID);
+  lists->addLayout(datas, 1);
+  idPage->addLayout(lists, 1);
+  auto* idBar = new QHBoxLayout;
+  lblNbID = PageLabel("lblNbID", "-");
+  chkAutoScrollDatas = new QCheckBox(QStringLiteral("Auto scroll"));
+  chkAutoScrollDatas->setObjectName("chkAutoScrollDatas");
+  chkAutoScrollDatas->setChecked(true);
+  butClearID = PageButton("butClearID", "Clear");
+  butSortLists = PageButton("butSortLists", "Sort lists");
+  butDecalageGauche = PageButton("butDecalageGauche", "<");
+  butDecalageDroite = PageButton("butDecalageDroite", ">");
+  for (QPushButton* b : {butDecalageGauche, butDecalageDroite}) b->setToolTip(QStringLiteral("Change widths"));
+  lblDatasID = PageLabel("lblDatasID", "Datas");
+  lblDeltaT_ID = PageLabel("lblDeltaT_ID", "-");
+  txtLigneDatas = new QLineEdit;
+  txtLigneDatas->setObjectName("txtLigneDatas");
+  txtLigneDatas->setReadOnly(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{lblNbID, chkAutoScrollDatas, butClearID, butSortLists,
+                                       butDecalageGauche, butDecalageDroite, lblDatasID,
+                                       lblDeltaT_ID})
+    idBar->addWidget(w);
+  idBar->addWidget(txtLigneDatas, 1);
+  idPage->addLayout(idBar);
+
+  // Rx Bargraph.
+  auto* barPage = new QVBoxLayout(tabGraphique);
+  lstGraphic = new toolkit::TColumnListBox;
+  lstGraphic->setObjectName("lstGraphic");
+  lstGraphic->SetSections({{"Graphic", 104}, {"ID", 100}, {"N", 70}, {"Last Datas", 1000}});
+  lstGraphic->onHeaderSized = [this] {
+    UpdateGraphicColumns();
+    lstGraphic->viewport()->update();
+  };
+  lstGraphic->setItemDelegate(new BarDelegate(this));
+  barPage->addWidget(lstGraphic, 1);
+  auto* barBar = new QHBoxLayout;
+  butSort = PageButton("butSort", "Sort lists");
+  butClearBarGraph = PageButton("butClearBarGraph", "Clear");
+  barBar->addWidget(butSort);
+  barBar->addWidget(butClearBarGraph);
+  barBar->addStretch(1);
+  barPage->addLayout(barBar);
+
+  // Results of the EMC and TSTLF cycles.
+  auto* ext = new QVBoxLayout(tabEMC_TSTLF);
+  lstEXTDatas = new QListWidget;
+  lstEXTDatas->setObjectName("lstEXTDatas");
+  butClearEMC = PageButton("butClearEMC", "Clear");
+  ext->addWidget(lstEXTDatas, 1);
+  ext->addWidget(butClearEMC, 0, Qt::AlignLeft);
+
+  QObject::connect(lstFull, &QListWidget::itemClicked, this, [this] { lstFullClick(); });
+  QObject::connect(lstDatas, &QListWidget::itemClicked, this, [this] { lstDatasClick(); });
+  QObject::connect(lstID, &QListWidget::itemClicked, this, [this] { lstIDClick(); });
+  QObject::connect(scbFull, &QScrollBar::valueChanged, this, [this] { lstFull->viewport()->update(); });
+  QObject::connect(scbDatas, &QScrollBar::valueChanged, this,
+                   [this] { lstDatas->viewport()->update(); });
+  for (QPushButton* b : {butSort, butSortLists})
+    QObject::connect(b, &QPushButton::clicked, this, [this] { butSortClick(); });
+  QObject::connect(butClearFull, &QPushButton::clicked, this, [this] { butClearFullClick(); });
+  QObject::connect(butClearID, &QPushButton::clicked, this, [this] { butClearIDClick(); });
+  QObject::connect(butClearBarGraph, &QPushButton::clicked, this, [this] { butClearBarGraphClick(); });
+  QObject::connect(butClearEMC, &QPushButton::clicked, this, [this] { butClearEMCClick(); });
+  for (QPushButton* b : {butDecalageGauche, butDecalageDroite})
+    QObject::connect(b, &QPushButton::clicked, this, [this, b] { butDecalageGaucheDroite(b); });
+  for (QListWidget* l : {lstFull, lstDatas}) {
+    l->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copy = new QAction(QStringLiteral("Copy ID"), l);
+    copy->setObjectName(l == lstFull ? "mnuCopyIDFull" : "mnuCopyIDDatas");
+    l->addAction(copy);
+    QObject::connect(copy, &QAction::triggered, this, [this, l] { mnuCopyIDLastClick(l); });
+  }
+}
+
+void TfrmRun::lstFullClick() {
+  RowClicked(lstFull, txtLigneFull, lblDeltaT, FullClickTime);
+}
+
+void TfrmRun::lstDatasClick() {
+  RowClicked(lstDatas, txtLigneDatas, lblDeltaT_ID, DatasClickTime);
+}
+
+void TfrmRun::lstIDClick() {
+  const int j = lstID->currentRow();
+  if (j < 0 || j >= ResultRows::kIdEntries) return;
+  Engine->ShowIdRows(j, Engine->Rows.IdLists[static_cast<std::size_t>(j)]);
+  DatasClickTime = -1;
+  lblDeltaT_ID->setText(QStringLiteral("-"));
+}
+
+void TfrmRun::butSortClick() {
+  ResultRows& rows = Engine->Rows;
+  if (rows.IdCount < 2) return;
+  const int selected = lstID->currentRow();
+  const std::string remembered =
+      selected >= 0 ? rows.IdTexts[static_cast<std::size_t>(selected)] : std::string();
+  for (int i = 0; i < rows.IdCount - 1; ++i) {
+    int best = i;
+    for (int k = i + 1; k < rows.IdCount; ++k)
+      if (rows.IdRows[static_cast<std::size_t>(k)] > rows.IdRows[static_cast<std::size_t>(best)])
+        best = k;
+    if (best != i) {
+      rows.SwapIds(i, best);
+      for (int j : {i, best}) {
+        Engine->SetIdLine(j, rows.IdTexts[static_cast<std::size_t>(j)]);
+        Engine->RewriteBar(j);
+      }
+    }
+    if (selected >= 0 && rows.IdTexts[static_cast<std::size_t>(i)] == remembered)
+      lstID->setCurrentRow(i);
+  }
+  lstID->setCurrentRow(-1);
+  lstID->clearSelection();
+  lstDatas->clear();
+  lstGraphic->viewport()->update();
+}
+
+std::string TfrmRun::IDListText(int n) {
+  butSortClick();
+  std::string text;
+  for (int i = 0; i < std::min(n, lstID->count()); ++i) {
+    if (i) text += ", ";
+    text += FromQ(lstID->item(i)->text());
+  }
+  return text;
+}
+
+void TfrmRun::butClearFullClick() {
+  lstFull->clear();
+  lblNbFull->setText(QStringLiteral("0"));
+}
+
+void TfrmRun::butClearIDClick() {
+  lstDatas->clear();
+  lstGraphic->clear();
+  lstID->clear();
+  Engine->Rows.ClearIds();
+  lblNbID->setText(QString::number(lstDatas->count()));
+}
+
+void TfrmRun::butClearBarGraphClick() {
+  butClearIDClick();
+}
+
+void TfrmRun::butClearEMCClick() {
+  lstEXTDatas->clear();
+}
+
+void TfrmRun::mnuCopyIDLastClick(QListWidget* list) {
+  QListWidgetItem* item = list->currentItem();
+  if (!item) return;
+  const std::string row = FromQ(item->text());
+  static const std::string key = "ID=\"";
+  // The ID attribute itself, not the tail of another name such as "_ID".
+  std::size_t at = row.find(key);
+  while (at != std::string::npos && at > 0 && row[at - 1] != ' ') at = row.find(key, at + 1);
+  if (at == std::string::npos) return;
+  const std::size_t start = at + key.size();
+  const std::size_t end = row.find('"', start);
+  frmMain->CopiedIDs = row.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+void TfrmRun::butDecalageGaucheDroite(QPushButton* sender) {
+  const int a = sender == butDecalageGauche ? 5 : -5;
+  const int w = lstID->width();
+  if (!((a > 0 && w > 50) || (a < 0 && w < 300))) return;
+  lstID->setFixedWidth(w - a);
+  QCursor::setPos(sender->mapToGlobal(sender->rect().center()));
+}
+
+void TfrmRun::tmrLEDTimer() {
+  if (!Engine) return;
+  for (std::size_t k = 0; k < 4; ++k) {
+    int& activity = Engine->Acq.ChannelAttachments[k].Activity;
+    if (activity == 100) {
+      SetImageIndex(imgCh[k], 3);
+      activity = 4;
+    } else if (activity > 0 && --activity == 0) {
+      SetImageIndex(imgCh[k], k == 0 && Engine->Acq.TriggerMode ? 1 : 2);
+    }
+  }
+}
+
+void TfrmRun::tmrPerfTimer() {
+  lblBoucle->setText(QString::number(Reception.TickReadsMax.load()));
+  lblBouclesCourant->setText(QString::number(Reception.TickReads.load()));
+  if (Engine) {
+    lblBoucleMsg->setText(QString::number(Engine->Acq.DrainBlocksMax));
+    lblBouclesCourantMsg->setText(QString::number(Engine->Acq.DrainBlocks));
+  }
+}
+
+void TfrmRun::butRazInformationsClick() {
+  Reception.TickReadsMax = 0;
+  Reception.TickReads = 0;
+  if (Engine) {
+    Engine->Acq.DrainBlocksMax = 0;
+    Engine->Acq.DrainBlocks = 0;
+  }
+  lblNoRecept->setText(QStringLiteral("0"));
+  tmrPerfTimer();
+}

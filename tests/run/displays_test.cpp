@@ -1,0 +1,200 @@
+// The run window's result lists, bargraph, lamps and counters.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "common/program_fixture.h"
+#include "run/image_index.h"
+#include "run/tfrm_run.h"
+#include "run/tfrm_run_engine.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+class DisplaysTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    StartProgram("");
+    frmRun->resize(1022, 598);
+    frmRun->PageControl->setCurrentWidget(frmRun->tabFull);
+    frmRun->show();
+  }
+  void AddRow(QListWidget* list, const std::string& row, int channel) {
+    frmRun->Engine->AddFullRow(RowItem{row, channel}, 1000);
+    if (list != frmRun->lstFull) {
+      auto* item = new QListWidgetItem(ToQ(row));
+      item->setData(Qt::UserRole, channel);
+      list->addItem(item);
+    }
+  }
+  // Item row of a list as its delegate draws it.
+  static QImage Drawn(QListWidget* list, int row, bool selected) {
+    QImage image(300, 18, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 300, 16);
+    option.state = selected ? QStyle::State_Selected : QStyle::State_None;
+    option.palette = list->palette();
+    option.font = list->font();
+    list->itemDelegate()->paint(&painter, option, list->model()->index(row, 0));
+    return image;
+  }
+  void Click(QListWidget* list, int row) {
+    list->setCurrentRow(row);
+    if (list == frmRun->lstFull)
+      frmRun->lstFullClick();
+    else
+      frmRun->lstDatasClick();
+  }
+};
+
+TEST_F(DisplaysTest, RowsAreDrawnOnTheirChannelsColours) {
+  struct Case {
+    int channel;
+    bool selected, badCheck;
+    QRgb colour;
+  };
+  const Case cases[] = {{0, false, false, qRgb(0xFF, 0xF0, 0xF0)}, {1, true, false, qRgb(0, 0x80, 0)},
+                        {2, false, false, qRgb(0xF0, 0xF0, 0xFF)}, {3, true, false, qRgb(0x80, 0x80, 0)},
+                        {2, true, true, qRgb(0xFF, 0, 0)},          {4, false, true, qRgb(0xFF, 0x53, 0x53)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channel);
+    frmRun->lstFull->clear();
+    const std::string row = std::string("Desc=\"T\" ") + (c.badCheck ? "CKSGood=\"0\" " : "CKSGood=\"1\" ");
+    AddRow(frmRun->lstFull, row, c.channel);
+    EXPECT_EQ(Drawn(frmRun->lstFull, 0, c.selected).pixel(295, 8), c.colour);
+  }
+  EXPECT_EQ(FromQ(frmRun->lblNbFull->text()), "1");
+}
+
+TEST_F(DisplaysTest, ClicksShowTheRowAndTheTimeSinceThePreviousOne) {
+  AddRow(frmRun->lstFull, "_RTime=\"123.450\" Desc=\"A\" ", 1);
+  AddRow(frmRun->lstFull, "_RTime=\"130.000\" Desc=\"B\" ", 1);
+  AddRow(frmRun->lstFull, "Desc=\"C\" ", 1);
+  AddRow(frmRun->lstFull, "_RTime=\"130.070\" Desc=\"D\" ", 1);
+  Click(frmRun->lstFull, 0);
+  EXPECT_EQ(FromQ(frmRun->txtLigneFull->text()), "_RTime=\"123.450\" Desc=\"A\" ");
+  Click(frmRun->lstFull, 1);
+  EXPECT_EQ(FromQ(frmRun->lblDeltaT->text()), "6.6ms");
+  Click(frmRun->lstFull, 3);
+  EXPECT_EQ(FromQ(frmRun->lblDeltaT->text()), "0.0ms");  // 130.070 reads as 1300 too
+  // A row without a time clears the reference: the next click shows no new difference.
+  frmRun->lblDeltaT->setText(QStringLiteral("-"));
+  Click(frmRun->lstFull, 2);
+  Click(frmRun->lstFull, 1);
+  EXPECT_EQ(FromQ(frmRun->lblDeltaT->text()), "-");
+  EXPECT_EQ(frmRun->FullClickTime, 1300);
+}
+
+TEST_F(DisplaysTest, CopyIdTakesTheIdAttributeOfTheSelectedRow) {
+  AddRow(frmRun->lstFull, "_ID=\"no\" ID=\"12AB\" Desc=\"T\" ", 1);
+  AddRow(frmRun->lstFull, "Desc=\"T\" ", 1);
+  frmMain->CopiedIDs = "old";
+  frmRun->lstFull->setCurrentRow(1);
+  frmRun->mnuCopyIDLastClick(frmRun->lstFull);
+  EXPECT_EQ(frmMain->CopiedIDs, "old");
+  frmRun->lstFull->setCurrentRow(0);
+  frmRun->mnuCopyIDLastClick(frmRun->lstFull);
+  EXPECT_EQ(frmMain->CopiedIDs, "12AB");
+}
+
+TEST_F(DisplaysTest, SortPutsTheBusiestIdsFirstAndKeepsTheirFiles) {
+  ResultRows& rows = frmRun->Engine->Rows;
+  const int counts[] = {3, 7, 7, 1};
+  const char* ids[] = {"A", "B", "C", "D"};
+  for (int j = 0; j < 4; ++j) {
+    rows.IdRows[j] = counts[j];
+    rows.IdTexts[j] = ids[j];
+    rows.IdFileIndex[j] = j + 1;
+    frmRun->Engine->AddIdLine(ids[j]);
+    frmRun->Engine->AddBar();
+  }
+  rows.IdCount = 4;
+  frmRun->lstID->setCurrentRow(2);
+  EXPECT_EQ(frmRun->IDListText(3), "B, C, A");
+  EXPECT_EQ((std::vector<int>{rows.IdRows[0], rows.IdRows[1], rows.IdRows[2], rows.IdRows[3]}),
+            (std::vector<int>{7, 7, 3, 1}));
+  EXPECT_EQ(rows.IdFileIndex[0], 2);  // B kept its file series
+  EXPECT_EQ(FromQ(frmRun->lstID->item(3)->text()), "D");
+  EXPECT_EQ(frmRun->lstID->currentRow(), -1);
+
+  frmRun->butClearIDClick();
+  EXPECT_EQ(rows.IdCount, 0);
+  EXPECT_EQ(rows.IdRows[0], 0);
+  EXPECT_EQ(frmRun->lstID->count(), 0);
+  EXPECT_EQ(rows.BargraphScale, 100);
+}
+
+TEST_F(DisplaysTest, ABarOfNoRowsIsOnePixelOfLime) {
+  frmRun->PageControl->setCurrentWidget(frmRun->tabGraphique);
+  ResultRows& rows = frmRun->Engine->Rows;
+  rows.IdTexts[0] = "A";
+  rows.IdRows[0] = 0;
+  rows.IdTexts[1] = "B";
+  rows.IdRows[1] = 50;
+  rows.IdCount = 2;
+  frmRun->Engine->AddBar();
+  frmRun->Engine->AddBar();
+  frmRun->UpdateGraphicColumns();
+  for (int j : {0, 1}) {
+    const QImage image = Drawn(frmRun->lstGraphic, j, false);
+    int lime = 0;
+    for (int x = 0; x < 110; ++x)
+      if (image.pixelColor(x, 8) == QColor(0, 255, 0)) ++lime;
+    EXPECT_EQ(lime, j == 0 ? 1 : 50) << j;
+  }
+}
+
+TEST_F(DisplaysTest, TheSplitMovesWithinItsBounds) {
+  frmRun->PageControl->setCurrentWidget(frmRun->tabID);
+  for (int i = 0; i < 40; ++i) frmRun->butDecalageGaucheDroite(frmRun->butDecalageGauche);
+  EXPECT_EQ(frmRun->lstID->width(), 50);
+  for (int i = 0; i < 80; ++i) frmRun->butDecalageGaucheDroite(frmRun->butDecalageDroite);
+  EXPECT_EQ(frmRun->lstID->width(), 300);
+}
+
+TEST_F(DisplaysTest, ChannelLampsStayLitAboutTwoHundredMilliseconds) {
+  auto& att = frmRun->Engine->Acq.ChannelAttachments;
+  att[1].Activity = 100;
+  frmRun->tmrLEDTimer();
+  EXPECT_EQ(ImageIndex(frmRun->imgCh[1]), 3);
+  for (int tick = 0; tick < 3; ++tick) frmRun->tmrLEDTimer();
+  EXPECT_EQ(ImageIndex(frmRun->imgCh[1]), 3);
+  frmRun->tmrLEDTimer();
+  EXPECT_EQ(ImageIndex(frmRun->imgCh[1]), 2);
+  // The trigger input goes back to its own idle picture.
+  frmRun->Engine->Acq.TriggerMode = true;
+  att[0].Activity = 1;
+  frmRun->tmrLEDTimer();
+  EXPECT_EQ(ImageIndex(frmRun->imgCh[0]), 1);
+}
+
+TEST_F(DisplaysTest, RazClearsTheCounters) {
+  frmRun->Reception.TickReadsMax = 9;
+  frmRun->Engine->Acq.DrainBlocksMax = 7;
+  frmRun->lblNoRecept->setText(QStringLiteral("2"));
+  frmRun->tmrPerfTimer();
+  EXPECT_EQ(FromQ(frmRun->lblBoucle->text()), "9");
+  EXPECT_EQ(FromQ(frmRun->lblBoucleMsg->text()), "7");
+  frmRun->butRazInformations->click();
+  for (QLabel* l : {frmRun->lblBoucle, frmRun->lblBoucleMsg, frmRun->lblNoRecept})
+    EXPECT_EQ(FromQ(l->text()), "0");
+}
+
+}  // namespace
