@@ -217,6 +217,8 @@ int TfrmLFConf::ConfigurationIni(toolkit::IniFile* ini, int mode) {
       toolkit::SetListItems(lstFrames, frames);
       lstFrames->SetSectionWidth(0, ini->ReadInteger("LFCONF", "NameWidth", 120));
       toolkit::SetListItems(lstScriptCommands, toolkit::ReadIniList(*ini, "LFSCRIPT", "NbScript"));
+      // No line is selected after a load: a panel left open would write into nothing.
+      panScript->hide();
       return 0;
     }
     case 3:
