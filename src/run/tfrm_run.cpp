@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "link/tfrm_hardware.h"
 #include "platform/serial_port.h"
 #include "run/mm_timer.h"
+#include "run/tfra_graphic.h"
 #include "run/tfrm_run_engine.h"
 #include "run/tx_link.h"
 #include "toolkit/byte_string.h"
@@ -359,13 +361,23 @@ void TfrmRun::BuildPages() {
 
   BuildResultPages();
 
+  // The gauge frames stacked at the top of their scroll box, the first gauge first.
+  auto* scroll = new QScrollArea(tabGraphical);
+  scroll->setObjectName("scbFraGraphic");
+  scroll->setWidgetResizable(true);
+  auto* stack = new QWidget;
+  auto* column = new QVBoxLayout(stack);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
   for (int i = 0; i < 8; ++i) {
-    auto* f = new QFrame(tabGraphical);
+    auto* f = new TfraGraphic(stack);
     f->setObjectName(ToQ(Name("fraGraphic", i + 1)));
-    f->setFrameShape(QFrame::Box);
-    f->setGeometry(4 + (i % 4) * 250, 4 + (i / 4) * 170, 244, 164);
     fraGraphic[static_cast<std::size_t>(i)] = f;
   }
+  for (int i = 7; i >= 0; --i) column->addWidget(fraGraphic[static_cast<std::size_t>(i)]);
+  column->addStretch(1);
+  scroll->setWidget(stack);
+  (new QVBoxLayout(tabGraphical))->addWidget(scroll);
 
   for (std::size_t k = 0; k < 4; ++k) {
     const int y = 8 + static_cast<int>(k) * 28;

@@ -25,6 +25,8 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 class TMMTimer;
+class TfraGraphic;
+struct GaugeMeter;
 struct TRXREC;
 namespace platform {
 class SerialPort;
@@ -197,7 +199,7 @@ class TfrmRun : public toolkit::TForm {
   std::array<TSupervised, 4> Supervised{};
   std::int64_t FullClickTime = -1;
   std::int64_t DatasClickTime = -1;
-  std::array<QFrame*, 8> GaugeFrames{};  // entry 0 is fraGraphic8
+  std::array<TfraGraphic*, 8> GaugeFrames{};  // entry 0 is fraGraphic8
   // Built by InitDisplay, freed at close.
   std::array<QLabel*, 4> PhaseErrorLabels{};
   int GraphicColumns[3] = {0, 0, 0};  // x of the ID, N and data columns in lstGraphic
@@ -319,7 +321,7 @@ class TfrmRun : public toolkit::TForm {
   QPushButton* butSortLists;
   QPushButton* butDecalageGauche;
   QPushButton* butDecalageDroite;
-  std::array<QFrame*, 8> fraGraphic{};  // fraGraphic1..fraGraphic8
+  std::array<TfraGraphic*, 8> fraGraphic{};  // fraGraphic1..fraGraphic8
   std::array<QLabel*, 4> lblSupPhase{};
   std::array<QLabel*, 4> lblSupNB{};
   std::array<QLabel*, 4> lblSupNF{};
@@ -362,6 +364,7 @@ class TfrmRun : public toolkit::TForm {
   void CreateEngine();
   void BuildResultPages();
   void SetUpAlert();
+  GaugeMeter Meter() const;
   void ManualTick();
   void ScriptTick();
   void RunScriptLine();

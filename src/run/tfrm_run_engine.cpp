@@ -19,6 +19,7 @@
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
 #include "run/receive_ring.h"
+#include "run/tfra_graphic.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
@@ -119,7 +120,10 @@ bool TfrmRun::RunEngine::Yield() {
   return run.Running && run.RunGeneration == Generation;
 }
 
-void TfrmRun::RunEngine::ScrollGauges() {}
+void TfrmRun::RunEngine::ScrollGauges() {
+  for (TfraGraphic* frame : run.GaugeFrames)
+    if (frame && frame->isVisible()) frame->ScrollHistory();
+}
 
 bool TfrmRun::RunEngine::LsePresent() const {
   return frmHardware && frmHardware->LSEPresent;
@@ -195,25 +199,40 @@ void TfrmRun::RunEngine::ShowIdRows(int, const std::deque<RowItem>& rows) {
     list->setCurrentRow(list->count() - 1);
 }
 
-void TfrmRun::RunEngine::ShowGauge(int j, const std::string&) {
+void TfrmRun::RunEngine::ShowGauge(int j, const std::string& id) {
   if (j < 0 || j >= static_cast<int>(run.GaugeFrames.size())) return;
-  QFrame* frame = run.GaugeFrames[static_cast<std::size_t>(j)];
-  frame->resize(frame->width(), 160);
+  TfraGraphic* frame = run.GaugeFrames[static_cast<std::size_t>(j)];
+  frame->lblID->setText(ToQ(id));
+  frame->imgOuvrirClick();
   frame->show();
 }
 
-void TfrmRun::RunEngine::UpdateGauge(int, const GaugeValues&) {}
-void TfrmRun::RunEngine::UpdateGaugeFromCandidate(int) {
-  TFrameGraphic& g =
-      Decoder.FrameGraphics[static_cast<std::size_t>(std::clamp(Acq.CurrentCandidate, 0, kFrameGraphics - 1))];
+void TfrmRun::RunEngine::UpdateGauge(int j, const GaugeValues& values) {
+  if (j < 0 || j >= static_cast<int>(run.GaugeFrames.size())) return;
+  run.GaugeFrames[static_cast<std::size_t>(j)]->UpdateValues(
+      run.Meter(), values.PlotText, values.Names, values.Values, values.Shown);
+}
+
+void TfrmRun::RunEngine::UpdateGaugeFromCandidate(int j) {
+  TFrameGraphic& g = Decoder.FrameGraphics[static_cast<std::size_t>(
+      std::clamp(Acq.CurrentCandidate, 0, kFrameGraphics - 1))];
+  if (j >= 0 && j < static_cast<int>(run.GaugeFrames.size()))
+    run.GaugeFrames[static_cast<std::size_t>(j)]->UpdateValues(run.Meter(), g.PlotValue,
+                                                                g.FieldNames, g.FieldValues, g.Shown);
   g.Shown.fill(false);
 }
+
 std::string TfrmRun::RunEngine::LseSpeedText() {
   return {};
 }
 void TfrmRun::RunEngine::AfterRow() {}
 
 // ---- The window's entry points ----
+
+GaugeMeter TfrmRun::Meter() const {
+  if (!frmRunConf) return {};
+  return GaugeMeter{frmRunConf->MeterMin, frmRunConf->MeterScale, frmRunConf->MeterStep};
+}
 
 void TfrmRun::CreateEngine() {
   Engine = std::make_unique<RunEngine>(*this);

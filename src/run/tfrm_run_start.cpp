@@ -24,6 +24,7 @@
 #include "link/tfrm_hardware.h"
 #include "platform/program_folder.h"
 #include "run/image_index.h"
+#include "run/tfra_graphic.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "runconf/run_conf_check.h"
@@ -105,6 +106,7 @@ int TfrmRun::StartRun() {
 
     if (!CheckConfigurations()) throw StartFailure("");
     if (stopped()) return 1;
+    for (TfraGraphic* frame : fraGraphic) frame->Reset(Meter());
 
     NoFiles = frmRunConf->chkNoFiles->isChecked();
     Engine->Acq.AcquisitionFilter = frmHardware->chkAcqFilter->isChecked();

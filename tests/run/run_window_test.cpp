@@ -14,6 +14,7 @@
 
 #include "common/program_fixture.h"
 #include "frames/tfrm_lf_conf.h"
+#include "run/tfra_graphic.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "toolkit/column_list_box.h"
