@@ -976,8 +976,7 @@ void TfrmMain::mnuSaveLastClick() {
 }
 
 void TfrmMain::mnuLOSSensorClick() {
-  if (frmHardware->LSESensor == 'O') frmLOS->show();
-  if (frmHardware->LSESensor == 'M') frmLOSM->show();
+  ShowLseWindow(frmHardware->LSEPresent, frmHardware->LSESensor);
 }
 
 void TfrmMain::mnuAlertStatusClick() {

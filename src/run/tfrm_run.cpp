@@ -126,6 +126,8 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   shaRun->setGeometry(114, 8, 24, 24);
   shaRun->setFrameShape(QFrame::Box);
   BuildLFPanel();
+  lblLOS = Label(this, "lblLOS", "LSE", 596, 10, 30);
+  lblLOS->hide();
   imgLF = Label(this, "imgLF", "", 484, 10, 16);
   lblLED_TX = Label(this, "lblLED_TX", "Tx", 504, 10, 20);
   imgOrvoTx = Label(this, "imgOrvoTx", "", 526, 10, 16);
@@ -151,6 +153,7 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
     imgCh[i] = Label(shaCh[i], Name("imgCh", i + 1).c_str(), "", 90, 4, 20);
     if (i > 0) imgAskFsk[i - 1] = Label(shaCh[i], Name("imgAskFsk", i + 1).c_str(), "", 116, 4, 20);
   }
+  lblChannel[0]->installEventFilter(this);
   lblRecepteur1 = receiverLabels[0];
   lblRecepteur2 = receiverLabels[1];
   lblRecepteur3 = receiverLabels[2];
@@ -459,6 +462,14 @@ int TfrmRun::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   }
   ShowLFLevel();
   return 0;
+}
+
+bool TfrmRun::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lblChannel[0] && event->type() == QEvent::MouseButtonDblClick) {
+    lblChannel1DblClick();
+    return true;
+  }
+  return TForm::eventFilter(watched, event);
 }
 
 void TfrmRun::closeEvent(QCloseEvent* event) {

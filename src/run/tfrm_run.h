@@ -145,6 +145,7 @@ class TfrmRun : public toolkit::TForm {
   bool EndBurst();
   void tmrAcquisitionsTimer();
   void tmrLEDTimer();
+  void lblChannel1DblClick();
   void tmrPerfTimer();
   // The result lists.
   void lstFullClick();
@@ -230,6 +231,7 @@ class TfrmRun : public toolkit::TForm {
   QLabel* lblLFPower;
   QFrame* shaLevelMax;
   QPushButton* butFix;
+  QLabel* lblLOS;  // shown while an LSE sensor is on the external channel
   QLabel* imgLF;  // LF lamp: image index 1 while an emission is under way
   QLabel* lblLED_TX;
   QLabel* imgOrvoTx;
@@ -357,6 +359,7 @@ class TfrmRun : public toolkit::TForm {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildModePanels();
@@ -364,6 +367,7 @@ class TfrmRun : public toolkit::TForm {
   void CreateEngine();
   void BuildResultPages();
   void SetUpAlert();
+  void InitLse();
   GaugeMeter Meter() const;
   void ManualTick();
   void ScriptTick();

@@ -17,7 +17,9 @@
 #include <cstdlib>
 
 #include "app/tfrm_main.h"
+#include "link/tfrm_hardware.h"
 #include "run/image_index.h"
+#include "run/tfrm_los.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "runconf/tfrm_run_conf.h"
@@ -412,6 +414,7 @@ void TfrmRun::butDecalageGaucheDroite(QPushButton* sender) {
 
 void TfrmRun::tmrLEDTimer() {
   if (!Engine) return;
+  if (frmHardware && frmHardware->LSEPresent) ShowLseLabels(Engine->Lse, frmHardware->LSESensor);
   for (std::size_t k = 0; k < 4; ++k) {
     int& activity = Engine->Acq.ChannelAttachments[k].Activity;
     if (activity == 100) {
@@ -421,6 +424,10 @@ void TfrmRun::tmrLEDTimer() {
       SetImageIndex(imgCh[k], k == 0 && Engine->Acq.TriggerMode ? 1 : 2);
     }
   }
+}
+
+void TfrmRun::lblChannel1DblClick() {
+  ShowLseWindow(frmHardware && frmHardware->LSEPresent, frmHardware ? frmHardware->LSESensor : 0);
 }
 
 void TfrmRun::tmrPerfTimer() {

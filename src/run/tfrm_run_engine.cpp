@@ -74,6 +74,7 @@ void TfrmRun::RunEngine::StartRun() {
   s.IdFilterList = run.IdFilterList;
   s.LsePresent = frmHardware && frmHardware->LSEPresent;
   s.LseSensor = frmHardware ? frmHardware->LSESensor : 0;
+  LseType = s.LsePresent ? s.LseSensor : 0;
   for (std::size_t k = 0; k < 4; ++k) s.ReceiverNames[k] = FromQ(run.lblChannel[k]->text());
   Acq.AlwaysHexa = run.AlwaysHexa;
   Rows.NoFiles = run.NoFiles;
@@ -126,7 +127,28 @@ void TfrmRun::RunEngine::ScrollGauges() {
 }
 
 bool TfrmRun::RunEngine::LsePresent() const {
-  return frmHardware && frmHardware->LSEPresent;
+  return LseType != 0;
+}
+
+void TfrmRun::RunEngine::LseSample(int level) {
+  if (Lse.Sample(LseType, level)) Acq.ChannelAttachments[0].Activity = 100;
+}
+
+void TfrmRun::RunEngine::WriteLseRow() {
+  TRXREC row = Lse.LseRow(LseType, Rows.TimePrefix(Acq.SampleCount, nullptr));
+  Rows.WriteResultRow(4, row, true);
+}
+
+int TfrmRun::RunEngine::LseHistoryPosition() const {
+  return Lse.LseHistoryIndex;
+}
+
+int TfrmRun::RunEngine::LseOffset() const {
+  return frmRunConf ? frmRunConf->LSEOffset : 0;
+}
+
+LseHistoryEntry TfrmRun::RunEngine::LseHistoryAt(int index) const {
+  return Lse.LseHistory[static_cast<std::size_t>(index & (kLseHistorySize - 1))];
 }
 
 // ---- The row writer's side ----
@@ -223,7 +245,7 @@ void TfrmRun::RunEngine::UpdateGaugeFromCandidate(int j) {
 }
 
 std::string TfrmRun::RunEngine::LseSpeedText() {
-  return {};
+  return Lse.LseSpeedText;
 }
 void TfrmRun::RunEngine::AfterRow() {}
 

@@ -4,6 +4,7 @@
 
 #include "run/alert_state.h"
 #include "run/decoder.h"
+#include "run/lse_sensor.h"
 #include "run/result_rows.h"
 #include "run/slicer.h"
 #include "run/tfrm_run.h"
@@ -21,6 +22,8 @@ struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   FrameDecoder Decoder;
   ResultRows Rows{*this};
   TAlertState AlertState;
+  LseSensor Lse;
+  char LseType = 0;  // the sensor on channel 0 at run start: 'O', 'M' or none
   unsigned Generation = 0;  // the run generation the current drain belongs to
 
   // The slicer's side.
@@ -32,6 +35,11 @@ struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   bool Yield() override;
   void ScrollGauges() override;
   bool LsePresent() const override;
+  void LseSample(int level) override;
+  void WriteLseRow() override;
+  int LseHistoryPosition() const override;
+  int LseOffset() const override;
+  LseHistoryEntry LseHistoryAt(int index) const override;
 
   // The row writer's side.
   void CountEMCFrame(int channel, TRXREC& rec) override;

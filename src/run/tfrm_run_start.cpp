@@ -155,6 +155,7 @@ int TfrmRun::StartRun() {
     if (stopped()) return 1;
 
     Engine->Acq.FilterHistory.fill(0);
+    InitLse();
 
     // Tx board: level 1, its reply unchecked, then the board's settling time.
     frmHardware->WriteByte(frmHardware->TxHandle, 0x11);
@@ -330,6 +331,18 @@ void TfrmRun::SetUpAlert() {
   };
   wave(a.WarnWave, c->txtAlertWave1, "WARNING", a.WarnWaveFile);
   wave(a.AlertWave, c->txtAlertWave2, "ALERT", a.AlertWaveFile);
+}
+
+void TfrmRun::InitLse() {
+  const bool present = frmHardware->LSEPresent;
+  lblLOS->setVisible(present);
+  frmMain->mnuLOSSensor->setVisible(present);
+  if (present) {
+    lblRecepteur1->setEnabled(true);
+    imgCh[0]->setEnabled(true);
+    SetImageIndex(imgCh[0], 2);
+  }
+  Engine->Lse.Init();
 }
 
 void TfrmRun::StopRun() {

@@ -27,6 +27,7 @@
 #include "run/receive_ring.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
+#include "run/lse_sensor.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/list_text.h"
@@ -83,11 +84,11 @@ class RunSimTest : public ProgramTest {
   }
   // A configuration with one description on the 433.92 MHz receiver and, when asked, the same
   // on the 315 MHz one; both FSK.
-  void Configure(bool twoReceivers) {
+  void Configure(bool twoReceivers, const char* receivers = "+REC0302") {
     std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
     std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
     // The receiver types are also given on the command line, for runs without the box.
-    StartProgram("+REC0302");
+    StartProgram(receivers);
     toolkit::SetListItems(frmRFConf->lstFrames,
                           {"Name:Tpms\xAC" "Preamble:AAAh\xAC" "Baudrate:9600\xAC" "Coding:0\xAC"
                            "Fields:ID;8;0;1;;Y;;;\xAC"});
@@ -313,6 +314,33 @@ TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsFromTheWindows) {
   EXPECT_EQ(std::distance(fs::directory_iterator(home_), fs::directory_iterator()), before);
   EXPECT_EQ(frmRun->ResultsBase, "");
   frmRun->StopRun();
+}
+
+// An optical wheel of 200 teeth at 600 rpm: a tooth every 50 samples, the reference tooth a
+// 6-sample pulse, the others 4-sample pulses.
+std::vector<std::uint8_t> OpticalWheel(int revolutions) {
+  std::vector<std::uint8_t> samples;
+  for (int r = 0; r < revolutions; ++r)
+    for (int tooth = 0; tooth < 200; ++tooth) {
+      const int high = tooth == 0 ? 6 : 4;
+      for (int i = 0; i < 50; ++i) samples.push_back(i < high ? 1 : 0);
+    }
+  return samples;
+}
+
+TEST_F(RunSimTest, AnOpticalSensorWritesItsSpeedOnceASecond) {
+  Configure(false, "+RECA302");  // LSE Optical on the external channel
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  EXPECT_TRUE(frmHardware->LSEPresent);
+  EXPECT_FALSE(frmRun->lblLOS->isHidden());
+  box_->Rx().QueueSamples(OpticalWheel(25));  // 2.5 s of stream
+  ASSERT_TRUE(PumpUntil([] { return frmRun->lstFull->count() >= 2; }, 20000));
+  frmRun->StopRun();
+  const std::string row = FromQ(frmRun->lstFull->item(1)->text());
+  EXPECT_NE(row.find(" Channel=\"LSE\" Desc=\"Optical\" RotSpeed=\"600.0\" RotSpeedU=\"rpm\""),
+            std::string::npos)
+      << row;
+  EXPECT_EQ(FromQ(frmRun->lstID->item(0)->text()), "LSE");
 }
 
 }  // namespace
