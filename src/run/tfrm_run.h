@@ -26,6 +26,7 @@ class QTimer;
 class QWidget;
 class TMMTimer;
 class TfraGraphic;
+struct TCYCLIC;
 struct GaugeMeter;
 struct TRXREC;
 namespace platform {
@@ -374,6 +375,7 @@ class TfrmRun : public toolkit::TForm {
   void RunScriptLine();
   void BroadcastTick();
   void IndividualTick();
+  void OffPhaseTick(const TCYCLIC& c);
   void ShowElapsed(QLabel* label);
   std::int64_t PhaseElapsed() const;
   void ScriptEnded();

@@ -340,18 +340,19 @@ int TfrmRun::SaveLastAcquisitions() {
   return ::SaveLastAcquisitions(frmMain->LastAcquisitionsFile, ReceiveRing);
 }
 
+RunTimerGuard::RunTimerGuard(TfrmRun& run, QTimer* timer)
+    : run_(run), timer_(timer), generation_(run.RunGeneration) {
+  timer_->stop();
+}
+
+RunTimerGuard::~RunTimerGuard() {
+  if (run_.Running && run_.RunGeneration == generation_) timer_->start();
+}
+
 void TfrmRun::tmrAcquisitionsTimer() {
-  tmrAcquisitions->stop();
-  if (!Running || State != RunState::Running) return;
-  const unsigned generation = RunGeneration;
-  // Armed again however the drain ends, unless the run it belongs to is over.
-  struct Rearm {
-    TfrmRun* run;
-    unsigned generation;
-    ~Rearm() {
-      if (run->Running && run->RunGeneration == generation) run->tmrAcquisitions->start();
-    }
-  } rearm{this, generation};
+  const RunTimerGuard rearm(*this, tmrAcquisitions);
+  if (!Running) return;
+  const unsigned generation = rearm.Generation();
   Engine->Generation = generation;
   QAction* source = frmMain->mnuReloadLast;
   const int tag = source->property("Tag").toInt();

@@ -9,6 +9,8 @@
 #include "run/slicer.h"
 #include "run/tfrm_run.h"
 
+class QTimer;
+
 struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   explicit RunEngine(TfrmRun& window);
 
@@ -63,3 +65,20 @@ struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   std::string LseSpeedText() override;
   void AfterRow() override;
 };
+
+// Arms a run timer again when the handler that stopped it ends, however it ends, but only while
+// the run it belongs to goes on.
+class RunTimerGuard {
+ public:
+  RunTimerGuard(TfrmRun& run, QTimer* timer);
+  ~RunTimerGuard();
+  RunTimerGuard(const RunTimerGuard&) = delete;
+  RunTimerGuard& operator=(const RunTimerGuard&) = delete;
+  unsigned Generation() const { return generation_; }
+
+ private:
+  TfrmRun& run_;
+  QTimer* timer_;
+  unsigned generation_;
+};
+

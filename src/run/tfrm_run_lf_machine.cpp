@@ -76,15 +76,7 @@ int FrameByName(const std::string& name) {
 // ---- The tick ----
 
 void TfrmRun::tmrLFTimer() {
-  tmrLF->stop();
-  const unsigned generation = RunGeneration;
-  struct Rearm {
-    TfrmRun* run;
-    unsigned generation;
-    ~Rearm() {
-      if (run->Running && run->RunGeneration == generation) run->tmrLF->start();
-    }
-  } rearm{this, generation};
+  const RunTimerGuard rearm(*this, tmrLF);
   if (!Running) return;
   // A level waiting for its answer holds every emission.
   if ((frmLFConfirm && frmLFConfirm->isVisible()) || (frmLFStop && frmLFStop->isVisible())) return;
@@ -491,6 +483,14 @@ void TfrmRun::butViewScriptClick() {
 
 // ---- Cyclic modes ----
 
+// The OFF time of both cyclic modes; the next cycle starts at its end.
+void TfrmRun::OffPhaseTick(const TCYCLIC& c) {
+  if (PhaseElapsed() + kTickMs >= c.OffMs) {
+    ++CyclicCycle;
+    iStateLF = 0;
+  }
+}
+
 void TfrmRun::BroadcastTick() {
   ShowElapsed(lblBRODElapsed);
   SentFrameCount += CountTxSentFrames();
@@ -523,10 +523,7 @@ void TfrmRun::BroadcastTick() {
       }
       break;
     case 2:
-      if (PhaseElapsed() + kTickMs >= c.OffMs) {
-        ++CyclicCycle;
-        iStateLF = 0;
-      }
+      OffPhaseTick(c);
       break;
     case 3: {
       // The board ends the carrier itself after its time; a board that never says so is reset.
@@ -591,10 +588,7 @@ void TfrmRun::IndividualTick() {
       }
       break;
     case 2:
-      if (PhaseElapsed() + kTickMs >= c.OffMs) {
-        ++CyclicCycle;
-        iStateLF = 0;
-      }
+      OffPhaseTick(c);
       break;
     default:
       break;

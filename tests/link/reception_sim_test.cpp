@@ -6,28 +6,19 @@
 #include <chrono>
 #include <thread>
 
-#include "boxsim.h"
-#include "common/program_fixture.h"
+#include "common/box_fixture.h"
 #include "link/tfrm_hardware.h"
 #include "run/receive_ring.h"
 #include "run/tfrm_run.h"
 
 namespace {
 
-class ReceptionSimTest : public ProgramTest {
+class ReceptionSimTest : public BoxProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    box_ = std::make_unique<boxsim::Box>();
-    setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    BoxProgramTest::SetUp();
     StartProgram("");
   }
-  void TearDown() override {
-    ProgramTest::TearDown();
-    box_.reset();
-    unsetenv("TELLAVIX_PORTS");
-  }
-  std::unique_ptr<boxsim::Box> box_;
 };
 
 TEST_F(ReceptionSimTest, TheTickMovesTheStreamIntoTheRingInOrder) {

@@ -13,8 +13,7 @@
 #include <thread>
 
 #include "app/tfrm_lf_confirm.h"
-#include "boxsim.h"
-#include "common/program_fixture.h"
+#include "common/box_fixture.h"
 #include "frames/chip_encoder.h"
 #include "frames/item_string.h"
 #include "frames/tfrm_lf_conf.h"
@@ -51,12 +50,10 @@ std::string Line(const std::string& command, const std::vector<std::string>& p =
   return line;
 }
 
-class LFMachineTest : public ProgramTest {
+class LFMachineTest : public BoxProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    box_ = std::make_unique<boxsim::Box>();
-    setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    BoxProgramTest::SetUp();
     StartProgram("");
     ASSERT_TRUE(frmHardware->ConnectTx());
     toolkit::SetListItems(frmLFConf->lstFrames,
@@ -68,9 +65,7 @@ class LFMachineTest : public ProgramTest {
   void TearDown() override {
     frmRun->Running = false;
     frmRun->tmrLF->stop();
-    ProgramTest::TearDown();
-    box_.reset();
-    unsetenv("TELLAVIX_PORTS");
+    BoxProgramTest::TearDown();
   }
   void Begin(int mode) {
     frmRun->RunMode = mode;
@@ -96,7 +91,6 @@ class LFMachineTest : public ProgramTest {
   }
   bool ScriptOver() const { return frmRun->iStateLF == 4; }
   std::string Command() const { return FromQ(frmRun->lblSCRIPTCommande->text()); }
-  std::unique_ptr<boxsim::Box> box_;
 };
 
 TEST_F(LFMachineTest, ScriptVariablesFillTheFrameParameters) {

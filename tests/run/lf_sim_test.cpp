@@ -8,9 +8,8 @@
 #include <QTimer>
 #include <chrono>
 
-#include "boxsim.h"
 #include "common/log_lines.h"
-#include "common/program_fixture.h"
+#include "common/box_fixture.h"
 #include "frames/chip_encoder.h"
 #include "frames/item_string.h"
 #include "frames/tfrm_lf_conf.h"
@@ -32,18 +31,10 @@ std::string Frame(const std::string& name, const std::string& content) {
   return item;
 }
 
-std::vector<std::uint8_t> Bytes(const boxsim::Board& board) {
-  std::vector<std::uint8_t> out;
-  for (const auto& b : board.Received()) out.push_back(b.value);
-  return out;
-}
-
-class LFSimTest : public ProgramTest {
+class LFSimTest : public BoxProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    box_ = std::make_unique<boxsim::Box>();
-    setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    BoxProgramTest::SetUp();
     StartProgram("");
     ASSERT_TRUE(frmHardware->ConnectTx());
     std::vector<std::string> log;
@@ -55,16 +46,13 @@ class LFSimTest : public ProgramTest {
   }
   void TearDown() override {
     frmRun->Running = false;
-    ProgramTest::TearDown();
-    box_.reset();
-    unsetenv("TELLAVIX_PORTS");
+    BoxProgramTest::TearDown();
   }
   void Prepare(int frame) {
     ASSERT_EQ(frmRun->ApplyFrameParameters(frame, "", "", ""), 0);
     LFFrameEntryAt(frame)->CommandText = BuildLFFrameCommand(frame);
   }
   int TxLamp() const { return ImageIndex(frmRun->imgOrvoTx); }
-  std::unique_ptr<boxsim::Box> box_;
 };
 
 TEST_F(LFSimTest, AFrameGoesOutWithTheLevelInForceAndItsCountAndInterframe) {

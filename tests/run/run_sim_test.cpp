@@ -18,9 +18,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "boxsim.h"
 #include "common/log_lines.h"
-#include "common/program_fixture.h"
+#include "common/box_fixture.h"
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
@@ -52,12 +51,6 @@ std::string FileText(const std::string& path) {
   return out.str();
 }
 
-std::vector<std::uint8_t> Bytes(const boxsim::Board& board) {
-  std::vector<std::uint8_t> out;
-  for (const auto& b : board.Received()) out.push_back(b.value);
-  return out;
-}
-
 // Manchester standard: 1 -> "10", 0 -> "01".
 std::string Manchester(const std::string& bits) {
   std::string chips;
@@ -65,12 +58,10 @@ std::string Manchester(const std::string& bits) {
   return chips;
 }
 
-class RunSimTest : public ProgramTest {
+class RunSimTest : public BoxProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    box_ = std::make_unique<boxsim::Box>();
-    setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    BoxProgramTest::SetUp();
     box_->Tx().SetChannelLevel(0, 0);
     box_->Tx().SetChannelLevel(1, k433);
     box_->Tx().SetChannelLevel(2, 0);
@@ -78,9 +69,7 @@ class RunSimTest : public ProgramTest {
   }
   void TearDown() override {
     if (frmRun && frmRun->Running) frmRun->StopRun();
-    ProgramTest::TearDown();
-    box_.reset();
-    unsetenv("TELLAVIX_PORTS");
+    BoxProgramTest::TearDown();
   }
   // A configuration with one description on the 433.92 MHz receiver and, when asked, the same
   // on the 315 MHz one; both FSK.
@@ -123,8 +112,6 @@ class RunSimTest : public ProgramTest {
     EXPECT_TRUE(frmMain->mnuHardware->isEnabled());
     EXPECT_TRUE(frmMain->cboMode->isEnabled());
   }
-
-  std::unique_ptr<boxsim::Box> box_;
 };
 
 TEST_F(RunSimTest, TelegramsBecomeRowsInTheResultFiles) {
