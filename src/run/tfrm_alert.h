@@ -1,10 +1,80 @@
+// The alert window: polls the run's alert state every 100 ms, shows a warning or an alert with
+// a blinking lamp, sounds its wave file and drives the Tx board's output pin with the lamp.
 #pragma once
+
+#include <QColor>
+#include <functional>
 
 #include "toolkit/form.h"
 
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+struct TAlertState;
+
 class TfrmAlert : public toolkit::TForm {
  public:
-  TfrmAlert() : TForm("frmAlert", "Alert Status") {}
+  // Lamp colours.
+  static constexpr QRgb clGray = 0x808080;
+  static constexpr QRgb clRed = 0xFF0000;
+  static constexpr QRgb clMaroon = 0x800000;
+  static constexpr QRgb clYellow = 0xFFFF00;
+  static constexpr QRgb clOlive = 0x808000;
+
+  TfrmAlert();
+
+  // Clears the latches, the time-out and the display, and asks for the output off.
+  void Reset();
+  // Requests the output level; it is sent by the tick once the LF emission allows it.
+  void SetOutput(int level);
+  void ShowWarning();
+  void ShowAlert();
+  void tmrAlertTimer();
+
+  void chkOutputEnabledClick();
+  void chkAudioEnabledClick();
+  void butOut0Click();
+  void butOut1Click();
+  void butWarningClick();
+  void butAlertClick();
+  void butClearClick();
+
+  QColor LampColour() const;
+
+  // The run's alert state, set by the run window; without one the tick does nothing.
+  TAlertState* Alert = nullptr;
+  // Sends a level to the output pin; the hardware window's by default.
+  std::function<void(int level)> SendOutputPin;
+
+  int State = 0;         // 0 idle, 1 alert lit, 2 alert dark, 3 warning lit, 4 warning dark
+  int BlinkCounter = 0;  // 100 ms ticks
+  int BlinkPeriod = 0;
+  int OutputLevel = 0;  // the level last requested
+  bool PendingOff = false;
+  bool PendingOn = false;
+
+  QFrame* shAlert;
+  QLabel* lblAlert;
+  QLabel* lblFirst;
+  QLabel* lblID;
+  QLabel* panAlert;
+  QCheckBox* chkOutputEnabled;
+  QCheckBox* chkAudioEnabled;
+  QPushButton* butOut0;
+  QPushButton* butOut1;
+  QPushButton* butWarning;
+  QPushButton* butAlert;
+  QPushButton* butClear;
+  QTimer* tmrAlert;
+
+ private:
+  void SetLamp(QRgb colour);
+  void StartDisplay(bool alert);
+  // Counts down a blinking display; at 0 switches to the other half of the period.
+  void Blink(int nextState, int level, QRgb colour);
+  bool OutputAllowed() const;
 };
 
 extern TfrmAlert* frmAlert;
