@@ -128,6 +128,8 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   BuildLFPanel();
   lblLOS = Label(this, "lblLOS", "LSE", 596, 10, 30);
   lblLOS->hide();
+  imgAlertON = Label(this, "imgAlertON", "Alert", 630, 10, 40);
+  imgAlertON->hide();
   imgLF = Label(this, "imgLF", "", 484, 10, 16);
   lblLED_TX = Label(this, "lblLED_TX", "Tx", 504, 10, 20);
   imgOrvoTx = Label(this, "imgOrvoTx", "", 526, 10, 16);

@@ -233,6 +233,7 @@ class TfrmRun : public toolkit::TForm {
   QFrame* shaLevelMax;
   QPushButton* butFix;
   QLabel* lblLOS;  // shown while an LSE sensor is on the external channel
+  QLabel* imgAlertON;  // shown while a field is watched for alerts
   QLabel* imgLF;  // LF lamp: image index 1 while an emission is under way
   QLabel* lblLED_TX;
   QLabel* imgOrvoTx;

@@ -24,6 +24,7 @@
 #include "link/tfrm_hardware.h"
 #include "platform/program_folder.h"
 #include "run/image_index.h"
+#include "run/tfrm_alert.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
@@ -292,9 +293,19 @@ int TfrmRun::StartRun() {
 
 void TfrmRun::SetUpAlert() {
   TAlertState& a = Engine->AlertState;
+  // A sound file that is missing now keeps the one of an earlier run.
+  const std::string warnWave = a.WarnWaveFile, alertWave = a.AlertWaveFile;
   a = TAlertState{};
+  a.WarnWaveFile = warnWave;
+  a.AlertWaveFile = alertWave;
   a.Active = frmRunConf->chkAlertActive->isChecked();
-  if (!a.Active) return;
+  imgAlertON->setVisible(a.Active);
+  frmMain->mnuAlertStatus->setVisible(a.Active);
+  frmAlert->Alert = &a;
+  if (!a.Active) {
+    frmAlert->Reset();
+    return;
+  }
   TfrmRunConf* c = frmRunConf;
   a.TimeOutEnabled = c->chkTimeOut->isChecked();
   const auto timeOut = toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(c->txtTimeOut->text())));
@@ -331,6 +342,10 @@ void TfrmRun::SetUpAlert() {
   };
   wave(a.WarnWave, c->txtAlertWave1, "WARNING", a.WarnWaveFile);
   wave(a.AlertWave, c->txtAlertWave2, "ALERT", a.AlertWaveFile);
+  frmAlert->chkOutputEnabled->setChecked(true);
+  frmAlert->chkAudioEnabled->setChecked(true);
+  frmAlert->Reset();
+  frmAlert->tmrAlert->start();
 }
 
 void TfrmRun::InitLse() {
@@ -350,6 +365,8 @@ void TfrmRun::StopRun() {
   const bool wasStarting = State == RunState::Starting;
   State = RunState::Stopping;
   ++RunGeneration;
+  frmAlert->tmrAlert->stop();
+  frmAlert->Reset();
   butRun->setText(QStringLiteral("START"));
   butRun->setEnabled(true);
   Running = false;

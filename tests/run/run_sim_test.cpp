@@ -23,6 +23,7 @@
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
+#include "run/tfrm_alert.h"
 #include "run/receive_ring.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
@@ -328,6 +329,32 @@ TEST_F(RunSimTest, AnOpticalSensorWritesItsSpeedOnceASecond) {
             std::string::npos)
       << row;
   EXPECT_EQ(FromQ(frmRun->lstID->item(0)->text()), "LSE");
+}
+
+TEST_F(RunSimTest, AWatchedFieldBelowItsThresholdRaisesTheAlert) {
+  Configure(false);
+  toolkit::SetListItems(frmRFConf->lstFrames,
+                        {"Name:Tpms\xAC" "Preamble:AAAh\xAC" "Baudrate:9600\xAC" "Coding:0\xAC"
+                         "Fields:Pressure;8;0;0.1;bar;Y;;;\xAC"});
+  frmRunConf->chkAlertActive->setChecked(true);
+  frmRunConf->txtAlertField1->setText(QStringLiteral("Pressure"));
+  frmRunConf->chkAlertInf1->setChecked(true);  // warning below 2.0
+  frmRunConf->chkAlertInf2->setChecked(true);  // alert below 1.5
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  EXPECT_FALSE(frmRun->imgAlertON->isHidden());
+  EXPECT_TRUE(frmAlert->tmrAlert->isActive());
+  box_->Rx().QueueTelegram(1, Manchester("101010101010" "00001100"), kChipSamples, 300);  // 1.2 bar
+  ASSERT_TRUE(PumpUntil([] { return frmRun->lstFull->count() >= 1; }));
+  const std::string row = FromQ(frmRun->lstFull->item(0)->text());
+  EXPECT_NE(row.find(" Alert=\"A\" "), std::string::npos) << row;
+  ASSERT_TRUE(PumpUntil([] { return frmAlert->State == 1; }));
+  EXPECT_EQ(FromQ(frmAlert->lblAlert->text()), "ALERT");
+  const std::string value = FromQ(frmAlert->panAlert->text());
+  EXPECT_EQ(value.rfind("1.2", 0), 0u) << value;
+  EXPECT_EQ(value.substr(value.size() - 3), "bar");
+  frmRun->StopRun();
+  EXPECT_FALSE(frmAlert->tmrAlert->isActive());
+  EXPECT_EQ(frmAlert->State, 0);
 }
 
 }  // namespace
