@@ -4,7 +4,7 @@
 
 TReceiveRing ReceiveRing;
 
-TReceiveRing::TReceiveRing() : buffer_(new std::uint8_t[kSize]()) {}
+TReceiveRing::TReceiveRing() : buffer_(new std::atomic<std::uint8_t>[kSize]()) {}
 
 void TReceiveRing::Reset(std::uint32_t count) {
   write_.store(count, std::memory_order_release);
@@ -15,7 +15,8 @@ void TReceiveRing::Reset(std::uint32_t count) {
 void TReceiveRing::Store(const std::uint8_t* bytes, std::size_t n) {
   std::uint32_t w = write_.load(std::memory_order_relaxed);
   for (std::size_t i = 0; i < n; ++i) {
-    buffer_[w & kMask] = bytes[i];
+    // Released: a drain that reads the new byte also sees the count that made the old one stale.
+    buffer_[w & kMask].store(bytes[i], std::memory_order_release);
     // Published after every byte, so the drain's second look never misses an overwrite.
     write_.store(++w, std::memory_order_release);
   }
@@ -33,7 +34,7 @@ int TReceiveRing::ReadByte() {
       read_.store(r, std::memory_order_relaxed);
       return -1;
     }
-    const std::uint8_t b = buffer_[r & kMask];
+    const std::uint8_t b = buffer_[r & kMask].load(std::memory_order_acquire);
     w = write_.load(std::memory_order_acquire);
     if (w - r > kCapacity) continue;  // overwritten while it was read
     read_.store(r + 1, std::memory_order_relaxed);

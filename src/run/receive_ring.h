@@ -1,5 +1,7 @@
 // The 4 MiB ring between the reception tick (the only producer) and the acquisition drain (the
-// only consumer). No lock: each side owns its count and reads the other's with acquire.
+// only consumer). No lock: each side owns its count and reads the other's with acquire. The bytes
+// are atomics: the drain may read a slot while a full ring overwrites it, and then
+// drops what it read (the count it reads afterwards tells it).
 #pragma once
 
 #include <atomic>
@@ -28,10 +30,12 @@ class TReceiveRing {
   // Bytes received since the start, at most kSize; read only when no reception runs.
   std::uint32_t ReceivedCount() const { return received_.load(std::memory_order_relaxed); }
   // The byte at a position (position mod kSize).
-  std::uint8_t At(std::uint32_t position) const { return buffer_[position & kMask]; }
+  std::uint8_t At(std::uint32_t position) const {
+    return buffer_[position & kMask].load(std::memory_order_relaxed);
+  }
 
  private:
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> buffer_;
   std::atomic<std::uint32_t> write_{0};
   std::atomic<std::uint32_t> read_{0};
   std::atomic<std::uint32_t> received_{0};
