@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/slicer_description.h"
 #include "run/slicer.h"
 
 namespace {
@@ -19,16 +20,7 @@ constexpr std::int64_t kSamples = 10'000'000;  // 100 s
 
 TRXREC Description(const std::string& name, int baud, int coding, const std::string& chips,
                    int expectedBits) {
-  TRXREC r;
-  r.DescriptionName = name;
-  r.BitTime = static_cast<unsigned>((coding == 3 ? 333333 : 500000) / baud);
-  r.CodingIndex = static_cast<std::uint8_t>(coding);
-  r.PreambleChips = chips;
-  r.PreambleChipCount = static_cast<int>(chips.size());
-  for (int k = 0; k < 8; ++k) r.Threshold[k] = ThresholdSamples(r.BitTime, k);
-  r.ExpectedBits = expectedBits;
-  r.LastLevel = -1;
-  return r;
+  return SlicerDescription(name, baud, coding, chips, expectedBits);
 }
 
 std::string Manchester(const std::string& bits) {

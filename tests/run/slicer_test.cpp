@@ -1,5 +1,6 @@
 // The acquisition drain and the slicer: attribution, live drain, replay, preamble hunt, frame
 // ends, the candidate choice, and a comparison with a plain sample-by-sample slicer.
+#include "common/slicer_description.h"
 #include "run/slicer.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A description as the analysis compiles it, with what the slicer reads.
 TRXREC Description(const std::string& name, int baud, int coding, const std::string& chips,
                    int expectedBits) {
-  TRXREC r;
-  r.DescriptionName = name;
-  r.BitTime = static_cast<unsigned>((coding == 3 ? 333333 : 500000) / baud);
-  r.CodingIndex = static_cast<std::uint8_t>(coding);
-  r.PreambleChips = chips;
-  r.PreambleChipCount = static_cast<int>(chips.size());
-  for (int k = 0; k < 8; ++k) r.Threshold[k] = ThresholdSamples(r.BitTime, k);
-  r.ExpectedBits = expectedBits;
-  r.LastLevel = -1;
-  return r;
+  return SlicerDescription(name, baud, coding, chips, expectedBits);
 }
 
 class FakeHost : public SlicerHost {
