@@ -384,6 +384,7 @@ class TfrmRun : public toolkit::TForm {
   void ShowLevelQuestion(bool admin);
   bool AdminAccess() const;
   bool settingSlider_ = false;
+  bool sendEnabledBeforeQuestion_ = false;
   void BuildPages();
 
   std::unique_ptr<TMMTimer> Timer;

@@ -202,6 +202,8 @@ void TfrmRun::ShowLFLevel() {
 }
 
 void TfrmRun::ShowLevelQuestion(bool admin) {
+  // The answer gives Send back as it was (a question never enables it outside a manual run).
+  if (panLF->isEnabled()) sendEnabledBeforeQuestion_ = butSend->isEnabled();
   panLF->setEnabled(false);
   butSend->setEnabled(false);
   toolkit::TForm* window = admin ? static_cast<toolkit::TForm*>(frmLFConfirm)
@@ -267,7 +269,7 @@ void TfrmRun::AcceptLFLevel() {
   LevelConfirmed = 1;
   LFLevelIndex = ShownLFLevel;
   panLF->setEnabled(true);
-  butSend->setEnabled(Running);
+  butSend->setEnabled(sendEnabledBeforeQuestion_);
   ShowLFLevel();
 }
 
@@ -276,7 +278,7 @@ void TfrmRun::RefuseLFLevel() {
   MoveLevelSlider(LevelMax);
   LevelConfirmed = 0;
   panLF->setEnabled(true);
-  butSend->setEnabled(Running);
+  butSend->setEnabled(sendEnabledBeforeQuestion_);
   ShowLFLevel();
 }
 

@@ -71,12 +71,15 @@ TEST_F(LFLevelTest, PercentCommandsFollowTheAppliedMode) {
 
 TEST_F(LFLevelTest, AdminConfirmsOnceUntilAMoveAtOrBelowTheMaximum) {
   Admin();
+  frmRun->butSend->setEnabled(true);  // a manual run
   Drag(10);
   EXPECT_TRUE(frmLFConfirm->isVisible());
+  EXPECT_FALSE(frmRun->butSend->isEnabled());
   EXPECT_EQ(frmRun->LFLevelIndex, 2);
   EXPECT_EQ(Shown(), "35%");  // shown in red while the question waits
   frmLFConfirm->butYes->click();
   EXPECT_EQ(frmRun->LFLevelIndex, 10);
+  EXPECT_TRUE(frmRun->butSend->isEnabled());
   Drag(12);
   EXPECT_FALSE(frmLFConfirm->isVisible());
   EXPECT_EQ(frmRun->LFLevelIndex, 12);
@@ -97,6 +100,7 @@ TEST_F(LFLevelTest, UserIsRefusedAboveTheMaximumByEveryKindOfMove) {
   EXPECT_TRUE(frmLFStop->isVisible());
   EXPECT_TRUE(Waiting());
   frmLFStop->butCancel->click();
+  EXPECT_FALSE(frmRun->butSend->isEnabled());  // no run: the answer offers no Send
   EXPECT_EQ(frmRun->LFLevelIndex, 2);
   EXPECT_EQ(frmRun->trbPuissanceLF->value(), 6);
   EXPECT_FALSE(Waiting());
