@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QFormLayout>
@@ -384,14 +386,38 @@ void TfrmRun::BuildPages() {
   scroll->setWidget(stack);
   (new QVBoxLayout(tabGraphical))->addWidget(scroll);
 
+  // The grid of the four supervised IDs, hidden until a file is loaded, with one column of
+  // labels under each ID column.
+  butSupLoad = Button(tabSupervising, "butSupLoad", "Load", 8, 4);
+  butSupSave = Button(tabSupervising, "butSupSave", "Save", 90, 4);
+  butSupReinit = Button(tabSupervising, "butSupReinit", "Reinit", 172, 4);
+  butSupReinit->setToolTip(QStringLiteral("Restart Supervising"));
+  stgSupIn = new QTableWidget(19, 5, tabSupervising);
+  stgSupIn->setObjectName("stgSupIn");
+  stgSupIn->horizontalHeader()->hide();
+  stgSupIn->verticalHeader()->hide();
+  stgSupIn->horizontalHeader()->setDefaultSectionSize(120);
+  stgSupIn->verticalHeader()->setMinimumSectionSize(16);
+  stgSupIn->verticalHeader()->setDefaultSectionSize(16);
+  stgSupIn->setGeometry(8, 34, 5 * 120 + 4, 19 * 16 + 4);
+  stgSupIn->hide();
   for (std::size_t k = 0; k < 4; ++k) {
-    const int y = 8 + static_cast<int>(k) * 28;
+    const int x = 8 + 120 * (static_cast<int>(k) + 1);
     const int n = static_cast<int>(k) + 1;
-    lblSupPhase[k] = Label(tabSupervising, Name("lblSupPhase", n).c_str(), "-", 8, y, 150);
-    lblSupNB[k] = Label(tabSupervising, Name("lblSupNB", n).c_str(), "-", 170, y, 80);
-    lblSupNF[k] = Label(tabSupervising, Name("lblSupNF", n).c_str(), "-", 260, y, 80);
-    lblSupMis[k] = Label(tabSupervising, Name("lblSupMis", n).c_str(), "-", 350, y, 80);
+    const int y = 34 + 19 * 16 + 10;
+    lblSupPhase[k] = Label(tabSupervising, Name("lblSupPhase", n).c_str(), "-", x, y, 118);
+    lblSupNB[k] = Label(tabSupervising, Name("lblSupNB", n).c_str(), "-", x, y + 36, 118);
+    lblSupNF[k] = Label(tabSupervising, Name("lblSupNF", n).c_str(), "-", x, y + 72, 118);
+    lblSupMis[k] = Label(tabSupervising, Name("lblSupMis", n).c_str(), "-", x, y + 108, 118);
   }
+  const char* captions[] = {"Phase :", "Nbr Received Bursts :", "Nbr Received Frames :",
+                            "Nbr Missing frames :"};
+  for (int i = 0; i < 4; ++i)
+    Label(tabSupervising, Name("lblSupCaption", i + 1).c_str(), captions[i], 8,
+          34 + 19 * 16 + 10 + 36 * i, 118);
+  QObject::connect(butSupLoad, &QPushButton::clicked, this, [this] { butSupLoadClick(); });
+  QObject::connect(butSupSave, &QPushButton::clicked, this, [this] { butSupSaveClick(); });
+  QObject::connect(butSupReinit, &QPushButton::clicked, this, [this] { butSupReinitClick(); });
 }
 
 TfrmRun::~TfrmRun() {
@@ -551,7 +577,9 @@ void TfrmRun::UpdateGraphicColumns() {
   GraphicColumns[2] = w0 + w1 + w2;
 }
 
-void TfrmRun::tmrSupervisingTimer() {}
+void TfrmRun::tmrSupervisingTimer() {
+  ShowSupervision();
+}
 void TfrmRun::tmrEndurancesStartStopTimer() {}
 
 bool TfrmRun::StartReception() {

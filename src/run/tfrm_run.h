@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "run/reception_tick.h"
+#include "run/supervision.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -21,6 +23,7 @@ class QListWidget;
 class QPushButton;
 class QScrollBar;
 class QSlider;
+class QTableWidget;
 class QTabWidget;
 class QTimer;
 class QWidget;
@@ -46,10 +49,8 @@ class TfrmRun : public toolkit::TForm {
 
   // The run engine (slicer, decoder, row writer) with the window's side of them.
   struct RunEngine;
-  // Records of the supervision; their fields come with it.
-  struct TSupPhase {};
+  // The labels of one supervised ID; its record is SupervisedIds.Ids[k].
   struct TSupervised {
-    TSupPhase Phases[2];
     QLabel* lblPhase = nullptr;
     QLabel* lblNB = nullptr;
     QLabel* lblNF = nullptr;
@@ -163,6 +164,18 @@ class TfrmRun : public toolkit::TForm {
   // Sorts the per-ID table, then its first n IDs joined with ", ".
   std::string IDListText(int n);
   void tmrSupervisingTimer();
+  // Supervision of expected IDs. The restart gives the integer-conversion error of the grid.
+  std::optional<std::string> SupervisionReinit();
+  std::optional<std::string> LoadSupervisionGrid();
+  SupGrid SupervisionGridTexts() const;
+  void ShowSupervision();  // the labels from the records
+  void SuperviseFrame(TRXREC& rec);
+  void SupervisionTick();
+  void LoadSupervisionFile(const std::string& path);
+  void SaveSupervisionFile(const std::string& path);
+  void butSupLoadClick();
+  void butSupSaveClick();
+  void butSupReinitClick();
   void tmrEndurancesStartStopTimer();
 
   bool Running = false;
@@ -199,6 +212,9 @@ class TfrmRun : public toolkit::TForm {
   std::string ErrorFields;
   std::string DtlgTestInput;
   std::array<TSupervised, 4> Supervised{};
+  Supervision SupervisedIds;
+  bool Supervising = false;
+  std::string SupervisionFileName;
   std::int64_t FullClickTime = -1;
   std::int64_t DatasClickTime = -1;
   std::array<TfraGraphic*, 8> GaugeFrames{};  // entry 0 is fraGraphic8
@@ -330,6 +346,10 @@ class TfrmRun : public toolkit::TForm {
   std::array<QLabel*, 4> lblSupNB{};
   std::array<QLabel*, 4> lblSupNF{};
   std::array<QLabel*, 4> lblSupMis{};
+  QTableWidget* stgSupIn;
+  QPushButton* butSupLoad;
+  QPushButton* butSupSave;
+  QPushButton* butSupReinit;
 
   QFrame* panDebug;
   QFrame* panInformations;

@@ -171,9 +171,11 @@ void TfrmRun::RunEngine::AddFullRow(const RowItem& row, int maxItems) {
 }
 
 bool TfrmRun::RunEngine::Supervising() {
-  return false;
+  return run.Supervising;
 }
-void TfrmRun::RunEngine::SuperviseFrame(TRXREC&) {}
+void TfrmRun::RunEngine::SuperviseFrame(TRXREC& rec) {
+  run.SuperviseFrame(rec);
+}
 bool TfrmRun::RunEngine::DruckGraphical() {
   return false;
 }

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -107,6 +108,12 @@ int TfrmRun::StartRun() {
 
     if (!CheckConfigurations()) throw StartFailure("");
     if (stopped()) return 1;
+    stgSupIn->setEnabled(false);
+    butSupLoad->setEnabled(false);
+    if (auto error = SupervisionReinit()) {
+      toolkit::ShowMessage(*error);
+      throw StartFailure(*error);
+    }
     for (TfraGraphic* frame : fraGraphic) frame->Reset(Meter());
 
     NoFiles = frmRunConf->chkNoFiles->isChecked();
@@ -370,6 +377,10 @@ void TfrmRun::StopRun() {
   butRun->setText(QStringLiteral("START"));
   butRun->setEnabled(true);
   Running = false;
+  Supervising = false;
+  tmrSupervising->stop();
+  stgSupIn->setEnabled(true);
+  butSupLoad->setEnabled(true);
 
   QAction* reload = frmMain->mnuReloadLast;
   for (QAction* a : {frmMain->mnuHardware, frmMain->mnuNewConfiguration,

@@ -1,0 +1,134 @@
+// The Supervising tab: the grid of expected IDs, its file, and the labels of the records.
+#include <QColor>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "frames/rf_analysis.h"
+#include "run/tfrm_run.h"
+#include "toolkit/prompts.h"
+#include "toolkit/qt_text.h"
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+namespace {
+
+void SetFontColour(QLabel* label, const QColor& colour) {
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, colour);
+  label->setPalette(p);
+}
+
+const QColor kNavy(0, 0, 128);
+const QColor kRed(255, 0, 0);
+
+const toolkit::FileDialogSpec kSupDialog{"", "csv", "CSV file (*.csv)|*.csv", "", false, false};
+
+}  // namespace
+
+SupGrid TfrmRun::SupervisionGridTexts() const {
+  SupGrid grid(static_cast<std::size_t>(stgSupIn->rowCount()));
+  for (int r = 0; r < stgSupIn->rowCount(); ++r)
+    for (int c = 0; c < kSupGridColumns; ++c) {
+      const QTableWidgetItem* item = stgSupIn->item(r, c);
+      grid[static_cast<std::size_t>(r)].push_back(item ? FromQ(item->text()) : std::string());
+    }
+  return grid;
+}
+
+std::optional<std::string> TfrmRun::LoadSupervisionGrid() {
+  return SupervisedIds.LoadGrid(SupervisionGridTexts());
+}
+
+std::optional<std::string> TfrmRun::SupervisionReinit() {
+  if (stgSupIn->isHidden()) {
+    Supervising = false;
+    for (std::size_t k = 0; k < 4; ++k) {
+      for (QLabel* l : {lblSupPhase[k], lblSupNB[k], lblSupNF[k], lblSupMis[k]})
+        l->setText(QStringLiteral("-"));
+      SetFontColour(lblSupMis[k], kNavy);
+    }
+    return std::nullopt;
+  }
+  Supervising = true;
+  SupervisedIds.WriteRow = [this](TRXREC& row) { WriteResultRow(4, row, true); };
+  SupervisedIds.TimePrefix = [this] { return TimePrefix(nullptr); };
+  if (auto error = SupervisedIds.Reinit(SupervisionGridTexts())) return error;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const bool watched = SupervisedIds.Watched(static_cast<int>(k));
+    lblSupPhase[k]->setText(watched ? QStringLiteral("Wait..") : QStringLiteral("-"));
+    for (QLabel* l : {lblSupNB[k], lblSupNF[k], lblSupMis[k]})
+      l->setText(watched ? QStringLiteral("0") : QStringLiteral("-"));
+    SetFontColour(lblSupMis[k], kNavy);
+  }
+  tmrSupervising->start(400);
+  return std::nullopt;
+}
+
+void TfrmRun::SuperviseFrame(TRXREC& rec) {
+  SupervisedIds.SuperviseFrame(rec);
+}
+
+void TfrmRun::SupervisionTick() {
+  SupervisedIds.Tick();
+}
+
+void TfrmRun::ShowSupervision() {
+  if (!Supervising) return;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const TSupervisedId& s = SupervisedIds.Ids[k];
+    lblSupPhase[k]->setText(ToQ(s.PhaseText));
+    if (s.FramesTotal == 0) continue;
+    lblSupNF[k]->setText(QString::number(s.FramesTotal));
+    lblSupNB[k]->setText(QString::number(s.BurstsTotal));
+    lblSupMis[k]->setText(QString::number(s.MissingTotal));
+    SetFontColour(lblSupMis[k], s.MissingTotal != 0 ? kRed : kNavy);
+  }
+}
+
+void TfrmRun::LoadSupervisionFile(const std::string& path) {
+  const SupFileResult file = ReadSupFile(path);
+  if (!file.exists) return;
+  if (!file.error.empty()) {
+    toolkit::ShowMessage(file.error);
+    return;
+  }
+  SupervisionFileName = path;
+  stgSupIn->clearContents();
+  stgSupIn->setRowCount(static_cast<int>(file.grid.size()));
+  for (std::size_t r = 0; r < file.grid.size(); ++r)
+    for (std::size_t c = 0; c < file.grid[r].size() && c < kSupGridColumns; ++c)
+      stgSupIn->setItem(static_cast<int>(r), static_cast<int>(c),
+                        new QTableWidgetItem(ToQ(file.grid[r][c])));
+}
+
+void TfrmRun::SaveSupervisionFile(const std::string& path) {
+  const std::string error = WriteSupFile(path, SupervisionGridTexts());
+  if (!error.empty()) toolkit::ShowMessage(error);
+}
+
+void TfrmRun::butSupLoadClick() {
+  toolkit::FileDialogSpec OpenDialogSup = kSupDialog;
+  const auto path = toolkit::OpenFileDialog(OpenDialogSup);
+  if (!path) return;
+  LoadSupervisionFile(*path);
+  stgSupIn->show();
+}
+
+void TfrmRun::butSupSaveClick() {
+  if (stgSupIn->isHidden()) return;
+  toolkit::FileDialogSpec SaveDialogSup = kSupDialog;
+  SaveDialogSup.initialDir = SupervisionFileName;
+  SaveDialogSup.confirmOverwrite = true;
+  const auto path = toolkit::SaveFileDialog(SaveDialogSup);
+  if (!path) return;
+  SupervisionFileName = *path;
+  SaveSupervisionFile(*path);
+}
+
+void TfrmRun::butSupReinitClick() {
+  if (auto error = SupervisionReinit()) toolkit::ShowMessage(*error);
+}
