@@ -83,6 +83,17 @@ std::string WriteSupFile(const std::string& path, const SupGrid& grid) {
   return {};
 }
 
+SupRgb SupCellFill(int row, int column, const std::string& text, bool selected) {
+  if ((row == 1 || row == 10) && text == "1") return {0, 255, 0};
+  if (column == 0) {
+    if (row == 0) return {219, 219, 219};
+    return row <= 9 ? SupRgb{236, 233, 216} : SupRgb{224, 237, 216};
+  }
+  if (selected) return {97, 202, 252};
+  if (row == 0) return {238, 238, 238};
+  return row <= 9 ? SupRgb{245, 244, 235} : SupRgb{240, 249, 241};
+}
+
 std::string SupTimeoutRowText(const std::string& timePrefix, const std::string& id) {
   std::string row = timePrefix;
   AppendAttribute(row, "Channel", "Supervising");

@@ -62,6 +62,14 @@ SupFileResult ReadSupFile(const std::string& path);
 // Replaces the file as a whole; the error text, or empty on success.
 std::string WriteSupFile(const std::string& path, const SupGrid& grid);
 
+// Fill of a grid cell: the fixed caption column, a selected cell, the ID cells by phase, and lime
+// over all of them for a phase switched on.
+struct SupRgb {
+  int r, g, b;
+  bool operator==(const SupRgb&) const = default;
+};
+SupRgb SupCellFill(int row, int column, const std::string& text, bool selected);
+
 // The Timeout row's text after the time attributes: ends with the ID's closing quote.
 std::string SupTimeoutRowText(const std::string& timePrefix, const std::string& id);
 

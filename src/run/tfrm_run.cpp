@@ -401,6 +401,7 @@ void TfrmRun::BuildPages() {
   stgSupIn->verticalHeader()->setDefaultSectionSize(16);
   stgSupIn->setGeometry(8, 34, 5 * 120 + 4, 19 * 16 + 4);
   stgSupIn->hide();
+  SetUpSupGrid();
   for (std::size_t k = 0; k < 4; ++k) {
     const int x = 8 + 120 * (static_cast<int>(k) + 1);
     const int n = static_cast<int>(k) + 1;

@@ -169,6 +169,7 @@ class TfrmRun : public toolkit::TForm {
   std::optional<std::string> LoadSupervisionGrid();
   SupGrid SupervisionGridTexts() const;
   void ShowSupervision();  // the labels from the records
+  void SetUpSupGrid();     // its cells drawn by stgSupInDrawCell
   void SuperviseFrame(TRXREC& rec);
   void SupervisionTick();
   void LoadSupervisionFile(const std::string& path);

@@ -1,8 +1,10 @@
 // The Supervising tab: the grid of expected IDs, its file, and the labels of the records.
 #include <QColor>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -27,7 +29,32 @@ const QColor kRed(255, 0, 0);
 
 const toolkit::FileDialogSpec kSupDialog{"", "csv", "CSV file (*.csv)|*.csv", "", false, false};
 
+// stgSupInDrawCell: the fill of the cell, then its text in black 2 pixels right of its left edge
+// at its top, bold in the caption column.
+class SupCellPainter : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const std::string text = FromQ(index.data().toString());
+    const bool selected = (option.state & (QStyle::State_Selected | QStyle::State_HasFocus)) != 0;
+    const SupRgb fill = SupCellFill(index.row(), index.column(), text, selected);
+    painter->save();
+    painter->fillRect(option.rect, QColor(fill.r, fill.g, fill.b));
+    QFont font = option.font;
+    font.setBold(index.column() == 0);
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, ToQ(text));
+    painter->restore();
+  }
+};
+
 }  // namespace
+
+void TfrmRun::SetUpSupGrid() {
+  stgSupIn->setItemDelegate(new SupCellPainter(stgSupIn));
+}
 
 SupGrid TfrmRun::SupervisionGridTexts() const {
   SupGrid grid(static_cast<std::size_t>(stgSupIn->rowCount()));

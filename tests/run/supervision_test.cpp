@@ -135,6 +135,23 @@ TEST(SupFile, RoundTripsThroughTheDiskAndReportsWhatCannotBeRead) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(SupFile, CellsAreFilledByColumnPhaseAndSelection) {
+  struct Case {
+    int row, column;
+    std::string text;
+    bool selected;
+    SupRgb fill;
+  } cases[] = {
+      {0, 0, "ID", false, {219, 219, 219}}, {5, 0, "x", true, {236, 233, 216}},
+      {12, 0, "", false, {224, 237, 216}},  {0, 2, "A1", false, {238, 238, 238}},
+      {9, 1, "3", false, {245, 244, 235}},  {10, 4, "0", false, {240, 249, 241}},
+      {3, 3, "v", true, {97, 202, 252}},    {1, 2, "1", true, {0, 255, 0}},
+      {10, 0, "1", false, {0, 255, 0}},     {4, 1, "1", false, {245, 244, 235}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SupCellFill(c.row, c.column, c.text, c.selected), c.fill) << c.row << "," << c.column;
+}
+
 TEST(SupGridLoad, CopiesEveryCellOfBothPhases) {
   SupGrid g = MakeGrid();
   for (int k = 0; k < 6; ++k) {
@@ -215,10 +232,13 @@ TEST_F(SupervisionTest, FramesAreMatchedByIdAndByTheQuotedPairAsASubstring) {
     std::string id, text;
     bool counts;
   } cases[] = {
-      {"AB12", "Mode=\"A\" ", true},   {"AB12", "XMode=\"A\"", true},  // a name that merely ends
-                                                                       // with the field's name
+      {"AB12", "Mode=\"A\" ", true},
+      {"AB12", "XMode=\"A\"", true},   // a name that merely ends
+                                       // with the field's name
       {"ab12", "Mode=\"A\" ", false},  // the ID is compared case-sensitively
-      {"AB12", "Mode=\"AB\" ", false}, {"AB12", "mode=\"A\" ", false}, {"AB12", "Mode=A ", false},
+      {"AB12", "Mode=\"AB\" ", false},
+      {"AB12", "mode=\"A\" ", false},
+      {"AB12", "Mode=A ", false},
       {"AB12", "Mode=\"B\" ", false},  // phase 2's pair while phase 1 is watched
       {"XY", "Mode=\"A\" ", false},
   };

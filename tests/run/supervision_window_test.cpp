@@ -2,6 +2,7 @@
 // Timeout rows written by the run's row writer.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
@@ -99,6 +100,17 @@ TEST_F(SupervisionWindowTest, LoadedGridIsWatchedAndATimeoutRowIsWritten) {
   EXPECT_EQ(Cell(18, 0), "FrameTO2");
   ASSERT_EQ(prompts_.records.size(), 1u);
   EXPECT_EQ(prompts_.records[0].kind, toolkit::PromptKind::OpenFile);
+  // A phase switched on is shown lime, the other ID cells in their phase's colour.
+  frmRun->stgSupIn->clearSelection();
+  frmRun->stgSupIn->setCurrentItem(nullptr);
+  const QImage drawn = frmRun->stgSupIn->viewport()->grab().toImage();
+  const auto fill = [&](int r, int c) {
+    const QRect cell = frmRun->stgSupIn->visualItemRect(frmRun->stgSupIn->item(r, c));
+    return drawn.pixelColor(cell.right() - 3, cell.bottom() - 2);
+  };
+  EXPECT_EQ(fill(1, 1), QColor(0, 255, 0));
+  EXPECT_EQ(fill(1, 2), QColor(245, 244, 235));
+  EXPECT_EQ(fill(0, 0), QColor(219, 219, 219));
 
   frmRun->butSupReinit->click();
   EXPECT_TRUE(frmRun->Supervising);
