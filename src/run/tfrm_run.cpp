@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -387,12 +388,20 @@ void TfrmRun::BuildPages() {
   (new QVBoxLayout(tabGraphical))->addWidget(scroll);
 
   // The grid of the four supervised IDs, hidden until a file is loaded, with one column of
-  // labels under each ID column.
-  butSupLoad = Button(tabSupervising, "butSupLoad", "Load", 8, 4);
-  butSupSave = Button(tabSupervising, "butSupSave", "Save", 90, 4);
-  butSupReinit = Button(tabSupervising, "butSupReinit", "Reinit", 172, 4);
+  // labels under each ID column, all on a panel taller than the tab that the scroll bar beside
+  // it moves up.
+  panSupScroll = new QWidget(tabSupervising);
+  panSupScroll->setObjectName("panSupScroll");
+  panSupScroll->setGeometry(0, 0, 5 * 120 + 20, 34 + 19 * 16 + 10 + 36 * 4 + 10);
+  scbSupScroll = new QScrollBar(Qt::Vertical, tabSupervising);
+  scbSupScroll->setObjectName("scbSupScroll");
+  scbSupScroll->setRange(0, 1000);
+  scbSupScroll->setGeometry(5 * 120 + 24, 0, 16, 300);
+  butSupLoad = Button(panSupScroll, "butSupLoad", "Load", 8, 4);
+  butSupSave = Button(panSupScroll, "butSupSave", "Save", 90, 4);
+  butSupReinit = Button(panSupScroll, "butSupReinit", "Reinit", 172, 4);
   butSupReinit->setToolTip(QStringLiteral("Restart Supervising"));
-  stgSupIn = new QTableWidget(19, 5, tabSupervising);
+  stgSupIn = new QTableWidget(19, 5, panSupScroll);
   stgSupIn->setObjectName("stgSupIn");
   stgSupIn->horizontalHeader()->hide();
   stgSupIn->verticalHeader()->hide();
@@ -406,19 +415,21 @@ void TfrmRun::BuildPages() {
     const int x = 8 + 120 * (static_cast<int>(k) + 1);
     const int n = static_cast<int>(k) + 1;
     const int y = 34 + 19 * 16 + 10;
-    lblSupPhase[k] = Label(tabSupervising, Name("lblSupPhase", n).c_str(), "-", x, y, 118);
-    lblSupNB[k] = Label(tabSupervising, Name("lblSupNB", n).c_str(), "-", x, y + 36, 118);
-    lblSupNF[k] = Label(tabSupervising, Name("lblSupNF", n).c_str(), "-", x, y + 72, 118);
-    lblSupMis[k] = Label(tabSupervising, Name("lblSupMis", n).c_str(), "-", x, y + 108, 118);
+    lblSupPhase[k] = Label(panSupScroll, Name("lblSupPhase", n).c_str(), "-", x, y, 118);
+    lblSupNB[k] = Label(panSupScroll, Name("lblSupNB", n).c_str(), "-", x, y + 36, 118);
+    lblSupNF[k] = Label(panSupScroll, Name("lblSupNF", n).c_str(), "-", x, y + 72, 118);
+    lblSupMis[k] = Label(panSupScroll, Name("lblSupMis", n).c_str(), "-", x, y + 108, 118);
   }
   const char* captions[] = {"Phase :", "Nbr Received Bursts :", "Nbr Received Frames :",
                             "Nbr Missing frames :"};
   for (int i = 0; i < 4; ++i)
-    Label(tabSupervising, Name("lblSupCaption", i + 1).c_str(), captions[i], 8,
+    Label(panSupScroll, Name("lblSupCaption", i + 1).c_str(), captions[i], 8,
           34 + 19 * 16 + 10 + 36 * i, 118);
   QObject::connect(butSupLoad, &QPushButton::clicked, this, [this] { butSupLoadClick(); });
   QObject::connect(butSupSave, &QPushButton::clicked, this, [this] { butSupSaveClick(); });
   QObject::connect(butSupReinit, &QPushButton::clicked, this, [this] { butSupReinitClick(); });
+  QObject::connect(scbSupScroll, &QScrollBar::valueChanged, this,
+                   [this] { scbSupScrollChange(); });
 }
 
 TfrmRun::~TfrmRun() {

@@ -177,6 +177,7 @@ class TfrmRun : public toolkit::TForm {
   void butSupLoadClick();
   void butSupSaveClick();
   void butSupReinitClick();
+  void scbSupScrollChange();
   void tmrEndurancesStartStopTimer();
 
   bool Running = false;
@@ -351,6 +352,8 @@ class TfrmRun : public toolkit::TForm {
   QPushButton* butSupLoad;
   QPushButton* butSupSave;
   QPushButton* butSupReinit;
+  QWidget* panSupScroll;
+  QScrollBar* scbSupScroll;
 
   QFrame* panDebug;
   QFrame* panInformations;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -154,6 +155,10 @@ void TfrmRun::butSupSaveClick() {
   if (!path) return;
   SupervisionFileName = *path;
   SaveSupervisionFile(*path);
+}
+
+void TfrmRun::scbSupScrollChange() {
+  panSupScroll->move(panSupScroll->x(), -scbSupScroll->value());
 }
 
 void TfrmRun::butSupReinitClick() {

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <fstream>
@@ -90,6 +91,13 @@ TEST_F(SupervisionWindowTest, WithoutALoadedGridSupervisionStaysOff) {
   EXPECT_EQ(MissingColour(0), QColor(0, 0, 128));
   frmRun->butSupSave->click();  // nothing to save while the grid is hidden
   EXPECT_TRUE(prompts_.records.empty());
+
+  // The scroll bar moves the panel of the grid and labels up by its position.
+  frmRun->scbSupScroll->setValue(240);
+  EXPECT_EQ(frmRun->panSupScroll->y(), -240);
+  EXPECT_EQ(frmRun->lblSupMis[0]->parentWidget(), frmRun->panSupScroll);
+  frmRun->scbSupScroll->setValue(0);
+  EXPECT_EQ(frmRun->panSupScroll->y(), 0);
 }
 
 TEST_F(SupervisionWindowTest, LoadedGridIsWatchedAndATimeoutRowIsWritten) {
