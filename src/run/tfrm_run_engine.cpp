@@ -126,6 +126,14 @@ void TfrmRun::RunEngine::ScrollGauges() {
     if (frame && frame->isVisible()) frame->ScrollHistory();
 }
 
+bool TfrmRun::RunEngine::Supervising() const {
+  return run.Supervising;
+}
+
+void TfrmRun::RunEngine::SupervisionTick() {
+  run.SupervisionTick();
+}
+
 bool TfrmRun::RunEngine::LsePresent() const {
   return LseType != 0;
 }

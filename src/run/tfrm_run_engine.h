@@ -37,6 +37,9 @@ struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   bool Yield() override;
   void ScrollGauges() override;
   bool LsePresent() const override;
+  // The supervision's countdowns follow the replayed stream.
+  bool Supervising() const override;
+  void SupervisionTick() override;
   void LseSample(int level) override;
   void WriteLseRow() override;
   int LseHistoryPosition() const override;
