@@ -121,6 +121,8 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
   layout->setSpacing(0);
   layout->addWidget(panTools);
   layout->addWidget(Onglet, 1);
+  // Takes the room of a hidden tab area, so that the bar stays at the top.
+  layout->addStretch(0);
 
   tmrIPC = new QTimer(this);
   tmrIPC->setInterval(1);

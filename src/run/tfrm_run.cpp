@@ -447,11 +447,7 @@ void TfrmRun::InitDisplay() {
   }
 
   PageControl->setCurrentWidget(tabFull);
-  const int client = width();
-  PageControl->resize(client - 10, PageControl->height());
-  for (QFrame* p : {panManual, panEMC, panIndividual, panBrodcast, panScript})
-    p->resize(client - 11, p->height());
-  if (const int h = SmallPageHeight(); h > 0) PageControl->resize(PageControl->width(), h);
+  LayOutPages();
 
   QStringList counts{QStringLiteral("Cont")};
   QStringList bytes;
@@ -502,6 +498,21 @@ int TfrmRun::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   }
   ShowLFLevel();
   return 0;
+}
+
+void TfrmRun::resizeEvent(QResizeEvent* event) {
+  TForm::resizeEvent(event);
+  LayOutPages();
+}
+
+void TfrmRun::LayOutPages() {
+  if (!PageControl) return;  // a resize during the construction
+  const int client = width();
+  for (QFrame* p : {panManual, panEMC, panIndividual, panBrodcast, panScript})
+    p->resize(client - 11, p->height());
+  const int small = SmallPageHeight();
+  const int h = small > 0 ? small : std::max(height() - kPageTop - 5, kMinPageHeight);
+  PageControl->resize(client - 10, h);
 }
 
 bool TfrmRun::eventFilter(QObject* watched, QEvent* event) {

@@ -316,7 +316,7 @@ class TfrmRun : public toolkit::TForm {
   QLabel* lblTSTLFCycle;
   QLabel* lblTSTLFStatus;
 
-  QTabWidget* PageControl;
+  QTabWidget* PageControl = nullptr;
   QWidget* tabFull;
   QWidget* tabID;
   QWidget* tabGraphique;
@@ -386,8 +386,12 @@ class TfrmRun : public toolkit::TForm {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The mode panels and the page control take the window's width, the pages its height
+  // (or the "+SMALL" height).
+  void LayOutPages();
   void BuildModePanels();
   void BuildLFPanel();
   void CreateEngine();

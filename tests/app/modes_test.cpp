@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "app/password_file.h"
 #include "common/program_fixture.h"
+#include "toolkit/form_display.h"
 #include "toolkit/qt_text.h"
 
 namespace {
@@ -71,6 +73,23 @@ TEST_F(ModesTest, WithoutAPasswordTheProgramIsInAdminMode) {
   Pick("Admin");  // no password: no question
   EXPECT_TRUE(AdminInterface());
   EXPECT_TRUE(frmMain->panPassword->isHidden());
+}
+
+// Whatever a mode hides, the button bar stays at the top and the tab area fills the rest.
+TEST_F(ModesTest, TheButtonBarStaysAtTheTopWhenTheModeChanges) {
+  StartProgram("");
+  frmMain->showNormal();
+  frmMain->resize(1000, 700);
+  for (const char* mode : {"User", "Admin", "User"}) {
+    SCOPED_TRACE(mode);
+    Pick(mode);
+    frmMain->layout()->activate();
+    EXPECT_EQ(frmMain->panTools->geometry(), QRect(0, 0, 1000, 41));
+    frmMain->butRunConfig->click();
+    frmMain->layout()->activate();
+    EXPECT_EQ(frmMain->panTools->geometry(), QRect(0, 0, 1000, 41));
+    EXPECT_EQ(frmMain->Onglet->geometry(), QRect(0, 41, 1000, 659));
+  }
 }
 
 TEST_F(ModesTest, CreatingAPasswordChecksTheTwoEntries) {

@@ -6,18 +6,21 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <string>
 
+#include "app/tfrm_main.h"
 #include "common/program_fixture.h"
 #include "frames/tfrm_lf_conf.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/form_display.h"
 #include "toolkit/ini_file.h"
 #include "toolkit/qt_text.h"
 
@@ -125,6 +128,37 @@ TEST_F(RunWindowTest, SmallSwitchSetsThePageHeight) {
     EXPECT_EQ(frmRun->PageControl->height(), c.height ? c.height : normal) << c.argument;
     EXPECT_EQ(frmRun->PageControl->width(), frmRun->width() - 10) << c.argument;
     delete frmMain;
+  }
+}
+
+// The mode panels and the pages take the width of the window and the pages its height, when it
+// grows (maximised) and when it shrinks again (restored); the lists and the gauges fill them.
+TEST_F(RunWindowTest, PagesFollowTheSizeOfTheWindow) {
+  frmMain->SelectTab(3);
+  frmMain->showNormal();
+  for (const QSize size : {QSize(1800, 1100), QSize(900, 560), QSize(1400, 900)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    frmMain->resize(size);
+    frmMain->layout()->activate();
+    ASSERT_EQ(frmRun->size(), QSize(size.width(), size.height() - 41));
+    const QRect page = frmRun->PageControl->geometry();
+    EXPECT_EQ(page.left(), 5);
+    EXPECT_EQ(page.right(), frmRun->width() - 6);
+    EXPECT_EQ(page.bottom(), frmRun->height() - 6);
+    for (QFrame* p : {frmRun->panManual, frmRun->panScript, frmRun->panBrodcast,
+                      frmRun->panIndividual, frmRun->panEMC})
+      EXPECT_EQ(p->width(), frmRun->width() - 11) << FromQ(p->objectName());
+    // Within a page, no more than its bars below the list and the tab above it.
+    frmRun->PageControl->setCurrentWidget(frmRun->tabFull);
+    frmRun->tabFull->layout()->activate();
+    EXPECT_GT(frmRun->lstFull->height(), page.height() - 110);
+    EXPECT_GT(frmRun->lstFull->width(), page.width() - 30);
+    frmRun->PageControl->setCurrentWidget(frmRun->tabGraphical);
+    frmRun->tabGraphical->layout()->activate();
+    const auto* gauges = frmRun->tabGraphical->findChild<QWidget*>("scbFraGraphic");
+    ASSERT_NE(gauges, nullptr);
+    EXPECT_GT(gauges->height(), page.height() - 60);
+    EXPECT_GT(gauges->width(), page.width() - 30);
   }
 }
 
