@@ -60,8 +60,9 @@ QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y,
 
 // A caption and its value label, which shows "-" until a run fills it.
 QLabel* Value(QWidget* parent, const char* caption, const char* name, int x, int y) {
-  Label(parent, nullptr, caption, x, y);
-  return Label(parent, name, "-", x + 112, y, 150);
+  QLabel* c = Label(parent, nullptr, caption, x, y);
+  c->resize(std::max(c->width(), c->sizeHint().width()), c->height());
+  return Label(parent, name, "-", x + c->width() + 2, y, 150);
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* text, int x, int y) {
@@ -151,12 +152,14 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
     shaCh[i]->setGeometry(x, 42, 144, 46);
     shaCh[i]->setFrameShape(QFrame::Box);
     shaCh[i]->setAutoFillBackground(true);
+    // The receiver caption has the whole first line, the lamps sit beside the channel number.
     lblChannel[i] = Label(shaCh[i], Name("lblChannel", i + 1).c_str(),
-                          ("Channel " + std::to_string(i + 1)).c_str(), 4, 2, 80);
+                          ("Channel " + std::to_string(i + 1)).c_str(), 4, 2, 136);
     receiverLabels[i] =
         Label(shaCh[i], Name("lblRecepteur", i + 1).c_str(), receivers[i], 4, 22, 60);
-    imgCh[i] = Label(shaCh[i], Name("imgCh", i + 1).c_str(), "", 90, 4, 20);
-    if (i > 0) imgAskFsk[i - 1] = Label(shaCh[i], Name("imgAskFsk", i + 1).c_str(), "", 116, 4, 20);
+    imgCh[i] = Label(shaCh[i], Name("imgCh", i + 1).c_str(), "", 90, 24, 20);
+    if (i > 0)
+      imgAskFsk[i - 1] = Label(shaCh[i], Name("imgAskFsk", i + 1).c_str(), "", 116, 24, 20);
   }
   lblChannel[0]->installEventFilter(this);
   lblRecepteur1 = receiverLabels[0];
@@ -422,9 +425,14 @@ void TfrmRun::BuildPages() {
   }
   const char* captions[] = {"Phase :", "Nbr Received Bursts :", "Nbr Received Frames :",
                             "Nbr Missing frames :"};
-  for (int i = 0; i < 4; ++i)
-    Label(panSupScroll, Name("lblSupCaption", i + 1).c_str(), captions[i], 8,
-          34 + 19 * 16 + 10 + 36 * i, 118);
+  for (int i = 0; i < 4; ++i) {
+    // Two lines where a caption is wider than its column.
+    QLabel* l = Label(panSupScroll, Name("lblSupCaption", i + 1).c_str(), captions[i], 8,
+                      34 + 19 * 16 + 10 + 36 * i, 118);
+    l->setWordWrap(true);
+    l->resize(l->width(), 34);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
   QObject::connect(butSupLoad, &QPushButton::clicked, this, [this] { butSupLoadClick(); });
   QObject::connect(butSupSave, &QPushButton::clicked, this, [this] { butSupSaveClick(); });
   QObject::connect(butSupReinit, &QPushButton::clicked, this, [this] { butSupReinitClick(); });

@@ -14,6 +14,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/tfrm_main.h"
@@ -62,13 +64,28 @@ bool Coloured() {
   return frmRunConf && frmRunConf->chkColoration->isChecked();
 }
 
+double Luminance(const QColor& c) {
+  const auto linear = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// The colour of a text, or black or white (whichever stands out more) where the colour would
+// hardly show on the background: grey and blue on the red of a bad checksum.
+QColor Readable(const QColor& colour, const QColor& background) {
+  const double lb = Luminance(background), lc = Luminance(colour);
+  if ((std::max(lb, lc) + 0.05) / (std::min(lb, lc) + 0.05) >= 3.0) return colour;
+  return (lb + 0.05) / 0.05 >= 1.05 / (lb + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 // Writes a row from x: plain, or cut at each '=' and '"' with names, signs and values coloured.
 void DrawRow(QPainter* p, const QRect& r, int x, const std::string& row, bool coloured,
-             bool selected) {
+             bool selected, const QColor& background) {
   const QFontMetrics fm(p->font());
   const int y = r.top() + fm.ascent() + 1;
   if (!coloured) {
-    p->setPen(selected ? QColor(Qt::white) : QColor(Qt::black));
+    p->setPen(Readable(selected ? QColor(Qt::white) : QColor(Qt::black), background));
     p->drawText(x, y, ToQ(row));
     return;
   }
@@ -77,7 +94,7 @@ void DrawRow(QPainter* p, const QRect& r, int x, const std::string& row, bool co
   auto piece = [&](std::size_t end, const QColor& colour) {
     if (end <= start) return;
     const QString text = ToQ(row.substr(start, end - start));
-    p->setPen(selected ? QColor(Qt::white) : colour);
+    p->setPen(Readable(selected ? QColor(Qt::white) : colour, background));
     p->drawText(x, y, text);
     x += fm.horizontalAdvance(text);
     start = end;
@@ -105,9 +122,11 @@ class RowDelegate : public QStyledItemDelegate {
     const bool selected = option.state & QStyle::State_Selected;
     const int channel = index.data(Qt::UserRole).toInt();
     p->save();
-    p->fillRect(option.rect,
-                RowBackground(channel, selected, row.find("CKSGood=\"0\"") != std::string::npos));
-    DrawRow(p, option.rect, option.rect.left() - scroll_->value(), row, Coloured(), selected);
+    const QColor background =
+        RowBackground(channel, selected, row.find("CKSGood=\"0\"") != std::string::npos);
+    p->fillRect(option.rect, background);
+    DrawRow(p, option.rect, option.rect.left() - scroll_->value(), row, Coloured(), selected,
+            background);
     p->restore();
   }
 
@@ -128,13 +147,16 @@ class BarDelegate : public QStyledItemDelegate {
     p->save();
     QRect r = option.rect;
     r.setHeight(r.height() + 2);
-    p->fillRect(r, selected ? option.palette.highlight() : option.palette.base());
+    const QColor background =
+        selected ? option.palette.highlight().color() : option.palette.base().color();
+    p->fillRect(r, background);
     const QFontMetrics fm(p->font());
     const int y = r.top() + fm.ascent() + 1;
     p->setPen(selected ? QColor(Qt::white) : QColor(Qt::black));
     p->drawText(r.left() + run_->GraphicColumns[0] + 2, y, ToQ(rows.IdTexts[k]));
     p->drawText(r.left() + run_->GraphicColumns[1] + 2, y, QString::number(rows.IdRows[k]));
-    DrawRow(p, r, r.left() + run_->GraphicColumns[2] + 2, rows.IdDisplay[k], Coloured(), selected);
+    DrawRow(p, r, r.left() + run_->GraphicColumns[2] + 2, rows.IdDisplay[k], Coloured(), selected,
+            background);
     const int scale = std::max(rows.BargraphScale, 1);
     const int lime = std::clamp(rows.IdRows[k] * 100 / scale, 1, 100);
     const QRect bar(r.left() + 1, r.top() + 2, 101, r.height() - 4);

@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
+#include <cmath>
 
 #include "common/program_fixture.h"
 #include "run/image_index.h"
@@ -81,6 +83,64 @@ TEST_F(DisplaysTest, RowsAreDrawnOnTheirChannelsColours) {
     EXPECT_EQ(Drawn(frmRun->lstFull, 0, c.selected).pixel(295, 8), c.colour);
   }
   EXPECT_EQ(FromQ(frmRun->lblNbFull->text()), "1");
+}
+
+// Contrast ratio of two colours (relative luminance, as for text on screens): 1 to 21.
+double Contrast(QColor a, QColor b) {
+  const auto luminance = [](QColor c) {
+    const auto linear = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every character of a row stands out from the row's background (a ratio of 3 at least): on
+// each channel's colours, selected or not, with a bad checksum, with and without the fields'
+// colours. Drawn large, so that the glyphs' cores carry their pen's colour.
+TEST_F(DisplaysTest, EveryCharacterOfARowIsReadableOnItsBackground) {
+  QFont font = frmRun->lstFull->font();
+  font.setPixelSize(28);
+  const QFontMetrics fm(font);
+  for (const bool coloured : {false, true}) {
+    frmRunConf->chkColoration->setChecked(coloured);
+    for (const char* check : {"1", "0"}) {
+      const std::string row = std::string("ID=\"12AB\" CKSGood=\"") + check + "\" ";
+      for (int channel = 0; channel <= 4; ++channel) {
+        frmRun->lstFull->clear();
+        AddRow(frmRun->lstFull, row, channel);
+        for (const bool selected : {false, true}) {
+          SCOPED_TRACE(std::string(coloured ? "coloured" : "plain") + " CKSGood " + check +
+                       " channel " + std::to_string(channel) + (selected ? " selected" : ""));
+          QImage image(700, 40, QImage::Format_RGB32);
+          QPainter painter(&image);
+          painter.setFont(font);
+          QStyleOptionViewItem option;
+          option.rect = QRect(0, 0, 700, 40);
+          option.state = selected ? QStyle::State_Selected : QStyle::State_None;
+          option.palette = frmRun->lstFull->palette();
+          frmRun->lstFull->itemDelegate()->paint(&painter, option,
+                                                 frmRun->lstFull->model()->index(0, 0));
+          painter.end();
+          const QColor background = image.pixelColor(695, 20);
+          int x = 0;
+          for (const char c : row) {
+            const int w = fm.horizontalAdvance(QChar(c));
+            if (c != ' ') {
+              double best = 1;
+              for (int px = x + 1; px < x + w - 1; ++px)
+                for (int py = 0; py < 40; ++py)
+                  best = std::max(best, Contrast(image.pixelColor(px, py), background));
+              EXPECT_GE(best, 3.0) << "'" << c << "' at " << x;
+            }
+            x += w;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(DisplaysTest, ClicksShowTheRowAndTheTimeSinceThePreviousOne) {

@@ -16,6 +16,7 @@
 #include "app/tfrm_main.h"
 #include "common/program_fixture.h"
 #include "frames/tfrm_lf_conf.h"
+#include "link/tfrm_hardware.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
@@ -159,6 +160,59 @@ TEST_F(RunWindowTest, PagesFollowTheSizeOfTheWindow) {
     ASSERT_NE(gauges, nullptr);
     EXPECT_GT(gauges->height(), page.height() - 60);
     EXPECT_GT(gauges->width(), page.width() - 30);
+  }
+}
+
+// A label fits when its text shows whole inside it and the label inside its parent.
+void ExpectFits(const QLabel* l) {
+  SCOPED_TRACE(FromQ(l->objectName()) + " \"" + FromQ(l->text()) + "\"");
+  if (l->wordWrap()) {
+    EXPECT_LE(l->heightForWidth(l->width()), l->height());
+  } else {
+    EXPECT_LE(l->sizeHint().width(), l->width());
+  }
+  EXPECT_TRUE(l->parentWidget()->rect().contains(l->geometry()));
+}
+
+// Every receiver caption fits the channel labels of the run window, beside their lamps, and of
+// the hardware window.
+TEST_F(RunWindowTest, ReceiverCaptionsFitTheChannelLabels) {
+  frmHardware->show();
+  std::vector<QString> captions{QStringLiteral("EMC Output"), QStringLiteral("Trigger"),
+                                QStringLiteral("?")};
+  for (int i = 0; i < frmMain->lstRecepteurs->count(); ++i)
+    captions.push_back(frmMain->lstRecepteurs->item(i)->text());
+  QLabel* const hardware[] = {frmHardware->lblChannel1, frmHardware->lblChannel2,
+                              frmHardware->lblChannel3, frmHardware->lblChannel4};
+  for (const QString& caption : captions) {
+    for (int c = 0; c < 4; ++c) {
+      frmRun->lblChannel[c]->setText(caption);
+      hardware[c]->setText(caption);
+    }
+    frmHardware->layout()->activate();
+    for (int c = 0; c < 4; ++c) {
+      ExpectFits(frmRun->lblChannel[c]);
+      EXPECT_FALSE(frmRun->lblChannel[c]->geometry().intersects(frmRun->imgCh[c]->geometry()));
+      if (c > 0) {
+        EXPECT_FALSE(
+            frmRun->lblChannel[c]->geometry().intersects(frmRun->imgAskFsk[c - 1]->geometry()));
+      }
+      ExpectFits(hardware[c]);
+    }
+  }
+}
+
+// On every page of the run window, every label shown fits its text.
+TEST_F(RunWindowTest, EveryLabelFitsItsText) {
+  frmMain->SelectTab(3);
+  frmMain->showNormal();
+  frmMain->resize(1200, 800);
+  for (int t = 0; t < frmRun->PageControl->count(); ++t) {
+    frmRun->PageControl->setCurrentIndex(t);
+    frmMain->layout()->activate();
+    for (const QLabel* l : frmRun->findChildren<QLabel*>()) {
+      if (!l->text().isEmpty() && l->isVisibleTo(frmMain)) ExpectFits(l);
+    }
   }
 }
 
