@@ -20,6 +20,11 @@ class TfrmLog : public toolkit::TForm {
 
   QPlainTextEdit* txtLog;
   QPushButton* butClear;
+
+ protected:
+  // Wide enough for the lines, scrolled to their beginnings; centred on the main window the
+  // first time unless a configuration placed it.
+  void showEvent(QShowEvent* event) override;
 };
 
 extern TfrmLog* frmLog;

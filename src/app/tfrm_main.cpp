@@ -96,6 +96,7 @@ QFrame* Highlight(QWidget* parent, const char* name, const QRect& buttonRect) {
 
 TfrmMain::TfrmMain() : TForm("frmMain", "") {
   frmMain = this;
+  toolkit::SetMainForm(this);
   setMinimumSize(790, 200);
   BuildActions();
   BuildMenu();
@@ -144,6 +145,7 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
 TfrmMain::~TfrmMain() {
   qApp->removeEventFilter(this);
   DestroyWindows();
+  toolkit::SetMainForm(nullptr);
   if (frmMain == this) frmMain = nullptr;
 }
 

@@ -11,6 +11,7 @@ TfrmSplash* frmSplash = nullptr;
 
 TfrmSplash::TfrmSplash() : TForm("frmSplash", "") {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  Position = toolkit::TPosition::poScreenCenter;
   setFixedSize(457, 177);
   auto* layout = new QVBoxLayout(this);
   auto* logo = new QLabel(this);

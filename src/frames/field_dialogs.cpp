@@ -94,6 +94,7 @@ void TrimContent(QLineEdit* edit) {
 
 TfrmRFParameter::TfrmRFParameter() : TForm("frmRFParameter", "Field description") {
   setWindowFlags(Qt::Tool);
+  Position = toolkit::TPosition::poMainFormCenter;
   auto* top = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   auto* form = new QFormLayout;
@@ -190,6 +191,7 @@ void TfrmRFParameter::butCancelClick() {
 TfrmRFParameterComp::TfrmRFParameterComp()
     : TForm("frmRFParameterComp", "Computed Field description") {
   setWindowFlags(Qt::Tool);
+  Position = toolkit::TPosition::poMainFormCenter;
   auto* top = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   auto* form = new QFormLayout;
@@ -242,6 +244,7 @@ void TfrmRFParameterComp::butCancelClick() {
 }
 
 TfrmProcessing::TfrmProcessing() : TForm("frmProcessing", "Processing") {
+  Position = toolkit::TPosition::poMainFormCenter;
   auto* top = new QVBoxLayout(this);
   top->addWidget(new QLabel(QStringLiteral("Method"), this));
   chkDecodeGray = Named(new QCheckBox(QStringLiteral("Gray decoding"), this), "chkDecodeGray");

@@ -42,6 +42,7 @@ using toolkit::Text;
 }  // namespace
 
 TfrmCRC::TfrmCRC() : TForm("frmCRC", "Frame verification") {
+  Position = toolkit::TPosition::poScreenCenter;
   auto* top = new QVBoxLayout(this);
   auto* masks = new QGridLayout;
   txtPreambleMask = Edit(this, "txtPreambleMask", "");

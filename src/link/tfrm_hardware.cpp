@@ -78,6 +78,7 @@ int PortNumberOfText(const std::string& text) {
 
 TfrmHardware::TfrmHardware() : TForm("frmHardware", "Hardware") {
   setWindowFlags(Qt::Tool);
+  Position = toolkit::TPosition::poMainFormCenter;
   auto* top = new QVBoxLayout(this);
   auto* boards = new QHBoxLayout;
   auto board = [this, boards](const char* title, QCheckBox*& on, QRadioButton*& automatic,

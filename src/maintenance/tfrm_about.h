@@ -4,7 +4,7 @@
 
 class TfrmAbout : public toolkit::TForm {
  public:
-  TfrmAbout() : TForm("frmAbout", "Informations") {}
+  TfrmAbout() : TForm("frmAbout", "Informations") { Position = toolkit::TPosition::poScreenCenter; }
 };
 
 extern TfrmAbout* frmAbout;

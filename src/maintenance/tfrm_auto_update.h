@@ -5,7 +5,9 @@
 
 class TfrmAutoUpdate : public toolkit::TForm {
  public:
-  TfrmAutoUpdate() : TForm("frmAutoUpdate", "Automatic update") {}
+  TfrmAutoUpdate() : TForm("frmAutoUpdate", "Automatic update") {
+    Position = toolkit::TPosition::poMainFormCenter;
+  }
   void CheckAtStartup();
 };
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -25,8 +26,14 @@
 #include "app/start_up.h"
 #include "app/tfrm_main.h"
 #include "app/tfrm_splash.h"
+#include "frames/tfrm_crc.h"
 #include "frames/tfrm_lf_conf.h"
+#include "frames/tfrm_processing.h"
 #include "frames/tfrm_rf_conf.h"
+#include "frames/tfrm_rf_parameter.h"
+#include "frames/tfrm_rf_parameter_comp.h"
+#include "link/tfrm_hardware.h"
+#include "maintenance/tfrm_about.h"
 #include "run/tfrm_run.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/form_display.h"
@@ -454,6 +461,39 @@ TEST_F(MainWindowTest, SmallResizesAfterALoadOnly) {
   EXPECT_FALSE(frmMain->windowState() & Qt::WindowMaximized);
   EXPECT_EQ(frmMain->size(), QSize(800, 600));
   EXPECT_EQ(frmMain->pos(), QPoint(0, 0));
+}
+
+// ---- where windows open ---------------------------------------------------------------------
+
+// Each dialog opens centred on the main window or on the screen, inside the screen: centred
+// along each direction in which it fits.
+TEST_F(MainWindowTest, DialogsOpenCentredOnTheMainWindowOrTheScreen) {
+  StartProgram("");
+  frmMain->showNormal();
+  frmMain->setGeometry(50, 330, 790, 300);
+  const QRect area = frmMain->screen()->availableGeometry();
+  const QPoint onMain = frmMain->frameGeometry().center();
+  ASSERT_NE(onMain, area.center());
+  const std::pair<toolkit::TForm*, bool> dialogs[] = {
+      {frmRFParameter, true}, {frmRFParameterComp, true},
+      {frmProcessing, true},  {frmHardware, true},
+      {frmCRC, false},        {frmAbout, false}};
+  for (const auto& [form, centredOnMain] : dialogs) {
+    SCOPED_TRACE(toolkit::FromQ(form->objectName()));
+    for (int time = 0; time < 2; ++time) {
+      form->move(0, 0);  // moved away: the next show centres it again
+      form->show();
+      const QRect r = form->frameGeometry();
+      const QPoint expected = centredOnMain ? onMain : area.center();
+      EXPECT_TRUE(r.width() > area.width() ? r.left() == area.left()
+                                           : std::abs(r.center().x() - expected.x()) <= 1)
+          << r.left() << " " << r.width();
+      EXPECT_TRUE(r.height() > area.height() ? r.top() == area.top()
+                                             : std::abs(r.center().y() - expected.y()) <= 1)
+          << r.top() << " " << r.height();
+      form->hide();
+    }
+  }
 }
 
 TEST_F(MainWindowTest, MissingHelpFileIsReported) {
