@@ -945,12 +945,12 @@ void TfrmMain::FormKeyDown(int key, bool ctrl) {
 
 void TfrmMain::ShowHelp() {
   const std::string help = platform::ProgramFile("Tellavix.pdf");
-  if (platform::FileExists(help)) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(toolkit::PathToQ(help)));
-  } else {
-    toolkit::ShowMessage(
-        "The help file doesn't exist.\r\nDownload it from the web server and place it\r\nin the "
-        "directory of application");
+  if (!platform::FileExists(help)) {
+    toolkit::ShowMessage("The help file doesn't exist:\r\n" + help +
+                         "\r\nPlace the manual there to open it from Help.");
+  } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(toolkit::PathToQ(help)))) {
+    toolkit::ShowMessage("The help file could not be opened:\r\n" + help +
+                         "\r\nNo program to show PDF files was found.");
   }
 }
 

@@ -242,6 +242,13 @@ void TfrmLFConf::butAddClick() {
       ToQ("Name:\xAC"
           "Freq:\xAC"));
   lstFrames->setCurrentRow(lstFrames->count() - 1);
+  // The new frame has no comment and no analysis yet: neither field keeps the frame before's,
+  // and clearing them writes no key.
+  const bool was = SuppressModified;
+  SuppressModified = true;
+  txtComment->clear();
+  txtTest->clear();
+  SuppressModified = was;
   // Each control writes its key in turn, which fixes the key order of a new frame.
   txtName->setText(QStringLiteral("NewFrame"));
   WriteKey("Name", "NewFrame");

@@ -63,7 +63,9 @@ void SetLampAfterStop(QLabel* lamp) {
 
 void TfrmRun::butRunClick() {
   if (toolkit::IsLeftCtrlDown() && !toolkit::IsAltDown()) {
+    // In front of the mode panel that the Run tab has just brought forward.
     panInformations->show();
+    panInformations->raise();
     return;
   }
   // A click while the run is being started or stopped is no toggle.

@@ -251,6 +251,26 @@ TEST_F(MainWindowTest, RunKeysTellTheLeftCtrlFromTheRightOne) {
   frmRun->StopRun();
 }
 
+// The information panel of Ctrl+R comes in front of the mode panels: all of it shows, its
+// close button too.
+TEST_F(MainWindowTest, TheInformationPanelComesToTheFront) {
+  WriteFile(Home("LastConfiguration.dat"), Home("bench.cfg"));
+  StartProgram("");
+  NoBoards();
+  frmMain->showNormal();
+  frmMain->resize(1100, 700);
+  toolkit::InjectKeys(toolkit::KeyFlags{true, false, false});
+  frmMain->acRunManip->trigger();
+  ASSERT_TRUE(frmRun->panInformations->isVisibleTo(frmRun));
+  for (QWidget* w : std::initializer_list<QWidget*>{frmRun->butClose, frmRun->butRazInformations,
+                                                   frmRun->lblBoucle}) {
+    SCOPED_TRACE(toolkit::FromQ(w->objectName()));
+    EXPECT_EQ(frmRun->childAt(w->mapTo(frmRun, w->rect().center())), w);
+  }
+  frmRun->butClose->click();
+  EXPECT_FALSE(frmRun->panInformations->isVisibleTo(frmRun));
+}
+
 TEST_F(MainWindowTest, CtrlMOpensMaintenanceAndLeftCtrlRevealsItsMenu) {
   StartProgram("");
   QKeyEvent ctrlM(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
@@ -496,12 +516,13 @@ TEST_F(MainWindowTest, DialogsOpenCentredOnTheMainWindowOrTheScreen) {
   }
 }
 
+// The message names the file it looked for, so that the user knows where the manual goes.
 TEST_F(MainWindowTest, MissingHelpFileIsReported) {
   StartProgram("");
   frmMain->ShowHelp();
   EXPECT_EQ(prompts_.MessageTexts(),
-            std::vector<std::string>{"The help file doesn't exist.\r\nDownload it from the web "
-                                     "server and place it\r\nin the directory of application"});
+            std::vector<std::string>{"The help file doesn't exist:\r\n" + Home("Tellavix.pdf") +
+                                     "\r\nPlace the manual there to open it from Help."});
 }
 
 }  // namespace
