@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFormLayout>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -137,6 +140,15 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
   qApp->installEventFilter(this);  // key preview
 
   CreateWindows();
+  // The size it goes back to from its maximised start: the run page at its initial size,
+  // centred on the screen and inside it.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    const QSize normal = QSize(frmRun->width(), panTools->height() + frmRun->height())
+                             .boundedTo(area.size())
+                             .expandedTo(minimumSize());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, normal, area));
+  }
   ConfigurationName.clear();
   tmrDebug->start();
   tmrLblRun->start();

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <string>
@@ -161,6 +162,18 @@ TEST_F(RunWindowTest, PagesFollowTheSizeOfTheWindow) {
     EXPECT_GT(gauges->height(), page.height() - 60);
     EXPECT_GT(gauges->width(), page.width() - 30);
   }
+}
+
+// Restored from its maximised start, the main window gives the run page its initial size, as
+// far as the screen allows.
+TEST_F(RunWindowTest, TheRestoredMainWindowGivesTheRunPageItsInitialSize) {
+  frmMain->SelectTab(3);
+  frmMain->showNormal();
+  frmMain->layout()->activate();
+  const QRect area = frmMain->screen()->availableGeometry();
+  EXPECT_EQ(frmRun->size(), QSize(1022, 598).boundedTo(area.size() - QSize(0, 41)));
+  EXPECT_TRUE(area.contains(frmMain->geometry()));
+  EXPECT_GE(frmRun->lstFull->height(), 250);
 }
 
 // A label fits when its text shows whole inside it and the label inside its parent.
