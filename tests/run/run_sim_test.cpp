@@ -392,6 +392,12 @@ std::vector<std::string> LogAbout(const std::string& series) {
   return lines;
 }
 
+// The last of them, empty when there is none.
+std::string LastLogAbout(const std::string& series) {
+  const std::vector<std::string> lines = LogAbout(series);
+  return lines.empty() ? std::string() : lines.back();
+}
+
 // The rows the log reports as not saved in one series.
 int LostInLog(const std::string& series) {
   int lost = 0;
@@ -454,7 +460,7 @@ class RowFilesSimTest : public RunSimTest {
 };
 
 TEST_F(RowFilesSimTest, AFullDiskIsReportedOnceAndTheFilesTakeRowsAgainAfterIt) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   Send(2, 2);
   const std::string base = frmRun->ResultsBase;
   std::uintmax_t smallest = fs::file_size(base + "_Full#000001.xml");
@@ -476,9 +482,9 @@ TEST_F(RowFilesSimTest, AFullDiskIsReportedOnceAndTheFilesTakeRowsAgainAfterIt) 
 
   Send(1, 1);  // space again
   EXPECT_TRUE(lamp_->isHidden());
-  EXPECT_EQ(LogAbout(base + "_Full").back(),
+  EXPECT_EQ(LastLogAbout(base + "_Full"),
             "Result rows are saved again in " + base + "_Full#000001.xml (6 rows not saved)");
-  EXPECT_EQ(LogAbout(base + "_C3").back(),
+  EXPECT_EQ(LastLogAbout(base + "_C3"),
             "Result rows are saved again in " + base + "_C3#000001.xml (3 rows not saved)");
   frmRun->StopRun();
   EXPECT_EQ(RowsInFile(base + "_Full#000001.xml"), 6);
@@ -514,7 +520,7 @@ class ReadOnlyFolder {
 };
 
 TEST_F(RowFilesSimTest, AReadOnlyFolderLosesTheNewFilesRowsWithAWord) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   Send(2, 0);
   const std::string base = frmRun->ResultsBase;
   {
@@ -531,7 +537,7 @@ TEST_F(RowFilesSimTest, AReadOnlyFolderLosesTheNewFilesRowsWithAWord) {
     frmRun->StopRun();
   }
   EXPECT_FALSE(lamp_->isHidden());  // still telling after the stop
-  EXPECT_EQ(LogAbout(base + "_C3").back(), "Result rows were still not saved at the stop in " +
+  EXPECT_EQ(LastLogAbout(base + "_C3"), "Result rows were still not saved at the stop in " +
                                                base + "_C3#000001.xml (3 rows not saved)");
   EXPECT_EQ(RowsInFile(base + "_Full#000001.xml"), 7);
   EXPECT_EQ(RowsInFile(base + "_5A#000001.xml"), 4);
