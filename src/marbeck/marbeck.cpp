@@ -129,7 +129,8 @@ bool WriteText(std::FILE* file, const char* text, std::size_t length) {
 bool WriteWhole(std::FILE* file, const char* text, std::size_t length, bool lineEnd) {
   struct stat before {};
   const int fd = fileno(file);
-  if (fstat(fd, &before) != 0) return false;  // the stream is empty: every write is flushed
+  // The file holds all there is: every earlier write was flushed, or dropped when it failed.
+  if (fstat(fd, &before) != 0) return false;
   if (WriteText(file, text, length) && (!lineEnd || WriteText(file, "\n", 1)) &&
       std::fflush(file) == 0)
     return true;
