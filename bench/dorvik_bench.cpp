@@ -11,16 +11,18 @@
 
 namespace {
 
-// A layout of `elements` elements and `bits` BIT lines, each naming an element's start.
+// A layout of `elements` elements and `bits` BIT lines. The BIT lines name the start that only
+// the last element has: a search element by element would read the whole frame for each.
 std::string WriteLayout(int elements, int bits) {
   char path[] = "/tmp/dorvik-bench-XXXXXX";
   const int fd = mkstemp(path);
   if (fd >= 0) close(fd);
   std::ofstream out(path, std::ios::binary);
   out << "[OCTET Big]\r\n";
-  for (int i = 0; i < elements; ++i) out << "E" << i << "=" << i % 256 << ";1;0;0;255;=;m\r\n";
+  for (int i = 0; i < elements; ++i)
+    out << "E" << i << "=" << (i + 1 < elements ? i % 255 : 255) << ";1;0;0;255;=;m\r\n";
   out << "[BIT Big]\r\n";
-  for (int i = 0; i < bits; ++i) out << "B" << i << "=" << i % 256 << ";" << i % 16 << ";b\r\n";
+  for (int i = 0; i < bits; ++i) out << "B" << i << "=255;" << i % 16 << ";b\r\n";
   return path;
 }
 
