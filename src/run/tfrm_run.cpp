@@ -134,6 +134,11 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   imgAlertON = Label(this, "imgAlertON", "Alert", 630, 10, 40);
   imgAlertON->hide();
   imgLF = Label(this, "imgLF", "", 484, 10, 16);
+  lblRowsNotSaved = Label(this, "lblRowsNotSaved", "Rows not saved", 676, 10, 100);
+  lblRowsNotSaved->setAlignment(Qt::AlignCenter);
+  lblRowsNotSaved->setStyleSheet(
+      QStringLiteral("background: rgb(255, 0, 0); color: white; font-weight: bold;"));
+  lblRowsNotSaved->hide();
   lblLED_TX = Label(this, "lblLED_TX", "Tx", 504, 10, 20);
   imgOrvoTx = Label(this, "imgOrvoTx", "", 526, 10, 16);
   lblLED_RX = Label(this, "lblLED_RX", "Rx", 550, 10, 20);
