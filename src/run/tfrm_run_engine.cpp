@@ -13,7 +13,6 @@
 #include <QVariant>
 #include <charconv>
 
-#include "app/tfrm_log.h"
 #include "app/tfrm_main.h"
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
@@ -23,6 +22,7 @@
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/hooks.h"
 #include "toolkit/program_args.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
