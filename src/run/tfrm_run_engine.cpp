@@ -135,7 +135,8 @@ bool TfrmRun::RunEngine::Yield() {
 
 void TfrmRun::RunEngine::ScrollGauges() {
   for (TfraGraphic* frame : run.GaugeFrames)
-    if (frame && frame->isVisible()) frame->ScrollHistory();
+    // The frame's own flag: its tab, or the window, may be off screen.
+    if (frame && !frame->isHidden()) frame->ScrollHistory();
 }
 
 bool TfrmRun::RunEngine::Supervising() const {

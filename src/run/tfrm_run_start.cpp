@@ -105,6 +105,13 @@ int TfrmRun::StartRun() {
       l->clear();
     Engine->Rows.ClearIds();
 
+    // The EMC and TSTLF test cycles are not available yet: such a run would emit nothing.
+    if (const int mode = frmMain->CurrentLFMode(); mode == 4 || mode == 5) {
+      const std::string text =
+          std::string(mode == 4 ? "EMC" : "TSTLF") + " runs are not available in this version";
+      toolkit::ShowMessage(text);
+      throw StartFailure(text);
+    }
     if (!CheckConfigurations()) throw StartFailure("");
     if (stopped()) return 1;
     stgSupIn->setEnabled(false);
@@ -294,11 +301,7 @@ int TfrmRun::StartRun() {
 
 void TfrmRun::SetUpAlert() {
   TAlertState& a = Engine->AlertState;
-  // A sound file that is missing now keeps the one of an earlier run.
-  const std::string warnWave = a.WarnWaveFile, alertWave = a.AlertWaveFile;
   a = TAlertState{};
-  a.WarnWaveFile = warnWave;
-  a.AlertWaveFile = alertWave;
   a.Active = frmRunConf->chkAlertActive->isChecked();
   imgAlertON->setVisible(a.Active);
   frmMain->mnuAlertStatus->setVisible(a.Active);
@@ -331,15 +334,14 @@ void TfrmRun::SetUpAlert() {
   a.AlertBlink1000 = c->chkAlertBlink2_1000->isChecked();
   a.AlertBlink2000 = c->chkAlertBlink2_2000->isChecked();
   a.AlertWave = c->chkAlertWaveYes2->isChecked();
+  // A missing file stays the one chosen: it plays nothing, never another run's file.
   auto wave = [](bool chosen, const QLineEdit* edit, const char* level, std::string& file) {
-    if (!chosen) return;
-    const std::string name = FromQ(edit->text());
-    if (!std::filesystem::exists(name)) {
-      toolkit::ShowMessage(std::string(level) + " configuration: Audio file \"" + name +
-                           "\" not found");
-      return;
-    }
-    file = name;
+    file = FromQ(edit->text());
+    if (!chosen || std::filesystem::exists(file)) return;
+    const std::string text =
+        std::string(level) + " configuration: Audio file \"" + file + "\" not found";
+    LogAdd(text);
+    toolkit::ShowMessage(text);
   };
   wave(a.WarnWave, c->txtAlertWave1, "WARNING", a.WarnWaveFile);
   wave(a.AlertWave, c->txtAlertWave2, "ALERT", a.AlertWaveFile);

@@ -27,6 +27,7 @@
 #include "common/file_size_limit.h"
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "platform/sound.h"
 #include "run/image_index.h"
 #include "run/tfrm_alert.h"
 #include "run/receive_ring.h"
@@ -545,6 +546,61 @@ TEST_F(RowFilesSimTest, AReadOnlyFolderLosesTheNewFilesRowsWithAWord) {
   // The next run starts with the lamp off.
   ASSERT_EQ(frmRun->StartRun(), 0);
   EXPECT_TRUE(lamp_->isHidden());
+
+TEST_F(RunSimTest, EmcAndTstlfRunsAreRefusedAtTheStart) {
+  Configure(false);
+  for (QRadioButton* mode : {frmRunConf->rdbLFEMC, frmRunConf->rdbLFTSTLF}) {
+    const std::string text = std::string(mode == frmRunConf->rdbLFEMC ? "EMC" : "TSTLF") +
+                             " runs are not available in this version";
+    SCOPED_TRACE(text);
+    prompts_.Clear();
+    mode->setChecked(true);
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{text});
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_EQ(LogLines().back(), "Run not started: " + text);
+    ExpectIdle();
+    EXPECT_TRUE(Bytes(box_->Tx()).empty());
+  }
+  frmRunConf->rdbLFManual->setChecked(true);
+  EXPECT_EQ(frmRun->StartRun(), 0);
+}
+
+TEST_F(RunSimTest, TheAlertSoundsTheFileOfItsOwnRunEvenWhenItIsMissing) {
+  Configure(false);
+  std::vector<std::string> played;
+  const struct Silence {
+    ~Silence() { platform::SetSoundRecorder({}); }
+  } silence;
+  platform::SetSoundRecorder([&](const platform::SoundRequest& r) {
+    if (r.play) played.push_back(r.path);
+  });
+  const std::string present = Home("Present.wav"), missing = Home("Missing.wav");
+  std::ofstream(present, std::ios::binary) << "RIFF";
+  frmRunConf->chkAlertActive->setChecked(true);
+  frmRunConf->chkAlertWaveYes1->setChecked(true);
+  frmRunConf->chkAlertWaveNo2->setChecked(true);
+  for (const std::string& file : {present, missing}) {
+    SCOPED_TRACE(file);
+    prompts_.Clear();
+    played.clear();
+    frmRunConf->txtAlertWave1->setText(ToQ(file));
+    ASSERT_EQ(frmRun->StartRun(), 0);
+    frmAlert->butWarningClick();
+    frmAlert->tmrAlertTimer();
+    EXPECT_EQ(FromQ(frmAlert->lblAlert->text()), "Warning");
+    // A missing file is asked for all the same: the player plays nothing for it.
+    EXPECT_EQ(played, std::vector<std::string>{file});
+    const std::string warning = "WARNING configuration: Audio file \"" + file + "\" not found";
+    if (file == missing) {
+      EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{warning});
+      const std::vector<std::string> log = LogLines();
+      EXPECT_NE(std::find(log.begin(), log.end(), warning), log.end());
+    } else {
+      EXPECT_TRUE(prompts_.MessageTexts().empty());
+    }
+    frmRun->StopRun();
+  }
 }
 
 }  // namespace
