@@ -546,6 +546,7 @@ TEST_F(RowFilesSimTest, AReadOnlyFolderLosesTheNewFilesRowsWithAWord) {
   // The next run starts with the lamp off.
   ASSERT_EQ(frmRun->StartRun(), 0);
   EXPECT_TRUE(lamp_->isHidden());
+}
 
 TEST_F(RunSimTest, EmcAndTstlfRunsAreRefusedAtTheStart) {
   Configure(false);
