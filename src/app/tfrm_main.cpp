@@ -29,7 +29,8 @@
 #include "app/tfrm_lf_stop.h"
 #include "app/tfrm_log.h"
 #include "app/tfrm_splash.h"
-#include "frames/item_string.h"
+#include "boardlink/receiver_types.h"
+#include "frames/move_item.h"
 #include "frames/rf_analysis.h"
 #include "frames/tfrm_crc.h"
 #include "frames/tfrm_lf_conf.h"
@@ -56,13 +57,11 @@
 #include "toolkit/column_list_box.h"
 #include "toolkit/file_io.h"
 #include "toolkit/form_display.h"
+#include "toolkit/hooks.h"
 #include "toolkit/ini_file.h"
 #include "toolkit/key_state.h"
-#include "toolkit/list_text.h"
 #include "toolkit/program_args.h"
 #include "toolkit/qt_text.h"
-
-TfrmMain* frmMain = nullptr;
 
 namespace {
 
@@ -97,6 +96,7 @@ QFrame* Highlight(QWidget* parent, const char* name, const QRect& buttonRect) {
 
 TfrmMain::TfrmMain() : TForm("frmMain", "") {
   frmMain = this;
+  toolkit::SetModifiedHook([this] { SetModified(); });
   setMinimumSize(790, 200);
   BuildActions();
   BuildMenu();
@@ -104,10 +104,7 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
 
   lstRecepteurs = new QListWidget(this);
   lstRecepteurs->setObjectName("lstRecepteurs");
-  lstRecepteurs->addItems({"not connected", "LF 125.00kHz", "RF 315.00MHz", "RF 433.92MHz",
-                           "RF 434.42MHz", "RF 314.82MHz", "Specific1", "Specific2", "Specific3",
-                           "Specific4", "LSE Optical", "LSE Magnetic", "not defined", "not defined",
-                           "not defined", "not defined"});
+  for (const char* name : boardlink::kReceiverTypeNames) lstRecepteurs->addItem(toolkit::ToQ(name));
   lstPassword = new QListWidget(this);
   lstPassword->setObjectName("lstPassword");
   BuildPasswordPanels();
@@ -143,7 +140,10 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
 TfrmMain::~TfrmMain() {
   qApp->removeEventFilter(this);
   DestroyWindows();
-  if (frmMain == this) frmMain = nullptr;
+  if (frmMain == this) {
+    frmMain = nullptr;
+    toolkit::SetModifiedHook({});
+  }
 }
 
 void TfrmMain::BuildActions() {
@@ -327,6 +327,14 @@ void TfrmMain::CreateWindows() {
   Create(frmLOSM);
   Create(frmLOS);
   Create(frmAlert);
+
+  // What the windows ask of the main window and of each other, without including their headers.
+  frmHardware->CurrentLFMode = [this] { return CurrentLFMode(); };
+  frmHardware->OnExternalLabelChange = [this] { CopyExternalReceiverLabel(); };
+  frmRunConf->CopiedIDs = [this] { return CopiedIDs; };
+  frmRunConf->ReceivedIDs = [](int count) {
+    return frmRun ? frmRun->IDListText(count) : std::string();
+  };
 }
 
 void TfrmMain::DestroyWindows() {
@@ -372,6 +380,7 @@ void TfrmMain::Initialize() {
 
   frmRunConf->InitForm();
   frmLFConf->InitLists();
+  frmRFConf->FirstEdition = FirstEdition;
   frmRFConf->InitLists();
   frmRun->InitDisplay();
 
@@ -752,17 +761,6 @@ void TfrmMain::tmrDebugTimer() {
   SelectOngletClick(butRun);
 }
 
-namespace {
-std::string FrameNames(const QListWidget* list) {
-  std::string names;
-  for (const std::string& item : toolkit::ListItems(list)) {
-    names += GetItemField(item, "Name");
-    names += '\n';
-  }
-  return names;
-}
-}  // namespace
-
 int TfrmMain::CurrentLFMode() const {
   const QRadioButton* radios[] = {frmRunConf->rdbLFManual,   frmRunConf->rdbLFScript,
                                   frmRunConf->rdbLFBrodcast, frmRunConf->rdbLFIndividual,
@@ -777,11 +775,11 @@ void TfrmMain::CopyExternalReceiverLabel() {
 }
 
 std::string TfrmMain::LFFrameNames() const {
-  return FrameNames(frmLFConf->lstFrames);
+  return ItemNames(frmLFConf->lstFrames);
 }
 
 std::string TfrmMain::RFFrameNames() const {
-  return FrameNames(frmRFConf->lstFrames);
+  return ItemNames(frmRFConf->lstFrames);
 }
 
 void TfrmMain::UpdateCaption(bool modified) {

@@ -18,12 +18,12 @@
 #include <functional>
 #include <utility>
 
-#include "app/tfrm_main.h"
 #include "frames/item_string.h"
 #include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
 #include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/hooks.h"
 #include "toolkit/named.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
@@ -356,7 +356,7 @@ void TfrmLFConf::InsertScriptLine(std::string_view line, QWidget* panel) {
   lstScriptCommandsClick();
   BringScriptPanelToFront(panel);
   panScript->show();
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmLFConf::SetScriptParameter(std::string_view value, int index) {
@@ -367,7 +367,7 @@ void TfrmLFConf::SetScriptParameter(std::string_view value, int index) {
   if (line.params.size() <= at) line.params.resize(at + 1, kParamError);
   line.params[at] = value.empty() ? std::string(kParamError) : std::string(value);
   item->setText(ToQ(line.command + ";" + JoinText(line.params, kScriptParamSep)));
-  if (!SuppressModified) frmMain->SetModified();
+  if (!SuppressModified) toolkit::SetModified();
 }
 
 void TfrmLFConf::butScriptAddClick() {
@@ -388,14 +388,14 @@ void TfrmLFConf::butScriptDelClick() {
   lstScriptCommands->setCurrentRow(next);
   if (next < 0) lstScriptCommands->clearSelection();
   movingScriptSelection_ = false;
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmLFConf::butScriptCopyClick() {
   const QListWidgetItem* item = lstScriptCommands->currentItem();
   if (!item) return;
   lstScriptCommands->addItem(item->text());
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmLFConf::butScriptBasClick() {
@@ -415,7 +415,7 @@ void TfrmLFConf::butSupprimerToutClick() {
   lstScriptCommands->setCurrentRow(-1);
   movingScriptSelection_ = false;
   panScript->hide();
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmLFConf::lstScriptCommandsClick() {

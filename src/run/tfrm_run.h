@@ -254,6 +254,8 @@ class TfrmRun : public toolkit::TForm {
   QLabel* lblLOS;  // shown while an LSE sensor is on the external channel
   QLabel* imgAlertON;  // shown while a field is watched for alerts
   QLabel* imgLF;  // LF lamp: image index 1 while an emission is under way
+  // Lit while result rows cannot be written to their files; the tooltip counts the lost rows.
+  QLabel* lblRowsNotSaved;
   QLabel* lblLED_TX;
   QLabel* imgOrvoTx;
   QLabel* lblLED_RX;

@@ -10,15 +10,15 @@
 
 #include "app/tfrm_lf_confirm.h"
 #include "app/tfrm_lf_stop.h"
-#include "app/tfrm_log.h"
 #include "app/tfrm_main.h"
+#include "boardlink/tx_link.h"
 #include "frames/chip_encoder.h"
 #include "frames/lf_analysis.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
 #include "run/tfrm_run.h"
-#include "run/tx_link.h"
+#include "toolkit/hooks.h"
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
 
@@ -290,7 +290,7 @@ void TfrmRun::butFixClick() {
   if (!AdminAccess()) return;
   LevelMax = trbPuissanceLF->value();
   ShowLFLevel();
-  if (frmMain) frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 int TfrmRun::StartLevel() const {

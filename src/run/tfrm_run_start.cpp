@@ -2,7 +2,6 @@
 // stop, also after a start that failed half-way.
 #include <sys/stat.h>
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -20,7 +19,6 @@
 
 #include "app/tfrm_lf_confirm.h"
 #include "app/tfrm_lf_stop.h"
-#include "app/tfrm_log.h"
 #include "app/tfrm_main.h"
 #include "link/tfrm_hardware.h"
 #include "platform/program_folder.h"
@@ -33,6 +31,7 @@
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/hooks.h"
 #include "toolkit/key_state.h"
 #include "toolkit/number_text.h"
 #include "toolkit/prompts.h"
@@ -122,12 +121,7 @@ int TfrmRun::StartRun() {
     ResultsFolder.clear();
     if (!NoFiles && !MakeResultsDirectory()) throw StartFailure("");
 
-    for (QAction* a : {frmMain->mnuHardware, frmMain->mnuNewConfiguration,
-                       frmMain->mnuLoadConfiguration, frmMain->mnuSaveConfiguration,
-                       frmMain->mnuAutoUpdateconfiguration, frmMain->mnuQuit})
-      a->setEnabled(false);
-    frmMain->mnuReloadLast->setEnabled(true);
-    frmMain->mnuSaveLast->setEnabled(false);
+    frmMain->LockMenusForRun();
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
     if (!CopyRunDisplayOptions()) {
       LogShow();
@@ -389,18 +383,12 @@ void TfrmRun::StopRun() {
   stgSupIn->setEnabled(true);
   butSupLoad->setEnabled(true);
 
-  QAction* reload = frmMain->mnuReloadLast;
-  for (QAction* a : {frmMain->mnuHardware, frmMain->mnuNewConfiguration,
-                     frmMain->mnuLoadConfiguration, frmMain->mnuSaveConfiguration,
-                     frmMain->mnuAutoUpdateconfiguration, frmMain->mnuQuit})
-    a->setEnabled(true);
-  reload->setEnabled(false);
-  frmMain->mnuSaveLast->setEnabled(reload->property("Tag").toInt() == 0);
-  reload->setProperty("Tag", 0);
+  frmMain->UnlockMenusAfterRun();
 
   StopReception();
   tmrAcquisitions->stop();
   tmrLF->stop();
+  Engine->FileWatch.Finish();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   frmHardware->CloseRx();
   frmHardware->CloseTx();

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <chrono>
 
+#include "boardlink/tx_link.h"
 #include "common/log_lines.h"
 #include "common/box_fixture.h"
 #include "frames/chip_encoder.h"
@@ -16,7 +17,6 @@
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
 #include "run/tfrm_run.h"
-#include "run/tx_link.h"
 
 namespace {
 
