@@ -55,6 +55,7 @@
 #include "runconf/tfrm_emc_parameter.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/file_io.h"
 #include "toolkit/form_display.h"
 #include "toolkit/hooks.h"
 #include "toolkit/ini_file.h"
@@ -503,20 +504,27 @@ void TfrmMain::cboModeChange() {
 }
 
 bool TfrmMain::IsPasswordSet() const {
-  return platform::FileExists(platform::ProgramFile(PasswordFileName));
+  // Anything at the path counts: a password file that cannot be read is refused, not ignored.
+  struct stat st {};
+  return ::stat(platform::ProgramFile(PasswordFileName).c_str(), &st) == 0;
 }
 
 bool TfrmMain::CheckPassword(const std::string& typed) {
   if (typed.empty()) return false;
   lstPassword->clear();
+  const std::string path = platform::ProgramFile(PasswordFileName);
   std::string line;
-  if (FILE* f = std::fopen(platform::ProgramFile(PasswordFileName).c_str(), "rb")) {
-    char buf[4096];
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    line.assign(buf, n);
+  const toolkit::FileReadResult read = toolkit::ReadRegularFile(path, line, 4096);
+  if (read.ok) {
     line = line.substr(0, line.find_first_of("\r\n"));
     lstPassword->addItem(toolkit::ToQ(line));
+  } else if (!read.missing) {
+    LogAdd("The password file " + path + " cannot be read: " + read.error);
+    return false;
+  }
+  if (PasswordLineDamaged(line)) {
+    LogAdd("The password file " + path + " is damaged: its hash is not one this program writes");
+    return false;
   }
   if (!PasswordMatches(typed, line, PasswordOlderShift())) return false;
   // A file of an earlier version is stored in the protected form from now on.
@@ -526,7 +534,12 @@ bool TfrmMain::CheckPassword(const std::string& typed) {
 
 int TfrmMain::PasswordOlderShift() const {
   toolkit::IniFile settings;
-  if (!settings.LoadFromFile(platform::ProgramFile(SettingsFileName))) return kDefaultOlderShift;
+  const std::string path = platform::ProgramFile(SettingsFileName);
+  toolkit::FileReadResult read;
+  if (!settings.LoadFromFile(path, &read)) {
+    if (!read.missing) LogAdd("The settings file " + path + " cannot be read: " + read.error);
+    return kDefaultOlderShift;
+  }
   const int shift = settings.ReadInteger("PASSWORD", "OlderFormShift", kDefaultOlderShift);
   return shift >= 1 && shift <= 255 ? shift : kDefaultOlderShift;
 }
@@ -637,13 +650,14 @@ void TfrmMain::FormShow() {
   }
 
   const std::string last = platform::ProgramFile(kLastConfigurationFile);
-  if (FILE* f = std::fopen(last.c_str(), "rb")) {
-    char buf[kLastConfigurationMax];
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    ConfigurationName.assign(buf, n);
+  std::string name;
+  const toolkit::FileReadResult read = toolkit::ReadRegularFile(last, name, kLastConfigurationMax);
+  if (read.ok) {
+    ConfigurationName = name;
     ConfigurationFile(ConfigurationName, 2);
     NoConfiguration = false;
+  } else if (!read.missing) {
+    LogAdd("The file " + last + " cannot be read: " + read.error);
   }
 }
 
@@ -793,7 +807,10 @@ bool TfrmMain::ConfigurationFile(const std::string& path, int mode) {
   toolkit::IniFile file;
   toolkit::IniFile* ini = nullptr;
   if (mode == 1 || mode == 2) {
-    file.LoadFromFile(path);
+    toolkit::FileReadResult read;
+    // A FIFO or a device is refused (a save then fails on it too); a missing file reads empty.
+    if (!file.LoadFromFile(path, &read) && read.notRegular && mode == 2)
+      toolkit::ShowMessage("The configuration file " + path + " cannot be read: " + read.error);
     ini = &file;
   }
 

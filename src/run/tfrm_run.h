@@ -84,7 +84,8 @@ class TfrmRun : public toolkit::TForm {
   // 0 the run is active; 1 refused or failed, and whatever it had started is stopped again.
   int StartRun();
   void StopRun();
-  // False (logged and shown) when the folder could not be created.
+  // False (logged and shown) when the folder could not be created or the configuration not
+  // copied into it; also false, and the folder gone, when a stop ran inside the save.
   bool MakeResultsDirectory();
   // 0 when the file could not be written.
   int SaveLastAcquisitions();
@@ -402,7 +403,8 @@ class TfrmRun : public toolkit::TForm {
   void BuildLFPanel();
   void CreateEngine();
   void BuildResultPages();
-  void SetUpAlert();
+  // False when a stop ran inside one of its message boxes.
+  bool SetUpAlert();
   void InitLse();
   GaugeMeter Meter() const;
   void ManualTick();

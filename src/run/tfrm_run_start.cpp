@@ -130,7 +130,10 @@ int TfrmRun::StartRun() {
 
     frmMain->LockMenusForRun();
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
-    CopyRunDisplayOptions();
+    if (!CopyRunDisplayOptions()) {
+      LogShow();
+      throw StartFailure("");
+    }
     lblDeltaT->setText(QStringLiteral("-"));
     lblDeltaT_ID->setText(QStringLiteral("-"));
 
@@ -261,19 +264,18 @@ int TfrmRun::StartRun() {
     {
       std::string text = IDFilterText();
       text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+      // An empty piece ("12AB,,34CD,") is no ID: it would let frames without an ID through.
       for (std::size_t pos = 0; pos <= text.size();) {
         const std::size_t comma = std::min(text.find(',', pos), text.size());
-        IdFilterList.push_back(text.substr(pos, comma - pos));
+        if (comma > pos) IdFilterList.push_back(text.substr(pos, comma - pos));
         pos = comma + 1;
       }
-      if (text.empty()) IdFilterList.clear();
     }
     UpdateGraphicColumns();
     Engine->StartRun();
     Engine->Rows.StartRun();
     Engine->Acq.Reset();
-    SetUpAlert();
-    if (stopped()) return 1;
+    if (!SetUpAlert() || stopped()) return 1;
 
     Engine->Acq.SampleCount = 0;
     Engine->Generation = generation;
@@ -299,7 +301,8 @@ int TfrmRun::StartRun() {
   return 0;
 }
 
-void TfrmRun::SetUpAlert() {
+bool TfrmRun::SetUpAlert() {
+  const unsigned generation = RunGeneration;
   TAlertState& a = Engine->AlertState;
   a = TAlertState{};
   a.Active = frmRunConf->chkAlertActive->isChecked();
@@ -308,7 +311,7 @@ void TfrmRun::SetUpAlert() {
   frmAlert->Alert = &a;
   if (!a.Active) {
     frmAlert->Reset();
-    return;
+    return true;
   }
   TfrmRunConf* c = frmRunConf;
   a.TimeOutEnabled = c->chkTimeOut->isChecked();
@@ -343,12 +346,16 @@ void TfrmRun::SetUpAlert() {
     LogAdd(text);
     toolkit::ShowMessage(text);
   };
+  // A stop inside a message box has reset the alert window: leave it so.
   wave(a.WarnWave, c->txtAlertWave1, "WARNING", a.WarnWaveFile);
+  if (RunGeneration != generation) return false;
   wave(a.AlertWave, c->txtAlertWave2, "ALERT", a.AlertWaveFile);
+  if (RunGeneration != generation) return false;
   frmAlert->chkOutputEnabled->setChecked(true);
   frmAlert->chkAudioEnabled->setChecked(true);
   frmAlert->Reset();
   frmAlert->tmrAlert->start();
+  return true;
 }
 
 void TfrmRun::InitLse() {
@@ -432,13 +439,34 @@ bool TfrmRun::MakeResultsDirectory() {
     LogShow();
     return false;
   }
+  // The save's message boxes let a stop run: then this start is over, and so is its folder.
+  const unsigned generation = RunGeneration;
+  frmMain->mnuSaveConfigurationClick();
+  if (RunGeneration != generation) {
+    fs::remove(folder, ec);
+    return false;
+  }
   ResultsFolder = folder;
   lblDirectory->setText(ToQ(folder + " "));
   lblDirectory->setToolTip(ToQ(folder));
-  frmMain->mnuSaveConfigurationClick();
   const std::string copy = folder + "/" + configuration.filename().string();
-  fs::copy_file(configuration, copy, fs::copy_options::overwrite_existing, ec);
-  if (!ec) ::chmod(copy.c_str(), 0444);
+  if (!fs::exists(configuration, ec)) {
+    // Never saved (the save above was refused): there is nothing to copy.
+    LogAdd("The configuration " + configuration.string() +
+           " is not on disk: the results folder holds no copy of it");
+  } else {
+    fs::copy_file(configuration, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      // Results without their configuration beside them cannot be told apart later.
+      std::error_code ignored;
+      fs::remove(copy, ignored);
+      fs::remove(folder, ignored);
+      LogAdd("The configuration could not be copied to " + copy + ": " + ec.message());
+      LogShow();
+      return false;
+    }
+    ::chmod(copy.c_str(), 0444);
+  }
   ResultsBase = folder + "/" + stem;
   return true;
 }

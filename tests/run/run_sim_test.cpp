@@ -17,7 +17,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QAction>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -287,6 +289,31 @@ TEST_F(RunSimTest, AResultsFolderThatCannotBeMadeStopsTheRun) {
   EXPECT_EQ(prompts_.records.back().text, "frmLog");
 }
 
+TEST_F(RunSimTest, AConfigurationThatCannotBeCopiedStopsTheRun) {
+  Configure(false);
+  NoBoards();
+  frmRunConf->chk1->setChecked(false);
+  frmRun->Clock = FixedClock;
+  frmMain->mnuSaveConfigurationClick();
+  ASSERT_GT(fs::file_size(Home("Test.cfg")), 256u);
+  int started = 0;
+  {
+    FileSizeLimit full(256);  // a disk that fills up: no file can grow past 256 bytes
+    started = frmRun->StartRun();
+  }
+  EXPECT_EQ(started, 1);
+  ExpectIdle();
+  const std::string folder = Home("20160430_090503_Test");
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back().rfind(
+                "The configuration could not be copied to " + folder + "/Test.cfg: ", 0),
+            0u)
+      << LogLines().back();
+  EXPECT_EQ(prompts_.records.back().text, "frmLog");
+  // No broken copy stays behind, nor the folder that was made for it.
+  EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsFromTheWindows) {
   Configure(false);
   NoBoards();
@@ -308,6 +335,98 @@ TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsFromTheWindows) {
   EXPECT_EQ(std::distance(fs::directory_iterator(home_), fs::directory_iterator()), before);
   EXPECT_EQ(frmRun->ResultsBase, "");
   frmRun->StopRun();
+
+  // Empty pieces of the list are no IDs: an empty ID would let frames without one through.
+  frmRunConf->txtID->setText(QStringLiteral(", 12AB ,, 34CD ,"));
+  ASSERT_EQ(frmRun->StartRun(), 0);
+  EXPECT_EQ(frmRun->IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
+  frmRun->StopRun();
+}
+
+TEST_F(RunSimTest, ADisplayListSizeThatIsNoNumberStopsTheStart) {
+  Configure(false);
+  NoBoards();
+  frmRunConf->chk1->setChecked(false);
+  frmRunConf->chkNoFiles->setChecked(true);
+  struct Case {
+    QComboBox* combo;
+    const char* text;
+  };
+  const Case cases[] = {{frmRunConf->cboNFull, "abc"}, {frmRunConf->cboNDatas, " "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    frmRunConf->cboNFull->setCurrentText(QStringLiteral("100"));
+    frmRunConf->cboNDatas->setCurrentText(QStringLiteral("100"));
+    c.combo->setCurrentText(QString::fromLatin1(c.text));
+    prompts_.Clear();
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    ExpectIdle();
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_EQ(LogLines().back(),
+              std::string("Error, the list size '") + c.text + "' is not a number");
+    ASSERT_FALSE(prompts_.records.empty());
+    EXPECT_EQ(prompts_.records.back().text, "frmLog");
+  }
+}
+
+// A stop that runs while the start shows a message box (the LF timer or an IPC STOP inside the
+// box's message loop) ends the start: nothing the stop took down is set up again.
+TEST_F(RunSimTest, AStopFromInsideAMessageBoxOfTheStartIsFinal) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string message;  // the box the stop comes from
+    bool folderUsed;      // the start had made its results folder before the box
+  };
+  const std::string missing = Home("missing.wav");
+  const Case cases[] = {
+      {"read-only configuration", [this] { ::chmod(Home("Test.cfg").c_str(), 0444); },
+       "Be careful : the choosen configuration file has Read Only attribute.\r\nIt can't be "
+       "modified !",
+       false},
+      {"warning sound",
+       [&] {
+         frmRunConf->chkAlertActive->setChecked(true);
+         frmRunConf->chkAlertWaveYes1->setChecked(true);
+         frmRunConf->txtAlertWave1->setText(ToQ(missing));
+       },
+       "WARNING configuration: Audio file \"" + missing + "\" not found", true},
+      {"alert sound",
+       [&] {
+         frmRunConf->chkAlertActive->setChecked(true);
+         frmRunConf->chkAlertWaveYes2->setChecked(true);
+         frmRunConf->txtAlertWave2->setText(ToQ(missing));
+       },
+       "ALERT configuration: Audio file \"" + missing + "\" not found", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Home("Test.cfg"));
+    fs::remove_all(Home("20160430_090503_Test"));
+    Configure(false);
+    frmRun->Clock = FixedClock;
+    c.arrange();
+    int stops = 0;
+    prompts_.whileMessageShown = [&](const toolkit::PromptRecord& r) {
+      if (r.text == c.message && frmRun->State == TfrmRun::RunState::Starting) {
+        ++stops;
+        frmRun->StopRun();
+      }
+    };
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    prompts_.whileMessageShown = nullptr;
+    EXPECT_EQ(stops, 1);
+    ExpectIdle();
+    for (QAction* a : {frmMain->mnuNewConfiguration, frmMain->mnuLoadConfiguration,
+                       frmMain->mnuSaveConfiguration, frmMain->mnuQuit})
+      EXPECT_TRUE(a->isEnabled()) << FromQ(a->text());
+    EXPECT_FALSE(frmAlert->tmrAlert->isActive());
+    EXPECT_TRUE(frmRun->shaRun->isHidden());
+    // A start given up before its results folder was used leaves none behind.
+    EXPECT_EQ(fs::exists(Home("20160430_090503_Test")), c.folderUsed);
+    delete frmMain;
+    frmMain = nullptr;
+  }
 }
 
 // An optical wheel of 200 teeth at 600 rpm: a tooth every 50 samples, the reference tooth a
