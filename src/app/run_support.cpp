@@ -1,5 +1,6 @@
 // The main window's helpers for a run: the configuration check, the lock of the window and
 // the accessors of other windows' settings.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -38,6 +39,23 @@ void TfrmMain::UnlockAfterRun() {
   tmrLblRun->stop();
   cboMode->setEnabled(true);
   imgRun->hide();
+}
+
+void TfrmMain::LockMenusForRun() {
+  for (QAction* a : {mnuHardware, mnuNewConfiguration, mnuLoadConfiguration, mnuSaveConfiguration,
+                     mnuAutoUpdateconfiguration, mnuQuit})
+    a->setEnabled(false);
+  mnuReloadLast->setEnabled(true);
+  mnuSaveLast->setEnabled(false);
+}
+
+void TfrmMain::UnlockMenusAfterRun() {
+  for (QAction* a : {mnuHardware, mnuNewConfiguration, mnuLoadConfiguration, mnuSaveConfiguration,
+                     mnuAutoUpdateconfiguration, mnuQuit})
+    a->setEnabled(true);
+  mnuReloadLast->setEnabled(false);
+  mnuSaveLast->setEnabled(mnuReloadLast->property("Tag").toInt() == 0);
+  mnuReloadLast->setProperty("Tag", 0);
 }
 
 bool CheckConfigurations() {

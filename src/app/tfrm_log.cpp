@@ -15,8 +15,6 @@
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 
-TfrmLog* frmLog = nullptr;
-
 TfrmLog::TfrmLog() : TForm("frmLog", "Log messages") {
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   auto* layout = new QVBoxLayout(this);
@@ -32,7 +30,12 @@ TfrmLog::TfrmLog() : TForm("frmLog", "Log messages") {
   layout->addWidget(txtLog, 1);
   layout->addWidget(butClear, 0, Qt::AlignRight);
   QObject::connect(butClear, &QPushButton::clicked, this, [this] { butClearClick(); });
+  toolkit::SetLogSink(this);
   resize(640, 360);
+}
+
+TfrmLog::~TfrmLog() {
+  if (toolkit::InstalledLogSink() == this) toolkit::SetLogSink(nullptr);
 }
 
 void TfrmLog::showEvent(QShowEvent* event) {
@@ -94,14 +97,14 @@ int TfrmLog::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   return 0;
 }
 
-void LogAdd(std::string_view text) {
-  frmLog->txtLog->appendPlainText(toolkit::ToQ(text));
+void TfrmLog::Add(std::string_view line) {
+  txtLog->appendPlainText(toolkit::ToQ(line));
 }
 
-void LogClear() {
-  frmLog->txtLog->clear();
+void TfrmLog::Clear() {
+  txtLog->clear();
 }
 
-int LogShow() {
-  return toolkit::ShowModal(frmLog);
+int TfrmLog::Show() {
+  return toolkit::ShowModal(this);
 }

@@ -32,7 +32,8 @@
 #include "app/tfrm_lf_stop.h"
 #include "app/tfrm_log.h"
 #include "app/tfrm_splash.h"
-#include "frames/item_string.h"
+#include "boardlink/receiver_types.h"
+#include "frames/move_item.h"
 #include "frames/rf_analysis.h"
 #include "frames/tfrm_crc.h"
 #include "frames/tfrm_lf_conf.h"
@@ -57,14 +58,13 @@
 #include "runconf/tfrm_emc_parameter.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/file_io.h"
 #include "toolkit/form_display.h"
+#include "toolkit/hooks.h"
 #include "toolkit/ini_file.h"
 #include "toolkit/key_state.h"
-#include "toolkit/list_text.h"
 #include "toolkit/program_args.h"
 #include "toolkit/qt_text.h"
-
-TfrmMain* frmMain = nullptr;
 
 namespace {
 
@@ -100,6 +100,7 @@ QFrame* Highlight(QWidget* parent, const char* name, const QRect& buttonRect) {
 TfrmMain::TfrmMain() : TForm("frmMain", "") {
   frmMain = this;
   toolkit::SetMainForm(this);
+  toolkit::SetModifiedHook([this] { SetModified(); });
   setMinimumSize(790, 200);
   BuildActions();
   BuildMenu();
@@ -107,10 +108,7 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
 
   lstRecepteurs = new QListWidget(this);
   lstRecepteurs->setObjectName("lstRecepteurs");
-  lstRecepteurs->addItems({"not connected", "LF 125.00kHz", "RF 315.00MHz", "RF 433.92MHz",
-                           "RF 434.42MHz", "RF 314.82MHz", "Specific1", "Specific2", "Specific3",
-                           "Specific4", "LSE Optical", "LSE Magnetic", "not defined", "not defined",
-                           "not defined", "not defined"});
+  for (const char* name : boardlink::kReceiverTypeNames) lstRecepteurs->addItem(toolkit::ToQ(name));
   lstPassword = new QListWidget(this);
   lstPassword->setObjectName("lstPassword");
   BuildPasswordPanels();
@@ -157,8 +155,11 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
 TfrmMain::~TfrmMain() {
   qApp->removeEventFilter(this);
   DestroyWindows();
-  toolkit::SetMainForm(nullptr);
-  if (frmMain == this) frmMain = nullptr;
+  if (frmMain == this) {
+    frmMain = nullptr;
+    toolkit::SetModifiedHook({});
+    toolkit::SetMainForm(nullptr);
+  }
 }
 
 void TfrmMain::BuildActions() {
@@ -342,6 +343,14 @@ void TfrmMain::CreateWindows() {
   Create(frmLOSM);
   Create(frmLOS);
   Create(frmAlert);
+
+  // What the windows ask of the main window and of each other, without including their headers.
+  frmHardware->CurrentLFMode = [this] { return CurrentLFMode(); };
+  frmHardware->OnExternalLabelChange = [this] { CopyExternalReceiverLabel(); };
+  frmRunConf->CopiedIDs = [this] { return CopiedIDs; };
+  frmRunConf->ReceivedIDs = [](int count) {
+    return frmRun ? frmRun->IDListText(count) : std::string();
+  };
 }
 
 void TfrmMain::DestroyWindows() {
@@ -387,6 +396,7 @@ void TfrmMain::Initialize() {
 
   frmRunConf->InitForm();
   frmLFConf->InitLists();
+  frmRFConf->FirstEdition = FirstEdition;
   frmRFConf->InitLists();
   frmRun->InitDisplay();
 
@@ -510,20 +520,27 @@ void TfrmMain::cboModeChange() {
 }
 
 bool TfrmMain::IsPasswordSet() const {
-  return platform::FileExists(platform::ProgramFile(PasswordFileName));
+  // Anything at the path counts: a password file that cannot be read is refused, not ignored.
+  struct stat st {};
+  return ::stat(platform::ProgramFile(PasswordFileName).c_str(), &st) == 0;
 }
 
 bool TfrmMain::CheckPassword(const std::string& typed) {
   if (typed.empty()) return false;
   lstPassword->clear();
+  const std::string path = platform::ProgramFile(PasswordFileName);
   std::string line;
-  if (FILE* f = std::fopen(platform::ProgramFile(PasswordFileName).c_str(), "rb")) {
-    char buf[4096];
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    line.assign(buf, n);
+  const toolkit::FileReadResult read = toolkit::ReadRegularFile(path, line, 4096);
+  if (read.ok) {
     line = line.substr(0, line.find_first_of("\r\n"));
     lstPassword->addItem(toolkit::ToQ(line));
+  } else if (!read.missing) {
+    LogAdd("The password file " + path + " cannot be read: " + read.error);
+    return false;
+  }
+  if (PasswordLineDamaged(line)) {
+    LogAdd("The password file " + path + " is damaged: its hash is not one this program writes");
+    return false;
   }
   if (!PasswordMatches(typed, line, PasswordOlderShift())) return false;
   // A file of an earlier version is stored in the protected form from now on.
@@ -533,7 +550,12 @@ bool TfrmMain::CheckPassword(const std::string& typed) {
 
 int TfrmMain::PasswordOlderShift() const {
   toolkit::IniFile settings;
-  if (!settings.LoadFromFile(platform::ProgramFile(SettingsFileName))) return kDefaultOlderShift;
+  const std::string path = platform::ProgramFile(SettingsFileName);
+  toolkit::FileReadResult read;
+  if (!settings.LoadFromFile(path, &read)) {
+    if (!read.missing) LogAdd("The settings file " + path + " cannot be read: " + read.error);
+    return kDefaultOlderShift;
+  }
   const int shift = settings.ReadInteger("PASSWORD", "OlderFormShift", kDefaultOlderShift);
   return shift >= 1 && shift <= 255 ? shift : kDefaultOlderShift;
 }
@@ -644,13 +666,14 @@ void TfrmMain::FormShow() {
   }
 
   const std::string last = platform::ProgramFile(kLastConfigurationFile);
-  if (FILE* f = std::fopen(last.c_str(), "rb")) {
-    char buf[kLastConfigurationMax];
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    ConfigurationName.assign(buf, n);
+  std::string name;
+  const toolkit::FileReadResult read = toolkit::ReadRegularFile(last, name, kLastConfigurationMax);
+  if (read.ok) {
+    ConfigurationName = name;
     ConfigurationFile(ConfigurationName, 2);
     NoConfiguration = false;
+  } else if (!read.missing) {
+    LogAdd("The file " + last + " cannot be read: " + read.error);
   }
 }
 
@@ -754,17 +777,6 @@ void TfrmMain::tmrDebugTimer() {
   SelectOngletClick(butRun);
 }
 
-namespace {
-std::string FrameNames(const QListWidget* list) {
-  std::string names;
-  for (const std::string& item : toolkit::ListItems(list)) {
-    names += GetItemField(item, "Name");
-    names += '\n';
-  }
-  return names;
-}
-}  // namespace
-
 int TfrmMain::CurrentLFMode() const {
   const QRadioButton* radios[] = {frmRunConf->rdbLFManual,   frmRunConf->rdbLFScript,
                                   frmRunConf->rdbLFBrodcast, frmRunConf->rdbLFIndividual,
@@ -779,11 +791,11 @@ void TfrmMain::CopyExternalReceiverLabel() {
 }
 
 std::string TfrmMain::LFFrameNames() const {
-  return FrameNames(frmLFConf->lstFrames);
+  return ItemNames(frmLFConf->lstFrames);
 }
 
 std::string TfrmMain::RFFrameNames() const {
-  return FrameNames(frmRFConf->lstFrames);
+  return ItemNames(frmRFConf->lstFrames);
 }
 
 void TfrmMain::UpdateCaption(bool modified) {
@@ -811,7 +823,10 @@ bool TfrmMain::ConfigurationFile(const std::string& path, int mode) {
   toolkit::IniFile file;
   toolkit::IniFile* ini = nullptr;
   if (mode == 1 || mode == 2) {
-    file.LoadFromFile(path);
+    toolkit::FileReadResult read;
+    // A FIFO or a device is refused (a save then fails on it too); a missing file reads empty.
+    if (!file.LoadFromFile(path, &read) && read.notRegular && mode == 2)
+      toolkit::ShowMessage("The configuration file " + path + " cannot be read: " + read.error);
     ini = &file;
   }
 

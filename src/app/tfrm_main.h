@@ -49,6 +49,11 @@ class TfrmMain : public toolkit::TForm {
   // While a run is active the configuration tabs and the mode choice are out of reach.
   void LockForRun();
   void UnlockAfterRun();
+  // From early in the run start (the start lets the message loop run) to the stop: the
+  // configuration, hardware and Quit commands are disabled, the reload of the last
+  // acquisitions enabled.
+  void LockMenusForRun();
+  void UnlockMenusAfterRun();
 
   // Configuration file: mode 1 write, 2 read, 3 reset. False when a save was refused or failed
   // (the modified mark then stays).

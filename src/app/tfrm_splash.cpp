@@ -7,8 +7,6 @@
 
 #include "app/pictures.h"
 
-TfrmSplash* frmSplash = nullptr;
-
 TfrmSplash::TfrmSplash() : TForm("frmSplash", "") {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   Position = toolkit::TPosition::poScreenCenter;

@@ -19,10 +19,6 @@
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 
-TfrmRFParameter* frmRFParameter = nullptr;
-TfrmRFParameterComp* frmRFParameterComp = nullptr;
-TfrmProcessing* frmProcessing = nullptr;
-
 namespace {
 
 using toolkit::Named;

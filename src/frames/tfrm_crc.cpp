@@ -281,4 +281,3 @@ void TfrmCRC::butTestClick() {
   SetText(txtCRC2, Format("%d", b));
   SetText(txtCRC2H, Format(hexFormat, b));
 }
-TfrmCRC* frmCRC = nullptr;

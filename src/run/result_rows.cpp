@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -35,21 +36,30 @@ std::string FileHead() {
   return file;
 }
 
-bool WriteAll(int fd, std::string_view bytes, off_t at) {
+// *written: the bytes that reached the file, also when the write fails part way.
+bool WriteAll(int fd, std::string_view bytes, off_t at, std::size_t* written = nullptr) {
+  const off_t from = at;
+  bool ok = true;
   while (!bytes.empty()) {
     const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n == 0) errno = EIO;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
     at += n;
   }
-  return true;
+  if (written) *written = static_cast<std::size_t>(at - from);
+  return ok;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -64,7 +74,7 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0666) {
 }
 
 // Adds bytes at the end of a file, creating it. On a failed write the file is cut back to what
-// it held, and one that this call created is removed.
+// it held, and one that this call created is removed; errno keeps the failure's reason.
 bool AppendToFile(const std::string& path, std::string_view bytes) {
   bool created = true;
   int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
@@ -75,9 +85,14 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
   if (fd < 0) return false;
   struct stat st {};
   bool ok = fstat(fd, &st) == 0 && WriteAll(fd, bytes, st.st_size);
+  int error = ok ? 0 : errno;
   if (!ok && !created) (void)!ftruncate(fd, st.st_size);
-  if (close(fd) != 0) ok = false;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   if (!ok && created) unlink(path.c_str());
+  errno = error;
   return ok;
 }
 
@@ -217,21 +232,36 @@ bool AppendXmlRow(const std::string& path, const std::string& row) {
                  std::string_view(tail, sizeof tail) == kFooter;
     if (overFooter) at = end;
   }
-  if (ok && !WriteAll(fd, bytes, at)) {
+  int error = ok ? 0 : errno;
+  std::size_t written = 0;
+  if (ok && !WriteAll(fd, bytes, at, &written)) {
     ok = false;
-    // Back to the old content: cut, and put the footer back where the row began.
-    (void)!ftruncate(fd, at);
-    if (overFooter) WriteAll(fd, kFooter, at);
+    error = errno;
+    // Back to the old content: the footer bytes that the row overwrote are put back (the file
+    // need not grow for that, which a full disk may refuse), and what the row added is cut.
+    if (overFooter) WriteAll(fd, kFooter.substr(0, std::min(written, kFooter.size())), at);
+    (void)!ftruncate(fd, st.st_size);
   }
-  if (close(fd) != 0) ok = false;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  errno = error;
   return ok;
 }
 
-std::string FileNameId(const std::string& id) {
+std::string FileNameId(const std::string& id, std::size_t maxBytes) {
   std::string s = id;
   for (char& c : s)
     if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
-  return s;
+  if (s.size() <= maxBytes) return s;
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : id) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  constexpr std::size_t kTag = 9;  // '~' and the 8 digits
+  s.resize(maxBytes > kTag ? maxBytes - kTag : 0);
+  char tag[kTag + 1];
+  std::snprintf(tag, sizeof tag, "~%08X", static_cast<unsigned>(hash));
+  return s + tag;
 }
 
 int SaveLastAcquisitions(const std::string& path, std::uint32_t count,
@@ -319,41 +349,67 @@ std::string ResultRows::FullFileName(int index) const {
   return ResultsBase + "_Full#" + SixDigits(index) + ".xml";
 }
 
+std::string ResultRows::IdNamePart(const std::string& id) const {
+  // The name is the base's last part, "_", the ID, "#", the number and ".xml"; the room left
+  // for the ID holds a number of any size, so the name part never changes within a series.
+  constexpr std::size_t kNameMax = 255;  // bytes in one file name
+  constexpr std::size_t kFixed = 1 + 1 + 10 + 4;
+  const std::size_t slash = ResultsBase.rfind('/');
+  const std::size_t base =
+      slash == std::string::npos ? ResultsBase.size() : ResultsBase.size() - slash - 1;
+  return FileNameId(id, base + kFixed < kNameMax ? kNameMax - base - kFixed : 0);
+}
+
 std::string ResultRows::IdFileName(const std::string& id, int index) const {
-  return ResultsBase + "_" + FileNameId(id) + "#" + SixDigits(index) + ".xml";
+  return ResultsBase + "_" + IdNamePart(id) + "#" + SixDigits(index) + ".xml";
 }
 
 int ResultRows::NextFileIndex(const std::string& id) {
-  return ++lastFileIndex_[FileNameId(id)];
+  return ++lastFileIndex_[IdNamePart(id)];
 }
 
-FileWrite ResultRows::WriteFull(const std::string& row, int max) {
+namespace {
+
+// The row into a file of a series. A new file is written whole; a file that is missing (its
+// start failed, or it was removed) is started again with the row, so a series whose writes
+// fail takes rows again as soon as they can be written.
+FileOutcome WriteSeriesRow(std::string path, const std::string& row, bool newFile) {
+  bool ok = !newFile && AppendXmlRow(path, row);
+  if (!ok && (newFile || errno == ENOENT)) ok = CreateXmlFile(path, row);
+  FileOutcome out;
+  out.State = ok ? FileWrite::Written : FileWrite::Failed;
+  out.Error = ok ? 0 : errno;
+  out.Path = std::move(path);
+  return out;
+}
+
+}  // namespace
+
+FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
   FullRowCount += 1;
   // No file yet (the limit grew since the start) opens the first one as well.
-  if (FullRowCount > max || FullFileIndex == 0) {
+  const bool newFile = FullRowCount > max || FullFileIndex == 0;
+  if (newFile) {
     FullFileIndex += 1;
     FullRowCount = 1;
-    StartXmlFile(FullFileName(FullFileIndex));
   }
-  return AppendXmlRow(FullFileName(FullFileIndex), row) ? FileWrite::Written : FileWrite::Failed;
+  return WriteSeriesRow(FullFileName(FullFileIndex), row, newFile);
 }
 
-FileWrite ResultRows::StartIdFile(int j, const std::string& row) {
+FileOutcome ResultRows::StartIdFile(int j, const std::string& row) {
   IdFileIndex[j] = NextFileIndex(IdTexts[j]);
   IdFileRows[j] = 1;
-  return CreateXmlFile(IdFileName(IdTexts[j], IdFileIndex[j]), row) ? FileWrite::Written
-                                                                    : FileWrite::Failed;
+  return WriteSeriesRow(IdFileName(IdTexts[j], IdFileIndex[j]), row, true);
 }
 
-FileWrite ResultRows::WriteIdFile(int j, const std::string& row, int max) {
+FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
   IdFileRows[j] += 1;
-  if (IdFileRows[j] > max || IdFileIndex[j] == 0) {
+  const bool newFile = IdFileRows[j] > max || IdFileIndex[j] == 0;
+  if (newFile) {
     IdFileIndex[j] = NextFileIndex(IdTexts[j]);
     IdFileRows[j] = 1;
-    StartXmlFile(IdFileName(IdTexts[j], IdFileIndex[j]));
   }
-  return AppendXmlRow(IdFileName(IdTexts[j], IdFileIndex[j]), row) ? FileWrite::Written
-                                                                   : FileWrite::Failed;
+  return WriteSeriesRow(IdFileName(IdTexts[j], IdFileIndex[j]), row, newFile);
 }
 
 void ResultRows::UpdateGauge(int j, int channel, const TRXREC& rec) {

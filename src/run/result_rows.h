@@ -31,16 +31,19 @@ std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec,
 
 // Appends the text and a CR LF to the bytes of a file being built.
 void WriteFileLine(const std::string& text, std::string& file);
+// The three writers return false, with errno telling why, when the file cannot be opened or
+// written; a failed write leaves the file as it was.
 // A new file: the declaration, "<ROWDATA>" and "</ROWDATA>" (added to an existing file).
 bool StartXmlFile(const std::string& path);
 // Writes the row line over the footer and the footer again. A file whose tail is not the footer
-// gets the row and a footer at its end, so a damaged file loses no row. False when the file
-// cannot be opened or written; a failed write leaves the file as it was.
+// gets the row and a footer at its end, so a damaged file loses no row.
 bool AppendXmlRow(const std::string& path, const std::string& row);
 // A new file holding one row: declaration, "<ROWDATA>", the row line, "</ROWDATA>".
 bool CreateXmlFile(const std::string& path, const std::string& row);
-// An ID as it goes into a file name: '/' and bytes below 0x20 become '_'.
-std::string FileNameId(const std::string& id);
+// An ID as it goes into a file name: '/' and bytes below 0x20 become '_'. A name longer than
+// maxBytes keeps its beginning and ends with '~' and 8 hexadecimal digits of the whole ID, so
+// that two long IDs that begin alike still get names of their own.
+std::string FileNameId(const std::string& id, std::size_t maxBytes = std::string::npos);
 
 // ---- Raw acquisition file ----
 
@@ -78,9 +81,15 @@ struct GaugeValues {
 };
 
 enum class FileWrite { None, Written, Failed };
+// What became of a row in one file: the file, and the errno of a failure.
+struct FileOutcome {
+  FileWrite State = FileWrite::None;
+  std::string Path;
+  int Error = 0;
+};
 struct RowFiles {
-  FileWrite Full = FileWrite::None;
-  FileWrite Id = FileWrite::None;
+  FileOutcome Full;
+  FileOutcome Id;
 };
 
 // The run window's side of the row writer.
@@ -163,10 +172,12 @@ class ResultRows {
   bool AwaitedIdSeen = false;
 
  private:
-  FileWrite WriteFull(const std::string& row, int max);
-  FileWrite StartIdFile(int j, const std::string& row);
-  FileWrite WriteIdFile(int j, const std::string& row, int max);
+  FileOutcome WriteFull(const std::string& row, int max);
+  FileOutcome StartIdFile(int j, const std::string& row);
+  FileOutcome WriteIdFile(int j, const std::string& row, int max);
   int NextFileIndex(const std::string& id);
+  // The ID's part of its file names, cut to fit the file system's name limit.
+  std::string IdNamePart(const std::string& id) const;
   void UpdateGauge(int j, int channel, const TRXREC& rec);
 
   RowHost& host_;

@@ -22,22 +22,23 @@
 #include <charconv>
 #include <ctime>
 
-#include "app/tfrm_main.h"
+#include "boardlink/tx_link.h"
+#include "frames/move_item.h"
+#include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "platform/serial_port.h"
 #include "run/mm_timer.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_run_engine.h"
-#include "run/tx_link.h"
 #include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/hooks.h"
 #include "toolkit/ini_file.h"
 #include "toolkit/key_state.h"
 #include "toolkit/program_args.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 
-TfrmRun* frmRun = nullptr;
 std::array<std::string, 4> ChannelReceiverNames;
 
 namespace {
@@ -135,6 +136,11 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   imgAlertON = Label(this, "imgAlertON", "Alert", 630, 10, 40);
   imgAlertON->hide();
   imgLF = Label(this, "imgLF", "", 484, 10, 16);
+  lblRowsNotSaved = Label(this, "lblRowsNotSaved", "Rows not saved", 676, 10, 100);
+  lblRowsNotSaved->setAlignment(Qt::AlignCenter);
+  lblRowsNotSaved->setStyleSheet(
+      QStringLiteral("background: rgb(255, 0, 0); color: white; font-weight: bold;"));
+  lblRowsNotSaved->hide();
   lblLED_TX = Label(this, "lblLED_TX", "Tx", 504, 10, 20);
   imgOrvoTx = Label(this, "imgOrvoTx", "", 526, 10, 16);
   lblLED_RX = Label(this, "lblLED_RX", "Rx", 550, 10, 20);
@@ -547,7 +553,7 @@ void TfrmRun::FormClose() {
 }
 
 void TfrmRun::ModificationConfiguration() {
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmRun::ShowManualPanel() {
@@ -573,7 +579,7 @@ int TfrmRun::SelectManualFrame(const std::string& name, int count, int interfram
   // Refilling keeps the current frame when it is still a frame: an unknown name changes nothing.
   const QString current = cboManualFrames->currentText();
   std::vector<std::string> names;
-  const std::string text = frmMain->LFFrameNames();
+  const std::string text = ItemNames(frmLFConf->lstFrames);
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();

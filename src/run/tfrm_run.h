@@ -84,7 +84,8 @@ class TfrmRun : public toolkit::TForm {
   // 0 the run is active; 1 refused or failed, and whatever it had started is stopped again.
   int StartRun();
   void StopRun();
-  // False (logged and shown) when the folder could not be created.
+  // False (logged and shown) when the folder could not be created or the configuration not
+  // copied into it; also false, and the folder gone, when a stop ran inside the save.
   bool MakeResultsDirectory();
   // 0 when the file could not be written.
   int SaveLastAcquisitions();
@@ -110,9 +111,14 @@ class TfrmRun : public toolkit::TForm {
   // On the GUI thread: one silence report of the tick of the given reception.
   void SilenceReported(unsigned reception);
 
-  // LF emission on the Tx board, with the level in force.
-  void SendLFFrame(int frameIndex, int count, int interframe);
-  void SendLFCarrier(std::int64_t durationMs);
+  // LF emission on the Tx board, with the level in force. Each returns why nothing was sent
+  // (for the caller to report and act on), or the empty text once the command went out.
+  std::string SendLFFrame(int frameIndex, int count, int interframe);
+  std::string SendLFCarrier(std::int64_t durationMs);
+  // What the two would refuse: a count or an interframe outside 0..255, a frame without its
+  // command text, a duration outside 1..8000000 ms; the empty text when nothing is wrong.
+  std::string LFFrameRefusal(int frameIndex, int count, int interframe) const;
+  static std::string LFCarrierRefusal(std::int64_t durationMs);
   // 0 success, 1 failure (shown): the parameter values put into the frame's SendChips.
   int ApplyFrameParameters(int frameIndex, const std::string& value1, const std::string& value2,
                            const std::string& value3);
@@ -137,6 +143,9 @@ class TfrmRun : public toolkit::TForm {
   void tmrLFTimer();
   // Sends the frame of the manual panel; true when something went (or would have gone) out.
   bool SendManualFrame();
+  // No emission of the run's mode is under way or starting within the tick: another exchange
+  // on the Tx port cannot take the bytes the LF state machine waits for.
+  bool TxLinkIdle() const;
   void butSendClick();
   void cboManualFramesChange();
   void butReExecStopClick();
@@ -253,6 +262,8 @@ class TfrmRun : public toolkit::TForm {
   QLabel* lblLOS;  // shown while an LSE sensor is on the external channel
   QLabel* imgAlertON;  // shown while a field is watched for alerts
   QLabel* imgLF;  // LF lamp: image index 1 while an emission is under way
+  // Lit while result rows cannot be written to their files; the tooltip counts the lost rows.
+  QLabel* lblRowsNotSaved;
   QLabel* lblLED_TX;
   QLabel* imgOrvoTx;
   QLabel* lblLED_RX;
@@ -396,7 +407,8 @@ class TfrmRun : public toolkit::TForm {
   void BuildLFPanel();
   void CreateEngine();
   void BuildResultPages();
-  void SetUpAlert();
+  // False when a stop ran inside one of its message boxes.
+  bool SetUpAlert();
   void InitLse();
   GaugeMeter Meter() const;
   void ManualTick();
@@ -404,6 +416,8 @@ class TfrmRun : public toolkit::TForm {
   void RunScriptLine();
   void BroadcastTick();
   void IndividualTick();
+  void CyclicSendRefused(bool data, const std::string& refusal);
+  void RebindGauges(const std::array<std::string, 8>& idsBefore);
   void OffPhaseTick(const TCYCLIC& c);
   void ShowElapsed(QLabel* label);
   std::int64_t PhaseElapsed() const;

@@ -1,6 +1,7 @@
 // The run window's result lists: rows drawn by channel, the bargraph, clicks with their time
 // differences, sorting and clearing the per-ID table, the channel lamps and the counters.
 #include <QAction>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QCursor>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include "app/tfrm_main.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
+#include "run/tfra_graphic.h"
 #include "run/tfrm_los.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
@@ -360,6 +362,9 @@ void TfrmRun::butSortClick() {
   const int selected = lstID->currentRow();
   const std::string remembered =
       selected >= 0 ? rows.IdTexts[static_cast<std::size_t>(selected)] : std::string();
+  std::array<std::string, 8> gaugeIds;
+  for (std::size_t j = 0; j < gaugeIds.size() && static_cast<int>(j) < rows.IdCount; ++j)
+    gaugeIds[j] = rows.IdTexts[j];
   for (int i = 0; i < rows.IdCount - 1; ++i) {
     int best = i;
     for (int k = i + 1; k < rows.IdCount; ++k)
@@ -379,6 +384,45 @@ void TfrmRun::butSortClick() {
   lstID->clearSelection();
   lstDatas->clear();
   lstGraphic->viewport()->update();
+  RebindGauges(gaugeIds);
+}
+
+// Gauge j shows entry j: after a sort each ID keeps its gauge, and an ID that has come into the
+// first entries takes, blank, a gauge whose ID has left them.
+void TfrmRun::RebindGauges(const std::array<std::string, 8>& idsBefore) {
+  const ResultRows& rows = Engine->Rows;
+  const std::array<TfraGraphic*, 8> before = GaugeFrames;
+  std::array<bool, 8> kept{};
+  std::array<TfraGraphic*, 8> after{};
+  for (std::size_t j = 0; j < after.size() && static_cast<int>(j) < rows.IdCount; ++j) {
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      if (!kept[k] && !idsBefore[k].empty() && idsBefore[k] == rows.IdTexts[j]) {
+        after[j] = before[k];
+        kept[k] = true;
+        break;
+      }
+    }
+  }
+  std::array<bool, 8> blank{};
+  for (std::size_t j = 0, k = 0; j < after.size(); ++j) {
+    if (after[j]) continue;
+    while (kept[k]) ++k;
+    after[j] = before[k];
+    kept[k] = true;
+    blank[j] = static_cast<int>(j) < rows.IdCount;
+  }
+  GaugeFrames = after;
+  for (std::size_t j = 0; j < GaugeFrames.size(); ++j) {
+    if (!blank[j]) continue;
+    GaugeFrames[j]->Reset(Meter());
+    Engine->ShowGauge(static_cast<int>(j), rows.IdTexts[j]);
+  }
+  if (auto* column = qobject_cast<QBoxLayout*>(GaugeFrames[0]->parentWidget()->layout())) {
+    for (std::size_t j = 0; j < GaugeFrames.size(); ++j) {
+      column->removeWidget(GaugeFrames[j]);
+      column->insertWidget(static_cast<int>(j), GaugeFrames[j]);
+    }
+  }
 }
 
 std::string TfrmRun::IDListText(int n) {
@@ -416,6 +460,8 @@ void TfrmRun::mnuCopyIDLastClick(QListWidget* list) {
   QListWidgetItem* item = list->currentItem();
   if (!item) return;
   const std::string row = FromQ(item->text());
+  // A row without an ID copies none: an ID copied before must not be pasted for it.
+  frmMain->CopiedIDs.clear();
   static const std::string key = "ID=\"";
   // The ID attribute itself, not the tail of another name such as "_ID".
   std::size_t at = row.find(key);

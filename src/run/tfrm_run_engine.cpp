@@ -13,7 +13,6 @@
 #include <QVariant>
 #include <charconv>
 
-#include "app/tfrm_log.h"
 #include "app/tfrm_main.h"
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
@@ -23,6 +22,7 @@
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/hooks.h"
 #include "toolkit/program_args.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
@@ -48,7 +48,8 @@ QListWidgetItem* RowListItem(const RowItem& row) {
 
 }  // namespace
 
-TfrmRun::RunEngine::RunEngine(TfrmRun& window) : run(window) {
+TfrmRun::RunEngine::RunEngine(TfrmRun& window)
+    : run(window), FileWatch([](const std::string& line) { LogAdd(line); }) {
   // The message loop runs at most once a millisecond anyway: most per-sample yields need not
   // reach it (a stop can only arrive through one that does).
   SetSampleYieldEvery(256);
@@ -83,6 +84,16 @@ void TfrmRun::RunEngine::StartRun() {
   Rows.DataListSize = run.DataListSize;
   Rows.RunMode = run.RunMode;
   Rows.IpcMode = frmMain && frmMain->IpcMode;
+  FileWatch.Clear();
+  ShowRowsNotSaved();
+}
+
+void TfrmRun::RunEngine::ShowRowsNotSaved() {
+  QLabel* lamp = run.lblRowsNotSaved;
+  lamp->setVisible(FileWatch.Failing());
+  if (FileWatch.Failing())
+    lamp->setToolTip(QStringLiteral("Result rows are not being saved: %1 not saved (see the log)")
+                         .arg(FileWatch.LostRows()));
 }
 
 void TfrmRun::RunEngine::Release() {
@@ -109,7 +120,8 @@ void TfrmRun::RunEngine::RowChosen(TRXREC& rec) {
 }
 
 void TfrmRun::RunEngine::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
-  Rows.WriteResultRow(channel, rec, accepted);
+  const bool changed = FileWatch.Record(Rows.WriteResultRow(channel, rec, accepted));
+  if (changed || FileWatch.Failing()) ShowRowsNotSaved();
 }
 
 void TfrmRun::RunEngine::Log(const std::string& line) {
@@ -123,7 +135,8 @@ bool TfrmRun::RunEngine::Yield() {
 
 void TfrmRun::RunEngine::ScrollGauges() {
   for (TfraGraphic* frame : run.GaugeFrames)
-    if (frame && frame->isVisible()) frame->ScrollHistory();
+    // The frame's own flag: its tab, or the window, may be off screen.
+    if (frame && !frame->isHidden()) frame->ScrollHistory();
 }
 
 bool TfrmRun::RunEngine::Supervising() const {
@@ -144,7 +157,7 @@ void TfrmRun::RunEngine::LseSample(int level) {
 
 void TfrmRun::RunEngine::WriteLseRow() {
   TRXREC row = Lse.LseRow(LseType, Rows.TimePrefix(Acq.SampleCount, nullptr));
-  Rows.WriteResultRow(4, row, true);
+  WriteResultRow(4, row, true);
 }
 
 int TfrmRun::RunEngine::LseHistoryPosition() const {
@@ -343,7 +356,7 @@ std::string TfrmRun::TimePrefix(const TRXREC* rec) const {
 }
 
 void TfrmRun::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
-  Engine->Rows.WriteResultRow(channel, rec, accepted);
+  Engine->WriteResultRow(channel, rec, accepted);
 }
 
 int TfrmRun::SaveLastAcquisitions() {

@@ -13,9 +13,11 @@
 
 #include "app/tfrm_lf_confirm.h"
 #include "app/tfrm_lf_stop.h"
+#include "app/tfrm_log.h"
 #include "frames/chip_encoder.h"
 #include "frames/item_string.h"
 #include "frames/lf_analysis.h"
+#include "frames/lf_limits.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
@@ -128,6 +130,20 @@ bool TfrmRun::EndBurst() {
   return true;
 }
 
+bool TfrmRun::TxLinkIdle() const {
+  switch (RunMode) {
+    case 0:
+      return iStateLF == 1;
+    case 1:
+      return iStateLF != 3 && !(iStateLF == 5 && ImageIndex(imgLF) == 1);
+    case 2:
+    case 3:
+      return iStateLF == 0 || iStateLF == 2;  // between two bursts
+    default:
+      return false;
+  }
+}
+
 // ---- Manual mode ----
 
 void TfrmRun::ManualTick() {
@@ -170,19 +186,28 @@ bool TfrmRun::SendManualFrame() {
   if (cboManualFrames->currentText().isEmpty()) return false;
   butSend->setEnabled(false);
   butSend->repaint();
-  const int idx = cboManualFrames->findText(cboManualFrames->currentText(), Qt::MatchExactly);
-  TLFEMI* entry = idx >= 0 ? LFFrameEntryAt(idx) : nullptr;
-  if (!entry) {
+  // Nothing went out: the sender is ready again at once.
+  auto notSent = [this] {
+    SetImageIndex(imgLF, 0);
+    butSendStop->hide();
     butSend->setEnabled(true);
     return false;
-  }
+  };
+  auto refused = [&](const char* what, const std::string& why) {
+    LogAdd(std::string(what) + " not sent: " + why);
+    return notSent();
+  };
+  const int idx = cboManualFrames->findText(cboManualFrames->currentText(), Qt::MatchExactly);
+  TLFEMI* entry = idx >= 0 ? LFFrameEntryAt(idx) : nullptr;
+  if (!entry) return notSent();
   if (!entry->IsData) {
     const auto duration = toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(txtDuration->text())));
     if (!duration) {
       toolkit::ShowMessage("'" + FromQ(txtDuration->text()) + "' is not a valid integer value");
-      butSend->setEnabled(true);
-      return false;
+      return notSent();
     }
+    if (std::string why = LFCarrierRefusal(*duration); !why.empty())
+      return refused("LF carrier", why);
     if (TxEnabled()) SendLFCarrier(*duration);
     SetImageIndex(imgLF, 1);
     return true;
@@ -190,7 +215,7 @@ bool TfrmRun::SendManualFrame() {
   int count = 0;
   const std::string countText = FromQ(cboNFrame->currentText());
   if (countText != "Cont") count = toolkit::ParseInteger(toolkit::TrimBlanks(countText)).value_or(1);
-  count = std::clamp(count, 0, 255);
+  count = std::clamp(count, 0, kMaxLFCount);
   if (count == 0) {
     cboNFrame->setCurrentText(QStringLiteral("Cont"));
     butSendStop->show();
@@ -199,16 +224,15 @@ bool TfrmRun::SendManualFrame() {
   }
   int interframe =
       toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(cboInterFrame->currentText()))).value_or(1);
-  interframe = std::clamp(interframe, 0, 255);
+  interframe = std::clamp(interframe, 0, kMaxLFInterframe);
   cboInterFrame->setCurrentText(QString::number(interframe));
 
   ApplyFrameParameters(idx, FromQ(txtParam[0]->text()), FromQ(txtParam[1]->text()),
                        FromQ(txtParam[2]->text()));
-  if (entry->SendChips.empty()) {
-    butSend->setEnabled(true);
-    return false;
-  }
+  if (entry->SendChips.empty()) return notSent();  // the encoder's fault was shown
   entry->CommandText = BuildLFFrameCommand(idx);
+  if (std::string why = LFFrameRefusal(idx, count, interframe); !why.empty())
+    return refused("LF frame", why);
   SetImageIndex(imgLF, 1);
   imgLF->repaint();
   if (TxEnabled())
@@ -373,14 +397,28 @@ void TfrmRun::RunScriptLine() {
       ScriptLine = ScriptLineCount;
       return;
     }
+    std::string refusal;
     if (command == "SENDF") {
       const int count = ScriptInteger(p[1]);
       const int interframe = ScriptInteger(p[2]);
-      BuildScriptFrameChips(i);
-      LFFrameEntryAt(i)->CommandText = BuildLFFrameCommand(i);
-      SendLFFrame(i, count, interframe);
+      if (count < kMinScriptCount || count > kMaxLFCount) {
+        refusal = "the count must be " + std::to_string(kMinScriptCount) + " to " +
+                  std::to_string(kMaxLFCount) + " in a script, not " + std::to_string(count);
+      } else {
+        BuildScriptFrameChips(i);
+        LFFrameEntryAt(i)->CommandText = BuildLFFrameCommand(i);
+        refusal = SendLFFrame(i, count, interframe);
+      }
     } else {
-      SendLFCarrier(ScriptInteger(p[1]));
+      refusal = SendLFCarrier(ScriptInteger(p[1]));
+    }
+    if (!refusal.empty()) {
+      // Nothing is under way: the script ends here rather than wait for the board.
+      LogAdd("Script line [" + std::to_string(ScriptLine + 1) +
+             "] : " + (command == "SENDF" ? "LF frame" : "LF carrier") + " not sent: " + refusal +
+             "; the script ends");
+      ScriptLine = ScriptLineCount;
+      return;
     }
     SetImageIndex(imgLF, 1);
     imgLF->repaint();
@@ -483,6 +521,14 @@ void TfrmRun::butViewScriptClick() {
 
 // ---- Cyclic modes ----
 
+// Every cycle would send the same refused command: the run stops with the reason.
+void TfrmRun::CyclicSendRefused(bool data, const std::string& refusal) {
+  LogAdd(std::string(data ? "LF frame" : "LF carrier") + " not sent: " + refusal +
+         "; the run stops");
+  StopRun();
+  LogShow();
+}
+
 // The OFF time of both cyclic modes; the next cycle starts at its end.
 void TfrmRun::OffPhaseTick(const TCYCLIC& c) {
   if (PhaseElapsed() + kTickMs >= c.OffMs) {
@@ -502,15 +548,17 @@ void TfrmRun::BroadcastTick() {
       SetImageIndex(imgLF, 1);
       TLFEMI* entry = LFFrameEntryAt(c.FrameIndex);
       if (!entry) break;
+      std::string refusal;
       if (entry->IsData) {
         entry->SendChips = entry->Chips;
         entry->CommandText = BuildLFFrameCommand(c.FrameIndex);
-        SendLFFrame(c.FrameIndex, 0, c.InterFrame);
+        refusal = SendLFFrame(c.FrameIndex, 0, c.InterFrame);
         iStateLF = 1;
       } else {
-        SendLFCarrier(c.OnMs);
+        refusal = SendLFCarrier(c.OnMs);
         iStateLF = 3;
       }
+      if (!refusal.empty()) return CyclicSendRefused(entry->IsData, refusal);
       PhaseStart = NowMs();
       break;
     }
@@ -569,7 +617,8 @@ void TfrmRun::IndividualTick() {
         return;
       }
       LFFrameEntryAt(c.FrameIndex)->CommandText = BuildLFFrameCommand(c.FrameIndex);
-      SendLFFrame(c.FrameIndex, 0, c.InterFrame);
+      if (std::string refusal = SendLFFrame(c.FrameIndex, 0, c.InterFrame); !refusal.empty())
+        return CyclicSendRefused(true, refusal);
       PhaseStart = NowMs();
       iStateLF = 1;
       break;

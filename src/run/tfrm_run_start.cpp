@@ -2,7 +2,6 @@
 // stop, also after a start that failed half-way.
 #include <sys/stat.h>
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -20,7 +19,6 @@
 
 #include "app/tfrm_lf_confirm.h"
 #include "app/tfrm_lf_stop.h"
-#include "app/tfrm_log.h"
 #include "app/tfrm_main.h"
 #include "link/tfrm_hardware.h"
 #include "platform/program_folder.h"
@@ -33,6 +31,7 @@
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/hooks.h"
 #include "toolkit/key_state.h"
 #include "toolkit/number_text.h"
 #include "toolkit/prompts.h"
@@ -108,6 +107,13 @@ int TfrmRun::StartRun() {
       l->clear();
     Engine->Rows.ClearIds();
 
+    // The EMC and TSTLF test cycles are not available yet: such a run would emit nothing.
+    if (const int mode = frmMain->CurrentLFMode(); mode == 4 || mode == 5) {
+      const std::string text =
+          std::string(mode == 4 ? "EMC" : "TSTLF") + " runs are not available in this version";
+      toolkit::ShowMessage(text);
+      throw StartFailure(text);
+    }
     if (!CheckConfigurations()) throw StartFailure("");
     if (stopped()) return 1;
     stgSupIn->setEnabled(false);
@@ -124,14 +130,12 @@ int TfrmRun::StartRun() {
     ResultsFolder.clear();
     if (!NoFiles && !MakeResultsDirectory()) throw StartFailure("");
 
-    for (QAction* a : {frmMain->mnuHardware, frmMain->mnuNewConfiguration,
-                       frmMain->mnuLoadConfiguration, frmMain->mnuSaveConfiguration,
-                       frmMain->mnuAutoUpdateconfiguration, frmMain->mnuQuit})
-      a->setEnabled(false);
-    frmMain->mnuReloadLast->setEnabled(true);
-    frmMain->mnuSaveLast->setEnabled(false);
+    frmMain->LockMenusForRun();
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
-    CopyRunDisplayOptions();
+    if (!CopyRunDisplayOptions()) {
+      LogShow();
+      throw StartFailure("");
+    }
     lblDeltaT->setText(QStringLiteral("-"));
     lblDeltaT_ID->setText(QStringLiteral("-"));
 
@@ -262,19 +266,18 @@ int TfrmRun::StartRun() {
     {
       std::string text = IDFilterText();
       text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+      // An empty piece ("12AB,,34CD,") is no ID: it would let frames without an ID through.
       for (std::size_t pos = 0; pos <= text.size();) {
         const std::size_t comma = std::min(text.find(',', pos), text.size());
-        IdFilterList.push_back(text.substr(pos, comma - pos));
+        if (comma > pos) IdFilterList.push_back(text.substr(pos, comma - pos));
         pos = comma + 1;
       }
-      if (text.empty()) IdFilterList.clear();
     }
     UpdateGraphicColumns();
     Engine->StartRun();
     Engine->Rows.StartRun();
     Engine->Acq.Reset();
-    SetUpAlert();
-    if (stopped()) return 1;
+    if (!SetUpAlert() || stopped()) return 1;
 
     Engine->Acq.SampleCount = 0;
     Engine->Generation = generation;
@@ -300,20 +303,17 @@ int TfrmRun::StartRun() {
   return 0;
 }
 
-void TfrmRun::SetUpAlert() {
+bool TfrmRun::SetUpAlert() {
+  const unsigned generation = RunGeneration;
   TAlertState& a = Engine->AlertState;
-  // A sound file that is missing now keeps the one of an earlier run.
-  const std::string warnWave = a.WarnWaveFile, alertWave = a.AlertWaveFile;
   a = TAlertState{};
-  a.WarnWaveFile = warnWave;
-  a.AlertWaveFile = alertWave;
   a.Active = frmRunConf->chkAlertActive->isChecked();
   imgAlertON->setVisible(a.Active);
   frmMain->mnuAlertStatus->setVisible(a.Active);
   frmAlert->Alert = &a;
   if (!a.Active) {
     frmAlert->Reset();
-    return;
+    return true;
   }
   TfrmRunConf* c = frmRunConf;
   a.TimeOutEnabled = c->chkTimeOut->isChecked();
@@ -339,22 +339,25 @@ void TfrmRun::SetUpAlert() {
   a.AlertBlink1000 = c->chkAlertBlink2_1000->isChecked();
   a.AlertBlink2000 = c->chkAlertBlink2_2000->isChecked();
   a.AlertWave = c->chkAlertWaveYes2->isChecked();
+  // A missing file stays the one chosen: it plays nothing, never another run's file.
   auto wave = [](bool chosen, const QLineEdit* edit, const char* level, std::string& file) {
-    if (!chosen) return;
-    const std::string name = FromQ(edit->text());
-    if (!std::filesystem::exists(name)) {
-      toolkit::ShowMessage(std::string(level) + " configuration: Audio file \"" + name +
-                           "\" not found");
-      return;
-    }
-    file = name;
+    file = FromQ(edit->text());
+    if (!chosen || std::filesystem::exists(file)) return;
+    const std::string text =
+        std::string(level) + " configuration: Audio file \"" + file + "\" not found";
+    LogAdd(text);
+    toolkit::ShowMessage(text);
   };
+  // A stop inside a message box has reset the alert window: leave it so.
   wave(a.WarnWave, c->txtAlertWave1, "WARNING", a.WarnWaveFile);
+  if (RunGeneration != generation) return false;
   wave(a.AlertWave, c->txtAlertWave2, "ALERT", a.AlertWaveFile);
+  if (RunGeneration != generation) return false;
   frmAlert->chkOutputEnabled->setChecked(true);
   frmAlert->chkAudioEnabled->setChecked(true);
   frmAlert->Reset();
   frmAlert->tmrAlert->start();
+  return true;
 }
 
 void TfrmRun::InitLse() {
@@ -384,18 +387,12 @@ void TfrmRun::StopRun() {
   stgSupIn->setEnabled(true);
   butSupLoad->setEnabled(true);
 
-  QAction* reload = frmMain->mnuReloadLast;
-  for (QAction* a : {frmMain->mnuHardware, frmMain->mnuNewConfiguration,
-                     frmMain->mnuLoadConfiguration, frmMain->mnuSaveConfiguration,
-                     frmMain->mnuAutoUpdateconfiguration, frmMain->mnuQuit})
-    a->setEnabled(true);
-  reload->setEnabled(false);
-  frmMain->mnuSaveLast->setEnabled(reload->property("Tag").toInt() == 0);
-  reload->setProperty("Tag", 0);
+  frmMain->UnlockMenusAfterRun();
 
   StopReception();
   tmrAcquisitions->stop();
   tmrLF->stop();
+  Engine->FileWatch.Finish();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   frmHardware->CloseRx();
   frmHardware->CloseTx();
@@ -444,13 +441,34 @@ bool TfrmRun::MakeResultsDirectory() {
     LogShow();
     return false;
   }
+  // The save's message boxes let a stop run: then this start is over, and so is its folder.
+  const unsigned generation = RunGeneration;
+  frmMain->mnuSaveConfigurationClick();
+  if (RunGeneration != generation) {
+    fs::remove(folder, ec);
+    return false;
+  }
   ResultsFolder = folder;
   lblDirectory->setText(ToQ(folder + " "));
   lblDirectory->setToolTip(ToQ(folder));
-  frmMain->mnuSaveConfigurationClick();
   const std::string copy = folder + "/" + configuration.filename().string();
-  fs::copy_file(configuration, copy, fs::copy_options::overwrite_existing, ec);
-  if (!ec) ::chmod(copy.c_str(), 0444);
+  if (!fs::exists(configuration, ec)) {
+    // Never saved (the save above was refused): there is nothing to copy.
+    LogAdd("The configuration " + configuration.string() +
+           " is not on disk: the results folder holds no copy of it");
+  } else {
+    fs::copy_file(configuration, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      // Results without their configuration beside them cannot be told apart later.
+      std::error_code ignored;
+      fs::remove(copy, ignored);
+      fs::remove(folder, ignored);
+      LogAdd("The configuration could not be copied to " + copy + ": " + ec.message());
+      LogShow();
+      return false;
+    }
+    ::chmod(copy.c_str(), 0444);
+  }
   ResultsBase = folder + "/" + stem;
   return true;
 }

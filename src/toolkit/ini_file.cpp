@@ -1,12 +1,6 @@
 #include "toolkit/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 
 #include "toolkit/byte_string.h"
 
@@ -22,34 +16,35 @@ std::string WithoutLineBreaks(std::string_view text) {
   return out;
 }
 
-// Reads a whole regular file. A folder or any other non-regular file counts as unreadable.
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buf[8192];
-  while (ok) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else {
-      out.append(buf, static_cast<std::size_t>(n));
-    }
+}  // namespace
+
+std::size_t IniFile::FoldedHash::operator()(std::string_view s) const {
+  std::size_t h = 14695981039346656037ull;  // FNV-1a over the upper-cased bytes
+  for (char c : s) {
+    h ^= UpperByte(static_cast<unsigned char>(c));
+    h *= 1099511628211ull;
   }
-  ::close(fd);
-  if (!ok) out.clear();
-  return ok;
+  return h;
 }
 
-}  // namespace
+bool IniFile::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+  return SameTextCI(a, b);
+}
+
+IniFile::Section& IniFile::AddSection(std::string name) {
+  sectionIndex_.emplace(name, sections_.size());  // a later section of that name is never found
+  sections_.push_back({std::move(name), {}, {}});
+  return sections_.back();
+}
+
+void IniFile::AddLine(Section& s, Line line) {
+  if (line.hasKey) s.keys.emplace(line.key, s.lines.size());  // the first of a key is found
+  s.lines.push_back(std::move(line));
+}
 
 void IniFile::SetText(std::string_view text) {
   sections_.clear();
+  sectionIndex_.clear();
   Section* current = nullptr;
   std::size_t pos = 0;
   while (pos <= text.size()) {
@@ -62,27 +57,26 @@ void IniFile::SetText(std::string_view text) {
 
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-      sections_.push_back({std::string(TrimBlanks(line.substr(1, line.size() - 2))), {}});
-      current = &sections_.back();
+      current = &AddSection(std::string(TrimBlanks(line.substr(1, line.size() - 2))));
       continue;
     }
     if (current == nullptr) continue;  // lines before the first section are dropped
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-      current->lines.push_back({"", std::string(line), false});
+      AddLine(*current, {"", std::string(line), false});
     } else {
-      current->lines.push_back({std::string(TrimBlanks(line.substr(0, eq))),
-                                std::string(TrimBlanks(line.substr(eq + 1))), true});
+      AddLine(*current, {std::string(TrimBlanks(line.substr(0, eq))),
+                         std::string(TrimBlanks(line.substr(eq + 1))), true});
     }
   }
 }
 
-bool IniFile::LoadFromFile(const std::string& path) {
-  sections_.clear();
+bool IniFile::LoadFromFile(const std::string& path, FileReadResult* read) {
   std::string text;
-  if (path.empty() || !ReadWholeFile(path, text)) return false;
+  const FileReadResult result = ReadRegularFile(path, text);
+  if (read) *read = result;
   SetText(text);
-  return true;
+  return result.ok;
 }
 
 std::string IniFile::Text() const {
@@ -109,10 +103,8 @@ bool IniFile::SaveToFile(const std::string& path) const {
 }
 
 const IniFile::Section* IniFile::FindSection(std::string_view name) const {
-  for (const Section& s : sections_) {
-    if (SameTextCI(s.name, name)) return &s;
-  }
-  return nullptr;
+  const auto it = sectionIndex_.find(name);
+  return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 IniFile::Section* IniFile::FindSection(std::string_view name) {
@@ -120,10 +112,8 @@ IniFile::Section* IniFile::FindSection(std::string_view name) {
 }
 
 const IniFile::Line* IniFile::FindKey(const Section& s, std::string_view key) {
-  for (const Line& l : s.lines) {
-    if (l.hasKey && SameTextCI(l.key, key)) return &l;
-  }
-  return nullptr;
+  const auto it = s.keys.find(key);
+  return it == s.keys.end() ? nullptr : &s.lines[it->second];
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
@@ -149,14 +139,11 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   const std::string name = WithoutLineBreaks(section);
   const std::string k = WithoutLineBreaks(key);
   Section* s = FindSection(name);
-  if (!s) {
-    sections_.push_back({name, {}});
-    s = &sections_.back();
-  }
+  if (!s) s = &AddSection(name);
   if (Line* l = const_cast<Line*>(FindKey(*s, k))) {
     l->value = WithoutLineBreaks(value);
   } else {
-    s->lines.push_back({k, WithoutLineBreaks(value), true});
+    AddLine(*s, {k, WithoutLineBreaks(value), true});
   }
 }
 
@@ -191,49 +178,6 @@ std::vector<std::string> ReadIniList(const IniFile& ini, std::string_view sectio
   for (std::int32_t i = 0; i < count; ++i)
     items.push_back(ini.ReadString(section, "L" + IntToText(i), ""));
   return items;
-}
-
-bool IsReadOnlyFile(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
-  return (st.st_mode & S_IWUSR) == 0;
-}
-
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
-  // A rename would replace a read-only file; refuse it as an ordinary open for writing would.
-  if (path.empty() || IsReadOnlyFile(path)) return false;
-  std::string tmp = path + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-
-  mode_t mode;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-
-  bool ok = ::fchmod(fd, mode) == 0;
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (ok && left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
 }
 
 }  // namespace toolkit

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "toolkit/file_io.h"
 
 namespace toolkit {
 
@@ -15,12 +18,12 @@ class IniFile {
 
   // Replaces the content with the parsed text (lines ended by CR LF, LF or CR).
   void SetText(std::string_view text);
-  // Reads the whole file; a missing or unreadable file gives an empty INI and false.
-  bool LoadFromFile(const std::string& path);
+  // Reads the whole file; a missing or unreadable file gives an empty INI and false. read, when
+  // given, tells why (a FIFO is refused, not waited on).
+  bool LoadFromFile(const std::string& path, FileReadResult* read = nullptr);
   // The file's text: each section as "[name]", its lines, then one empty line; CR LF line ends.
   std::string Text() const;
-  // Writes Text() atomically: a temporary file in the same folder, then a rename. A file whose
-  // owner write bit is clear is refused (root would otherwise write anything). False on failure.
+  // Writes Text() with WriteFileAtomic. False on failure.
   bool SaveToFile(const std::string& path) const;
 
   std::string ReadString(std::string_view section, std::string_view key,
@@ -43,15 +46,30 @@ class IniFile {
     std::string value;  // the value, or the whole line when it has no '='
     bool hasKey = false;
   };
+  // Names compared without regard to case, as SameTextCI compares them.
+  struct FoldedHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // Name -> the index of its first occurrence: a lookup costs the same in a file of any size.
+  using Index = std::unordered_map<std::string, std::size_t, FoldedHash, FoldedEqual>;
   struct Section {
     std::string name;
     std::vector<Line> lines;
+    Index keys;
   };
+  Section& AddSection(std::string name);
+  static void AddLine(Section& s, Line line);
   const Section* FindSection(std::string_view name) const;
   Section* FindSection(std::string_view name);
   static const Line* FindKey(const Section& s, std::string_view key);
 
   std::vector<Section> sections_;
+  Index sectionIndex_;
 };
 
 // A list stored as a count key and the keys L0 .. L(n-1), one item per key, in list order.
@@ -62,11 +80,5 @@ void WriteIniList(IniFile& ini, std::string_view section, std::string_view count
 constexpr int kMaxIniListItems = 65536;
 std::vector<std::string> ReadIniList(const IniFile& ini, std::string_view section,
                                      std::string_view countKey);
-
-// True when a file exists at path and its owner write bit is clear.
-bool IsReadOnlyFile(const std::string& path);
-// Writes bytes to path atomically (temporary file in the same folder, then rename). A read-only
-// file (owner write bit clear) is refused. False on failure, the old file left untouched.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 }  // namespace toolkit

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include "common/fifo_rescue.h"
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -378,6 +380,87 @@ TEST_F(MainWindowTest, DispatcherWritesSectionsInOrderAndKeepsForeignOnes) {
   EXPECT_EQ(toolkit::FromQ(frmLFConf->lstFrames->item(0)->text()), "Name:F1\xAC");
   EXPECT_EQ(frmRFConf->lstFrames->count(), 1);
   EXPECT_TRUE(prompts_.records.empty());
+}
+
+TEST_F(MainWindowTest, SavingThroughALinkWritesTheLinkedFile) {
+  // A configuration shared by several benches, reached through a link.
+  fs::create_directory(Home("shared"));
+  const std::string shared = Home("shared/Bench.cfg");
+  WriteFile(shared, "[FOREIGN]\r\nKeep=1\r\n");
+  fs::create_symlink("shared/Bench.cfg", Home("Bench.cfg"));
+  WriteFile(Home("LastConfiguration.dat"), Home("Bench.cfg"));
+  StartProgram("");
+  ASSERT_EQ(frmMain->ConfigurationName, Home("Bench.cfg"));
+  AddLFFrame("Name:F1\xAC");
+  frmMain->mnuSaveConfigurationClick();
+  EXPECT_TRUE(prompts_.records.empty());
+  EXPECT_TRUE(fs::is_symlink(Home("Bench.cfg")));
+  EXPECT_EQ(fs::read_symlink(Home("Bench.cfg")), "shared/Bench.cfg");
+  const std::string text = ReadFile(shared);
+  EXPECT_EQ(text.rfind("[FOREIGN]\r\nKeep=1\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("L0=Name:F1\xAC\r\n"), std::string::npos) << text;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Home("shared")))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Bench.cfg"});
+}
+
+// A FIFO in place of one of the program's files would block the program for ever at its open;
+// each is refused with a word of why, and the program goes on as without the file.
+TEST_F(MainWindowTest, AFifoInPlaceOfAFileIsRefusedWithoutWaiting) {
+  struct Case {
+    const char* fifo;
+    const char* last;    // what LastConfiguration.dat names, if anything
+    bool password;       // the Admin password is asked for
+    std::string report;  // the log line or message
+  };
+  const std::string notRegular = " cannot be read: not a regular file";
+  const Case cases[] = {
+      {"Tellavix.pwd", nullptr, true, "The password file " + Home("Tellavix.pwd") + notRegular},
+      {"Tellavix.ini", nullptr, true, "The settings file " + Home("Tellavix.ini") + notRegular},
+      {"LastConfiguration.dat", nullptr, false,
+       "The file " + Home("LastConfiguration.dat") + notRegular},
+      {"Fifo.cfg", "Fifo.cfg", false, "The configuration file " + Home("Fifo.cfg") + notRegular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    fs::remove_all(home_);
+    fs::create_directory(home_);
+    ASSERT_EQ(::mkfifo(Home(c.fifo).c_str(), 0644), 0);
+    if (c.last) WriteFile(Home("LastConfiguration.dat"), Home(c.last));
+    if (std::string(c.fifo) != "Tellavix.pwd") WriteFile(Home("Tellavix.pwd"), "\x51\x51\r\n");
+    prompts_.Clear();
+    FifoRescue rescue(Home(c.fifo));
+    StartProgram("");
+    if (c.password) {
+      frmMain->cboMode->setCurrentText(QStringLiteral("Admin"));
+      frmMain->cboModeChange();
+      frmMain->txtPassword->setText(QStringLiteral("AA"));  // the older form of "\x51\x51"
+      frmMain->butOK->click();
+    }
+    if (c.last) {
+      // A save does not replace it either.
+      AddLFFrame("Name:F1\xAC");
+      frmMain->mnuSaveConfigurationClick();
+    }
+    EXPECT_FALSE(rescue.Rescued());
+    const std::vector<std::string> log = LogLines();
+    const std::vector<std::string> messages = prompts_.MessageTexts();
+    EXPECT_TRUE(std::find(log.begin(), log.end(), c.report) != log.end() ||
+                std::find(messages.begin(), messages.end(), c.report) != messages.end())
+        << c.report;
+    // Refused as a wrong password; a settings file that cannot be read gives the default shift.
+    if (c.password) {
+      EXPECT_EQ(frmMain->cboMode->currentText().toStdString(),
+                std::string(c.fifo) == "Tellavix.pwd" ? "User" : "Admin");
+    }
+    if (c.last) {
+      EXPECT_EQ(messages.empty() ? "" : messages.back(), kWriteError);
+    }
+    struct stat st {};
+    EXPECT_TRUE(::lstat(Home(c.fifo).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    delete frmMain;
+  }
 }
 
 TEST_F(MainWindowTest, RefusedAndFailedSavesKeepTheModifiedMark) {

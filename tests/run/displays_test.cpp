@@ -4,18 +4,20 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QImage>
-#include <QPainter>
-#include <QStyleOptionViewItem>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 #include <cmath>
 
 #include "common/program_fixture.h"
 #include "run/image_index.h"
+#include "run/tfra_graphic.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "runconf/tfrm_run_conf.h"
@@ -166,12 +168,18 @@ TEST_F(DisplaysTest, CopyIdTakesTheIdAttributeOfTheSelectedRow) {
   AddRow(frmRun->lstFull, "_ID=\"no\" ID=\"12AB\" Desc=\"T\" ", 1);
   AddRow(frmRun->lstFull, "Desc=\"T\" ", 1);
   frmMain->CopiedIDs = "old";
-  frmRun->lstFull->setCurrentRow(1);
-  frmRun->mnuCopyIDLastClick(frmRun->lstFull);
-  EXPECT_EQ(frmMain->CopiedIDs, "old");
   frmRun->lstFull->setCurrentRow(0);
   frmRun->mnuCopyIDLastClick(frmRun->lstFull);
   EXPECT_EQ(frmMain->CopiedIDs, "12AB");
+  // A row without an ID leaves nothing to paste, not the ID copied before.
+  frmRun->lstFull->setCurrentRow(1);
+  frmRun->mnuCopyIDLastClick(frmRun->lstFull);
+  EXPECT_EQ(frmMain->CopiedIDs, "");
+  // Without a row nothing is copied at all.
+  frmMain->CopiedIDs = "old";
+  frmRun->lstFull->setCurrentRow(-1);
+  frmRun->mnuCopyIDLastClick(frmRun->lstFull);
+  EXPECT_EQ(frmMain->CopiedIDs, "old");
 }
 
 TEST_F(DisplaysTest, SortPutsTheBusiestIdsFirstAndKeepsTheirFiles) {
@@ -199,6 +207,69 @@ TEST_F(DisplaysTest, SortPutsTheBusiestIdsFirstAndKeepsTheirFiles) {
   EXPECT_EQ(rows.IdRows[0], 0);
   EXPECT_EQ(frmRun->lstID->count(), 0);
   EXPECT_EQ(rows.BargraphScale, 100);
+}
+
+// A gauge keeps counting its own ID after a sort, and shows in the place of its entry.
+TEST_F(DisplaysTest, GaugesFollowTheirIdsThroughASort) {
+  frmRun->Engine->Rows.NoFiles = true;  // rows written outside a run go to the lists only
+  auto rows = [](const std::string& id, int n) {
+    for (int i = 0; i < n; ++i) {
+      TRXREC r;
+      r.IdText = id;
+      r.RowText = "ID=\"" + id + "\" ";
+      frmRun->WriteResultRow(1, r, true);
+    }
+  };
+  auto gauges = [] {
+    std::vector<std::string> shown;
+    for (const TfraGraphic* g : frmRun->GaugeFrames)
+      if (!g->isHidden()) shown.push_back(FromQ(g->lblID->text()) + ":" + std::to_string(g->Count));
+    return shown;
+  };
+  auto* column = frmRun->GaugeFrames[0]->parentWidget()->layout();
+  rows("A", 1);
+  rows("B", 3);
+  rows("C", 2);
+  frmRun->butSortClick();
+  EXPECT_EQ(gauges(), (std::vector<std::string>{"B:3", "C:2", "A:1"}));
+  rows("A", 1);
+  EXPECT_EQ(gauges(), (std::vector<std::string>{"B:3", "C:2", "A:2"}));
+  for (int j = 0; j < 8; ++j)
+    EXPECT_EQ(column->indexOf(frmRun->GaugeFrames[static_cast<std::size_t>(j)]), j);
+
+  // An ID beyond the eighth entry takes the gauge of the one it replaces, afresh.
+  for (const char* id : {"D", "E", "F", "G", "H"}) rows(id, 1);
+  rows("I", 4);
+  frmRun->butSortClick();
+  // The sort moves D out of the first eight.
+  EXPECT_EQ(gauges(),
+            (std::vector<std::string>{"I:0", "B:3", "A:2", "C:2", "E:1", "F:1", "G:1", "H:1"}));
+  rows("I", 1);
+  EXPECT_EQ(gauges()[0], "I:1");
+  EXPECT_EQ(frmRun->GaugeFrames[0]->height(), TfraGraphic::kOpenHeight);
+}
+
+// Once a second of stream every gauge shown moves its history, whether it is on screen or not.
+TEST_F(DisplaysTest, GaugesScrollOffScreenToo) {
+  TfraGraphic* gauge = frmRun->GaugeFrames[0];
+  TfraGraphic* unused = frmRun->GaugeFrames[1];
+  for (TfraGraphic* g : {gauge, unused}) g->Reset(GaugeMeter{});
+  frmRun->Engine->ShowGauge(0, "A");
+  gauge->PlotValue(50);
+  unused->PlotValue(50);
+  auto markAt = [](const TfraGraphic* g) {
+    for (int x = 0; x < TfraGraphic::kHistoryWidth; ++x)
+      if ((g->imgHistorique->Picture.pixel(x, 50) & 0xFFFFFF) == 0x00FF00) return x;
+    return -1;
+  };
+  ASSERT_EQ(markAt(gauge), 996);
+  frmRun->PageControl->setCurrentWidget(frmRun->tabFull);  // the gauges' tab is not on screen
+  frmRun->Engine->ScrollGauges();
+  EXPECT_EQ(markAt(gauge), 994);
+  frmRun->hide();  // as in IPC mode and in the library
+  frmRun->Engine->ScrollGauges();
+  EXPECT_EQ(markAt(gauge), 992);
+  EXPECT_EQ(markAt(unused), 996);  // a gauge without an ID stays as it is
 }
 
 TEST_F(DisplaysTest, ABarOfNoRowsIsOnePixelOfLime) {

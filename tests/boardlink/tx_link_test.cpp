@@ -1,5 +1,5 @@
 // The LF level table and the Tx command bytes built without a board.
-#include "run/tx_link.h"
+#include "boardlink/tx_link.h"
 
 #include <gtest/gtest.h>
 

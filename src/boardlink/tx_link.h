@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "frames/lf_limits.h"
+
 namespace platform {
 class SerialPort;
 }
@@ -22,10 +24,6 @@ extern const LFLevel kLFLevels[kLFLevelCount];
 
 // The first level whose percent is nearest to percent (the lower index wins a tie).
 int NearestLFLevel(int percent);
-
-// Carrier durations the 32-bit count of 2 us units can carry.
-inline constexpr std::int64_t kMinCarrierMs = 1;
-inline constexpr std::int64_t kMaxCarrierMs = 8000000;
 
 // The four count bytes of a carrier of durationMs (kMinCarrierMs..kMaxCarrierMs), most
 // significant first.

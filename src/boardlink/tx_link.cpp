@@ -1,4 +1,4 @@
-#include "run/tx_link.h"
+#include "boardlink/tx_link.h"
 
 #include <cstdlib>
 
