@@ -9,9 +9,10 @@
 //   range <text>         reply to :SENS:RANG?  (default 2.0000barg)
 //   fail open|clear|write|read <n>...   the n-th call of that kind fails (ERR, iberr EBUS)
 //   timeout clear|write|read <n>...     the n-th call of that kind times out (ERR|TIMO, EABO)
-// Calls are counted from 1 since the library was loaded or gpibsim_reset() was called. An ibdev
+// Calls are counted from 1 since the library was loaded. An ibdev
 // at an address without a device gives -1 (ERR, ENOL).
-// Log: every call is appended as one line to the file named by GPIBSIM_LOG, for instance
+// Log: the load, the unload and every call are appended as one line to the file named by
+// GPIBSIM_LOG, for instance
 //   ibdev 0 3 0 13 1 0 -> 1
 //   ibwrt 1 ":SENS:PRES?" -> ok
 //   ibrd 1 99 -> ok ":SENS:PRES?1013.2500\r\n"
@@ -30,9 +31,9 @@
 #include <vector>
 
 extern "C" {
-volatile int ibsta = 0;
-volatile int iberr = 0;
-volatile int ibcnt = 0;
+__attribute__((visibility("default"))) volatile int ibsta = 0;
+__attribute__((visibility("default"))) volatile int iberr = 0;
+__attribute__((visibility("default"))) volatile int ibcnt = 0;
 }
 
 namespace {
@@ -177,11 +178,12 @@ std::string Reply(Kind kind, const std::string& command) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void gpibsim_reset() {
-  sim.configured = false;
-  ibsta = 0;
-  ibcnt = 0;
-  iberr = 0;
+// Loads and unloads are logged too: each load starts afresh, its calls counted from 1.
+__attribute__((constructor)) static void Loaded() {
+  Log("load");
+}
+__attribute__((destructor)) static void Unloaded() {
+  Log("unload");
 }
 
 __attribute__((visibility("default"))) int ibdev(int board, int primary, int secondary, int timeout,
