@@ -16,6 +16,7 @@
 #include "app/tfrm_main.h"
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "plugins/tfrm_analysis.h"
 #include "run/image_index.h"
 #include "run/receive_ring.h"
 #include "run/tfra_graphic.h"
@@ -198,10 +199,10 @@ void TfrmRun::RunEngine::SuperviseFrame(TRXREC& rec) {
   run.SuperviseFrame(rec);
 }
 bool TfrmRun::RunEngine::DruckGraphical() {
-  return false;
+  return frmAnalysis && frmAnalysis->chkDruckGraphical->isChecked();
 }
 bool TfrmRun::RunEngine::DtlgGraphical() {
-  return false;
+  return frmAnalysis && frmAnalysis->chkDtlgGraphical->isChecked();
 }
 
 void TfrmRun::RunEngine::RepaintBargraph() {

@@ -22,6 +22,7 @@
 #include "app/tfrm_main.h"
 #include "link/tfrm_hardware.h"
 #include "platform/program_folder.h"
+#include "plugins/tfrm_analysis.h"
 #include "run/image_index.h"
 #include "run/tfrm_alert.h"
 #include "run/tfra_graphic.h"
@@ -82,7 +83,8 @@ int TfrmRun::StartRun() {
     return 1;
   }
   Engine->Acq.SampleCount = -1;
-  // The plug-ins start here once they exist.
+  // A refusal has been shown, and the plug-ins have stopped what they had started.
+  if (frmAnalysis->StartPlugins() != 0) return 1;
 
   State = RunState::Starting;
   const unsigned generation = ++RunGeneration;
@@ -407,6 +409,7 @@ void TfrmRun::StopRun() {
   if (frmLFStop) frmLFStop->hide();
   panLF->setEnabled(true);
   butSend->setEnabled(false);
+  frmAnalysis->StopPlugins();
 
   switch (RunMode) {
     case 0:
