@@ -75,7 +75,8 @@ TEST_F(AutoUpdateTest, ProgramKeptOpenStartsNothing) {
 
 TEST_F(AutoUpdateTest, NowIsRefusedDuringARun) {
   frmAutoUpdate->RunActive = [] { return true; };
-  frmAutoUpdate->UpdateNow();
+  frmAutoUpdate->butMaintenant->click();
+  QCoreApplication::processEvents();  // the click runs the update once it has returned
   EXPECT_EQ(prompts.MessageTexts(),
             std::vector<std::string>{"An update is not possible while a run is active."});
   EXPECT_TRUE(server.Requests().empty());
