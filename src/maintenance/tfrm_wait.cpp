@@ -1,10 +1,12 @@
 #include "maintenance/tfrm_wait.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 TfrmWait* frmWait = nullptr;
@@ -56,6 +58,15 @@ TfrmWait::TfrmWait() : TForm("frmWait", "") {
   tmrAnimation_ = new QTimer(this);
   tmrAnimation_->setInterval(200);
   QObject::connect(tmrAnimation_, &QTimer::timeout, this, [this] { ShowFrame(frame_ % 3 + 1); });
+}
+
+void TfrmWait::showEvent(QShowEvent* event) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect r = geometry();
+    r.moveCenter(screen->availableGeometry().center());
+    move(r.topLeft());
+  }
+  TForm::showEvent(event);
 }
 
 void TfrmWait::ShowFrame(int frame) {

@@ -22,6 +22,9 @@ class TfrmWait : public toolkit::TForm {
   QLabel* lblChargement;
   QLabel* aniWait;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void ShowFrame(int frame);
   QTimer* tmrAnimation_;

@@ -38,7 +38,9 @@ class AutoUpdateTest : public ::testing::Test, public UpdateFixture {
 };
 
 TEST_F(AutoUpdateTest, NewVersionIsDownloadedVerifiedAndStartedWithTheSameArguments) {
-  prompts.answers = {MsgResult::No};  // no details
+  prompts.answers = {MsgResult::No};                      // no details
+  server.Redirect("/tellavix/tellavix", "/store/build");  // a redirect is followed
+  server.Serve("/store/build", newBuild);
   frmAutoUpdate->UpdateNow();
 
   EXPECT_EQ(closes, 1);
@@ -56,7 +58,7 @@ TEST_F(AutoUpdateTest, NewVersionIsDownloadedVerifiedAndStartedWithTheSameArgume
   EXPECT_EQ(prompts.MessageTexts(),
             std::vector<std::string>{"Do you want see details of this new version ?"});
   EXPECT_EQ(server.Paths(), (std::vector<std::string>{
-                                "/tellavix/tellavix.txt", "/tellavix/tellavix",
+                                "/tellavix/tellavix.txt", "/tellavix/tellavix", "/store/build",
                                 "/tellavix/tellavix.sha256", "/tellavix/tellavix.sha256.sig"}));
   for (const std::string& r : server.Requests())
     EXPECT_NE(r.find("Cache-Control: no-cache"), r.npos);
@@ -96,6 +98,12 @@ TEST_F(AutoUpdateTest, FailuresLeaveNoNewCopy) {
       {"same version", [](AutoUpdateTest& t) { t.WriteSettings("?", "1", "v1605.02"); },
        "StatusVerif", "No new version."},
       {"no version file", [](AutoUpdateTest& t) { t.server.Remove("/tellavix/tellavix.txt"); },
+       "StatusVerif", "Version file not found."},
+      {"endless redirects",
+       [](AutoUpdateTest& t) {
+         t.server.Redirect("/tellavix/tellavix.txt", "/loop");
+         t.server.Redirect("/loop", "/tellavix/tellavix.txt");
+       },
        "StatusVerif", "Version file not found."},
       {"another program", [&](AutoUpdateTest& t) { t.Publish("other\r\nv2\r\n" + size + "\r\n"); },
        "StatusVerif", "Version file incorrect."},

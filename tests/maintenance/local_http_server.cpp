@@ -33,12 +33,20 @@ LocalHttpServer::~LocalHttpServer() {
 
 void LocalHttpServer::Serve(const std::string& path, std::string body) {
   std::lock_guard<std::mutex> lock(mutex_);
+  redirects_.erase(path);
   files_[path] = std::move(body);
 }
 
 void LocalHttpServer::Remove(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   files_.erase(path);
+  redirects_.erase(path);
+}
+
+void LocalHttpServer::Redirect(const std::string& path, const std::string& location) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  files_.erase(path);
+  redirects_[path] = location;
 }
 
 std::vector<std::string> LocalHttpServer::Requests() const {
@@ -89,7 +97,10 @@ void LocalHttpServer::Answer(int client) {
     const auto b = request.find(' ', a + 1);
     const std::string path = request.substr(a + 1, b - a - 1);
     const auto it = files_.find(path);
-    if (it == files_.end()) {
+    if (const auto r = redirects_.find(path); r != redirects_.end()) {
+      response = "HTTP/1.0 302 Found\r\nLocation: " + r->second +
+                 "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    } else if (it == files_.end()) {
       response =
           "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
     } else {

@@ -16,6 +16,8 @@ class LocalHttpServer {
   std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
   void Serve(const std::string& path, std::string body);
   void Remove(const std::string& path);
+  // Answers path with a redirect to location (a path on this server).
+  void Redirect(const std::string& path, const std::string& location);
   // The request lines and headers received so far, one entry per request.
   std::vector<std::string> Requests() const;
   // The paths requested so far.
@@ -30,6 +32,7 @@ class LocalHttpServer {
   bool stop_ = false;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> files_;
+  std::map<std::string, std::string> redirects_;
   std::vector<std::string> requests_;
   std::thread thread_;
 };
