@@ -15,8 +15,12 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "maintenance/tfrm_auto_update_historique.h"
 #include "maintenance/tfrm_wait.h"
