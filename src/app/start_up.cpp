@@ -32,6 +32,7 @@ void StartProgram(const std::string& firstArgument) {
   frmSplash->repaint();
   QCoreApplication::processEvents();
   frmAutoUpdate->CheckAtStartup();
+  if (frmMain->Closed) return;  // closed for a newer copy
   frmMain->Initialize();
   if (frmMain->Closed) return;
   frmMain->showMaximized();

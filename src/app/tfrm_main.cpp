@@ -351,6 +351,9 @@ void TfrmMain::CreateWindows() {
   frmRunConf->ReceivedIDs = [](int count) {
     return frmRun ? frmRun->IDListText(count) : std::string();
   };
+  frmAutoUpdate->RunActive = [] { return frmRun && frmRun->Running; };
+  frmAutoUpdate->CloseProgram = [this] { return close(); };
+  frmAbout->imgLogo->setPixmap(LogoPicture());
 }
 
 void TfrmMain::DestroyWindows() {
@@ -385,6 +388,7 @@ void TfrmMain::DestroyWindows() {
 }
 
 void TfrmMain::Initialize() {
+  initialized_ = true;
   FirstShow = true;
   NoConfiguration = true;
   ModeChangeGuard = true;
@@ -721,7 +725,7 @@ void TfrmMain::FormClose() {
   DestroyWindows();
   Closed = true;
   // Before the first show nothing was loaded: keep the remembered configuration as it is.
-  if (!FirstShow)
+  if (initialized_ && !FirstShow)
     toolkit::WriteFileAtomic(platform::ProgramFile(kLastConfigurationFile), ConfigurationName);
 }
 

@@ -209,6 +209,8 @@ class TfrmMain : public toolkit::TForm {
   // Asks whether to save a modified configuration first; false when the command must stop.
   bool SaveBeforeGoingOn();
   bool windowsDestroyed_ = false;
+  // Initialize has run: before it nothing was loaded that a close could remember.
+  bool initialized_ = false;
 };
 
 extern TfrmMain* frmMain;
