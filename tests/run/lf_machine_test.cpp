@@ -83,6 +83,9 @@ class LFMachineTest : public BoxProgramTest {
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
       frmRun->tmrLFTimer();
+      // Looked at before the message loop runs: the run's own LF timer may tick in it and
+      // move the state machine past the moment waited for.
+      if (done()) break;
       QCoreApplication::processEvents();
       std::this_thread::sleep_for(20ms);
     }
