@@ -47,6 +47,7 @@
 #include "plugins/tfrm_analysis.h"
 #include "plugins/tfrm_dtlg.h"
 #include "plugins/tfrm_dtlg_aide.h"
+#include "run/run_host.h"
 #include "run/tfrm_alert.h"
 #include "run/tfrm_los.h"
 #include "run/tfrm_losm.h"
@@ -97,6 +98,8 @@ QFrame* Highlight(QWidget* parent, const char* name, const QRect& buttonRect) {
 TfrmMain::TfrmMain() : TForm("frmMain", "") {
   frmMain = this;
   toolkit::SetModifiedHook([this] { SetModified(); });
+  runHost_ = MakeRunHost(*this);
+  SetRunHost(runHost_.get());
   setMinimumSize(790, 200);
   BuildActions();
   BuildMenu();
@@ -144,6 +147,7 @@ TfrmMain::~TfrmMain() {
     frmMain = nullptr;
     toolkit::SetModifiedHook({});
   }
+  if (InstalledRunHost() == runHost_.get()) SetRunHost(nullptr);
 }
 
 void TfrmMain::BuildActions() {
@@ -199,7 +203,6 @@ void TfrmMain::BuildMenu() {
   mnuReloadLast =
       item(popMode, "mnuReloadLast", "Reload last acquisitions", [this] { mnuReloadLastClick(); });
   mnuReloadLast->setEnabled(false);
-  mnuReloadLast->setProperty("Tag", 0);
   mnuSaveLast =
       item(popMode, "mnuSaveLast", "Save last acquisitions", [this] { mnuSaveLastClick(); });
   mnuSaveLast->setEnabled(false);
@@ -969,8 +972,7 @@ void TfrmMain::mnuReloadLastClick() {
   const auto path = toolkit::OpenFileDialog(OpenDialogLast);
   if (!path) return;
   LastAcquisitionsFile = *path;
-  mnuReloadLast->setProperty("Tag", 1);
-  mnuReloadLast->setEnabled(false);
+  RequestReplay();
 }
 
 void TfrmMain::LMDLabel1DblClick() {
@@ -978,8 +980,7 @@ void TfrmMain::LMDLabel1DblClick() {
   const std::string apiBin = "./API.bin";
   if (!platform::FileExists(apiBin)) return;
   LastAcquisitionsFile = apiBin;
-  mnuReloadLast->setProperty("Tag", 1);
-  mnuReloadLast->setEnabled(false);
+  RequestReplay();
 }
 
 void TfrmMain::mnuSaveLastClick() {

@@ -71,7 +71,7 @@ class LFMachineTest : public BoxProgramTest {
     BoxProgramTest::TearDown();
   }
   void Begin(int mode) {
-    frmRun->RunMode = mode;
+    frmRun->RunMode = static_cast<LFMode>(mode);
     frmRun->iStateLF = 0;
     frmRun->Running = true;
     frmRun->RunStartTime = 0;
