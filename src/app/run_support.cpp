@@ -21,7 +21,7 @@
 #include "run/run_host.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
 #include "toolkit/qt_text.h"
 
 void TfrmMain::LockForRun() {

@@ -12,7 +12,7 @@
 #include "platform/sound.h"
 #include "run/alert_state.h"
 #include "run/tfrm_run.h"
-#include "toolkit/program_args.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/qt_text.h"
 
 using toolkit::ToQ;

@@ -20,10 +20,10 @@
 #include "run/receive_ring.h"
 #include "run/tfra_graphic.h"
 #include "runconf/tfrm_run_conf.h"
-#include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/hooks.h"
-#include "toolkit/program_args.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
 

@@ -9,15 +9,15 @@
 #include <algorithm>
 
 #include "boardlink/tx_link.h"
-#include "frames/chip_encoder.h"
-#include "frames/lf_analysis.h"
-#include "frames/lf_limits.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/lf_analysis.h"
+#include "frames/core/lf_limits.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
 #include "run/run_host.h"
 #include "run/tfrm_run.h"
-#include "toolkit/hooks.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
 
