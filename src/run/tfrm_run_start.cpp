@@ -105,9 +105,10 @@ int TfrmRun::StartRun() {
     Engine->Rows.ClearIds();
 
     // The EMC and TSTLF test cycles are not available yet: such a run would emit nothing.
-    if (const int mode = host->CurrentLFMode(); mode == 4 || mode == 5) {
-      const std::string text =
-          std::string(mode == 4 ? "EMC" : "TSTLF") + " runs are not available in this version";
+    if (const auto mode = static_cast<LFMode>(host->CurrentLFMode());
+        mode == LFMode::EMC || mode == LFMode::TSTLF) {
+      const std::string text = std::string(mode == LFMode::EMC ? "EMC" : "TSTLF") +
+                               " runs are not available in this version";
       toolkit::ShowMessage(text);
       throw StartFailure(text);
     }
