@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
 
 namespace {
 

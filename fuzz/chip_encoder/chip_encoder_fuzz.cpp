@@ -9,7 +9,7 @@
 
 #include "common/fuzz_support.h"
 #include "common/lines.h"
-#include "frames/chip_encoder.h"
+#include "frames/core/chip_encoder.h"
 
 namespace {
 

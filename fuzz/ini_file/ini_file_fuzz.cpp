@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/fuzz_support.h"
-#include "toolkit/byte_string.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/ini_file.h"
 
 namespace {
 

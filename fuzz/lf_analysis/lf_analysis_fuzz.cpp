@@ -8,7 +8,7 @@
 
 #include "common/fuzz_support.h"
 #include "common/lines.h"
-#include "frames/lf_analysis.h"
+#include "frames/core/lf_analysis.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "common/fuzz_support.h"
 #include "common/lines.h"
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Two table files that items may name ("t1.txt", "t2.txt"); no other folder is reachable.

@@ -23,7 +23,7 @@
 #include "common/fuzz_support.h"
 #include "common/lines.h"
 #include "common/plain_slicer.h"
-#include "frames/item_string.h"
+#include "frames/core/item_string.h"
 #include "run/alert_state.h"
 #include "run/decoder.h"
 #include "run/slicer.h"

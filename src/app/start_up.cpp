@@ -6,7 +6,7 @@
 #include "app/tfrm_splash.h"
 #include "maintenance/tfrm_auto_update.h"
 #include "toolkit/application.h"
-#include "toolkit/program_args.h"
+#include "toolkit/core/program_args.h"
 
 namespace {
 constexpr const char* kVersion = "v1604.30";

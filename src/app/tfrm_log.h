@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "toolkit/core/hooks.h"
 #include "toolkit/form.h"
-#include "toolkit/hooks.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -33,8 +33,8 @@
 #include "app/tfrm_log.h"
 #include "app/tfrm_splash.h"
 #include "boardlink/receiver_types.h"
+#include "frames/core/rf_analysis.h"
 #include "frames/move_item.h"
-#include "frames/rf_analysis.h"
 #include "frames/tfrm_crc.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_processing.h"
@@ -50,6 +50,7 @@
 #include "plugins/tfrm_analysis.h"
 #include "plugins/tfrm_dtlg.h"
 #include "plugins/tfrm_dtlg_aide.h"
+#include "run/run_host.h"
 #include "run/tfrm_alert.h"
 #include "run/tfrm_los.h"
 #include "run/tfrm_losm.h"
@@ -58,12 +59,12 @@
 #include "runconf/tfrm_emc_parameter.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/file_io.h"
+#include "toolkit/core/file_io.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/ini_file.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/form_display.h"
-#include "toolkit/hooks.h"
-#include "toolkit/ini_file.h"
 #include "toolkit/key_state.h"
-#include "toolkit/program_args.h"
 #include "toolkit/qt_text.h"
 
 namespace {
@@ -101,6 +102,8 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
   frmMain = this;
   toolkit::SetMainForm(this);
   toolkit::SetModifiedHook([this] { SetModified(); });
+  runHost_ = MakeRunHost(*this);
+  SetRunHost(runHost_.get());
   setMinimumSize(790, 200);
   BuildActions();
   BuildMenu();
@@ -160,6 +163,7 @@ TfrmMain::~TfrmMain() {
     toolkit::SetModifiedHook({});
     toolkit::SetMainForm(nullptr);
   }
+  if (InstalledRunHost() == runHost_.get()) SetRunHost(nullptr);
 }
 
 void TfrmMain::BuildActions() {
@@ -215,7 +219,6 @@ void TfrmMain::BuildMenu() {
   mnuReloadLast =
       item(popMode, "mnuReloadLast", "Reload last acquisitions", [this] { mnuReloadLastClick(); });
   mnuReloadLast->setEnabled(false);
-  mnuReloadLast->setProperty("Tag", 0);
   mnuSaveLast =
       item(popMode, "mnuSaveLast", "Save last acquisitions", [this] { mnuSaveLastClick(); });
   mnuSaveLast->setEnabled(false);
@@ -989,8 +992,7 @@ void TfrmMain::mnuReloadLastClick() {
   const auto path = toolkit::OpenFileDialog(OpenDialogLast);
   if (!path) return;
   LastAcquisitionsFile = *path;
-  mnuReloadLast->setProperty("Tag", 1);
-  mnuReloadLast->setEnabled(false);
+  RequestReplay();
 }
 
 void TfrmMain::LMDLabel1DblClick() {
@@ -998,8 +1000,7 @@ void TfrmMain::LMDLabel1DblClick() {
   const std::string apiBin = "./API.bin";
   if (!platform::FileExists(apiBin)) return;
   LastAcquisitionsFile = apiBin;
-  mnuReloadLast->setProperty("Tag", 1);
-  mnuReloadLast->setEnabled(false);
+  RequestReplay();
 }
 
 void TfrmMain::mnuSaveLastClick() {

@@ -2,6 +2,7 @@
 // and close of the program.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "toolkit/form.h"
@@ -22,6 +23,8 @@ namespace toolkit {
 class IniFile;
 class TFormDisplay;
 }  // namespace toolkit
+
+class RunHost;
 
 class TfrmMain : public toolkit::TForm {
  public:
@@ -53,7 +56,8 @@ class TfrmMain : public toolkit::TForm {
   // configuration, hardware and Quit commands are disabled, the reload of the last
   // acquisitions enabled.
   void LockMenusForRun();
-  void UnlockMenusAfterRun();
+  // liveAcquisition: the run drained the live stream, so it has acquisitions to save.
+  void UnlockMenusAfterRun(bool liveAcquisition);
 
   // Configuration file: mode 1 write, 2 read, 3 reset. False when a save was refused or failed
   // (the modified mark then stays).
@@ -78,6 +82,8 @@ class TfrmMain : public toolkit::TForm {
   void butConfigClick();
   void mnuAutotestsClick();
   void mnuReloadLastClick();
+  // The next acquisition drain replays LastAcquisitionsFile in place of the live stream.
+  void RequestReplay();
   void LMDLabel1DblClick();
   void mnuSaveLastClick();
   void mnuLOSSensorClick();
@@ -211,9 +217,14 @@ class TfrmMain : public toolkit::TForm {
   bool windowsDestroyed_ = false;
   // Initialize has run: before it nothing was loaded that a close could remember.
   bool initialized_ = false;
+  // What the run window asks of this window; installed for as long as it lives.
+  std::unique_ptr<RunHost> runHost_;
 };
 
 extern TfrmMain* frmMain;
+
+// The run host of the main window: its checks, locks and settings, read when the run asks.
+std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main);
 
 class QCheckBox;
 class QComboBox;

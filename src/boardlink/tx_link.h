@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "frames/lf_limits.h"
+#include "frames/core/lf_limits.h"
 
 namespace platform {
 class SerialPort;

@@ -13,9 +13,9 @@
 #include "frames/tfrm_processing.h"
 #include "frames/tfrm_rf_parameter.h"
 #include "frames/tfrm_rf_parameter_comp.h"
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/number_text.h"
 #include "toolkit/named.h"
-#include "toolkit/number_text.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 

@@ -2,8 +2,8 @@
 
 #include <QListWidget>
 
-#include "frames/item_string.h"
-#include "toolkit/hooks.h"
+#include "frames/core/item_string.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/list_text.h"
 #include "toolkit/qt_text.h"
 

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "frames/verification.h"
+#include "frames/core/verification.h"
 #include "toolkit/named.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"

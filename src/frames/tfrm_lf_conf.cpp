@@ -14,14 +14,14 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "frames/chip_encoder.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/item_string.h"
 #include "frames/field_input.h"
-#include "frames/item_string.h"
 #include "frames/move_item.h"
-#include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/hooks.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/list_text.h"
 #include "toolkit/named.h"
 #include "toolkit/prompts.h"

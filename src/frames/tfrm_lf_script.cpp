@@ -19,13 +19,13 @@
 #include <tuple>
 #include <utility>
 
-#include "frames/item_string.h"
-#include "frames/lf_limits.h"
+#include "frames/core/item_string.h"
+#include "frames/core/lf_limits.h"
 #include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
-#include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/hooks.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/named.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"

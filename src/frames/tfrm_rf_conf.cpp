@@ -15,18 +15,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "frames/chip_encoder.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/item_string.h"
+#include "frames/core/rf_analysis.h"
 #include "frames/field_input.h"
-#include "frames/item_string.h"
 #include "frames/move_item.h"
-#include "frames/rf_analysis.h"
 #include "frames/tfrm_crc.h"
 #include "frames/tfrm_processing.h"
 #include "frames/tfrm_rf_parameter.h"
 #include "frames/tfrm_rf_parameter_comp.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/hooks.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/list_text.h"
 #include "toolkit/named.h"
 #include "toolkit/prompts.h"

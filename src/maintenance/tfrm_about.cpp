@@ -6,7 +6,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "toolkit/program_args.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/qt_text.h"
 
 namespace {

@@ -16,16 +16,16 @@
 #include <chrono>
 #include <thread>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 #include "platform/gpib.h"
 #include "plugins/druck_text.h"
 #include "run/decoder.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "toolkit/hooks.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/named.h"
-#include "toolkit/program_args.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "frames/rf_analysis.h"
-#include "toolkit/number_text.h"
+#include "frames/core/rf_analysis.h"
+#include "toolkit/core/number_text.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 #include "run/decoder.h"
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
 
 const std::string& SupCell(const SupGrid& grid, int column, int row) {
   static const std::string empty;

@@ -12,7 +12,7 @@
 #include "platform/sound.h"
 #include "run/alert_state.h"
 #include "run/tfrm_run.h"
-#include "toolkit/program_args.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/qt_text.h"
 
 using toolkit::ToQ;
@@ -180,7 +180,7 @@ void TfrmAlert::Blink(int nextState, int level, QRgb colour) {
 bool TfrmAlert::OutputAllowed() const {
   // The pin's register writes share the Tx port with the LF emission: only a manual run
   // between two frames leaves it free.
-  return frmRun && frmRun->RunMode == 0 && frmRun->iStateLF == 1;
+  return frmRun && frmRun->RunMode == LFMode::Manual && frmRun->iStateLF == lf::kManualReady;
 }
 
 void TfrmAlert::SendPendingOutput() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/reception_tick.h"
+#include "run/run_modes.h"
 #include "run/supervision.h"
 #include "toolkit/form.h"
 
@@ -193,7 +194,11 @@ class TfrmRun : public toolkit::TForm {
   RunState State = RunState::Idle;
   // Bumped by every start and stop: code that let the message loop run compares it afterwards.
   unsigned RunGeneration = 0;
-  int RunMode = 0;
+  // Taken from the main window's mode choice at the start; a number outside the modes emits
+  // nothing.
+  LFMode RunMode = LFMode::Manual;
+  // The main window asks for a replay here; the stop returns to the live stream.
+  AcquisitionSource AcqSource = AcquisitionSource::Live;
   std::string LastManualFrame;
   std::int64_t RunStartTime = 0;  // ms of the steady clock
   int CyclicCycle = 0;

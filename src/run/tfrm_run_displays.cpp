@@ -19,9 +19,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/tfrm_main.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
+#include "run/run_host.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_los.h"
 #include "run/tfrm_run.h"
@@ -461,7 +461,7 @@ void TfrmRun::mnuCopyIDLastClick(QListWidget* list) {
   if (!item) return;
   const std::string row = FromQ(item->text());
   // A row without an ID copies none: an ID copied before must not be pasted for it.
-  frmMain->CopiedIDs.clear();
+  if (RunHost* host = InstalledRunHost()) host->SetCopiedIDs("");
   static const std::string key = "ID=\"";
   // The ID attribute itself, not the tail of another name such as "_ID".
   std::size_t at = row.find(key);
@@ -469,7 +469,9 @@ void TfrmRun::mnuCopyIDLastClick(QListWidget* list) {
   if (at == std::string::npos) return;
   const std::size_t start = at + key.size();
   const std::size_t end = row.find('"', start);
-  frmMain->CopiedIDs = row.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (RunHost* host = InstalledRunHost())
+    host->SetCopiedIDs(
+        row.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
 void TfrmRun::butDecalageGaucheDroite(QPushButton* sender) {

@@ -1,6 +1,7 @@
 // The run engine inside the run window: the acquisition timer, the attribution, the decoder and
 // the row writer, and what each of them shows in the window.
 #include "run/tfrm_run_engine.h"
+#include "run/run_host.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QVariant>
 #include <charconv>
 
-#include "app/tfrm_main.h"
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "plugins/tfrm_analysis.h"
@@ -21,10 +21,10 @@
 #include "run/receive_ring.h"
 #include "run/tfra_graphic.h"
 #include "runconf/tfrm_run_conf.h"
-#include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/hooks.h"
-#include "toolkit/program_args.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
 
@@ -83,8 +83,8 @@ void TfrmRun::RunEngine::StartRun() {
   Rows.ResultsBase = run.ResultsBase;
   Rows.FullListSize = run.FullListSize;
   Rows.DataListSize = run.DataListSize;
-  Rows.RunMode = run.RunMode;
-  Rows.IpcMode = frmMain && frmMain->IpcMode;
+  Rows.RunMode = static_cast<int>(run.RunMode);
+  Rows.IpcMode = InstalledRunHost() && InstalledRunHost()->IpcMode();
   FileWatch.Clear();
   ShowRowsNotSaved();
 }
@@ -361,7 +361,8 @@ void TfrmRun::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
 }
 
 int TfrmRun::SaveLastAcquisitions() {
-  return ::SaveLastAcquisitions(frmMain->LastAcquisitionsFile, ReceiveRing);
+  RunHost* host = InstalledRunHost();
+  return ::SaveLastAcquisitions(host ? host->LastAcquisitionsFile() : std::string(), ReceiveRing);
 }
 
 RunTimerGuard::RunTimerGuard(TfrmRun& run, QTimer* timer)
@@ -378,15 +379,14 @@ void TfrmRun::tmrAcquisitionsTimer() {
   if (!Running) return;
   const unsigned generation = rearm.Generation();
   Engine->Generation = generation;
-  QAction* source = frmMain->mnuReloadLast;
-  const int tag = source->property("Tag").toInt();
-  if (tag == 0) {
+  if (AcqSource == AcquisitionSource::Live) {
     if (!Engine->Acq.DrainLive([this] { return ReadRingByte(); })) return;
-  } else if (tag == 1) {
-    Engine->Acq.Replay(frmMain->LastAcquisitionsFile);
+  } else if (AcqSource == AcquisitionSource::ReplayRequested) {
+    RunHost* host = InstalledRunHost();
+    Engine->Acq.Replay(host ? host->LastAcquisitionsFile() : std::string());
     if (RunGeneration != generation) return;
-    source->setProperty("Tag", 2);
-    source->setEnabled(true);
+    AcqSource = AcquisitionSource::ReplayDone;
+    if (host) host->ReplayFinished();
   }
   if (toolkit::FirstArgument().find("+EV3") != std::string::npos) Engine->ScrollGauges();
 }

@@ -8,18 +8,16 @@
 #include <QSlider>
 #include <algorithm>
 
-#include "app/tfrm_lf_confirm.h"
-#include "app/tfrm_lf_stop.h"
-#include "app/tfrm_main.h"
 #include "boardlink/tx_link.h"
-#include "frames/chip_encoder.h"
-#include "frames/lf_analysis.h"
-#include "frames/lf_limits.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/lf_analysis.h"
+#include "frames/core/lf_limits.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
+#include "run/run_host.h"
 #include "run/tfrm_run.h"
-#include "toolkit/hooks.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
 
@@ -97,7 +95,8 @@ void TfrmRun::BuildLFPanel() {
 }
 
 bool TfrmRun::AdminAccess() const {
-  return frmMain && frmMain->AdminAccess;
+  const RunHost* host = InstalledRunHost();
+  return host && host->AdminAccess();
 }
 
 void TfrmRun::MoveLevelSlider(int position) {
@@ -195,7 +194,7 @@ void TfrmRun::butSendStopClick() {
     BoardLink().Write({&stop, 1});
     for (int round = 0; round < 50; ++round) {
       toolkit::SleepPumping(10);
-      if (iStateLF == 1) return;
+      if (iStateLF == lf::kManualReady) return;
     }
     if (!panDLLTraces->isHidden())
       lstTraces->addItem(QStringLiteral("*********** Retry STOPF ************"));
@@ -218,8 +217,9 @@ void TfrmRun::ShowLevelQuestion(bool admin) {
   if (panLF->isEnabled()) sendEnabledBeforeQuestion_ = butSend->isEnabled();
   panLF->setEnabled(false);
   butSend->setEnabled(false);
-  toolkit::TForm* window = admin ? static_cast<toolkit::TForm*>(frmLFConfirm)
-                                 : static_cast<toolkit::TForm*>(frmLFStop);
+  const RunHost* host = InstalledRunHost();
+  if (!host) return;
+  toolkit::TForm* window = admin ? host->LFConfirmWindow() : host->LFStopWindow();
   if (!window) return;
   window->show();
   window->raise();

@@ -11,21 +11,20 @@
 #include <chrono>
 #include <thread>
 
-#include "app/tfrm_lf_confirm.h"
-#include "app/tfrm_lf_stop.h"
-#include "app/tfrm_log.h"
-#include "frames/chip_encoder.h"
-#include "frames/item_string.h"
-#include "frames/lf_analysis.h"
-#include "frames/lf_limits.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/item_string.h"
+#include "frames/core/lf_analysis.h"
+#include "frames/core/lf_limits.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
+#include "run/run_host.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/run_conf_check.h"
-#include "toolkit/byte_string.h"
+#include "runconf/core/run_conf_check.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/list_text.h"
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
@@ -81,18 +80,21 @@ void TfrmRun::tmrLFTimer() {
   const RunTimerGuard rearm(*this, tmrLF);
   if (!Running) return;
   // A level waiting for its answer holds every emission.
-  if ((frmLFConfirm && frmLFConfirm->isVisible()) || (frmLFStop && frmLFStop->isVisible())) return;
+  if (const RunHost* host = InstalledRunHost()) {
+    for (const toolkit::TForm* w : {host->LFConfirmWindow(), host->LFStopWindow()})
+      if (w && w->isVisible()) return;
+  }
   switch (RunMode) {
-    case 0:
+    case LFMode::Manual:
       ManualTick();
       break;
-    case 1:
+    case LFMode::Script:
       ScriptTick();
       break;
-    case 2:
+    case LFMode::CyclicBroadcast:
       BroadcastTick();
       break;
-    case 3:
+    case LFMode::CyclicIndividual:
       IndividualTick();
       break;
     default:
@@ -132,13 +134,14 @@ bool TfrmRun::EndBurst() {
 
 bool TfrmRun::TxLinkIdle() const {
   switch (RunMode) {
-    case 0:
-      return iStateLF == 1;
-    case 1:
-      return iStateLF != 3 && !(iStateLF == 5 && ImageIndex(imgLF) == 1);
-    case 2:
-    case 3:
-      return iStateLF == 0 || iStateLF == 2;  // between two bursts
+    case LFMode::Manual:
+      return iStateLF == lf::kManualReady;
+    case LFMode::Script:
+      return iStateLF != lf::kScriptEmission &&
+             !(iStateLF == lf::kScriptStopRequested && ImageIndex(imgLF) == 1);
+    case LFMode::CyclicBroadcast:
+    case LFMode::CyclicIndividual:
+      return iStateLF == lf::kCyclicStart || iStateLF == lf::kCyclicOff;  // between two bursts
     default:
       return false;
   }
@@ -148,17 +151,17 @@ bool TfrmRun::TxLinkIdle() const {
 
 void TfrmRun::ManualTick() {
   switch (iStateLF) {
-    case 0:
+    case lf::kManualStart:
       ManualSendRequest = false;
-      iStateLF = 1;
+      iStateLF = lf::kManualReady;
       break;
-    case 1:
+    case lf::kManualReady:
       if (ManualSendRequest) {
         ManualSendRequest = false;
-        if (SendManualFrame()) iStateLF = 2;
+        if (SendManualFrame()) iStateLF = lf::kManualSending;
       }
       break;
-    case 2: {
+    case lf::kManualSending: {
       bool ended = !TxEnabled();
       for (int b; !ended && (b = frmHardware->ReadByte(TxPort())) >= 0;)
         if (b == 0xFF) ended = true;
@@ -168,7 +171,7 @@ void TfrmRun::ManualTick() {
       SetImageIndex(imgLF, 0);
       if (TxEnabled() && !panDLLTraces->isHidden())
         lstTraces->addItem(QStringLiteral("  LF Frame stopped"));
-      iStateLF = 1;
+      iStateLF = lf::kManualReady;
       break;
     }
     default:
@@ -273,27 +276,27 @@ void TfrmRun::ScriptTick() {
   const unsigned generation = RunGeneration;
   try {
     switch (iStateLF) {
-      case 0:
+      case lf::kScriptStart:
         ScriptLine = 0;
         ScriptLineCount = frmLFConf->lstScriptCommands->count();
         butReExecStop->setText(QStringLiteral("Stop"));
         butReExecStop->setToolTip(QStringLiteral("Stop script execution"));
-        iStateLF = 1;
+        iStateLF = lf::kScriptNextLine;
         [[fallthrough]];
-      case 1:
+      case lf::kScriptNextLine:
         RunScriptLine();
         break;
-      case 2:
+      case lf::kScriptDelay:
         if (PhaseElapsed() >= ScriptWaitMs) {
           ++ScriptLine;
-          iStateLF = 1;
+          iStateLF = lf::kScriptNextLine;
         }
         break;
-      case 3:
+      case lf::kScriptEmission:
         if (!TxEnabled()) {
           ++ScriptLine;
           SetImageIndex(imgLF, 0);
-          iStateLF = 1;
+          iStateLF = lf::kScriptNextLine;
           break;
         }
         // The first end of emission moves the script on; what follows waits for the next line.
@@ -301,11 +304,11 @@ void TfrmRun::ScriptTick() {
           if (b != 0xFF) continue;
           ++ScriptLine;
           SetImageIndex(imgLF, 0);
-          iStateLF = 1;
+          iStateLF = lf::kScriptNextLine;
           break;
         }
         break;
-      case 5: {
+      case lf::kScriptStopRequested: {
         bool ended = ImageIndex(imgLF) != 1;
         for (int b; !ended && (b = frmHardware->ReadByte(TxPort())) >= 0;)
           if (b == 0xFF) ended = true;
@@ -317,16 +320,16 @@ void TfrmRun::ScriptTick() {
         }
         ScriptEnded();
         butReExecStop->setEnabled(true);
-        iStateLF = 4;
+        iStateLF = lf::kScriptEnded;
         break;
       }
-      case 6:
+      case lf::kScriptWaitIn:
         if ((Engine->Acq.TriggerHigh ? 1 : 0) == WaitInLevel) {
           ++ScriptLine;
-          iStateLF = 1;
+          iStateLF = lf::kScriptNextLine;
         }
         break;
-      case 7: {
+      case lf::kScriptIdStop: {
         const bool seen = Engine->Rows.AwaitedIdSeen;
         const bool timeUp = PhaseElapsed() >= ScriptWaitMs;
         if (!(seen && IdStopAbort) && !timeUp) break;
@@ -338,7 +341,7 @@ void TfrmRun::ScriptTick() {
           WriteResultRow(4, event, true);
         }
         ++ScriptLine;
-        iStateLF = 1;
+        iStateLF = lf::kScriptNextLine;
         break;
       }
       default:
@@ -349,11 +352,11 @@ void TfrmRun::ScriptTick() {
     toolkit::ShowMessage("Script line [" + std::to_string(ScriptLine + 1) + "] : " + e.text);
     ScriptLine = ScriptLineCount;
   }
-  if (RunGeneration != generation || iStateLF == 4) return;
+  if (RunGeneration != generation || iStateLF == lf::kScriptEnded) return;
   if (ScriptLine >= ScriptLineCount) {
     ScriptEnded();
     lblSCRIPTCommande->setText(QStringLiteral("END"));
-    iStateLF = 4;
+    iStateLF = lf::kScriptEnded;
   }
 }
 
@@ -375,7 +378,7 @@ void TfrmRun::RunScriptLine() {
     ScriptWaitMs = ScriptInteger(p[0]);
     PhaseStart = NowMs();
     TickTime = PhaseStart;
-    iStateLF = 2;
+    iStateLF = lf::kScriptDelay;
   } else if (command == "LEVEL") {
     SetLFLevelPercent(ScriptInteger(p[0]));
     ++ScriptLine;
@@ -389,7 +392,7 @@ void TfrmRun::RunScriptLine() {
     IdStopReport = !p[2].empty() && p[2][0] == 'Y';
     PhaseStart = NowMs();
     TickTime = PhaseStart;
-    iStateLF = 7;
+    iStateLF = lf::kScriptIdStop;
   } else if (command == "SENDF" || command == "SENDCW") {
     const int i = FrameByName(p[0]);
     if (i < 0) {
@@ -422,7 +425,7 @@ void TfrmRun::RunScriptLine() {
     }
     SetImageIndex(imgLF, 1);
     imgLF->repaint();
-    iStateLF = 3;
+    iStateLF = lf::kScriptEmission;
   } else if (command == "SET") {
     auto* names = ScriptVariableNames.data();
     const auto held = names + ScriptVariableCount;
@@ -440,10 +443,10 @@ void TfrmRun::RunScriptLine() {
     ScriptLine = ScriptLineCount;
   } else if (command == "RESTART") {
     ScriptLine = 0;
-    iStateLF = 0;
+    iStateLF = lf::kScriptStart;
   } else if (command == "WAITIN") {
     WaitInLevel = ScriptInteger(p[0]);
-    iStateLF = 6;
+    iStateLF = lf::kScriptWaitIn;
   } else {
     ++ScriptLine;  // COMMENT, and words no script command has
   }
@@ -500,10 +503,10 @@ void TfrmRun::butReExecStopClick() {
   if (butReExecStop->text() == QStringLiteral("Stop")) {
     butReExecStop->setEnabled(false);
     lblSCRIPTCommande->setText(QStringLiteral("STOP"));
-    iStateLF = 5;
+    iStateLF = lf::kScriptStopRequested;
   } else {
     butReExecStop->setText(QStringLiteral("Stop"));
-    iStateLF = 0;
+    iStateLF = lf::kScriptStart;
   }
 }
 
@@ -533,7 +536,7 @@ void TfrmRun::CyclicSendRefused(bool data, const std::string& refusal) {
 void TfrmRun::OffPhaseTick(const TCYCLIC& c) {
   if (PhaseElapsed() + kTickMs >= c.OffMs) {
     ++CyclicCycle;
-    iStateLF = 0;
+    iStateLF = lf::kCyclicStart;
   }
 }
 
@@ -543,7 +546,7 @@ void TfrmRun::BroadcastTick() {
   lblBRODSentFrames->setText(QString::number(SentFrameCount));
   TCYCLIC& c = CyclicList;
   switch (iStateLF) {
-    case 0: {
+    case lf::kCyclicStart: {
       lblBRODCycle->setText(QString::number(CyclicCycle));
       SetImageIndex(imgLF, 1);
       TLFEMI* entry = LFFrameEntryAt(c.FrameIndex);
@@ -553,27 +556,27 @@ void TfrmRun::BroadcastTick() {
         entry->SendChips = entry->Chips;
         entry->CommandText = BuildLFFrameCommand(c.FrameIndex);
         refusal = SendLFFrame(c.FrameIndex, 0, c.InterFrame);
-        iStateLF = 1;
+        iStateLF = lf::kCyclicOn;
       } else {
         refusal = SendLFCarrier(c.OnMs);
-        iStateLF = 3;
+        iStateLF = lf::kCyclicOnCarrier;
       }
       if (!refusal.empty()) return CyclicSendRefused(entry->IsData, refusal);
       PhaseStart = NowMs();
       break;
     }
-    case 1:
+    case lf::kCyclicOn:
       if (PhaseElapsed() + kTickMs >= c.OnMs) {
         if (!EndBurst()) return;
         SetImageIndex(imgLF, 0);
         PhaseStart = NowMs();
-        iStateLF = 2;
+        iStateLF = lf::kCyclicOff;
       }
       break;
-    case 2:
+    case lf::kCyclicOff:
       OffPhaseTick(c);
       break;
-    case 3: {
+    case lf::kCyclicOnCarrier: {
       // The board ends the carrier itself after its time; a board that never says so is reset.
       const unsigned generation = RunGeneration;
       const std::int64_t deadline = PhaseStart + c.OnMs + 1000;
@@ -593,7 +596,7 @@ void TfrmRun::BroadcastTick() {
       }
       SetImageIndex(imgLF, 0);
       PhaseStart = NowMs();
-      iStateLF = 2;
+      iStateLF = lf::kCyclicOff;
       break;
     }
     default:
@@ -607,7 +610,7 @@ void TfrmRun::IndividualTick() {
   lblINDSentFrames->setText(QString::number(SentFrameCount));
   TCYCLIC& c = CyclicList;
   switch (iStateLF) {
-    case 0: {
+    case lf::kCyclicStart: {
       lblINDCycle->setText(QString::number(CyclicCycle));
       const std::string id = c.Ids[static_cast<std::size_t>(std::clamp(c.IdIndex, 0, 99))];
       lblCurrentID->setText(ToQ("[" + std::to_string(c.IdIndex + 1) + "] " + id));
@@ -620,23 +623,23 @@ void TfrmRun::IndividualTick() {
       if (std::string refusal = SendLFFrame(c.FrameIndex, 0, c.InterFrame); !refusal.empty())
         return CyclicSendRefused(true, refusal);
       PhaseStart = NowMs();
-      iStateLF = 1;
+      iStateLF = lf::kCyclicOn;
       break;
     }
-    case 1:
+    case lf::kCyclicOn:
       if (PhaseElapsed() + kTickMs >= c.OnMs) {
         SetImageIndex(imgLF, 0);
         if (!EndBurst()) return;
         if (++c.IdIndex >= c.IdCount) {
           c.IdIndex = 0;
           PhaseStart = NowMs();
-          iStateLF = 2;
+          iStateLF = lf::kCyclicOff;
         } else {
-          iStateLF = 0;
+          iStateLF = lf::kCyclicStart;
         }
       }
       break;
-    case 2:
+    case lf::kCyclicOff:
       OffPhaseTick(c);
       break;
     default:

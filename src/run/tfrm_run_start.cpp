@@ -17,24 +17,22 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/tfrm_lf_confirm.h"
-#include "app/tfrm_lf_stop.h"
-#include "app/tfrm_main.h"
 #include "link/tfrm_hardware.h"
 #include "platform/program_folder.h"
 #include "plugins/tfrm_analysis.h"
 #include "run/image_index.h"
-#include "run/tfrm_alert.h"
+#include "run/run_host.h"
 #include "run/tfra_graphic.h"
+#include "run/tfrm_alert.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/run_conf_check.h"
+#include "runconf/core/run_conf_check.h"
 #include "runconf/tfrm_run_conf.h"
-#include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/hooks.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/number_text.h"
 #include "toolkit/key_state.h"
-#include "toolkit/number_text.h"
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
@@ -78,7 +76,8 @@ void TfrmRun::butRunClick() {
 
 int TfrmRun::StartRun() {
   if (State != RunState::Idle) return 1;
-  if (frmMain->NoConfiguration) {
+  RunHost* host = InstalledRunHost();
+  if (!host || host->NoConfiguration()) {
     toolkit::ShowMessage("You must load a configuration or create one new");
     return 1;
   }
@@ -110,13 +109,14 @@ int TfrmRun::StartRun() {
     Engine->Rows.ClearIds();
 
     // The EMC and TSTLF test cycles are not available yet: such a run would emit nothing.
-    if (const int mode = frmMain->CurrentLFMode(); mode == 4 || mode == 5) {
-      const std::string text =
-          std::string(mode == 4 ? "EMC" : "TSTLF") + " runs are not available in this version";
+    if (const auto mode = static_cast<LFMode>(host->CurrentLFMode());
+        mode == LFMode::EMC || mode == LFMode::TSTLF) {
+      const std::string text = std::string(mode == LFMode::EMC ? "EMC" : "TSTLF") +
+                               " runs are not available in this version";
       toolkit::ShowMessage(text);
       throw StartFailure(text);
     }
-    if (!CheckConfigurations()) throw StartFailure("");
+    if (!host->CheckConfigurations()) throw StartFailure("");
     if (stopped()) return 1;
     stgSupIn->setEnabled(false);
     butSupLoad->setEnabled(false);
@@ -132,9 +132,9 @@ int TfrmRun::StartRun() {
     ResultsFolder.clear();
     if (!NoFiles && !MakeResultsDirectory()) throw StartFailure("");
 
-    frmMain->LockMenusForRun();
+    host->LockMenusForRun();
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
-    if (!CopyRunDisplayOptions()) {
+    if (!host->CopyRunDisplayOptions()) {
       LogShow();
       throw StartFailure("");
     }
@@ -163,7 +163,7 @@ int TfrmRun::StartRun() {
     for (std::size_t k = 0; k < 4; ++k) lblChannel[k]->setText(found[k]->text());
 
     if (!AttributeDescriptions()) {
-      if (frmMain->IpcMode) frmMain->show();
+      if (host->IpcMode()) host->ShowMainWindow();
       show();
       LogShow();
       throw StartFailure("");
@@ -182,14 +182,14 @@ int TfrmRun::StartRun() {
     if (stopped()) return 1;
 
     panLF->setEnabled(true);
-    RunMode = frmMain->CurrentLFMode();
-    iStateLF = 0;
+    RunMode = static_cast<LFMode>(host->CurrentLFMode());
+    iStateLF = lf::kStart;
     switch (RunMode) {
-      case 0:
+      case LFMode::Manual:
         butSend->setEnabled(true);
         cboManualFrames->setEnabled(true);
         break;
-      case 1:
+      case LFMode::Script:
         lblSCRIPTElapsed->clear();
         lblSCRIPTCommande->clear();
         butReExecStop->setEnabled(true);
@@ -197,10 +197,12 @@ int TfrmRun::StartRun() {
         Engine->Rows.AwaitedId.clear();
         Engine->Rows.AwaitedIdSeen = false;
         break;
-      case 2:
-      case 3:
-        (RunMode == 2 ? lblBRODCycle : lblINDCycle)->setText(QStringLiteral("0"));
-        (RunMode == 2 ? lblBRODElapsed : lblINDElapsed)->setText(QStringLiteral("00h 00mn 00s"));
+      case LFMode::CyclicBroadcast:
+      case LFMode::CyclicIndividual:
+        (RunMode == LFMode::CyclicBroadcast ? lblBRODCycle : lblINDCycle)
+            ->setText(QStringLiteral("0"));
+        (RunMode == LFMode::CyclicBroadcast ? lblBRODElapsed : lblINDElapsed)
+            ->setText(QStringLiteral("00h 00mn 00s"));
         CyclicCycle = 1;
         CyclicList.IdIndex = 0;
         RunStartTime = SteadyMs();
@@ -247,7 +249,7 @@ int TfrmRun::StartRun() {
     }
     if (stopped()) return 1;
 
-    IdFilter = IDFilterMode();
+    IdFilter = host->IDFilterMode();
     lblNbFull->setText(QStringLiteral("-"));
     lblNbID->setText(QStringLiteral("-"));
     for (auto& a : Engine->Acq.ChannelAttachments) a.Activity = 0;
@@ -266,7 +268,7 @@ int TfrmRun::StartRun() {
 
     IdFilterList.clear();
     {
-      std::string text = IDFilterText();
+      std::string text = host->IDFilterText();
       text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
       // An empty piece ("12AB,,34CD,") is no ID: it would let frames without an ID through.
       for (std::size_t pos = 0; pos <= text.size();) {
@@ -300,7 +302,7 @@ int TfrmRun::StartRun() {
   butRun->setText(QStringLiteral("STOP"));
   butRun->setEnabled(true);
   shaRun->show();
-  frmMain->LockForRun();
+  host->LockForRun();
   State = RunState::Running;
   return 0;
 }
@@ -311,7 +313,7 @@ bool TfrmRun::SetUpAlert() {
   a = TAlertState{};
   a.Active = frmRunConf->chkAlertActive->isChecked();
   imgAlertON->setVisible(a.Active);
-  frmMain->mnuAlertStatus->setVisible(a.Active);
+  if (RunHost* host = InstalledRunHost()) host->ShowAlertStatus(a.Active);
   frmAlert->Alert = &a;
   if (!a.Active) {
     frmAlert->Reset();
@@ -365,7 +367,7 @@ bool TfrmRun::SetUpAlert() {
 void TfrmRun::InitLse() {
   const bool present = frmHardware->LSEPresent;
   lblLOS->setVisible(present);
-  frmMain->mnuLOSSensor->setVisible(present);
+  if (RunHost* host = InstalledRunHost()) host->ShowLOSSensor(present);
   if (present) {
     lblRecepteur1->setEnabled(true);
     imgCh[0]->setEnabled(true);
@@ -389,7 +391,9 @@ void TfrmRun::StopRun() {
   stgSupIn->setEnabled(true);
   butSupLoad->setEnabled(true);
 
-  frmMain->UnlockMenusAfterRun();
+  RunHost* host = InstalledRunHost();
+  if (host) host->UnlockMenusAfterRun(AcqSource == AcquisitionSource::Live);
+  AcqSource = AcquisitionSource::Live;
 
   StopReception();
   tmrAcquisitions->stop();
@@ -402,21 +406,22 @@ void TfrmRun::StopRun() {
   SetLampAfterStop(imgOrvoRx);
 
   shaRun->hide();
-  frmMain->UnlockAfterRun();
+  if (host) host->UnlockAfterRun();
   SetImageIndex(imgLF, 0);
   butSendStop->hide();
-  if (frmLFConfirm) frmLFConfirm->hide();
-  if (frmLFStop) frmLFStop->hide();
+  for (toolkit::TForm* w :
+       {host ? host->LFConfirmWindow() : nullptr, host ? host->LFStopWindow() : nullptr})
+    if (w) w->hide();
   panLF->setEnabled(true);
   butSend->setEnabled(false);
   frmAnalysis->StopPlugins();
 
   switch (RunMode) {
-    case 0:
+    case LFMode::Manual:
       cboManualFrames->setEnabled(false);
       if (!wasStarting) LastManualFrame = FromQ(cboManualFrames->currentText());
       break;
-    case 1:
+    case LFMode::Script:
       butReExecStop->setEnabled(false);
       break;
     default:
@@ -432,7 +437,8 @@ bool TfrmRun::MakeResultsDirectory() {
   localtime_r(&now, &t);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &t);
-  const fs::path configuration(frmMain->ConfigurationName);
+  RunHost* host = InstalledRunHost();
+  const fs::path configuration(host ? host->ConfigurationName() : std::string());
   const std::string stem = configuration.stem().string();
   const std::string base = platform::ProgramFile(std::string(stamp) + "_" + stem);
   // Two starts within one second get folders of their own: a run never writes into another's.
@@ -446,7 +452,7 @@ bool TfrmRun::MakeResultsDirectory() {
   }
   // The save's message boxes let a stop run: then this start is over, and so is its folder.
   const unsigned generation = RunGeneration;
-  frmMain->mnuSaveConfigurationClick();
+  if (host) host->SaveConfiguration();
   if (RunGeneration != generation) {
     fs::remove(folder, ec);
     return false;

@@ -4,14 +4,14 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "frames/item_string.h"
+#include "frames/core/item_string.h"
 #include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
-#include "runconf/run_conf_check.h"
+#include "runconf/core/run_conf_check.h"
 #include "runconf/run_conf_widgets.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/hooks.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/qt_text.h"
 
 bool TfrmRunConf::ValidateRunConfiguration() {

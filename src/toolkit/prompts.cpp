@@ -4,8 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "toolkit/core/program_args.h"
 #include "toolkit/form.h"
-#include "toolkit/program_args.h"
 #include "toolkit/qt_text.h"
 
 namespace toolkit {

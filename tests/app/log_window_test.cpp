@@ -14,7 +14,7 @@
 #include "app/start_up.h"
 #include "app/tfrm_log.h"
 #include "app/tfrm_main.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 

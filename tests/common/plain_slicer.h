@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 #include "run/slicer.h"
 
 class PlainSlicer {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "maintenance/tfrm_about.h"
-#include "toolkit/program_args.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/prompts.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "local_http_server.h"
 #include "maintenance/tfrm_auto_update.h"
 #include "platform/signature.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
 
 namespace update_test {
 

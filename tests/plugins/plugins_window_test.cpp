@@ -19,8 +19,8 @@
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "runconf/tfrm_run_conf.h"
-#include "toolkit/hooks.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/qt_text.h"
 
 namespace {

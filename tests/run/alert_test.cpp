@@ -51,7 +51,7 @@ class AlertTest : public ProgramTest {
     frmAlert->Reset();
   }
   static void Mode(int runMode, int stateLF) {
-    frmRun->RunMode = runMode;
+    frmRun->RunMode = static_cast<LFMode>(runMode);
     frmRun->iStateLF = stateLF;
   }
   static void Tick(int n = 1) {

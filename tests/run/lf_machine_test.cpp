@@ -15,15 +15,15 @@
 #include "app/tfrm_lf_confirm.h"
 #include "common/box_fixture.h"
 #include "common/log_lines.h"
-#include "frames/chip_encoder.h"
-#include "frames/item_string.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
 #include "run/tfrm_alert.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/run_conf_check.h"
+#include "runconf/core/run_conf_check.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/list_text.h"
 #include "toolkit/qt_text.h"
@@ -71,7 +71,7 @@ class LFMachineTest : public BoxProgramTest {
     BoxProgramTest::TearDown();
   }
   void Begin(int mode) {
-    frmRun->RunMode = mode;
+    frmRun->RunMode = static_cast<LFMode>(mode);
     frmRun->iStateLF = 0;
     frmRun->Running = true;
     frmRun->RunStartTime = 0;

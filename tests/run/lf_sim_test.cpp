@@ -9,10 +9,10 @@
 #include <chrono>
 
 #include "boardlink/tx_link.h"
-#include "common/log_lines.h"
 #include "common/box_fixture.h"
-#include "frames/chip_encoder.h"
-#include "frames/item_string.h"
+#include "common/log_lines.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"

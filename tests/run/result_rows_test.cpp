@@ -11,7 +11,7 @@
 #include <set>
 
 #include "common/file_size_limit.h"
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 
 namespace fs = std::filesystem;
 

@@ -186,8 +186,8 @@ TEST_F(RunSimTest, SavedAcquisitionsReplayIntoTheSameRows) {
   // Replayed without the box: the same rows at the same times.
   NoBoards();
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
-  frmMain->mnuReloadLast->setProperty("Tag", 1);
-  ASSERT_TRUE(PumpUntil([] { return frmMain->mnuReloadLast->property("Tag").toInt() == 2; }));
+  frmMain->RequestReplay();
+  ASSERT_TRUE(PumpUntil([] { return frmRun->AcqSource == AcquisitionSource::ReplayDone; }));
   EXPECT_TRUE(frmMain->mnuReloadLast->isEnabled());
   ASSERT_EQ(frmRun->lstFull->count(), static_cast<int>(live.size()));
   for (std::size_t i = 0; i < live.size(); ++i) {

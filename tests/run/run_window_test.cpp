@@ -22,8 +22,8 @@
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/form_display.h"
-#include "toolkit/ini_file.h"
 #include "toolkit/qt_text.h"
 
 namespace {

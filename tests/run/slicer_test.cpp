@@ -13,7 +13,7 @@
 #include <functional>
 #include <random>
 
-#include "frames/item_string.h"
+#include "frames/core/item_string.h"
 #include "run/decoder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 
 namespace {
 

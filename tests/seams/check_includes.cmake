@@ -4,7 +4,7 @@
 # - a file of a Qt-free library includes no Qt header, neither itself nor through the project
 #   headers it includes.
 #
-# cmake -DSOURCE_ROOT=<repository> -DAPP_ALLOWED=app|run -DQT_FREE_LIST=<file> -P check_includes.cmake
+# cmake -DSOURCE_ROOT=<repository> -DAPP_ALLOWED=app -DQT_FREE_LIST=<file> -P check_includes.cmake
 # QT_FREE_LIST holds one "<library>|<absolute path>" a line.
 cmake_minimum_required(VERSION 3.25)
 

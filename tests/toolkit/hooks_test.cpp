@@ -1,5 +1,5 @@
 // The hooks up to the log and main windows, with and without the windows installed.
-#include "toolkit/hooks.h"
+#include "toolkit/core/hooks.h"
 
 #include <gtest/gtest.h>
 

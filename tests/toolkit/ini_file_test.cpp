@@ -1,4 +1,4 @@
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "common/fifo_rescue.h"
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
 
 namespace toolkit {
 namespace {

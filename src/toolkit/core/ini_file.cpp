@@ -1,8 +1,8 @@
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
 
 #include <algorithm>
 
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
 
 namespace toolkit {
 namespace {

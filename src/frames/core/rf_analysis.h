@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frames/chip_encoder.h"
+#include "frames/core/chip_encoder.h"
 
 inline constexpr int kMaxDescriptions = 300;
 inline constexpr int kMaxFields = 50;

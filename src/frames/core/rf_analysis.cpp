@@ -1,4 +1,4 @@
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 
 #include <sys/stat.h>
 
@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "frames/item_string.h"
-#include "frames/verification.h"
-#include "toolkit/byte_string.h"
-#include "toolkit/number_text.h"
+#include "frames/core/item_string.h"
+#include "frames/core/verification.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/number_text.h"
 
 DescriptionTable RFDescriptionTable(kMaxDescriptions);
 int RFDescriptionCount = 0;

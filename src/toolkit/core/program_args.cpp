@@ -1,4 +1,4 @@
-#include "toolkit/program_args.h"
+#include "toolkit/core/program_args.h"
 
 namespace toolkit {
 namespace {

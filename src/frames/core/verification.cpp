@@ -1,8 +1,8 @@
-#include "frames/verification.h"
+#include "frames/core/verification.h"
 
 #include <charconv>
 
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
 
 namespace verification {
 namespace {

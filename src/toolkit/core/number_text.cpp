@@ -1,10 +1,10 @@
-#include "toolkit/number_text.h"
+#include "toolkit/core/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
 
 namespace toolkit {
 

@@ -1,6 +1,6 @@
-#include "frames/chip_encoder.h"
+#include "frames/core/chip_encoder.h"
 
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "frames/lf_analysis.h"
+#include "frames/core/lf_analysis.h"
 
 #include <utility>
 
-#include "frames/chip_encoder.h"
-#include "frames/item_string.h"
-#include "toolkit/byte_string.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/item_string.h"
+#include "toolkit/core/byte_string.h"
 
 namespace {
 

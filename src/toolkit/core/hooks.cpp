@@ -1,4 +1,4 @@
-#include "toolkit/hooks.h"
+#include "toolkit/core/hooks.h"
 
 #include <iostream>
 #include <utility>

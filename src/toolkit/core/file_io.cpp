@@ -1,4 +1,4 @@
-#include "toolkit/file_io.h"
+#include "toolkit/core/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "toolkit/file_io.h"
+#include "toolkit/core/file_io.h"
 
 namespace toolkit {
 

@@ -1,4 +1,4 @@
-#include "frames/item_string.h"
+#include "frames/core/item_string.h"
 
 std::string GetItemField(std::string_view item, std::string_view key) {
   std::string pattern(key);

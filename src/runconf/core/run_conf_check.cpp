@@ -1,13 +1,13 @@
-#include "runconf/run_conf_check.h"
+#include "runconf/core/run_conf_check.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 
-#include "frames/item_string.h"
-#include "frames/lf_analysis.h"
-#include "toolkit/byte_string.h"
-#include "toolkit/number_text.h"
+#include "frames/core/item_string.h"
+#include "frames/core/lf_analysis.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/number_text.h"
 
 TCYCLIC CyclicList;
 
