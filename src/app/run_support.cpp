@@ -18,6 +18,7 @@
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
 #include "plugins/tfrm_dtlg.h"
+#include "plugins/tfrm_analysis.h"
 #include "run/run_host.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
@@ -88,6 +89,16 @@ class MainRunHost final : public RunHost {
   void ShowAlertStatus(bool visible) override { main_.mnuAlertStatus->setVisible(visible); }
   void ShowLOSSensor(bool visible) override { main_.mnuLOSSensor->setVisible(visible); }
   void SetCopiedIDs(const std::string& ids) override { main_.CopiedIDs = ids; }
+  int StartPlugins() override { return frmAnalysis ? frmAnalysis->StartPlugins() : 0; }
+  void StopPlugins() override {
+    if (frmAnalysis) frmAnalysis->StopPlugins();
+  }
+  bool DruckGraphical() const override {
+    return frmAnalysis && frmAnalysis->chkDruckGraphical->isChecked();
+  }
+  bool DtlgGraphical() const override {
+    return frmAnalysis && frmAnalysis->chkDtlgGraphical->isChecked();
+  }
 
   bool IpcMode() const override { return main_.IpcMode; }
   bool NoConfiguration() const override { return main_.NoConfiguration; }

@@ -38,6 +38,12 @@ class RunHost {
   virtual void ShowLOSSensor(bool visible) = 0;
   // The IDs copied from a result row, for the main window's paste.
   virtual void SetCopiedIDs(const std::string& ids) = 0;
+  // The plug-ins of the run: started after the boards (0 when all started, else the run
+  // stops), stopped with the run, and whether their rows go into the graphical views.
+  virtual int StartPlugins() = 0;
+  virtual void StopPlugins() = 0;
+  virtual bool DruckGraphical() const = 0;
+  virtual bool DtlgGraphical() const = 0;
 
   virtual bool IpcMode() const = 0;
   virtual bool NoConfiguration() const = 0;

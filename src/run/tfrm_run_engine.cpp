@@ -16,7 +16,6 @@
 
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
-#include "plugins/tfrm_analysis.h"
 #include "run/image_index.h"
 #include "run/receive_ring.h"
 #include "run/tfra_graphic.h"
@@ -199,10 +198,12 @@ void TfrmRun::RunEngine::SuperviseFrame(TRXREC& rec) {
   run.SuperviseFrame(rec);
 }
 bool TfrmRun::RunEngine::DruckGraphical() {
-  return frmAnalysis && frmAnalysis->chkDruckGraphical->isChecked();
+  const RunHost* host = InstalledRunHost();
+  return host && host->DruckGraphical();
 }
 bool TfrmRun::RunEngine::DtlgGraphical() {
-  return frmAnalysis && frmAnalysis->chkDtlgGraphical->isChecked();
+  const RunHost* host = InstalledRunHost();
+  return host && host->DtlgGraphical();
 }
 
 void TfrmRun::RunEngine::RepaintBargraph() {

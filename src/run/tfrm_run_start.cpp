@@ -19,7 +19,6 @@
 
 #include "link/tfrm_hardware.h"
 #include "platform/program_folder.h"
-#include "plugins/tfrm_analysis.h"
 #include "run/image_index.h"
 #include "run/run_host.h"
 #include "run/tfra_graphic.h"
@@ -83,7 +82,7 @@ int TfrmRun::StartRun() {
   }
   Engine->Acq.SampleCount = -1;
   // A refusal has been shown, and the plug-ins have stopped what they had started.
-  if (frmAnalysis->StartPlugins() != 0) return 1;
+  if (host->StartPlugins() != 0) return 1;
 
   State = RunState::Starting;
   const unsigned generation = ++RunGeneration;
@@ -414,7 +413,7 @@ void TfrmRun::StopRun() {
     if (w) w->hide();
   panLF->setEnabled(true);
   butSend->setEnabled(false);
-  frmAnalysis->StopPlugins();
+  if (host) host->StopPlugins();
 
   switch (RunMode) {
     case LFMode::Manual:
