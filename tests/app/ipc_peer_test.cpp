@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int k433 = 200;      // the ADC reading of the 433.92 MHz receiver type
+constexpr int k433 = 200;        // the ADC reading of the 433.92 MHz receiver type
 constexpr int kChipSamples = 5;  // 9600 bauds at 10 us a sample
 constexpr int kIdle = 300;
 
@@ -52,9 +52,11 @@ class IpcPeerTest : public BoxProgramTest {
   // 433.92 MHz receiver, and one LF data frame.
   std::string SaveConfiguration() {
     StartProgram("");
-    toolkit::SetListItems(frmRFConf->lstFrames,
-                          {"Name:Tpms\xAC" "Preamble:AAAh\xAC" "Baudrate:9600\xAC" "Coding:0\xAC"
-                           "Fields:ID;8;0;1;;Y;;;\xAC"});
+    toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
+                                                 "Preamble:AAAh\xAC"
+                                                 "Baudrate:9600\xAC"
+                                                 "Coding:0\xAC"
+                                                 "Fields:ID;8;0;1;;Y;;;\xAC"});
     std::string lf;
     lf = SetItemField(lf, "Name", "Wake");
     lf = SetItemField(lf, "Freq", "125.0");
