@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "common/ipc_post.h"
 #include "frames/item_string.h"
 #include "frames/tfrm_lf_conf.h"
+#include "frames/tfrm_rf_conf.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "runconf/tfrm_run_conf.h"
@@ -304,6 +306,64 @@ TEST_F(IpcServerTest, SimulatorPostsWithinTheFieldsAndNotOverAWaitingCommand) {
   EXPECT_EQ(B().Command[0], 'C');
   EXPECT_EQ(ipc::LoadStatus(B()), 2);
   EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"'x' is not a valid integer value"});
+}
+
+TEST_F(IpcServerTest, SensorLevelWindowAndTraceCommands) {
+  LseSensor& lse = frmRun->Engine->Lse;
+  lse.LseAngle = 90.5;
+  lse.LseAverageSpeed = 3.256;
+  lse.LseDirection = true;
+  lse.LseTooth = 199;
+  EXPECT_EQ(Post("READLSE"), 0);
+  EXPECT_STREQ(B().StringOut1, "90.50");
+  EXPECT_STREQ(B().StringOut2, "3.26");
+  EXPECT_EQ(B().ByteOut1, 1);
+  EXPECT_EQ(B().ByteOut2, 199);
+
+  EXPECT_EQ(Post("LFPWR", [](IpcBlock& b) { b.ByteIn1 = 0; }), 0);
+  EXPECT_EQ(frmRun->ShownLFLevel, 0);
+
+  EXPECT_EQ(Post("SHOW"), 0);
+  EXPECT_TRUE(frmMain->isVisible());
+  EXPECT_EQ(Post("HIDE"), 0);
+  EXPECT_FALSE(frmMain->isVisible());
+
+  EXPECT_EQ(Post("DLLTRACES"), 0);
+  frmRun->FrameSent = false;
+  EXPECT_EQ(Post("FSENT"), 0);
+  EXPECT_EQ(Post("what"), 2);
+  std::vector<std::string> traces;
+  for (int i = 0; i < frmRun->lstTraces->count(); ++i)
+    traces.push_back(FromQ(frmRun->lstTraces->item(i)->text()));
+  EXPECT_EQ(traces,
+            (std::vector<std::string>{"  =0", "FSENT", "  ByteOut1=0", "  =0", "what", "  =2"}));
+}
+
+TEST_F(IpcServerTest, RunScriptLeavesScriptModeForRunCfg) {
+  delete frmMain;
+  StartProgram("+IPC+REC0302");  // the receiver types without the box
+  NoBoards();
+  toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
+                                               "Preamble:AAAh\xAC"
+                                               "Baudrate:9600\xAC"
+                                               "Coding:0\xAC"
+                                               "Fields:ID;8;0;1;;Y;;;\xAC"});
+  frmRunConf->chk1->setChecked(true);
+  frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
+  toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
+  frmMain->NoConfiguration = false;
+  frmRunConf->rdbLFManual->setChecked(true);
+
+  ASSERT_EQ(Post("RUN_SCRIPT"), 0) << ::testing::PrintToString(prompts_.MessageTexts());
+  EXPECT_EQ(frmRun->RunMode, 1);
+  EXPECT_EQ(Post("STOP"), 0);
+  EXPECT_FALSE(frmRun->Running);
+  EXPECT_TRUE(frmRunConf->rdbLFScript->isChecked());
+  ASSERT_EQ(Post("RUN_CFG"), 0);
+  EXPECT_EQ(frmRun->RunMode, 1);
+  EXPECT_EQ(Post("STOP"), 0);
+  // STOP without a run is no fault.
+  EXPECT_EQ(Post("STOP"), 0);
 }
 
 // ---- the block the program creates with "+IPC+SIMU" and the blocks it refuses -------------
