@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,15 +35,17 @@ class ProgramPeer {
     char* argv[] = {program.data(), arg.data(), nullptr};
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    const bool ok = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only async-signal-safe calls here. The program dies with its peer, even a killed one.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      dup2(err[1], STDERR_FILENO);
+      execve(argv[0], argv, environ);
+      _exit(127);
+    }
     close(err[1]);
     err_ = err[0];
-    if (!ok) pid_ = -1;
-    return ok;
+    return pid_ > 0;
   }
 
   // The answer of one command; nothing after the time-out or when the program is gone.
