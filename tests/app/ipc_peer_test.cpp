@@ -11,6 +11,9 @@
 #include <QComboBox>
 #include <QToolButton>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "common/box_fixture.h"
@@ -28,7 +31,7 @@ using namespace std::chrono_literals;
 
 constexpr int k433 = 200;        // the ADC reading of the 433.92 MHz receiver type
 constexpr int kChipSamples = 5;  // 9600 bauds at 10 us a sample
-constexpr int kIdle = 300;
+constexpr int kIdle = 300;       // samples of silence before each telegram
 
 std::string Manchester(const std::string& bits) {
   std::string chips;
@@ -75,15 +78,31 @@ class IpcPeerTest : public BoxProgramTest {
     frmMain = nullptr;
     return path;
   }
-  // Telegrams with these IDs, streamed; returns once the stream is well past them.
+  // The rows the program has written to its Full files; each goes into the read lists in the
+  // same step, so a peer that sees them there can read them.
+  int RowsWritten() const {
+    int rows = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home_, ec)) {
+      if (e.path().filename().string().find("_Full#") == std::string::npos) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), {});
+      for (auto at = text.find("<ROW "); at != std::string::npos; at = text.find("<ROW ", at + 1))
+        ++rows;
+    }
+    return rows;
+  }
+  // Telegrams with these IDs, streamed; returns once the program has written their rows.
   void Stream(const std::vector<int>& ids) {
-    const std::uint64_t before = box_->Rx().SamplesSent();
     for (int id : ids)
       box_->Rx().QueueTelegram(1, Manchester("101010101010" + Bits(id)), kChipSamples, kIdle);
-    const std::uint64_t length = ids.size() * (kIdle + 40 * kChipSamples);
-    ASSERT_TRUE(box_->Rx().WaitSamplesSent(before + length + 30000, 30s));
-    std::this_thread::sleep_for(300ms);  // the program's drain runs every few milliseconds
+    rows_ += static_cast<int>(ids.size());
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (RowsWritten() < rows_ && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(RowsWritten(), rows_);
   }
+  int rows_ = 0;
 };
 
 TEST_F(IpcPeerTest, APeerRunsTheBoxThroughTheBlock) {
@@ -141,6 +160,8 @@ TEST_F(IpcPeerTest, APeerRunsTheBoxThroughTheBlock) {
   EXPECT_TRUE(sent);
   EXPECT_EQ(peer.Post("STOPF"), 0);
   EXPECT_EQ(peer.Post("STOP"), 0);
+  // The simulator sees the stream switched off a moment after the answer.
+  for (int i = 0; i < 500 && box_->Rx().Streaming(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(box_->Rx().Streaming());
   EXPECT_TRUE(peer.Alive());
 }
