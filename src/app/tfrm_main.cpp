@@ -47,6 +47,7 @@
 #include "maintenance/tfrm_autotests.h"
 #include "maintenance/tfrm_reprogramming.h"
 #include "platform/program_folder.h"
+#include "platform/shared_memory.h"
 #include "plugins/tfrm_analysis.h"
 #include "plugins/tfrm_dtlg.h"
 #include "plugins/tfrm_dtlg_aide.h"
@@ -131,6 +132,8 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
 
   tmrIPC = new QTimer(this);
   tmrIPC->setInterval(1);
+  tmrIPC->setTimerType(Qt::PreciseTimer);  // the poll is the floor of every round trip
+  QObject::connect(tmrIPC, &QTimer::timeout, this, [this] { tmrIPCTimer(); });
   tmrDebug = new QTimer(this);
   tmrDebug->setInterval(1000);
   QObject::connect(tmrDebug, &QTimer::timeout, this, [this] { tmrDebugTimer(); });
@@ -419,6 +422,7 @@ void TfrmMain::Initialize() {
     SetAdminMode();
   }
   cboModeChange();
+  if (IpcMode) SetUpIpc();
 }
 
 void TfrmMain::BuildPasswordPanels() {

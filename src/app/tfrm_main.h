@@ -19,6 +19,9 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 struct IpcBlock;
+namespace platform {
+class SharedMemory;
+}
 namespace toolkit {
 class IniFile;
 class TFormDisplay;
@@ -39,6 +42,10 @@ class TfrmMain : public toolkit::TForm {
   void SelectTab(int tab);
   void SelectOngletClick(QObject* Sender);
   void tmrDebugTimer();
+  // IPC mode: maps the shared block and starts the server; false (shown, the window closed)
+  // when the block cannot be used.
+  bool SetUpIpc();
+  void tmrIPCTimer();
   void ShowHelp();
   void FormKeyDown(int key, bool ctrl);
 
@@ -105,6 +112,7 @@ class TfrmMain : public toolkit::TForm {
 
   // State of the window (all start cleared).
   IpcBlock* SharedMemory = nullptr;
+  std::unique_ptr<platform::SharedMemory> IpcMapping;  // SharedMemory lives in it
   bool ModeChangeGuard = false;
   bool Modified = false;
   bool NoConfiguration = false;
