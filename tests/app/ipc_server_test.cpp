@@ -18,6 +18,7 @@
 
 #include "app/tfrm_debug.h"
 #include "common/box_fixture.h"
+#include "common/log_lines.h"
 #include "common/ipc_post.h"
 #include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
@@ -352,15 +353,18 @@ TEST_F(IpcServerTest, RunScriptLeavesScriptModeForRunCfg) {
   frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
   toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
   frmMain->NoConfiguration = false;
+  frmMain->ConfigurationName = Home("Test.cfg");  // the run saves the configuration it uses
+  frmRunConf->cboNFull->setCurrentText(QStringLiteral("100"));
+  frmRunConf->cboNDatas->setCurrentText(QStringLiteral("100"));
   frmRunConf->rdbLFManual->setChecked(true);
 
-  ASSERT_EQ(Post("RUN_SCRIPT"), 0) << ::testing::PrintToString(prompts_.MessageTexts());
-  EXPECT_EQ(frmRun->RunMode, 1);
+  ASSERT_EQ(Post("RUN_SCRIPT"), 0) << ::testing::PrintToString(LogLines());
+  EXPECT_EQ(frmRun->RunMode, LFMode::Script);
   EXPECT_EQ(Post("STOP"), 0);
   EXPECT_FALSE(frmRun->Running);
   EXPECT_TRUE(frmRunConf->rdbLFScript->isChecked());
   ASSERT_EQ(Post("RUN_CFG"), 0);
-  EXPECT_EQ(frmRun->RunMode, 1);
+  EXPECT_EQ(frmRun->RunMode, LFMode::Script);
   EXPECT_EQ(Post("STOP"), 0);
   // STOP without a run is no fault.
   EXPECT_EQ(Post("STOP"), 0);
