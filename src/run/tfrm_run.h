@@ -84,6 +84,7 @@ class TfrmRun : public toolkit::TForm {
   void butRunClick();
   // 0 the run is active; 1 refused or failed, and whatever it had started is stopped again.
   int StartRun();
+  int ClosePortsOfStoppedStart();
   void StopRun();
   // False (logged and shown) when the folder could not be created or the configuration not
   // copied into it; also false, and the folder gone, when a stop ran inside the save.

@@ -73,6 +73,16 @@ void TfrmRun::butRunClick() {
     StartRun();
 }
 
+// A stop that came while a board connection let the message loop run has closed the ports
+// before the connection opened its own: close what it left open, unless a new run owns them.
+int TfrmRun::ClosePortsOfStoppedStart() {
+  if (State == RunState::Idle) {
+    frmHardware->CloseRx();
+    frmHardware->CloseTx();
+  }
+  return 1;
+}
+
 int TfrmRun::StartRun() {
   if (State != RunState::Idle) return 1;
   RunHost* host = InstalledRunHost();
@@ -144,13 +154,13 @@ int TfrmRun::StartRun() {
     bool boardsOk = true;
     if (frmHardware->chkTx->isChecked()) {
       const bool ok = frmHardware->ConnectTx();
-      if (stopped()) return 1;
+      if (stopped()) return ClosePortsOfStoppedStart();
       SetImageIndex(imgOrvoTx, ok ? 3 : 4);
       boardsOk = boardsOk && ok;
     }
     if (frmHardware->chkRx->isChecked()) {
       const bool ok = frmHardware->ConnectRx();
-      if (stopped()) return 1;
+      if (stopped()) return ClosePortsOfStoppedStart();
       SetImageIndex(imgOrvoRx, ok ? 3 : 4);
       boardsOk = boardsOk && ok;
     }

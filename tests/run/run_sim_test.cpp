@@ -233,6 +233,26 @@ TEST_F(RunSimTest, NoConfigurationOpensNoPort) {
   EXPECT_EQ(FromQ(frmRun->butRun->text()), "START");
 }
 
+// A stop that comes while the Rx board's connection lets the message loop run, before that
+// connection has opened its port, leaves no port open once the start gives up.
+TEST_F(RunSimTest, AStopInsideTheRxConnectionLeavesNoPortOpen) {
+  Configure(false);
+  bool stopped = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (stopped || frmRun->State != TfrmRun::RunState::Starting) return;
+    if (ImageIndex(frmRun->imgOrvoTx) != 3 || frmHardware->RxHandle) return;
+    stopped = true;  // the Tx board is connected and the Rx connection is under way
+    frmRun->StopRun();
+  });
+  watch.start();
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  watch.stop();
+  ASSERT_TRUE(stopped);
+  ExpectIdle();
+}
+
 TEST_F(RunSimTest, AStopDuringTheSettlingWaitEndsTheStart) {
   Configure(false);
   QTimer::singleShot(400, [] { frmRun->StopRun(); });
