@@ -218,7 +218,8 @@ int TfrmRun::StartRun() {
         SentFrameCount = 0;
         break;
       default:
-        // The EMC and TSTLF cycles add their preparation here.
+        // The phases are prepared and the controller port opened before the LF timer runs.
+        if (!frmRunConf->StartControllerRun(static_cast<int>(RunMode))) throw StartFailure("");
         RunStartTime = SteadyMs();
         break;
     }
@@ -434,6 +435,7 @@ void TfrmRun::StopRun() {
       butReExecStop->setEnabled(false);
       break;
     default:
+      frmRunConf->StopControllerRun(static_cast<int>(RunMode));
       break;
   }
   State = RunState::Idle;
