@@ -18,11 +18,16 @@
 
 void TfrmAnalysis::SendDtlgCommands() {
   if (!DtlgSimulation) {
+    // A failure takes the unit offline: the run's stop has no ABORT to send to it then.
+    auto fail = [this](const char* message) {
+      GpibFail(DtlgDevice, message);
+      DtlgDevice = 0;
+    };
     if (platform::GpibFailed(platform::ibclr(DtlgDevice)))
-      return GpibFail(DtlgDevice, "DTLG : Unable to clear device");
+      return fail("DTLG : Unable to clear device");
     for (const dtlg::DtlgCommand& c : frmDtlg->Commands)
       if (platform::GpibFailed(platform::ibwrt(DtlgDevice, c.Command)))
-        return GpibFail(DtlgDevice, "DTLG : Unable to write to device");
+        return fail("DTLG : Unable to write to device");
   }
   DtlgCommandError = 0;
 }

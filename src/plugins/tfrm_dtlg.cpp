@@ -171,8 +171,9 @@ TfrmDtlg::TfrmDtlg() : TForm("frmDtlg", kCaption) {
   on(butFBas, &QPushButton::clicked, [this] { butFBasClick(); });
   on(butFHaut, &QPushButton::clicked, [this] { butFHautClick(); });
   on(butCalc, &QPushButton::clicked, [this] { butCalcClick(); });
-  on(txtX, &QLineEdit::returnPressed, [this] { butCalcClick(); });              // txtXKeyPress
-  on(txtConversion, &QLineEdit::returnPressed, [this] { butCalcClick(); });     // txtConversionKeyPress
+  on(txtX, &QLineEdit::returnPressed, [this] { butCalcClick(); });  // txtXKeyPress
+  on(txtConversion, &QLineEdit::returnPressed,
+     [this] { butCalcClick(); });  // txtConversionKeyPress
   on(lstConstantes, &QTableWidget::itemChanged, [this](QTableWidgetItem* item) {
     if (Updating) return;
     // Names stay unique: a formula could not tell two constants of one name apart.

@@ -16,8 +16,8 @@ namespace {
 using namespace dtlg;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
-std::string Line(const std::string& name, const std::string& command,
-                 const std::string& conversion, const std::string& unit) {
+std::string Line(const std::string& name, const std::string& command, const std::string& conversion,
+                 const std::string& unit) {
   return name + '\xAC' + command + '\xAC' + conversion + '\xAC' + unit;
 }
 
@@ -32,7 +32,8 @@ std::vector<DtlgCommand> Checked(const std::vector<std::string>& lines, Variable
 
 TEST(DtlgReading, TheWorkedReadingGivesItsRow) {
   Variables vars;
-  const auto commands = Checked({Line("Temp", "CONF:VOLT:DC 10,0.01, (@104)", "x*2", "DegC")}, vars);
+  const auto commands =
+      Checked({Line("Temp", "CONF:VOLT:DC 10,0.01, (@104)", "x*2", "DegC")}, vars);
   const std::string reading = "2.61950000E+01 , 00000000.017 , 104 , 0";
   const DtlgReading r = DecodeReading(reading, commands, vars);
   EXPECT_EQ(r.Time, "000017");
@@ -60,25 +61,27 @@ TEST(DtlgReading, ReadingsWithoutAValueGiveTheUndefinedRow) {
   };
   // Each of these stopped the run's polling with a conversion error before.
   const Case cases[] = {
-      {"1.0,2", "Dtlg-", "-_Undefined", "1.0,2"},                                  // short
-      {"", "Dtlg-", "-_Undefined", ""},                                            // empty
+      {"1.0,2", "Dtlg-", "-_Undefined", "1.0,2"},                                    // short
+      {"", "Dtlg-", "-_Undefined", ""},                                              // empty
       {"+1.0,00000000.017,105", "Dtlg-", "105_Undefined", "+1.0,00000000.017,105"},  // no command
       {"+1.0 VDC,00000000.017,104", "Dtlg-", "104_Undefined", "+1.0 VDC,00000000.017,104"},
       {"+1.0,0000000x.017,104", "Dtlg-", "104_Undefined", "+1.0,0000000x.017,104"},
       {"+1.0,00000000.017,1x4", "Dtlg-", "-_Undefined", "+1.0,00000000.017,1x4"},
       // A double quote or a control byte inside would break the row.
       {"\"1\",0.017,104\n", "Dtlg-", "104_Undefined", "_1_,0.017,104"},
-      {"+1.0,00000000.017,104\x01" "9", "Dtlg-", "-_Undefined", "+1.0,00000000.017,104_9"},
+      {"+1.0,00000000.017,104\x01"
+       "9",
+       "Dtlg-", "-_Undefined", "+1.0,00000000.017,104_9"},
   };
   Variables vars;
   const auto commands = Checked({Line("Temp", "CONF:VOLT:DC (@104)", "x*2", "DegC")}, vars);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reading);
     const DtlgRowParts row = RowParts(DecodeReading(c.reading, commands, vars), c.reading);
-    EXPECT_EQ(row.Attributes, (Attributes{{"Channel", "Plugin"},
-                                          {"Desc", c.desc},
-                                          {"Port", c.port},
-                                          {"Buffer", c.buffer}}));
+    EXPECT_EQ(
+        row.Attributes,
+        (Attributes{
+            {"Channel", "Plugin"}, {"Desc", c.desc}, {"Port", c.port}, {"Buffer", c.buffer}}));
     EXPECT_TRUE(row.Display.first.empty());
     EXPECT_EQ(row.IdText, "Dtlg-");
   }
@@ -114,7 +117,8 @@ TEST(DtlgCheck, CommandChannels) {
       {"ROUT:SCAN (@)", std::nullopt},
       {"ROUT:SCAN (@ 104)", std::nullopt},
   };
-  for (const auto& [command, channel] : cases) EXPECT_EQ(CommandChannel(command), channel) << command;
+  for (const auto& [command, channel] : cases)
+    EXPECT_EQ(CommandChannel(command), channel) << command;
 }
 
 TEST(DtlgCheck, RefusalsNameTheCommand) {
@@ -125,10 +129,18 @@ TEST(DtlgCheck, RefusalsNameTheCommand) {
   };
   const Case cases[] = {
       {{ok, ""}, "ERROR with Name field in command 2"},
-      {{"\xAC" "INIT"}, "ERROR with Name field in command 1"},
-      {{"Te mp\xAC" "INIT"}, "ERROR with Name field in command 1"},
-      {{"..\\x\xAC" "INIT"}, "ERROR with Name field in command 1"},
-      {{"Temp\"\xAC" "INIT"}, "ERROR with Name field in command 1"},
+      {{"\xAC"
+        "INIT"},
+       "ERROR with Name field in command 1"},
+      {{"Te mp\xAC"
+        "INIT"},
+       "ERROR with Name field in command 1"},
+      {{"..\\x\xAC"
+        "INIT"},
+       "ERROR with Name field in command 1"},
+      {{"Temp\"\xAC"
+        "INIT"},
+       "ERROR with Name field in command 1"},
       {{"Temp"}, "ERROR with Command field in command 1"},
       {{"Temp\xAC"}, "ERROR with Command field in command 1"},
       {{"NewCommand\xAC\xAC\xAC"}, "ERROR with Command field in command 1"},
@@ -161,11 +173,11 @@ TEST(DtlgCheck, AcceptsConstantsFormulasThatFailForSomeXAndCommandsWithoutChanne
   constants[0] = {"Gain", "2.5"};
   EXPECT_EQ(EvaluateConstants(constants, vars), 0);
   std::vector<DtlgCommand> commands;
-  EXPECT_FALSE(CheckCommands({Line("A", "CONF:VOLT:DC (@101)", "x*Gain+PI", "V"),
-                              Line("B", "CONF:VOLT:DC (@102)", "LN(x-1)", "V"),
-                              Line("C", "CONF:VOLT:DC (@103)", "1/(x-1)", "V"),
-                              Line("Start", "INIT", "", "")},
-                             vars, commands));
+  EXPECT_FALSE(CheckCommands(
+      {Line("A", "CONF:VOLT:DC (@101)", "x*Gain+PI", "V"),
+       Line("B", "CONF:VOLT:DC (@102)", "LN(x-1)", "V"),
+       Line("C", "CONF:VOLT:DC (@103)", "1/(x-1)", "V"), Line("Start", "INIT", "", "")},
+      vars, commands));
   ASSERT_EQ(commands.size(), 4u);
   EXPECT_EQ(commands[3].Channel, -1);
   EXPECT_EQ(DecodeReading("2,0.017,101", commands, vars).Value, "8.141592654");
@@ -197,9 +209,15 @@ TEST(DtlgCheck, MoreCommandsThanTheOldTableHeld) {
 }
 
 TEST(DtlgReading, PointCounts) {
-  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
-      {" 1\nSDSD\n ", 1}, {"0 ", 0}, {"+3\n", 3}, {"-2", -2}, {"", std::nullopt},
-      {" \r\n", std::nullopt}, {"junk", std::nullopt}, {"1.5", std::nullopt}, {"+", std::nullopt}};
+  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {{" 1\nSDSD\n ", 1},
+                                                                       {"0 ", 0},
+                                                                       {"+3\n", 3},
+                                                                       {"-2", -2},
+                                                                       {"", std::nullopt},
+                                                                       {" \r\n", std::nullopt},
+                                                                       {"junk", std::nullopt},
+                                                                       {"1.5", std::nullopt},
+                                                                       {"+", std::nullopt}};
   for (const auto& [reply, count] : cases) EXPECT_EQ(ParsePointCount(reply), count) << reply;
 }
 
@@ -232,7 +250,8 @@ TEST_F(DtlgFileTest, SavesInTheFilesOrderAndKeepsOtherKeys) {
   file.Commands = {Line("Temp", "CONF:VOLT:DC (@104)", "x*2", "DegC"), "Start\xACINIT\xAC\xAC"};
   ASSERT_TRUE(SaveDtlgFile(path, file));
   EXPECT_EQ(Read(path),
-            "[COMMANDS]\r\nNote=kept\r\nNbr=2\r\nL0=Temp\xAC" "CONF:VOLT:DC (@104)\xACx*2\xAC"
+            "[COMMANDS]\r\nNote=kept\r\nNbr=2\r\nL0=Temp\xAC"
+            "CONF:VOLT:DC (@104)\xACx*2\xAC"
             "DegC\r\nL1=Start\xACINIT\xAC\xAC\r\n\r\n[OTHER]\r\nK=V\r\n\r\n[CONSTANTS]\r\n"
             "C1Name=A\r\nC1Value=0\r\nC2Name=Gain\r\nC2Value=2.5\r\nC3Name=C\r\nC3Value=0\r\n"
             "C4Name=D\r\nC4Value=0\r\nC5Name=E\r\nC5Value=0\r\nC6Name=F\r\nC6Value=0\r\n\r\n");
@@ -245,7 +264,8 @@ TEST_F(DtlgFileTest, SavesInTheFilesOrderAndKeepsOtherKeys) {
 
 TEST_F(DtlgFileTest, MissingKeysTakeTheirDefaults) {
   const std::string path = Path("short.dtlg");
-  std::ofstream(path, std::ios::binary) << "[COMMANDS]\r\nNbr=3\r\nL0=A\xAC" "INIT\r\nL1=B\xAC"
+  std::ofstream(path, std::ios::binary) << "[COMMANDS]\r\nNbr=3\r\nL0=A\xAC"
+                                           "INIT\r\nL1=B\xAC"
                                            "INIT\r\n";
   DtlgFile file;
   ASSERT_EQ(LoadDtlgFile(path, file), LoadResult::Loaded);

@@ -101,7 +101,8 @@ void DtlgUnit::Scan() {
   if (timerSource_) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const long long byTime = static_cast<long long>(std::floor(elapsed / std::max(timer_, 1e-3))) + 1;
+    const long long byTime =
+        static_cast<long long>(std::floor(elapsed / std::max(timer_, 1e-3))) + 1;
     due = count_ < 0 ? byTime : std::min(count_, byTime);
   } else if (count_ < 0) {
     due = scans_ + 1;  // immediate and endless: one scan per look

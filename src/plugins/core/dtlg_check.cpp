@@ -19,8 +19,8 @@ bool IsDigit(char c) {
 // The calculator's errors that no reading can mend: the formula itself is wrong. The others
 // (divisor, logarithme, ...) depend on the value of x and are the row's business.
 bool IsFormulaError(const std::string& evaluated) {
-  static const char* const kFormulaErrors[] = {"ER calc",  "ER parameter", "ER ( or )",
-                                               "ER empty", "ER binary",    "ER octal",
+  static const char* const kFormulaErrors[] = {"ER calc",       "ER parameter", "ER ( or )",
+                                               "ER empty",      "ER binary",    "ER octal",
                                                "ER hexadecimal"};
   return std::any_of(std::begin(kFormulaErrors), std::end(kFormulaErrors),
                      [&](const char* e) { return evaluated == e; });
@@ -76,8 +76,7 @@ std::optional<std::string> CheckCommands(const std::vector<std::string>& lines, 
     DtlgCommand c;
     c.Name = pieces[0];
     // An empty command would be a write of nothing: the unit would never be configured.
-    if (pieces.size() < 2 || toolkit::TrimBlanks(pieces[1]).empty())
-      return Numbered("Command", i);
+    if (pieces.size() < 2 || toolkit::TrimBlanks(pieces[1]).empty()) return Numbered("Command", i);
     c.Command = pieces[1];
     const std::optional<int> channel = CommandChannel(c.Command);
     if (!channel) return Numbered("Command", i) + " (no channel number after '@')";
