@@ -19,6 +19,7 @@
 #include "frames/core/rf_analysis.h"
 #include "platform/gpib.h"
 #include "plugins/druck_text.h"
+#include "plugins/tfrm_dtlg.h"
 #include "run/decoder.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
@@ -265,6 +266,8 @@ int TfrmAnalysis::ConfigurationIni(toolkit::IniFile* ini, int mode) {
     }
   }
   Loading = false;
+  // A new configuration names no data-logger file, nor does the window that edits it.
+  if (mode == 3 && frmDtlg) frmDtlg->txtFile->clear();
   return 0;
 }
 

@@ -61,7 +61,7 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-TfrmDtlg::TfrmDtlg() : TForm("frmDtlg", kCaption) {
+TfrmDtlg::TfrmDtlg() : TForm("frmDtlg", "DataLogger configuration") {
   auto* top = new QVBoxLayout(this);
   auto* menu = new QMenuBar(this);
   QMenu* file = menu->addMenu(QStringLiteral("File"));

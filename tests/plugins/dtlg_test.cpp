@@ -338,6 +338,15 @@ TEST_F(DtlgTest, TestShowsTheUnitsIdentification) {
   EXPECT_EQ(sim_.Calls().back(), "ibonl 1 0 -> ok");
 }
 
+TEST_F(DtlgTest, ANewConfigurationEmptiesBothFileNames) {
+  Start();
+  frmAnalysis->txtDataLogger->setText(ToQ(Home("bench.dtlg")));
+  frmDtlg->txtFile->setText(ToQ(Home("bench.dtlg")));
+  frmAnalysis->ConfigurationIni(nullptr, 3);
+  EXPECT_TRUE(frmAnalysis->txtDataLogger->text().isEmpty());
+  EXPECT_TRUE(frmDtlg->txtFile->text().isEmpty());
+}
+
 TEST_F(DtlgTest, ConfigurationButtonTakesTheFileChosenInTheWindow) {
   Start();
   frmAnalysis->txtDataLogger->setText(ToQ(Home("old.dtlg")));
