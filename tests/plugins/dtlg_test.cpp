@@ -336,6 +336,13 @@ TEST_F(DtlgTest, TestShowsTheUnitsIdentification) {
   EXPECT_EQ(prompts_.MessageTexts(), Lines{"HEWLETT-PACKARD\n34970A\n0\n13-2-2"});
   EXPECT_FALSE(platform::GpibLoaded());
   EXPECT_EQ(sim_.Calls().back(), "ibonl 1 0 -> ok");
+  // During a run the unit and the library are the run's.
+  UseFile(DtlgText(kTwoChannels));
+  StartRun();
+  prompts_.Clear();
+  frmAnalysis->butDtlgTestClick();
+  EXPECT_EQ(prompts_.MessageTexts(), Lines{"DTLG : Not available while a run is active"});
+  EXPECT_TRUE(platform::GpibLoaded());
 }
 
 TEST_F(DtlgTest, ANewConfigurationEmptiesBothFileNames) {
