@@ -1,8 +1,13 @@
 // boxsim: plays the box's two boards until SIGINT or SIGTERM. The first line on standard output is
 // the port folder to put in TELLAVIX_PORTS; the rest goes to standard error.
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <sstream>
+#include <thread>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +42,10 @@ constexpr const char* kUsage =
     "  --frame-period MS the Tx board emits a frame every MS ms, whatever its bytes say\n"
     "  --ignore-stops N  the Tx board lets the first N stops (00) of each emission go by\n"
     "  --fe-before-fc    the Tx board answers a frame command FE FC instead of FC\n"
-    "  --trace           print the bytes each board receives and the Tx board's emissions\n";
+    "  --trace           print the bytes each board receives and the Tx board's emissions\n"
+    "  --control         read commands from standard input, one a line, until its end:\n"
+    "                    telegram CH CHIPS CHIP_SAMPLES IDLE_SAMPLES  queues a chip string\n"
+    "                    of '0' and '1' on Rx channel CH (0..3)\n";
 
 int ToInt(std::string_view text) {
   int value = 0;
@@ -70,6 +78,7 @@ struct Settings {
   int ignoredStops = 0;
   bool feBeforeFc = false;
   bool trace = false;
+  bool control = false;
 };
 
 Settings Parse(int argc, char** argv) {
@@ -78,6 +87,10 @@ Settings Parse(int argc, char** argv) {
     const std::string_view flag = argv[i];
     if (flag == "--trace") {
       s.trace = true;
+      continue;
+    }
+    if (flag == "--control") {
+      s.control = true;
       continue;
     }
     if (flag == "--fe-before-fc") {
@@ -152,6 +165,43 @@ void TraceEmissions(const boxsim::Board& tx, std::size_t& shown) {
   }
 }
 
+// One command line of --control; false (said on standard error) when it is not one.
+bool Control(boxsim::Box& box, const std::string& line) {
+  std::istringstream in(line);
+  std::string word, chips;
+  int channel = 0, chipSamples = 0, idle = 0;
+  if (!(in >> word)) return true;
+  if (word == "telegram" && in >> channel >> chips >> chipSamples >> idle) {
+    try {
+      box.Rx().QueueTelegram(channel, chips, chipSamples, idle);
+      return true;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "boxsim: %s: %s\n", line.c_str(), e.what());
+      return false;
+    }
+  }
+  std::fprintf(stderr, "boxsim: not a command: %s\n", line.c_str());
+  return false;
+}
+
+// Reads standard input until its end (then the simulator stops) or until stop is set.
+void ReadControl(boxsim::Box& box, const std::atomic<bool>& stop) {
+  std::string pending;
+  char buf[4096];
+  while (!stop) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) break;
+    pending.append(buf, static_cast<std::size_t>(n));
+    for (auto at = pending.find('\n'); at != std::string::npos; at = pending.find('\n')) {
+      Control(box, pending.substr(0, at));
+      pending.erase(0, at + 1);
+    }
+  }
+  if (!stop) kill(getpid(), SIGTERM);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +246,18 @@ int main(int argc, char** argv) {
                  box.Rx().DevicePath().c_str());
     for (const int com : settings.options.deadComs) std::fprintf(stderr, ", COM%d dead", com);
     std::fprintf(stderr, "\n");
+
+    std::atomic<bool> stopControl = false;
+    std::thread control;
+    if (settings.control) control = std::thread(ReadControl, std::ref(box), std::cref(stopControl));
+    struct Joiner {
+      std::atomic<bool>& stop;
+      std::thread& thread;
+      ~Joiner() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+      }
+    } joiner{stopControl, control};
 
     std::size_t txShown = 0, rxShown = 0, emissionsShown = 0;
     const timespec tick{0, 100'000'000};
