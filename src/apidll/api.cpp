@@ -3,9 +3,9 @@
 
 #include <pthread.h>
 
+#include <cxxabi.h>
 #include <QApplication>
 #include <QThread>
-#include <cxxabi.h>
 
 #include <charconv>
 #include <cstdio>
@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "apidll/unattended.h"
 #include "app/ipc_commands.h"
 #include "app/tfrm_main.h"
-#include "apidll/unattended.h"
 #include "platform/ipc_block.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
@@ -120,11 +120,24 @@ void RecordLoadingThread() {
 bool Attach() {
   if (frmMain) return true;
   QCoreApplication* existing = QCoreApplication::instance();
+  bool headless = false;
   if (!existing) {
+    // Without a screen Qt would end the host's process: the windows go off screen then, and
+    // nobody being there to answer, the prompts are answered unattended.
+    headless = !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+               !std::getenv("WAYLAND_DISPLAY");
     // QApplication keeps the references: they must outlive it.
     static int argc = 1;
     static char name[] = "tellavix";
-    static char* argv[] = {name, nullptr};
+    static char platform[] = "-platform";
+    static char offscreen[] = "offscreen";
+    static char* argv[4];
+    // The application takes the arguments it knows out of the array: set it afresh.
+    argv[0] = name;
+    argv[1] = headless ? platform : nullptr;
+    argv[2] = headless ? offscreen : nullptr;
+    argv[3] = nullptr;
+    argc = headless ? 3 : 1;
     auto* app = new toolkit::TApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);
     g_ownApplication = app;
@@ -135,7 +148,7 @@ bool Attach() {
                  "that loaded the library\n");
     return false;
   }
-  if (std::getenv("TELLAVIX_UNATTENDED")) g_unattended = new UnattendedResponder();
+  if (headless || std::getenv("TELLAVIX_UNATTENDED")) g_unattended = new UnattendedResponder();
   // The host's command line is not the program's: no switch applies.
   toolkit::SetFirstArgument("");
   toolkit::SetApplicationTitle(kTitle);
@@ -151,8 +164,7 @@ bool Attach() {
 void Detach() {
   if (frmMain) {
     // The reception thread and the timers must not outlive the windows, nor the ports them.
-    if (frmRun && (frmRun->Running || frmRun->State != TfrmRun::RunState::Idle))
-      frmRun->StopRun();
+    if (frmRun && (frmRun->Running || frmRun->State != TfrmRun::RunState::Idle)) frmRun->StopRun();
     delete frmMain;
   }
   g_callback = nullptr;

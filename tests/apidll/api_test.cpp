@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "apidll/api.h"
+#include "app/tfrm_debug.h"
 #include "common/box_fixture.h"
 #include "common/log_lines.h"
 #include "frames/core/item_string.h"
@@ -24,7 +25,6 @@
 #include "maintenance/tfrm_auto_update.h"
 #include "maintenance/tfrm_autotests.h"
 #include "maintenance/tfrm_reprogramming.h"
-#include "app/tfrm_debug.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "runconf/tfrm_run_conf.h"
@@ -154,9 +154,9 @@ TEST_F(ApiTest, CommandWordsAndTheirRefusals) {
   };
   // The IPC-only words and lower case are unknown; RUN before a LOAD is refused after its
   // message.
-  for (const Case& c : {Case{"run", 2}, Case{"fread", 2}, Case{"RUN_CFG", 2}, Case{"READLSE", 2},
-                        Case{"SHOW", 2}, Case{"DLLTRACES", 2}, Case{"", 2}, Case{"RUN", 3},
-                        Case{"LOAD", 3}}) {
+  for (const Case& c :
+       {Case{"run", 2}, Case{"fread", 2}, Case{"RUN_CFG", 2}, Case{"READLSE", 2}, Case{"SHOW", 2},
+        Case{"DLLTRACES", 2}, Case{"", 2}, Case{"RUN", 3}, Case{"LOAD", 3}}) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(Api(c.word, Home("missing.cfg")), c.result);
   }
@@ -186,11 +186,11 @@ TEST_F(ApiTest, CallbackTextIsAWholeDecimalNumberThatFitsAPointer) {
     const char* text;
     std::optional<std::uintptr_t> value;
   };
-  for (const Case& c : {Case{"0", 0}, Case{"42", 42}, Case{"007", 7},
-                        Case{"18446744073709551615", UINTPTR_MAX},
-                        Case{"18446744073709551616", {}}, Case{"99999999999999999999", {}},
-                        Case{"", {}}, Case{"-1", {}}, Case{"+1", {}}, Case{" 1", {}},
-                        Case{"1 ", {}}, Case{"0x10", {}}, Case{"12a", {}}, Case{"1.0", {}}}) {
+  for (const Case& c :
+       {Case{"0", 0}, Case{"42", 42}, Case{"007", 7}, Case{"18446744073709551615", UINTPTR_MAX},
+        Case{"18446744073709551616", {}}, Case{"99999999999999999999", {}}, Case{"", {}},
+        Case{"-1", {}}, Case{"+1", {}}, Case{" 1", {}}, Case{"1 ", {}}, Case{"0x10", {}},
+        Case{"12a", {}}, Case{"1.0", {}}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(api::ParseAddress(c.text), c.value);
   }
@@ -249,10 +249,17 @@ TEST_F(ApiTest, InsideTheHostFunctionOnlyTheReadWordsAreCarriedOut) {
   ASSERT_EQ(Register(HostFunction), 0);
   LoadAndRun();
   Stream({0x5A}, rows, 1);
-  EXPECT_EQ(nested, (std::vector<std::pair<std::string, int>>{
-                        {"FREAD", 0}, {"FSENT", 0}, {"CLRBUF", 0}, {"STOP", 3}, {"LOAD", 3},
-                        {"RUN", 3}, {"STOPF", 3}, {"SENDF", 3}, {"IDREAD", 3}, {"CALLBACK", 3},
-                        {"NOSUCH", 3}}));
+  EXPECT_EQ(nested, (std::vector<std::pair<std::string, int>>{{"FREAD", 0},
+                                                              {"FSENT", 0},
+                                                              {"CLRBUF", 0},
+                                                              {"STOP", 3},
+                                                              {"LOAD", 3},
+                                                              {"RUN", 3},
+                                                              {"STOPF", 3},
+                                                              {"SENDF", 3},
+                                                              {"IDREAD", 3},
+                                                              {"CALLBACK", 3},
+                                                              {"NOSUCH", 3}}));
   EXPECT_NE(std::string(inner.StringOut1).find("ID=\"5A\""), std::string::npos);
   EXPECT_TRUE(frmRun->Running);
   EXPECT_EQ(api::ReceiveCallback(), &HostFunction);
@@ -352,8 +359,7 @@ TEST_F(ApiTest, ABoardWithOldFirmwareIsNotConnectedAndLogged) {
     logged = logged || line.find("older than v4.1.1") != std::string::npos;
   EXPECT_TRUE(logged);
   // No reprogramming prompt: the library has none.
-  for (const toolkit::PromptRecord& r : prompts_.records)
-    EXPECT_NE(r.text, "frmReprogramming");
+  for (const toolkit::PromptRecord& r : prompts_.records) EXPECT_NE(r.text, "frmReprogramming");
 }
 
 }  // namespace

@@ -6,16 +6,16 @@
 
 #include <array>
 #include <atomic>
-#include <sstream>
-#include <thread>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "boxsim.h"
