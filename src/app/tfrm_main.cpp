@@ -27,7 +27,6 @@
 
 #include "app/password_file.h"
 #include "app/pictures.h"
-#include "app/tfrm_debug.h"
 #include "app/tfrm_lf_confirm.h"
 #include "app/tfrm_lf_stop.h"
 #include "app/tfrm_log.h"
@@ -43,9 +42,6 @@
 #include "frames/tfrm_rf_parameter_comp.h"
 #include "link/tfrm_hardware.h"
 #include "maintenance/tfrm_about.h"
-#include "maintenance/tfrm_auto_update.h"
-#include "maintenance/tfrm_autotests.h"
-#include "maintenance/tfrm_reprogramming.h"
 #include "platform/program_folder.h"
 #include "platform/shared_memory.h"
 #include "plugins/tfrm_analysis.h"
@@ -99,7 +95,8 @@ QFrame* Highlight(QWidget* parent, const char* name, const QRect& buttonRect) {
 
 }  // namespace
 
-TfrmMain::TfrmMain() : TForm("frmMain", "") {
+TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
+    : TForm("frmMain", ""), parts_(std::move(parts)) {
   frmMain = this;
   toolkit::SetMainForm(this);
   toolkit::SetModifiedHook([this] { SetModified(); });
@@ -133,7 +130,6 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
   tmrIPC = new QTimer(this);
   tmrIPC->setInterval(1);
   tmrIPC->setTimerType(Qt::PreciseTimer);  // the poll is the floor of every round trip
-  QObject::connect(tmrIPC, &QTimer::timeout, this, [this] { tmrIPCTimer(); });
   tmrDebug = new QTimer(this);
   tmrDebug->setInterval(1000);
   QObject::connect(tmrDebug, &QTimer::timeout, this, [this] { tmrDebugTimer(); });
@@ -331,11 +327,8 @@ void TfrmMain::CreateWindows() {
   Create(frmRun);
   Create(frmAnalysis);
   Create(frmLFConfirm);
-  Create(frmDebug);
   Create(frmEMCConf);
-  Create(frmAutoUpdate);
-  Create(frmAutotests);
-  Create(frmReprogramming);
+  if (parts_) parts_->CreateWindows(*this);
   Create(frmAbout);
   Create(frmLFStop);
   Create(frmRFParameter);
@@ -358,8 +351,6 @@ void TfrmMain::CreateWindows() {
   frmRunConf->ReceivedIDs = [](int count) {
     return frmRun ? frmRun->IDListText(count) : std::string();
   };
-  frmAutoUpdate->RunActive = [] { return frmRun && frmRun->Running; };
-  frmAutoUpdate->CloseProgram = [this] { return close(); };
   frmAbout->imgLogo->setPixmap(LogoPicture());
 }
 
@@ -367,7 +358,6 @@ void TfrmMain::DestroyWindows() {
   if (windowsDestroyed_) return;
   windowsDestroyed_ = true;
   Destroy(frmAlert);
-  Destroy(frmDebug);
   Destroy(frmLOS);
   Destroy(frmLOSM);
   Destroy(frmDtlgAide);
@@ -389,9 +379,7 @@ void TfrmMain::DestroyWindows() {
   Destroy(frmLFConf);
   Destroy(frmLog);
   Destroy(frmHardware);
-  Destroy(frmReprogramming);
-  Destroy(frmAutotests);
-  Destroy(frmAutoUpdate);
+  if (parts_) parts_->DestroyWindows();
 }
 
 void TfrmMain::Initialize() {
@@ -423,7 +411,7 @@ void TfrmMain::Initialize() {
     SetAdminMode();
   }
   cboModeChange();
-  if (IpcMode) SetUpIpc();
+  if (IpcMode && parts_) parts_->SetUpIpc(*this);
 }
 
 void TfrmMain::BuildPasswordPanels() {
@@ -963,7 +951,7 @@ void TfrmMain::mnuQuitClick() {
 }
 
 void TfrmMain::mnuAutoUpdateconfigurationClick() {
-  frmAutoUpdate->show();
+  if (parts_) parts_->ShowAutoUpdate();
 }
 
 void TfrmMain::mnuAboutClick() {
@@ -975,11 +963,11 @@ void TfrmMain::butConfigClick() {
 }
 
 void TfrmMain::mnuAutotestsClick() {
-  toolkit::ShowModal(frmAutotests);
+  if (parts_) parts_->ShowAutotests();
 }
 
 void TfrmMain::FormKeyDown(int key, bool ctrl) {
-  if (key == Qt::Key_M && ctrl) toolkit::ShowModal(frmAutotests);
+  if (key == Qt::Key_M && ctrl && parts_) parts_->ShowAutotests();
 }
 
 void TfrmMain::ShowHelp() {

@@ -1,18 +1,23 @@
 // boxsim: plays the box's two boards until SIGINT or SIGTERM. The first line on standard output is
 // the port folder to put in TELLAVIX_PORTS; the rest goes to standard error.
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "boxsim.h"
@@ -45,7 +50,10 @@ constexpr const char* kUsage =
     "                    the controller sends TEXT MS ms after its previous send (repeatable;\n"
     "                    \\r, \\n and \\\\ are CR, LF and a backslash), e.g. \"500:INIT\\r\"\n"
     "  --controller-silent  the controller leaves RFOFF and RFON unanswered\n"
-    "  --trace           print the bytes each board receives and the Tx board's emissions\n";
+    "  --trace           print the bytes each board receives and the Tx board's emissions\n"
+    "  --control         read commands from standard input, one a line, until its end:\n"
+    "                    telegram CH CHIPS CHIP_SAMPLES IDLE_SAMPLES  queues a chip string\n"
+    "                    of '0' and '1' on Rx channel CH (0..3)\n";
 
 int ToInt(std::string_view text) {
   int value = 0;
@@ -81,6 +89,7 @@ struct Settings {
   int controllerCom = 0;  // 0: no controller
   std::vector<boxsim::ControllerStep> controllerSteps;
   bool controllerSilent = false;
+  bool control = false;
 };
 
 Settings Parse(int argc, char** argv) {
@@ -89,6 +98,10 @@ Settings Parse(int argc, char** argv) {
     const std::string_view flag = argv[i];
     if (flag == "--trace") {
       s.trace = true;
+      continue;
+    }
+    if (flag == "--control") {
+      s.control = true;
       continue;
     }
     if (flag == "--fe-before-fc") {
@@ -177,6 +190,43 @@ void TraceController(const boxsim::TestController& controller, std::size_t& show
     std::fprintf(stderr, "Controller <- %s\n", lines[shown].text.c_str());
 }
 
+// One command line of --control; false (said on standard error) when it is not one.
+bool Control(boxsim::Box& box, const std::string& line) {
+  std::istringstream in(line);
+  std::string word, chips;
+  int channel = 0, chipSamples = 0, idle = 0;
+  if (!(in >> word)) return true;
+  if (word == "telegram" && in >> channel >> chips >> chipSamples >> idle) {
+    try {
+      box.Rx().QueueTelegram(channel, chips, chipSamples, idle);
+      return true;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "boxsim: %s: %s\n", line.c_str(), e.what());
+      return false;
+    }
+  }
+  std::fprintf(stderr, "boxsim: not a command: %s\n", line.c_str());
+  return false;
+}
+
+// Reads standard input until its end (then the simulator stops) or until stop is set.
+void ReadControl(boxsim::Box& box, const std::atomic<bool>& stop) {
+  std::string pending;
+  char buf[4096];
+  while (!stop) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) break;
+    pending.append(buf, static_cast<std::size_t>(n));
+    for (auto at = pending.find('\n'); at != std::string::npos; at = pending.find('\n')) {
+      Control(box, pending.substr(0, at));
+      pending.erase(0, at + 1);
+    }
+  }
+  if (!stop) kill(getpid(), SIGTERM);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,6 +285,18 @@ int main(int argc, char** argv) {
     for (const int com : settings.options.deadComs) std::fprintf(stderr, ", COM%d dead", com);
     if (controller) std::fprintf(stderr, ", controller on COM%d", controller->ComNumber());
     std::fprintf(stderr, "\n");
+
+    std::atomic<bool> stopControl = false;
+    std::thread control;
+    if (settings.control) control = std::thread(ReadControl, std::ref(box), std::cref(stopControl));
+    struct Joiner {
+      std::atomic<bool>& stop;
+      std::thread& thread;
+      ~Joiner() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+      }
+    } joiner{stopControl, control};
 
     std::size_t txShown = 0, rxShown = 0, emissionsShown = 0, controllerShown = 0;
     const timespec tick{0, 100'000'000};
