@@ -353,6 +353,7 @@ void TfrmMain::CreateWindows() {
   // What the windows ask of the main window and of each other, without including their headers.
   frmHardware->CurrentLFMode = [this] { return CurrentLFMode(); };
   frmHardware->OnExternalLabelChange = [this] { CopyExternalReceiverLabel(); };
+  frmHardware->OfferUpgrade = [this](int board) { return OfferFirmwareUpgrade(board); };
   frmRunConf->CopiedIDs = [this] { return CopiedIDs; };
   frmRunConf->ReceivedIDs = [](int count) {
     return frmRun ? frmRun->IDListText(count) : std::string();
@@ -974,11 +975,30 @@ void TfrmMain::butConfigClick() {
 }
 
 void TfrmMain::mnuAutotestsClick() {
-  toolkit::ShowModal(frmAutotests);
+  ShowAutotests();
 }
 
 void TfrmMain::FormKeyDown(int key, bool ctrl) {
-  if (key == Qt::Key_M && ctrl) toolkit::ShowModal(frmAutotests);
+  if (key == Qt::Key_M && ctrl) ShowAutotests();
+}
+
+void TfrmMain::ShowAutotests() {
+  // The maintenance tests open the boards' ports of their own: never under a run.
+  if (frmRun && frmRun->Running) {
+    toolkit::ShowMessage("The maintenance window cannot be opened while a run is active");
+    return;
+  }
+  toolkit::ShowModal(frmAutotests);
+}
+
+bool TfrmMain::OfferFirmwareUpgrade(int board) {
+  // A run's own start may program its board; a run under way holds the boards.
+  if (frmRun && frmRun->Running && frmRun->State != TfrmRun::RunState::Starting) {
+    LogAdd("The firmware cannot be upgraded while a run is active");
+    return false;
+  }
+  frmReprogramming->ShowUpgrade(board);
+  return frmReprogramming->Succeeded;
 }
 
 void TfrmMain::ShowHelp() {
