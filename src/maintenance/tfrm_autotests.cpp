@@ -33,7 +33,9 @@ using toolkit::Named;
 using toolkit::ToQ;
 
 // The window's texts, in Windows-1252.
-constexpr const char* kListPorts = "Il faut v\xE9rifier la liste des ports COM (Testn\xB0" "5)";
+constexpr const char* kListPorts =
+    "Il faut v\xE9rifier la liste des ports COM (Testn\xB0"
+    "5)";
 constexpr const char* kChoosePort = "Vous devez choisir un port COM";
 constexpr const char* kBusy = "Port occup\xE9";
 constexpr const char* kError = "Erreur";
@@ -122,7 +124,10 @@ TfrmAutotests::TfrmAutotests()
 
   auto* driver = new QWidget;
   auto* d = new QGridLayout(driver);
-  step(d, 0, 1, "D\xE9" "brancher le c\xE2" "ble USB du bo\xEEtier.");
+  step(d, 0, 1,
+       "D\xE9"
+       "brancher le c\xE2"
+       "ble USB du bo\xEEtier.");
   step(d, 1, 2,
        "Copier la r\xE8gle udev du convertisseur USB (Linux n'a besoin d'aucun pilote) puis "
        "l'installer : sudo cp 99-tellavix-box.rules /etc/udev/rules.d/ et sudo udevadm "
@@ -132,7 +137,9 @@ TfrmAutotests::TfrmAutotests()
   lblStatusCopier = ResultLabel(driver, "lblStatusCopier");
   d->addWidget(butDriver, 1, 2);
   d->addWidget(lblStatusCopier, 1, 3);
-  step(d, 2, 3, "Brancher le c\xE2" "ble USB du bo\xEEtier.");
+  step(d, 2, 3,
+       "Brancher le c\xE2"
+       "ble USB du bo\xEEtier.");
   step(d, 3, 4,
        "Les deux ports du convertisseur apparaissent dans /dev/serial/by-id (interface 00 : "
        "TX, interface 01 : RX), et en /dev/tellavix-tx et /dev/tellavix-rx avec la r\xE8gle.");
@@ -176,12 +183,15 @@ TfrmAutotests::TfrmAutotests()
 
   auto* receivers = new QWidget;
   auto* r = new QGridLayout(receivers);
-  step(r, 0, 12, "V\xE9rifier les r\xE9" "cepteurs branch\xE9s.");
+  step(r, 0, 12,
+       "V\xE9rifier les r\xE9"
+       "cepteurs branch\xE9s.");
   butRecepteurs = Named(new QPushButton(ToQ("V\xE9rifier"), receivers), "butRecepteurs");
   lblRecepteurs = ResultLabel(receivers, "lblRecepteurs");
   r->addWidget(butRecepteurs, 0, 2);
   r->addWidget(lblRecepteurs, 0, 3);
-  pgcTests->addTab(receivers, ToQ("R\xE9" "cepteurs"));
+  pgcTests->addTab(receivers, ToQ("R\xE9"
+                                  "cepteurs"));
 
   panProg = Named(new QFrame(this), "panProg");
   panProg->setFrameShape(QFrame::Panel);
@@ -208,9 +218,8 @@ TfrmAutotests::TfrmAutotests()
 TfrmAutotests::~TfrmAutotests() = default;
 
 std::vector<QWidget*> TfrmAutotests::ActionControls() const {
-  return {butDriver, butVerifier,  rdbCom1TX,    rdbCom2TX, rdbCom1RX,
-          rdbCom2RX, butProgTX,    butProgRX,    butVersionTX,
-          butVersionRX, butRecepteurs};
+  return {butDriver, butVerifier, rdbCom1TX,    rdbCom2TX,    rdbCom1RX,    rdbCom2RX,
+          butProgTX, butProgRX,   butVersionTX, butVersionRX, butRecepteurs};
 }
 
 void TfrmAutotests::showEvent(QShowEvent* event) {
@@ -282,14 +291,19 @@ std::string TfrmAutotests::ImageFaultText(bool french) const {
       why = french ? "sa ligne ;END nomme une autre image" : "its ;END line names another image";
       break;
     case Fault::BadLine:
-      why = french ? "la ligne " + line + " n'est pas faite de huit chiffres hexad\xE9" "cimaux"
+      why = french ? "la ligne " + line +
+                         " n'est pas faite de huit chiffres hexad\xE9"
+                         "cimaux"
                    : "line " + line + " is not eight hexadecimal digits";
       break;
     case Fault::NoRecords:
-      why = french ? "il ne contient aucune ligne de donn\xE9" "es" : "it holds no data line";
+      why = french ? "il ne contient aucune ligne de donn\xE9"
+                     "es"
+                   : "it holds no data line";
       break;
     case Fault::Placeholder:
-      why = french ? "c'est l'image provisoire livr\xE9" "e avec le programme, \xE0 remplacer par "
+      why = french ? "c'est l'image provisoire livr\xE9"
+                     "e avec le programme, \xE0 remplacer par "
                      "l'image des cartes"
                    : "it is the placeholder shipped with the program; put the boards' image "
                      "in its place";
@@ -337,7 +351,8 @@ void TfrmAutotests::butVerifierClick() {
   FindVcpPorts();
   if (TxPort < 0 || RxPort < 0) {
     toolkit::ShowMessage(
-        "Les 2 ports COM n'ont pas \xE9t\xE9 trouv\xE9s.\nV\xE9rifier le c\xE2" "ble USB et le "
+        "Les 2 ports COM n'ont pas \xE9t\xE9 trouv\xE9s.\nV\xE9rifier le c\xE2"
+        "ble USB et le "
         "composant FTDI2232");
     return;
   }
@@ -423,15 +438,23 @@ void TfrmAutotests::butProgClick(int board) {
     SetLabel(label, kError);
     toolkit::ShowMessage("Ecriture EEPROM impossible");
   } else {
-    if (stored == 1) SetLabel(label, "OK EEPROM \xE9" "crite");
-    if (stored == 2) SetLabel(label, "OK EEPROM d\xE9j\xE0 \xE9" "crite");
+    if (stored == 1)
+      SetLabel(label,
+               "OK EEPROM \xE9"
+               "crite");
+    if (stored == 2)
+      SetLabel(label,
+               "OK EEPROM d\xE9j\xE0 \xE9"
+               "crite");
     lblProg->clear();
     panProg->show();
     if (ProgramFlash(port, lblProg) != boardlink::kProgramDone) {
       SetLabel(label, kError);
       toolkit::ShowMessage("Ecriture FLASH impossible");
     } else {
-      SetLabel(label, FromQ(label->text()) + "\nOK FLASH programm\xE9" "e");
+      SetLabel(label, FromQ(label->text()) +
+                          "\nOK FLASH programm\xE9"
+                          "e");
     }
   }
   panProg->hide();

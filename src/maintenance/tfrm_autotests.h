@@ -21,7 +21,7 @@ class SerialPort;
 namespace boardlink {
 class BoardMaintenance;
 struct ImageCheck;
-}
+}  // namespace boardlink
 
 using PortHandle = platform::SerialPort*;
 
