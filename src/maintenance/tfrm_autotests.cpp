@@ -370,8 +370,9 @@ bool TfrmAutotests::PortsListed(int board) const {
 }
 
 int TfrmAutotests::ChosenPort(int board) const {
-  for (QRadioButton* b : board == 1 ? std::initializer_list<QRadioButton*>{rdbCom1TX, rdbCom2TX}
-                                    : std::initializer_list<QRadioButton*>{rdbCom1RX, rdbCom2RX})
+  QRadioButton* const buttons[2] = {board == 1 ? rdbCom1TX : rdbCom1RX,
+                                    board == 1 ? rdbCom2TX : rdbCom2RX};
+  for (QRadioButton* b : buttons)
     if (b->isChecked()) return b->property("Tag").toInt();
   return -1;
 }
