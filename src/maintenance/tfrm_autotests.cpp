@@ -415,12 +415,6 @@ void TfrmAutotests::butProgClick(int board) {
     toolkit::ShowMessage(kChoosePort);
     return;
   }
-  // An image that cannot be programmed is told before the board is touched at all.
-  if (const std::string fault = ImageFaultText(true); !fault.empty()) {
-    SetLabel(label, kError);
-    toolkit::ShowMessage(fault);
-    return;
-  }
   PortHandle port = frmHardware->OpenBoxPort(n);
   if (!port) {
     SetLabel(label, kError);
@@ -451,6 +445,9 @@ void TfrmAutotests::butProgClick(int board) {
     panProg->show();
     if (ProgramFlash(port, lblProg) != boardlink::kProgramDone) {
       SetLabel(label, kError);
+      // An image that cannot be used sent nothing; it says why first.
+      if (const std::string fault = ImageFaultText(true); !fault.empty())
+        toolkit::ShowMessage(fault);
       toolkit::ShowMessage("Ecriture FLASH impossible");
     } else {
       SetLabel(label, FromQ(label->text()) +

@@ -87,12 +87,6 @@ void TfrmReprogramming::ShowUpgrade(int board) {
 }
 
 void TfrmReprogramming::butYesClick() {
-  // An image that cannot be programmed is told before the board is touched.
-  if (const std::string fault = frmAutotests->ImageFaultText(false); !fault.empty()) {
-    toolkit::ShowMessage(fault);
-    SetModalResult(toolkit::mrOk);
-    return;
-  }
   PortHandle port = frmHardware->OpenComPort(frmHardware->LastPort, 115200, 0, 0);
   if (port) {
     boardlink::BoardMaintenance programming;
@@ -105,6 +99,9 @@ void TfrmReprogramming::butYesClick() {
     Sleep(50);
     const int result = frmAutotests->ProgramFlash(port, lblProg);
     if (result != boardlink::kProgramDone) {
+      // An image that cannot be used sent nothing; it says why first.
+      if (const std::string fault = frmAutotests->ImageFaultText(false); !fault.empty())
+        toolkit::ShowMessage(fault);
       toolkit::ShowMessage("Error during programming");
     } else {
       lblProg->setText(QStringLiteral("100%"));

@@ -109,7 +109,7 @@ TEST_F(AutotestsTest, PlusCom1OffersCom1Twice) {
     EXPECT_EQ(FromQ(b->text()), "COM1");
 }
 
-TEST_F(AutotestsTest, BootCheckProgrammingAndVersionOfTheTxBoard) {
+TEST_F(AutotestsTest, BootCheckProgrammingAndVersionOfEachBoard) {
   Start();
   box_->Tx().SetVersion(4, 0, 9);
   box_->Tx().Boot().SetImage(records_, {4, 1, 2});
@@ -152,6 +152,21 @@ TEST_F(AutotestsTest, BootCheckProgrammingAndVersionOfTheTxBoard) {
   frmAutotests->butVersionTX->click();
   EXPECT_EQ(Text(frmAutotests->lblVersionTX), "v1.2");
   EXPECT_TRUE(prompts_.MessageTexts().empty());
+
+  // Tab RX: the Rx board on COM2, with its own ID in the EEPROM write.
+  frmAutotests->rdbCom2RX->click();
+  EXPECT_EQ(Text(frmAutotests->lblBootRX), "Boot version v4");
+  box_->Rx().ClearReceived();
+  frmAutotests->butProgRX->click();
+  EXPECT_EQ(Text(frmAutotests->lblProgRX),
+            "OK EEPROM \xE9"
+            "crite\nOK FLASH programm\xE9"
+            "e");
+  const std::vector<std::uint8_t> rx = Bytes(box_->Rx());
+  EXPECT_EQ(std::vector<std::uint8_t>(rx.begin(), rx.begin() + 7),
+            (std::vector<std::uint8_t>{0xF5, 0xB4, 0x00, 0x01, 0x00, 0x96, 0xBF}));
+  EXPECT_EQ(box_->Rx().Boot().Flash(), records_);
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
 }
 
 TEST_F(AutotestsTest, FailuresOfTheBoardSteps) {
@@ -188,10 +203,6 @@ TEST_F(AutotestsTest, FailuresOfTheBoardSteps) {
        frmAutotests->butProgTX, frmAutotests->lblProgTX, "Ecriture FLASH impossible", 2},
       {"record unanswered", [](boxsim::Board& b) { b.Boot().SetRecordFault(7, -1); },
        frmAutotests->butProgTX, frmAutotests->lblProgTX, "Ecriture FLASH impossible", 7},
-      // Told before the board is touched: not even the EEPROM write goes out.
-      {"image line not hexadecimal",
-       [&](boxsim::Board&) { frmAutotests->LoadFirmwareImage(Home("bad.orv")); },
-       frmAutotests->butProgTX, frmAutotests->lblProgTX, badImage, 0},
       {"version, no F8", [](boxsim::Board& b) { b.SetVersionReply(0x00, 3); },
        frmAutotests->butVersionTX, frmAutotests->lblVersionTX, "Pas de r\xE9ponse", 0},
       {"version, no build", [](boxsim::Board& b) { b.SetVersionReply(0xF8, 2); },
@@ -218,9 +229,6 @@ TEST_F(AutotestsTest, FailuresOfTheBoardSteps) {
     EXPECT_EQ(Text(c.label), "Erreur");
     EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(FlashRecordsReceived(tx), c.records);
-    if (c.message == badImage) {
-      EXPECT_TRUE(tx.Received().empty());
-    }
     // The step's port is free again.
     tx.SetBusy(false);
     PortHandle again = frmHardware->OpenComPort(1, 115200, 0, 0);
@@ -228,6 +236,18 @@ TEST_F(AutotestsTest, FailuresOfTheBoardSteps) {
     frmHardware->CloseComPort(again);
     EXPECT_TRUE(c.button == nullptr || c.button->isEnabled());
   }
+
+  // An image line that is not hexadecimal: the EEPROM write, then no record at all, the reason
+  // and the step's own message.
+  tx.Boot().SetRecordFault(0, 0);
+  ASSERT_FALSE(frmAutotests->LoadFirmwareImage(Home("bad.orv")));
+  tx.ClearReceived();
+  prompts_.Clear();
+  frmAutotests->butProgTX->click();
+  EXPECT_EQ(Text(frmAutotests->lblProgTX), "Erreur");
+  EXPECT_EQ(prompts_.MessageTexts(),
+            (std::vector<std::string>{badImage, "Ecriture FLASH impossible"}));
+  EXPECT_EQ(Bytes(tx), (std::vector<std::uint8_t>{0xF5, 0xB4, 0x00, 0x01, 0x00, 0x69, 0xEC}));
 }
 
 TEST_F(AutotestsTest, ReceiversCheckUsesItsOwnPorts) {

@@ -167,7 +167,7 @@ TEST_F(ReprogrammingTest, TheRxPromptProgramsTheRxBoard) {
   frmHardware->CloseRx();
 }
 
-TEST_F(ReprogrammingTest, AnImageThatCannotBeUsedIsToldBeforeTheBoardIsTouched) {
+TEST_F(ReprogrammingTest, AnImageThatCannotBeUsedSendsNoRecordAndSaysWhy) {
   Start(15);
   struct Case {
     const char* name;
@@ -195,7 +195,8 @@ TEST_F(ReprogrammingTest, AnImageThatCannotBeUsedIsToldBeforeTheBoardIsTouched) 
     EXPECT_FALSE(frmAutotests->LoadFirmwareImage(file));
     prompts_.Clear();
     EXPECT_FALSE(frmHardware->ConnectTx());
-    EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(prompts_.MessageTexts(),
+              (std::vector<std::string>{c.message, "Error during programming"}));
     EXPECT_EQ(box_->Tx().Boot().RecordsReceived(), 0);
   }
 }

@@ -46,7 +46,9 @@ struct Box::Impl {
     if (temporary) rmdir(folder.c_str());
   }
 
-  void Link(const BoardPort& port) { Link(port, folder + "/COM" + std::to_string(port.ComNumber())); }
+  void Link(const BoardPort& port) {
+    Link(port, folder + "/COM" + std::to_string(port.ComNumber()));
+  }
 
   void Link(const BoardPort& port, const std::string& link) {
     struct stat st {};
