@@ -63,9 +63,21 @@ int ProgramFlash(platform::SerialPort* port, const std::vector<std::string>& lin
 
 // What is wrong with an image as a whole; the programming itself only needs its data lines.
 struct ImageCheck {
-  // Placeholder: the image shipped with the program in place of the boards' own, whose name
-  // begins with "PLACEHOLDER"; no board is to be programmed with it.
-  enum class Fault { None, Empty, NoBegin, NoEnd, OtherName, BadLine, NoRecords, Placeholder };
+  // Missing and Unreadable are for the file's reader; Placeholder is the image shipped with the
+  // program in place of the boards' own (its name begins with "PLACEHOLDER"), which no board is
+  // to be programmed with.
+  enum class Fault {
+    None,
+    Missing,
+    Unreadable,
+    Empty,
+    NoBegin,
+    NoEnd,
+    OtherName,
+    BadLine,
+    NoRecords,
+    Placeholder
+  };
   Fault fault = Fault::None;
   int line = 0;      // 1-based line of a BadLine fault
   std::string name;  // after ";BEGIN"

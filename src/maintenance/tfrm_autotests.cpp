@@ -255,8 +255,8 @@ bool TfrmAutotests::LoadFirmwareImage(const std::string& path) {
   std::string text;
   const toolkit::FileReadResult read = toolkit::ReadRegularFile(path, text, 1 << 20);
   if (!read.ok) {
-    image_->fault = boardlink::ImageCheck::Fault::Empty;
-    image_->line = read.missing ? -1 : -2;  // -1 missing, -2 unreadable
+    image_->fault = read.missing ? boardlink::ImageCheck::Fault::Missing
+                                 : boardlink::ImageCheck::Fault::Unreadable;
     return false;
   }
   txtFichierOrv = boardlink::SplitImageText(text);
@@ -271,13 +271,14 @@ std::string TfrmAutotests::ImageFaultText(bool french) const {
   switch (image_->fault) {
     case Fault::None:
       return {};
+    case Fault::Missing:
+      why = french ? "il n'existe pas" : "it does not exist";
+      break;
+    case Fault::Unreadable:
+      why = french ? "il ne peut pas \xEAtre lu" : "it cannot be read";
+      break;
     case Fault::Empty:
-      if (image_->line == -1)
-        why = french ? "il n'existe pas" : "it does not exist";
-      else if (image_->line == -2)
-        why = french ? "il ne peut pas \xEAtre lu" : "it cannot be read";
-      else
-        why = french ? "il est vide" : "it is empty";
+      why = french ? "il est vide" : "it is empty";
       break;
     case Fault::NoBegin:
       why = french ? "sa premi\xE8re ligne n'est pas ;BEGIN suivi du nom de l'image"
