@@ -105,6 +105,7 @@ TEST_F(ReprogrammingTest, NoLeavesTheBoardUntouchedAndTheConnectionFails) {
   EXPECT_TRUE(prompts_.MessageTexts().empty());
   EXPECT_EQ(box_->Tx().Boot().RecordsReceived(), 0);
   EXPECT_EQ(frmHardware->TxHandle, nullptr);
+  ASSERT_FALSE(LogLines().empty());
   EXPECT_EQ(LogLines().back(),
             "Tx board firmware v4.0.9 is older than v4.1.1 and was not upgraded");
   // The board's port was closed before the prompt and stays closed.
@@ -215,6 +216,7 @@ TEST_F(ReprogrammingTest, ThePromptIsRefusedWhileARunIsUnderWay) {
   frmRun->Running = false;
   EXPECT_EQ(shown_.size(), 1u);
   EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"Flash reprogrammed"});
+  ASSERT_FALSE(LogLines().empty());
   EXPECT_EQ(LogLines().front(), "The firmware cannot be upgraded while a run is active");
 }
 
