@@ -346,6 +346,7 @@ void TfrmMain::CreateWindows() {
   // What the windows ask of the main window and of each other, without including their headers.
   frmHardware->CurrentLFMode = [this] { return CurrentLFMode(); };
   frmHardware->OnExternalLabelChange = [this] { CopyExternalReceiverLabel(); };
+  frmHardware->OfferUpgrade = [this](int board) { return OfferFirmwareUpgrade(board); };
   frmRunConf->CopiedIDs = [this] { return CopiedIDs; };
   frmRunConf->ConfigurationFileName = [this] { return ConfigurationName; };
   frmRunConf->ReceivedIDs = [](int count) {
@@ -963,11 +964,32 @@ void TfrmMain::butConfigClick() {
 }
 
 void TfrmMain::mnuAutotestsClick() {
-  if (parts_) parts_->ShowAutotests();
+  ShowAutotests();
 }
 
 void TfrmMain::FormKeyDown(int key, bool ctrl) {
-  if (key == Qt::Key_M && ctrl && parts_) parts_->ShowAutotests();
+  if (key == Qt::Key_M && ctrl) ShowAutotests();
+}
+
+void TfrmMain::ShowAutotests() {
+  if (!parts_) return;  // the library has no maintenance window
+  // The maintenance tests open the boards' ports of their own: never under a run.
+  if (frmRun && frmRun->Running) {
+    toolkit::ShowMessage("The maintenance window cannot be opened while a run is active");
+    return;
+  }
+  parts_->ShowAutotests();
+}
+
+bool TfrmMain::OfferFirmwareUpgrade(int board) {
+  if (!frmReprogramming) return false;  // the library offers no upgrade
+  // A run's own start may program its board; a run under way holds the boards.
+  if (frmRun && frmRun->Running && frmRun->State != TfrmRun::RunState::Starting) {
+    LogAdd("The firmware cannot be upgraded while a run is active");
+    return false;
+  }
+  frmReprogramming->ShowUpgrade(board);
+  return frmReprogramming->Succeeded;
 }
 
 void TfrmMain::ShowHelp() {

@@ -107,6 +107,10 @@ class TfrmMain : public toolkit::TForm {
   void mnuAboutClick();
   void butConfigClick();
   void mnuAutotestsClick();
+  // The maintenance window, refused while a run is active.
+  void ShowAutotests();
+  // The reprogramming prompt of a board connection (board 1 Tx, 0 Rx): true when programmed.
+  bool OfferFirmwareUpgrade(int board);
   void mnuReloadLastClick();
   // The next acquisition drain replays LastAcquisitionsFile in place of the live stream.
   void RequestReplay();

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "boardlink/board_maintenance.h"
 #include "link/tfrm_hardware.h"
 #include "platform/program_folder.h"
 #include "run/image_index.h"
@@ -85,6 +86,10 @@ int TfrmRun::ClosePortsOfStoppedStart() {
 
 int TfrmRun::StartRun() {
   if (State != RunState::Idle) return 1;
+  if (boardlink::BoardMaintenanceActive()) {
+    toolkit::ShowMessage("No run can start while the boards are under maintenance");
+    return 1;
+  }
   RunHost* host = InstalledRunHost();
   if (!host || host->NoConfiguration()) {
     toolkit::ShowMessage("You must load a configuration or create one new");

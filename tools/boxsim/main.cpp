@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "boot_loader.h"
 #include "boxsim.h"
 #include "controller.h"
 #include "receivers.h"
@@ -35,6 +38,7 @@ constexpr const char* kUsage =
     "  --tx-id N         ID the Tx board answers (105)\n"
     "  --rx-id N         ID the Rx board answers (150)\n"
     "  --version A.B.C   firmware version of both boards (4.1.1)\n"
+    "  --image FILE      firmware image: a board programmed with it runs v4.1.1 afterwards\n"
     "  --delay MS        delay before every reply\n"
     "  --receivers LIST  what the four receivers plugged into the box read, the external input\n"
     "                    first: receiver type names or readings 0..1023 separated by commas,\n"
@@ -82,6 +86,7 @@ struct Settings {
   std::array<int, 4> receivers{};
   std::vector<std::string> silent, busy;
   std::string stream;
+  std::string image;
   int framePeriodMs = 0;
   int ignoredStops = 0;
   bool feBeforeFc = false;
@@ -137,6 +142,8 @@ Settings Parse(int argc, char** argv) {
       s.delayMs = ToInt(value);
     } else if (flag == "--receivers") {
       s.receivers = boxsim::ReceiverLevels(value);
+    } else if (flag == "--image") {
+      s.image = value;
     } else if (flag == "--stream") {
       s.stream = value;
     } else if (flag == "--frame-period") {
@@ -260,6 +267,14 @@ int main(int argc, char** argv) {
     // The Tx board's converter measures the receivers.
     for (int c = 0; c < 4; ++c) box.Tx().SetChannelLevel(c, settings.receivers[c]);
     if (!settings.stream.empty()) box.Rx().PlayFile(settings.stream);
+    if (!settings.image.empty()) {
+      std::ifstream in(settings.image, std::ios::binary);
+      if (!in) throw std::runtime_error("boxsim: cannot read " + settings.image);
+      const auto records = boxsim::BootLoader::ParseImage(
+          std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+      for (boxsim::Board* board : {&box.Tx(), &box.Rx()})
+        board->Boot().SetImage(records, {4, 1, 1});
+    }
     box.Tx().SetFramePeriod(std::chrono::milliseconds(settings.framePeriodMs));
     box.Tx().SetIgnoredStops(settings.ignoredStops);
     box.Tx().SetFeBeforeFc(settings.feBeforeFc);
