@@ -37,6 +37,10 @@ class Parts final : public ProgramParts {
   void SetUpIpc(TfrmMain& main) override { main.SetUpIpc(); }
   void ShowAutoUpdate() override { frmAutoUpdate->show(); }
   void ShowAutotests() override { toolkit::ShowModal(frmAutotests); }
+  bool OfferFirmwareUpgrade(int board) override {
+    frmReprogramming->ShowUpgrade(board);
+    return frmReprogramming->Succeeded;
+  }
 };
 
 }  // namespace

@@ -982,14 +982,13 @@ void TfrmMain::ShowAutotests() {
 }
 
 bool TfrmMain::OfferFirmwareUpgrade(int board) {
-  if (!frmReprogramming) return false;  // the library offers no upgrade
+  if (!parts_) return false;  // the library offers no upgrade
   // A run's own start may program its board; a run under way holds the boards.
   if (frmRun && frmRun->Running && frmRun->State != TfrmRun::RunState::Starting) {
     LogAdd("The firmware cannot be upgraded while a run is active");
     return false;
   }
-  frmReprogramming->ShowUpgrade(board);
-  return frmReprogramming->Succeeded;
+  return parts_->OfferFirmwareUpgrade(board);
 }
 
 void TfrmMain::ShowHelp() {

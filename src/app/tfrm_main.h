@@ -43,6 +43,8 @@ class ProgramParts {
   virtual void SetUpIpc(TfrmMain& main) = 0;
   virtual void ShowAutoUpdate() = 0;
   virtual void ShowAutotests() = 0;
+  // The reprogramming prompt of a board connection (board 1 Tx, 0 Rx): true when programmed.
+  virtual bool OfferFirmwareUpgrade(int board) = 0;
 };
 std::unique_ptr<ProgramParts> MakeProgramParts();
 
