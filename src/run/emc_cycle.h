@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/emc_phase_records.h"
+#include "runconf/core/emc_phase.h"
 
 struct TRXREC;
 
