@@ -710,3 +710,29 @@ bool EMCCycle::CheckTSTLFFrame(const TRXREC& row) {
   TTSTLFPhase& p = tstlf_[static_cast<std::size_t>(std::clamp(CurrentPhase, 0, 3))];
   return CheckFrame(p, row, false, nullptr);
 }
+
+// ---- The Results list ----
+
+ResultLineLook ResultLineStyle(const std::string& text, bool selected) {
+  ResultLineLook look;
+  auto has = [&](const char* part) { return text.find(part) != std::string::npos; };
+  look.Bold = has("Cycle");
+  if (has("CALIBRATION")) {
+    look.Bold = true;
+  } else if (has("@")) {
+    look.Underline = true;
+  } else if (!selected) {
+    if (has("t: OK")) {
+      look.Colour = ResultLineLook::Green;
+    } else if (has(": Er")) {
+      look.Colour = ResultLineLook::Red;
+    } else if (has("Y: O")) {
+      look.Colour = ResultLineLook::Green;
+      look.Bold = true;
+    } else if (has("Y: E")) {
+      look.Colour = ResultLineLook::Red;
+      look.Bold = true;
+    }
+  }
+  return look;
+}

@@ -82,6 +82,15 @@ struct EMCCycleOptions {
 // Room of the five-digit length of the field record.
 inline constexpr std::size_t kMaxFieldRecord = 99999;
 
+// How the Results list draws one of its lines.
+struct ResultLineLook {
+  enum Tint { Plain, Green, Red };
+  bool Bold = false;
+  bool Underline = false;
+  Tint Colour = Plain;
+};
+ResultLineLook ResultLineStyle(const std::string& text, bool selected);
+
 // Trimmed, cut before the first ',' or ' ', with an "h" unless it ends with one.
 std::string FirstFilterID(const std::string& text);
 

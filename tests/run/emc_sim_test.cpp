@@ -1,0 +1,253 @@
+// EMC and TSTLF runs against the box simulator: telegrams of the Rx stream counted and checked in
+// timed phases, the Results list and its file, the summary.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/box_fixture.h"
+#include "common/log_lines.h"
+#include "frames/tfrm_rf_conf.h"
+#include "run/emc_cycle.h"
+#include "run/run_modes.h"
+#include "run/tfrm_run.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/list_text.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+using toolkit::FromQ;
+
+constexpr int k433 = 200;        // the receiver-type reading of RF 433.92MHz
+constexpr int kChipSamples = 5;  // 9600 bauds
+
+std::string Manchester(const std::string& bits) {
+  std::string chips;
+  for (char b : bits) chips += b == '1' ? "10" : "01";
+  return chips;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class EMCSimTest : public BoxProgramTest {
+ protected:
+  void SetUp() override {
+    BoxProgramTest::SetUp();
+    box_->Tx().SetChannelLevel(0, 0);
+    box_->Tx().SetChannelLevel(1, k433);
+    box_->Tx().SetChannelLevel(2, 0);
+    box_->Tx().SetChannelLevel(3, 0);
+  }
+  void TearDown() override {
+    if (frmRun && frmRun->Running) frmRun->StopRun();
+    BoxProgramTest::TearDown();
+  }
+  // One description, Tpms, with the pressure P (8 bits, 0.1 bar) on the 433.92 MHz receiver.
+  void Configure(bool tstlf) {
+    std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
+    std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
+    StartProgram("+REC0302");
+    toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
+                                                 "Preamble:AAAh\xAC"
+                                                 "Baudrate:9600\xAC"
+                                                 "Coding:0\xAC"
+                                                 "Fields:P;8;0;0.1;bar;Y;;;\xAC"});
+    frmRunConf->chk1->setChecked(true);
+    frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
+    frmRunConf->butAskFsk1->setText(QStringLiteral("FSK"));
+    toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
+    (tstlf ? frmRunConf->rdbLFTSTLF : frmRunConf->rdbLFEMC)->setChecked(true);
+    frmRunConf->rdbEMCCom->setChecked(false);
+    frmRunConf->rdbTSTLFCom->setChecked(false);
+    frmRunConf->chkRecalibration->setChecked(false);
+    frmRunConf->cboDisplayedDigits->setCurrentText(QStringLiteral("1"));  // P = 1.5
+    frmRun->PhaseClock = [this] { return now_; };
+  }
+  // Phase i (0..3) on its controls and in its record: no LF emission, 1 s then 0.5 s of silence.
+  void SetPhase(int i, const char* caption, int rfMode, int nbFrames = 1, bool enabled = true) {
+    QCheckBox* checks[] = {frmRunConf->chkLFPhase1, frmRunConf->chkLFPhase2,
+                           frmRunConf->chkLFPhase3, frmRunConf->chkLFPhase4};
+    checks[i]->setChecked(enabled);
+    TEMCPhase& p = frmRunConf->EMCPhases[static_cast<std::size_t>(i)];
+    p = TEMCPhase{};
+    p.Enabled = enabled;
+    p.Caption = caption;
+    p.LFFrameIndex = -1;
+    p.DurationS = 1;
+    p.SilenceTenths = 5;
+    p.RFMode = rfMode;
+    p.RFFrameName = "Tpms";
+    p.NbFrames = nbFrames;
+    // P within 0.1 of 1.0 until a calibration learns better; its value is sent.
+    p.FieldsText = "P;Tol.;1.0;0.1;Y";
+    p.FieldCount = 1;
+    p.FieldMode[0] = 3;
+    p.FieldExpected[0] = 1.0;
+    p.FieldTolerance[0] = 0.1;
+    p.FieldSent[0] = true;
+  }
+  // Pressure telegrams in tenths of a bar, each counted before the call returns.
+  void SendPressures(std::initializer_list<int> tenths) {
+    const int expected = frmRun->lstFull->count() + static_cast<int>(tenths.size());
+    for (int t : tenths) {
+      std::string bits;
+      for (int b = 7; b >= 0; --b) bits += (t >> b) & 1 ? '1' : '0';
+      box_->Rx().QueueTelegram(1, Manchester("101010101010" + bits), kChipSamples, 300);
+    }
+    ASSERT_TRUE(PumpUntil([expected] { return frmRun->lstFull->count() >= expected; }));
+  }
+  template <class Done>
+  bool PumpUntil(Done done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+  bool PumpToState(int state) {
+    return PumpUntil([state] { return frmRun->iStateLF == state || !frmRun->Running; }) &&
+           frmRun->iStateLF == state;
+  }
+  // The phase clock moves on past the phase's emission, then past its silence.
+  void EndPhase() {
+    const int state = frmRun->iStateLF;
+    now_ += 1000;
+    ASSERT_TRUE(PumpUntil([] { return frmRun->Cycle->EmissionOver || !frmRun->Running; }));
+    now_ += 500;
+    ASSERT_TRUE(PumpUntil([state] { return frmRun->iStateLF != state || !frmRun->Running; }));
+  }
+  std::vector<std::string> Results() const { return toolkit::ListItems(frmRun->lstEXTDatas); }
+
+  std::int64_t now_ = 5'000'000;
+};
+
+TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults) {
+  Configure(false);
+  frmRunConf->chkCalibration->setChecked(true);
+  SetPhase(0, "Quiet", 1);
+  SetPhase(1, "Nothing", 2);
+  SetPhase(2, "Wake", 3, 2);
+  SetPhase(3, "Unused", 1, 1, false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+
+  // Calibration: phase 3 learns P = 1.5 from the last valid telegram.
+  ASSERT_TRUE(PumpToState(11));
+  EndPhase();
+  ASSERT_TRUE(PumpToState(13));
+  EndPhase();
+  ASSERT_TRUE(PumpToState(15));
+  SendPressures({15, 15});
+  EndPhase();
+  EXPECT_DOUBLE_EQ(frmRunConf->EMCPhases[2].FieldExpected[0], 1.5);
+  EXPECT_EQ(frmRunConf->EMCPhases[2].NewValuesText, "1.5->P  ");
+
+  // The measure: 1.5 and 1.6 are within 0.1 of what calibration learnt; a telegram during the
+  // Absence phase fails it.
+  ASSERT_TRUE(PumpToState(21));
+  EndPhase();
+  ASSERT_TRUE(PumpToState(23));
+  SendPressures({30});
+  EndPhase();
+  ASSERT_TRUE(PumpToState(25));
+  SendPressures({15, 16});
+  EndPhase();
+  // Without RS232 control the next cycle follows at once, and waits in its first phase.
+  ASSERT_TRUE(PumpUntil([] { return frmRun->Cycle->CycleNumber == 2 && frmRun->iStateLF == 21; }));
+  frmRun->StopRun();
+
+  const std::vector<std::string> lines = Results();
+  const auto at = std::find(lines.begin(), lines.end(), "CALIBRATION END");
+  ASSERT_NE(at, lines.end());
+  const std::vector<std::string> measure(at + 2, lines.end() - 2);  // the next cycle's lines
+  ASSERT_EQ(measure.size(), 14u);
+  EXPECT_EQ(measure[0], "Cycle 1 : ");
+  EXPECT_EQ(measure[1].rfind("Measures Quiet @ ", 0), 0u);
+  EXPECT_EQ(measure[3].substr(measure[3].size() - 22), " [no frame to receive]");
+  EXPECT_EQ(measure[4], "  Received: 1");
+  EXPECT_EQ(measure[5], "  Result: Error (1 frame(s) received for 0 expected)");
+  EXPECT_EQ(measure[8], "  Received (Valid/Total): 2 / 2");
+  EXPECT_EQ(measure[9], "  Result: OK (2 valid frame(s) on 2 received for >=2 expected)");
+  EXPECT_EQ(measure[11], "CYCLE 1 SUMMARY: ERROR Nothing: (1 frame(s) received for 0 expected) ");
+  EXPECT_EQ(frmRunConf->EMCPhases[1].ErrorCount, 1);
+  EXPECT_EQ(FromQ(frmRun->lblErreurPh2->text()), "1");
+
+  // The results file holds the list as it was after the summary.
+  const std::string file = FileText(frmRun->ResultsBase + "_Results.txt");
+  std::string expected;
+  for (auto l = lines.begin(); l != lines.end() - 2; ++l) expected += *l + "\r\n";
+  EXPECT_EQ(file, expected);
+  // The cycle's event rows went through the row writer.
+  const std::string full = FileText(frmRun->ResultsBase + "_Full#000001.xml");
+  EXPECT_NE(full.find("Channel=\"Plugin\" Desc=\"EMC\" Action=\"CALIBRATION END\" "),
+            std::string::npos);
+  EXPECT_NE(full.find("Desc=\"EMC\" Cycle=\"1\" Result=\"TRIG:1 ERROR Nothing: (1 frame(s) "
+                      "received for 0 expected) \" "),
+            std::string::npos);
+}
+
+TEST_F(EMCSimTest, TSTLFCountsTheValidTelegramsOfItsMeasure) {
+  Configure(true);
+  TTSTLFPhase& p = frmRunConf->TSTLFPhases[0];
+  p = TTSTLFPhase{};
+  p.LFFrameIndex = -1;
+  p.DurationS = 1;
+  p.SilenceTenths = 5;
+  p.RFFrameName = "Tpms";
+  p.FieldsText = "P;Tol.;1.5;0.1;Y";
+  p.FieldCount = 1;
+  p.FieldMode[0] = 3;
+  p.FieldExpected[0] = 1.5;
+  p.FieldTolerance[0] = 0.1;
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  ASSERT_TRUE(PumpToState(lf::kTSTLFMeasureTick));
+  SendPressures({15, 16, 30, 15});
+  EndPhase();
+  ASSERT_TRUE(PumpUntil(
+      [] { return frmRun->Cycle->CycleNumber == 2 && frmRun->iStateLF == lf::kTSTLFMeasureTick; }));
+  EXPECT_EQ(frmRun->Cycle->SummaryLine, "TRIG:0  (3 valid frame(s) on 4 received)\r");
+  EXPECT_EQ(FromQ(frmRun->lblTSTLFCycle->text()), "2");
+  frmRun->StopRun();
+  EXPECT_EQ(FileText(frmRun->ResultsBase + "_Results.txt"),
+            "Cycle 1 : \r\n  Received (Valid/Total): 3 / 4\r\n  Result: 3 valid frame(s) on 4 "
+            "received\r\n \r\n");
+}
+
+TEST_F(EMCSimTest, ARecalibrationPeriodThatIsNotANumberStopsTheStart) {
+  Configure(false);
+  SetPhase(0, "Quiet", 1);
+  frmRunConf->chkRecalibration->setChecked(true);
+  frmRunConf->txtRecalibration->setText(QStringLiteral("4h"));
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  EXPECT_FALSE(frmRun->Running);
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back(),
+            "Run not started: the recalibration period '4h' is not a whole number of seconds");
+  frmRunConf->txtRecalibration->setText(QStringLiteral("2400"));
+  frmRun->cboEMCInterFrame->setCurrentText(QStringLiteral("ten"));
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  EXPECT_EQ(LogLines().back(),
+            "Run not started: the pause interframe 'ten' is not a whole number of ms");
+  frmRun->cboEMCInterFrame->setCurrentText(QStringLiteral("10"));
+  EXPECT_EQ(frmRun->StartRun(), 0) << LogLines().back();
+}
+
+}  // namespace
