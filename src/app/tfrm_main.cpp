@@ -354,6 +354,7 @@ void TfrmMain::CreateWindows() {
   frmHardware->CurrentLFMode = [this] { return CurrentLFMode(); };
   frmHardware->OnExternalLabelChange = [this] { CopyExternalReceiverLabel(); };
   frmRunConf->CopiedIDs = [this] { return CopiedIDs; };
+  frmRunConf->ConfigurationFileName = [this] { return ConfigurationName; };
   frmRunConf->ReceivedIDs = [](int count) {
     return frmRun ? frmRun->IDListText(count) : std::string();
   };

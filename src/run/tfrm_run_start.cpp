@@ -211,6 +211,8 @@ int TfrmRun::StartRun() {
         break;
       case LFMode::EMC:
       case LFMode::TSTLF:
+        // The phases are prepared and the controller port opened before the LF timer runs.
+        if (!frmRunConf->StartControllerRun(static_cast<int>(RunMode))) throw StartFailure("");
         RunStartTime = SteadyMs();
         if (std::string why = StartTestCycle(); !why.empty()) throw StartFailure(why);
         break;
@@ -430,6 +432,7 @@ void TfrmRun::StopRun() {
       butReExecStop->setEnabled(false);
       break;
     default:
+      frmRunConf->StopControllerRun(static_cast<int>(RunMode));
       break;
   }
   State = RunState::Idle;

@@ -113,12 +113,18 @@ class TfrmRunConf : public toolkit::TForm {
   void CloseControllerPort();
   // True when a complete, non-empty line was taken into ControllerLastReply.
   bool ReadControllerLine();
-  // The current configuration file, line by line, each ended by CR; nothing when closed.
-  void SendConfigurationFile();
+  // The current configuration file, line by line, each ended by CR; nothing when closed. True
+  // (after a log line, nothing sent) when the file cannot be read.
+  bool SendConfigurationFile();
   void SendInitOk();
   // True when RS232 control is used and no "RFOFF:OK" / "RFON:OK" came back.
   bool RequestRFOff();
   bool RequestRFOn();
+  // The run start in EMC (4) or TSTLF (5) mode: the phases prepared, then the controller port
+  // opened when the mode's "Use RS232 Control" is checked. False when the start must stop (the
+  // reason logged or shown). The run stop closes the port again.
+  bool StartControllerRun(int mode);
+  void StopControllerRun(int mode);
 
   // The first count IDs the run window received, joined by ", "; empty without the run window.
   std::string ReceivedIDList(int count) const;
@@ -152,6 +158,8 @@ class TfrmRunConf : public toolkit::TForm {
   // An RF request polls the port RFPollCount times, RFPollMs apart (about 20 s in all).
   int RFPollCount = 2000;
   int RFPollMs = 10;
+  // The current configuration file's path; installed by the main window.
+  std::function<std::string()> ConfigurationFileName;
 
   QTabWidget* PageControl;
   QWidget* tabLFParameters;
@@ -392,6 +400,13 @@ class TfrmRunConf : public toolkit::TForm {
   };
   std::array<Channel, 4> channels_{};
   std::array<Phase, 4> phases_{};
+  // Inside a controller line that overflowed: dropped up to its CR.
+  bool controllerDiscarding_ = false;
+  // Counts the openings and closings, so that a waiting request sees its port go.
+  unsigned controllerGeneration_ = 0;
+  bool RequestRF(const char* request, const char* answer);
+  bool ControllerTest(QComboBox* baud, QLineEdit* port);
+  void EditRFSide(int phase);
   // Every radio group of the window; exclusive except while a configuration is set.
   std::vector<QButtonGroup*> groups_;
 };

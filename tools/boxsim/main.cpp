@@ -2,18 +2,21 @@
 // the port folder to put in TELLAVIX_PORTS; the rest goes to standard error.
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "boxsim.h"
+#include "controller.h"
 #include "receivers.h"
 
 namespace {
@@ -37,6 +40,11 @@ constexpr const char* kUsage =
     "  --frame-period MS the Tx board emits a frame every MS ms, whatever its bytes say\n"
     "  --ignore-stops N  the Tx board lets the first N stops (00) of each emission go by\n"
     "  --fe-before-fc    the Tx board answers a frame command FE FC instead of FC\n"
+    "  --controller N    the EMC / TSTLF test controller on COM N\n"
+    "  --controller-send MS:TEXT\n"
+    "                    the controller sends TEXT MS ms after its previous send (repeatable;\n"
+    "                    \\r, \\n and \\\\ are CR, LF and a backslash), e.g. \"500:INIT\\r\"\n"
+    "  --controller-silent  the controller leaves RFOFF and RFON unanswered\n"
     "  --trace           print the bytes each board receives and the Tx board's emissions\n";
 
 int ToInt(std::string_view text) {
@@ -70,6 +78,9 @@ struct Settings {
   int ignoredStops = 0;
   bool feBeforeFc = false;
   bool trace = false;
+  int controllerCom = 0;  // 0: no controller
+  std::vector<boxsim::ControllerStep> controllerSteps;
+  bool controllerSilent = false;
 };
 
 Settings Parse(int argc, char** argv) {
@@ -82,6 +93,10 @@ Settings Parse(int argc, char** argv) {
     }
     if (flag == "--fe-before-fc") {
       s.feBeforeFc = true;
+      continue;
+    }
+    if (flag == "--controller-silent") {
+      s.controllerSilent = true;
       continue;
     }
     if (flag == "--help" || flag == "-h") {
@@ -115,6 +130,10 @@ Settings Parse(int argc, char** argv) {
       s.framePeriodMs = ToInt(value);
     } else if (flag == "--ignore-stops") {
       s.ignoredStops = ToInt(value);
+    } else if (flag == "--controller") {
+      s.controllerCom = ToInt(value);
+    } else if (flag == "--controller-send") {
+      s.controllerSteps.push_back(boxsim::ParseControllerStep(value));
     } else if (flag == "--silent" || flag == "--busy") {
       if (value != "tx" && value != "rx")
         throw std::invalid_argument("tx or rx after " + std::string(flag));
@@ -150,6 +169,12 @@ void TraceEmissions(const boxsim::Board& tx, std::size_t& shown) {
                    e.levelCode, e.count, e.interframe, e.chipUs, e.chips.c_str());
     }
   }
+}
+
+void TraceController(const boxsim::TestController& controller, std::size_t& shown) {
+  const auto lines = controller.Received();
+  for (; shown < lines.size(); ++shown)
+    std::fprintf(stderr, "Controller <- %s\n", lines[shown].text.c_str());
 }
 
 }  // namespace
@@ -189,15 +214,29 @@ int main(int argc, char** argv) {
     box.Tx().SetIgnoredStops(settings.ignoredStops);
     box.Tx().SetFeBeforeFc(settings.feBeforeFc);
 
+    std::unique_ptr<boxsim::TestController> controller;
+    if (settings.controllerCom != 0) {
+      const auto& o = settings.options;
+      if (settings.controllerCom == o.txCom || settings.controllerCom == o.rxCom ||
+          std::find(o.deadComs.begin(), o.deadComs.end(), settings.controllerCom) !=
+              o.deadComs.end())
+        throw std::invalid_argument("boxsim: every port needs its own COM number");
+      controller =
+          std::make_unique<boxsim::TestController>(box.PortFolder(), settings.controllerCom);
+      controller->SetAnswerRF(!settings.controllerSilent);
+      for (const auto& step : settings.controllerSteps) controller->Send(step.bytes, step.delay);
+    }
+
     std::printf("%s\n", box.PortFolder().c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "boxsim: Tx on COM%d (%s), Rx on COM%d (%s)", box.Tx().ComNumber(),
                  box.Tx().DevicePath().c_str(), box.Rx().ComNumber(),
                  box.Rx().DevicePath().c_str());
     for (const int com : settings.options.deadComs) std::fprintf(stderr, ", COM%d dead", com);
+    if (controller) std::fprintf(stderr, ", controller on COM%d", controller->ComNumber());
     std::fprintf(stderr, "\n");
 
-    std::size_t txShown = 0, rxShown = 0, emissionsShown = 0;
+    std::size_t txShown = 0, rxShown = 0, emissionsShown = 0, controllerShown = 0;
     const timespec tick{0, 100'000'000};
     while (true) {
       const int signal = settings.trace ? sigtimedwait(&stopSignals, nullptr, &tick)
@@ -207,6 +246,7 @@ int main(int argc, char** argv) {
         Trace("Tx", box.Tx(), txShown);
         Trace("Rx", box.Rx(), rxShown);
         TraceEmissions(box.Tx(), emissionsShown);
+        if (controller) TraceController(*controller, controllerShown);
       }
     }
   } catch (const std::exception& e) {

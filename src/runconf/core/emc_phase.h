@@ -9,6 +9,8 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // A description has up to 50 fields; the checksum element comes after them.
 inline constexpr int kMaxRFFields = 50;
@@ -68,3 +70,35 @@ struct TTSTLFPhase {
   int ResultCode = 0;
   std::string ResultText;
 };
+
+// The texts of one phase's controls, as the run start reads them.
+struct TPhaseControls {
+  bool enabled = false;    // chkLFPhase
+  std::string lfFrame;     // cboLFPhase
+  std::string duration;    // txtDurationPhase, seconds
+  std::string interframe;  // txtInterframePhase, ms
+  std::string silence;     // txtSilentPhase, seconds
+  std::string caption;     // txtPhase
+  int rfMode = 0;          // TRFMode of the checked radio
+};
+
+// The elements a description offers before any is edited: each field's name and ';' followed
+// by "None;;;", then "CKSGood;None;;" when its checksum check is on. fieldsItem is the
+// description's item key Fields.
+std::vector<std::string> DefaultFieldElements(std::string_view fieldsItem, bool checksumOn);
+// The columns of one element, split at ';' (a final ';' gives no empty column).
+std::vector<std::string> ElementColumns(std::string_view element);
+// The element with its mode, values, tolerance and sent columns replaced; all five columns.
+std::string EditedElement(std::string_view element, std::string_view mode, std::string_view values,
+                          std::string_view tolerance, std::string_view sent);
+
+// Preparation at run start. Each returns false with fault set to one log line when a value
+// does not convert or the expectations do not fit; what was prepared before it stays.
+// phase is 1..4; frameNames are the LF frames in list order.
+bool PrepareEMCPhaseLF(TEMCPhase& record, int phase, const TPhaseControls& controls,
+                       const std::vector<std::string>& frameNames, std::string& fault);
+bool PrepareTSTLFLF(TTSTLFPhase& record, const TPhaseControls& controls,
+                    const std::vector<std::string>& frameNames, std::string& fault);
+// FieldCount and the per-field arrays from FieldsText; who names the record in the fault.
+bool PrepareFieldExpectations(TEMCPhase& record, const std::string& who, std::string& fault);
+bool PrepareFieldExpectations(TTSTLFPhase& record, const std::string& who, std::string& fault);
