@@ -22,6 +22,7 @@
 #include "run/emc_cycle.h"
 #include "run/run_modes.h"
 #include "run/tfrm_run.h"
+#include "runconf/run_conf_widgets.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/list_text.h"
@@ -81,28 +82,34 @@ class EMCSimTest : public BoxProgramTest {
     frmRunConf->cboDisplayedDigits->setCurrentText(QStringLiteral("1"));  // P = 1.5
     frmRun->PhaseClock = [this] { return now_; };
   }
-  // Phase i (0..3) on its controls and in its record: no LF emission, 1 s then 0.5 s of silence.
+  // Phase i (0..3) on its controls, and its RF side in its record: no LF emission, 1 s then
+  // 0.5 s of silence, P within 0.1 of 1.0 until a calibration learns better, its value sent.
   void SetPhase(int i, const char* caption, int rfMode, int nbFrames = 1, bool enabled = true) {
-    QCheckBox* checks[] = {frmRunConf->chkLFPhase1, frmRunConf->chkLFPhase2,
-                           frmRunConf->chkLFPhase3, frmRunConf->chkLFPhase4};
+    TfrmRunConf* r = frmRunConf;
+    QCheckBox* checks[] = {r->chkLFPhase1, r->chkLFPhase2, r->chkLFPhase3, r->chkLFPhase4};
+    QLineEdit* captions[] = {r->txtPhase1, r->txtPhase2, r->txtPhase3, r->txtPhase4};
+    QComboBox* frames[] = {r->cboLFPhase1, r->cboLFPhase2, r->cboLFPhase3, r->cboLFPhase4};
+    QLineEdit* durations[] = {r->txtDurationPhase1, r->txtDurationPhase2, r->txtDurationPhase3,
+                              r->txtDurationPhase4};
+    QLineEdit* silences[] = {r->txtSilentPhase1, r->txtSilentPhase2, r->txtSilentPhase3,
+                             r->txtSilentPhase4};
+    QLineEdit* interframes[] = {r->txtInterframePhase1, r->txtInterframePhase2,
+                                r->txtInterframePhase3, r->txtInterframePhase4};
+    QRadioButton* radios[4][3] = {{r->rdbPhase1_X, r->rdbPhase1_N, r->rdbPhase1_Y},
+                                  {r->rdbPhase2_X, r->rdbPhase2_N, r->rdbPhase2_Y},
+                                  {r->rdbPhase3_X, r->rdbPhase3_N, r->rdbPhase3_Y},
+                                  {r->rdbPhase4_X, r->rdbPhase4_N, r->rdbPhase4_Y}};
     checks[i]->setChecked(enabled);
-    TEMCPhase& p = frmRunConf->EMCPhases[static_cast<std::size_t>(i)];
-    p = TEMCPhase{};
-    p.Enabled = enabled;
-    p.Caption = caption;
-    p.LFFrameIndex = -1;
-    p.DurationS = 1;
-    p.SilenceTenths = 5;
-    p.RFMode = rfMode;
+    captions[i]->setText(QString::fromLatin1(caption));
+    frames[i]->setCurrentText(QStringLiteral("(No emission)"));
+    durations[i]->setText(QStringLiteral("1"));
+    silences[i]->setText(QStringLiteral("0.5"));
+    interframes[i]->setText(QStringLiteral("10"));
+    radios[i][rfMode - 1]->setChecked(true);
+    TEMCPhase& p = r->EMCPhases[static_cast<std::size_t>(i)];
     p.RFFrameName = "Tpms";
     p.NbFrames = nbFrames;
-    // P within 0.1 of 1.0 until a calibration learns better; its value is sent.
     p.FieldsText = "P;Tol.;1.0;0.1;Y";
-    p.FieldCount = 1;
-    p.FieldMode[0] = 3;
-    p.FieldExpected[0] = 1.0;
-    p.FieldTolerance[0] = 0.1;
-    p.FieldSent[0] = true;
   }
   // Pressure telegrams in tenths of a bar, each counted before the call returns.
   void SendPressures(std::initializer_list<int> tenths) {
@@ -206,17 +213,12 @@ TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults)
 
 TEST_F(EMCSimTest, TSTLFCountsTheValidTelegramsOfItsMeasure) {
   Configure(true);
-  TTSTLFPhase& p = frmRunConf->TSTLFPhases[0];
-  p = TTSTLFPhase{};
-  p.LFFrameIndex = -1;
-  p.DurationS = 1;
-  p.SilenceTenths = 5;
-  p.RFFrameName = "Tpms";
-  p.FieldsText = "P;Tol.;1.5;0.1;Y";
-  p.FieldCount = 1;
-  p.FieldMode[0] = 3;
-  p.FieldExpected[0] = 1.5;
-  p.FieldTolerance[0] = 0.1;
+  frmRunConf->cboTSTLF->setCurrentText(QStringLiteral("(No emission)"));
+  frmRunConf->txtDurationTSTLF->setText(QStringLiteral("1"));
+  frmRunConf->txtSilentTSTLF->setText(QStringLiteral("0.5"));
+  frmRunConf->txtInterframeTSTLF->setText(QStringLiteral("10"));
+  frmRunConf->TSTLFPhases[0].RFFrameName = "Tpms";
+  frmRunConf->TSTLFPhases[0].FieldsText = "P;Tol.;1.5;0.1;Y";
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
   ASSERT_TRUE(PumpToState(lf::kTSTLFMeasureTick));
   SendPressures({15, 16, 30, 15});
