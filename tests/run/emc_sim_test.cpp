@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
@@ -18,6 +19,7 @@
 
 #include "common/box_fixture.h"
 #include "common/log_lines.h"
+#include "controller.h"
 #include "frames/tfrm_rf_conf.h"
 #include "run/emc_cycle.h"
 #include "run/run_modes.h"
@@ -84,7 +86,8 @@ class EMCSimTest : public BoxProgramTest {
   }
   // Phase i (0..3) on its controls, and its RF side in its record: no LF emission, 1 s then
   // 0.5 s of silence, P within 0.1 of 1.0 until a calibration learns better, its value sent.
-  void SetPhase(int i, const char* caption, int rfMode, int nbFrames = 1, bool enabled = true) {
+  void SetPhase(int i, const char* caption, int rfMode, int nbFrames = 1, bool enabled = true,
+                const char* fields = "P;Tol.;1.0;0.1;Y") {
     TfrmRunConf* r = frmRunConf;
     QCheckBox* checks[] = {r->chkLFPhase1, r->chkLFPhase2, r->chkLFPhase3, r->chkLFPhase4};
     QLineEdit* captions[] = {r->txtPhase1, r->txtPhase2, r->txtPhase3, r->txtPhase4};
@@ -109,7 +112,7 @@ class EMCSimTest : public BoxProgramTest {
     TEMCPhase& p = r->EMCPhases[static_cast<std::size_t>(i)];
     p.RFFrameName = "Tpms";
     p.NbFrames = nbFrames;
-    p.FieldsText = "P;Tol.;1.0;0.1;Y";
+    p.FieldsText = fields;
   }
   // Pressure telegrams in tenths of a bar, each counted before the call returns.
   void SendPressures(std::initializer_list<int> tenths) {
@@ -250,6 +253,150 @@ TEST_F(EMCSimTest, ARecalibrationPeriodThatIsNotANumberStopsTheStart) {
             "Run not started: the pause interframe 'ten' is not a whole number of ms");
   frmRun->cboEMCInterFrame->setCurrentText(QStringLiteral("10"));
   EXPECT_EQ(frmRun->StartRun(), 0) << LogLines().back();
+}
+
+// The same runs driven by the simulated test controller on a third port.
+class EMCControllerTest : public EMCSimTest {
+ protected:
+  static constexpr int kCom = 40;
+  void SetUp() override {
+    EMCSimTest::SetUp();
+    controller_ = std::make_unique<boxsim::TestController>(box_->PortFolder(), kCom);
+  }
+  void TearDown() override {
+    EMCSimTest::TearDown();
+    controller_.reset();
+  }
+  void UseController(bool tstlf) {
+    Configure(tstlf);
+    (tstlf ? frmRunConf->rdbTSTLFCom : frmRunConf->rdbEMCCom)->setChecked(true);
+    (tstlf ? frmRunConf->txtTSTLFPort : frmRunConf->txtEMCPort)->setText(QString::number(kCom));
+    (tstlf ? frmRunConf->chkTSTLFOutFields : frmRunConf->chkEMCOutFields)->setChecked(true);
+    frmRunConf->chkCalibration->setChecked(false);
+    frmRunConf->RFPollCount = 100;  // a silent controller is given up after about a second
+  }
+  std::vector<std::string> Received() const {
+    std::vector<std::string> out;
+    for (const auto& l : controller_->Received()) out.push_back(l.text);
+    return out;
+  }
+  // Pumps the program until the controller has received n lines.
+  bool WaitLines(std::size_t n) {
+    return PumpUntil([&] { return controller_->Received().size() >= n; });
+  }
+
+  std::unique_ptr<boxsim::TestController> controller_;
+};
+
+TEST_F(EMCControllerTest, ATriggeredCycleAnswersItsVerdictAndTheSentFieldValues) {
+  UseController(false);
+  SetPhase(0, "Wake", 3, 2, true, "P;Tol.;1.55;0.1;Y");
+  SetPhase(1, "Check", 3, 1);
+  SetPhase(2, "Off", 1, 1, false);
+  SetPhase(3, "Off", 1, 1, false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+
+  controller_->SendLine("INIT");
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto r = Received();
+    return !r.empty() && r.back() == "INIT:OK";
+  }));
+  const std::size_t configurationLines = Received().size() - 1;
+  EXPECT_GT(configurationLines, 0u);  // the configuration file went first, line by line
+  controller_->ClearReceived();
+
+  controller_->SendLine("NOT A TRIGGER");
+  controller_->SendLine("TRIG_100_48V/m_vertical_AM");
+  ASSERT_TRUE(PumpToState(21));
+  SendPressures({15, 16});
+  EndPhase();
+  ASSERT_TRUE(PumpToState(23));
+  SendPressures({30});  // outside 1.0 +/- 0.1
+  EndPhase();
+  ASSERT_TRUE(WaitLines(2));
+  EXPECT_EQ(Received(),
+            (std::vector<std::string>{
+                "#;00016;@;P=1.5;@;P=1.6;",
+                "TRIG:1 ERROR Check: (0 valid frame(s) on 1 received for >=1 expected) , "
+                "Field(s):  P"}));
+  EXPECT_EQ(controller_->Received()[0].text.size(), 24u);  // the LF after the record was dropped
+  const std::vector<std::string> lines = Results();
+  EXPECT_EQ(lines.front(), "Cycle 1 : TRIG_100_48V/m_vertical_AM");
+  EXPECT_EQ(FileText(frmRun->ResultsBase + "_Results.txt").substr(0, 38),
+            "Cycle 1 : TRIG_100_48V/m_vertical_AM\r\n");
+
+  // A second cycle that passes.
+  controller_->ClearReceived();
+  controller_->SendLine("TRIG_2");
+  ASSERT_TRUE(PumpToState(21));
+  SendPressures({15, 15});
+  EndPhase();
+  ASSERT_TRUE(PumpToState(23));
+  SendPressures({10});
+  EndPhase();
+  ASSERT_TRUE(WaitLines(2));
+  EXPECT_EQ(Received(),
+            (std::vector<std::string>{"#;00024;@;P=1.5;@;P=1.5;@;P=1.0;", "TRIG:0 OK "}));
+
+  // A STOP line ends the run.
+  controller_->SendLine("STOP");
+  ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+  EXPECT_EQ(frmRunConf->ControllerPort, nullptr);
+}
+
+TEST_F(EMCControllerTest, ARecalibrationIsFramedByRFOffAndRFOnAndAnUnansweredOneEndsTheRun) {
+  UseController(false);
+  SetPhase(0, "Wake", 1);
+  for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  controller_->SendLine("INIT");
+  controller_->SendLine("TRIG_A");
+  ASSERT_TRUE(PumpToState(21));
+  controller_->ClearReceived();
+  ASSERT_TRUE(frmRun->butRecalibDirect->isEnabled());
+  frmRun->butRecalibDirect->click();
+  ASSERT_TRUE(PumpToState(41));
+  EXPECT_EQ(Received(), std::vector<std::string>{"RFOFF"});
+  EXPECT_EQ(FromQ(frmRun->lblRFOFF_Status->text()), "OK, RF OFF");
+  EndPhase();
+  // The measure starts again at its first phase, without a trigger.
+  ASSERT_TRUE(PumpToState(21));
+  EXPECT_EQ(Received(), (std::vector<std::string>{"RFOFF", "RFON"}));
+  EXPECT_TRUE(frmRun->Cycle->RecalibratedInCycle);
+  const std::vector<std::string> lines = Results();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "RECALIBRATION END"), lines.end());
+
+  controller_->SetAnswerRF(false);
+  frmRun->butRecalibDirect->click();
+  ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+  EXPECT_EQ(prompts_.MessageTexts(),
+            std::vector<std::string>{"Error :\nno response from controller for RFOFF request"});
+  EXPECT_EQ(Results().back(), "RECALIBRATION ERROR");
+  EXPECT_EQ(FromQ(frmRun->lblRFOFF_Status->text()), "ERROR, no response from controller");
+}
+
+TEST_F(EMCControllerTest, TSTLFAnswersItsCountsToTheTrigger) {
+  UseController(true);
+  frmRunConf->cboTSTLF->setCurrentText(QStringLiteral("(No emission)"));
+  frmRunConf->txtDurationTSTLF->setText(QStringLiteral("1"));
+  frmRunConf->txtSilentTSTLF->setText(QStringLiteral("0.5"));
+  frmRunConf->txtInterframeTSTLF->setText(QStringLiteral("10"));
+  frmRunConf->TSTLFPhases[0].RFFrameName = "Tpms";
+  frmRunConf->TSTLFPhases[0].FieldsText = "P;Tol.;1.5;0.1;N";
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  controller_->SendLine("INIT");
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto r = Received();
+    return !r.empty() && r.back() == "INIT:OK";
+  }));
+  controller_->ClearReceived();
+  controller_->SendLine("TRIG_T");
+  ASSERT_TRUE(PumpToState(lf::kTSTLFMeasureTick));
+  SendPressures({15, 16, 30, 15});
+  EndPhase();
+  ASSERT_TRUE(WaitLines(2));
+  EXPECT_EQ(Received(), (std::vector<std::string>{"#;00006;@;@;@;",
+                                                  "TRIG:0  (3 valid frame(s) on 4 received)"}));
 }
 
 }  // namespace
