@@ -196,6 +196,7 @@ class TfrmRun : public toolkit::TForm {
   // The EMC and TSTLF test cycles. The run start's part: the empty text, or why the run cannot
   // start.
   std::string StartTestCycle();
+  EMCCycle& TestCycle();
   void EMCTick();
   void AddResultLine(const std::string& text);
   // The Results list to ResultsFileName, replacing it; nothing without a results folder.

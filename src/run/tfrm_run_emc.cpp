@@ -258,6 +258,16 @@ void TfrmRun::BuildEMCPanels() {
 
 // ---- Run start ----
 
+// The phase records belong to the run configuration window, which is made after this one.
+EMCCycle& TfrmRun::TestCycle() {
+  if (!Cycle) {
+    CycleHost = std::make_unique<EMCHost>(*this);
+    Cycle = std::make_unique<EMCCycle>(*CycleHost, iStateLF, frmRunConf->EMCPhases,
+                                       frmRunConf->TSTLFPhases);
+  }
+  return *Cycle;
+}
+
 std::string TfrmRun::StartTestCycle() {
   const bool tstlf = RunMode == LFMode::TSTLF;
   EMCCycleOptions o;
@@ -281,12 +291,7 @@ std::string TfrmRun::StartTestCycle() {
       !toolkit::ParseInteger(toolkit::TrimBlanks(interframe)))
     return "the pause interframe '" + interframe + "' is not a whole number of ms";
 
-  // The phase records belong to the run configuration window, which is made after this one.
-  if (!Cycle) {
-    CycleHost = std::make_unique<EMCHost>(*this);
-    Cycle = std::make_unique<EMCCycle>(*CycleHost, iStateLF, frmRunConf->EMCPhases,
-                                       frmRunConf->TSTLFPhases);
-  }
+  TestCycle();
   CycleGeneration = RunGeneration;
   Cycle->StartRun(tstlf, o);
   ResultsFileName = ResultsBase.empty() ? std::string() : ResultsBase + "_Results.txt";
@@ -384,21 +389,21 @@ void TfrmRun::SendToController(const std::string& text) {
 }
 
 void TfrmRun::SendSummaryLine() {
-  if (Cycle) Cycle->SendSummaryLine();
+  TestCycle().SendSummaryLine();
 }
 
 // ---- Operator controls ----
 
 void TfrmRun::butEMCPauseClick() {
-  if (Cycle) Cycle->PauseClick();
+  TestCycle().PauseClick();
 }
 
 void TfrmRun::butResCycleClick() {
-  if (Cycle) Cycle->RestartClick();
+  TestCycle().RestartClick();
 }
 
 void TfrmRun::butRecalClick() {
-  if (Cycle) Cycle->RecalibrateClick();
+  TestCycle().RecalibrateClick();
 }
 
 void TfrmRun::cboEMCManualFramesChange() {
@@ -409,7 +414,6 @@ void TfrmRun::cboEMCManualFramesChange() {
 }
 
 void TfrmRun::butEMCSendClick() {
-  if (!Cycle) return;
   const std::string frame = FromQ(cboEMCManualFrames->currentText());
   const std::string interframe(toolkit::TrimBlanks(FromQ(cboEMCInterFrame->currentText())));
   const TLFEMI* entry = LFFrameEntryAt(cboEMCManualFrames->currentIndex());
@@ -419,17 +423,17 @@ void TfrmRun::butEMCSendClick() {
       LogAdd("The pause interframe '" + interframe + "' is not a whole number of ms: not sent");
       return;
     }
-    Cycle->SendRequest = true;
+    TestCycle().SendRequest = true;
     return;
   }
-  if (frame.empty() || !Cycle) return;
+  if (frame.empty()) return;
   if (interframe.empty()) cboEMCInterFrame->setCurrentText(QStringLiteral("10"));
   txtDuration->setText(QStringLiteral("7200000"));
-  Cycle->SendRequest = true;
+  TestCycle().SendRequest = true;
 }
 
 void TfrmRun::butEMCSendStopClick() {
-  if (Cycle) Cycle->StopSendRequest = true;
+  TestCycle().StopSendRequest = true;
 }
 
 bool TfrmRun::RFRequest(bool off) {

@@ -14,6 +14,8 @@
 #include <fstream>
 
 #include "common/program_fixture.h"
+#include "frames/core/item_string.h"
+#include "frames/core/lf_analysis.h"
 #include "frames/tfrm_lf_conf.h"
 #include "run/emc_cycle.h"
 #include "run/tfrm_run.h"
@@ -153,6 +155,56 @@ TEST_F(EMCWindowTest, TheEmulationButtonsPlayTheControllersLines) {
   frmRun->txtDtlg->setText(QStringLiteral("1.5 , 2"));
   frmRun->butDtlg->click();
   EXPECT_EQ(frmRun->DtlgTestInput, "1.5 , 2");
+}
+
+std::string LFFrame(const std::string& name, const char* data) {
+  std::string item;
+  item = SetItemField(item, "Name", name);
+  item = SetItemField(item, "Freq", "125.0");
+  item = SetItemField(item, "Content", "A5h");
+  item = SetItemField(item, "Baudrate", "3906");
+  item = SetItemField(item, "Coding", "0");
+  item = SetItemField(item, "Data", data);
+  return item;
+}
+
+TEST_F(EMCWindowTest, ThePausePanelSendsADataFrameWithItsInterframeAndACarrierForLong) {
+  std::vector<std::string> log;
+  ASSERT_TRUE(frmLFConf->LFFrameTable.LFConfig({LFFrame("Wake", "1"), LFFrame("CW", "0")},
+                                               DefaultLFChoices(), log));
+  frmRun->cboEMCManualFrames->addItems({QStringLiteral("Wake"), QStringLiteral("CW")});
+  EMCCycle& cycle = frmRun->TestCycle();
+  frmRun->panEMCPause->show();
+
+  frmRun->cboEMCManualFrames->setCurrentIndex(0);
+  EXPECT_TRUE(frmRun->cboEMCInterFrame->isVisibleTo(frmRun->panEMCPause));
+  frmRun->cboEMCInterFrame->setCurrentText(QString());
+  frmRun->butEMCSend->click();
+  EXPECT_FALSE(cycle.SendRequest);  // a data frame needs its interframe
+  frmRun->cboEMCInterFrame->setCurrentText(QStringLiteral("12"));
+  frmRun->butEMCSend->click();
+  EXPECT_TRUE(cycle.SendRequest);
+
+  cycle.SendRequest = false;
+  frmRun->cboEMCManualFrames->setCurrentIndex(1);
+  EXPECT_FALSE(frmRun->cboEMCInterFrame->isVisibleTo(frmRun->panEMCPause));
+  frmRun->cboEMCInterFrame->setCurrentText(QString());
+  frmRun->butEMCSend->click();
+  EXPECT_TRUE(cycle.SendRequest);
+  EXPECT_EQ(FromQ(frmRun->cboEMCInterFrame->currentText()), "10");
+  EXPECT_EQ(FromQ(frmRun->txtDuration->text()), "7200000");
+  frmRun->butEMCSendStop->click();
+  EXPECT_TRUE(cycle.StopSendRequest);
+
+  // "Enter" asks for the pause and drops pending sends; "Restart" clears all three.
+  frmRun->butEMCPause->setEnabled(true);
+  frmRun->butEMCPause->click();
+  EXPECT_TRUE(cycle.PauseRequest);
+  EXPECT_FALSE(cycle.SendRequest);
+  EXPECT_FALSE(cycle.StopSendRequest);
+  cycle.SendRequest = true;
+  frmRun->butResCycle->click();
+  EXPECT_FALSE(cycle.PauseRequest || cycle.SendRequest || cycle.StopSendRequest);
 }
 
 }  // namespace
