@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <system_error>
@@ -22,6 +23,8 @@ namespace {
 
 // While no program holds the port the master cannot be polled (it reports the hang-up at once).
 constexpr int kIdlePollMs = 10;
+// Sends wait this long after the program opened the port.
+constexpr std::chrono::milliseconds kSettle{50};
 
 void WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -216,6 +219,7 @@ void TestController::Serve() {
       if (p.revents & POLLHUP) std::this_thread::sleep_for(std::chrono::milliseconds(kIdlePollMs));
       continue;
     }
+    if (!lineUp_) upAt_ = Clock::now();
     lineUp_ = true;
 
     std::string out;
@@ -223,7 +227,8 @@ void TestController::Serve() {
       std::lock_guard lock(mutex_);
       if (pending_.empty()) continue;
       if (!dueSet_) {
-        nextDue_ = Clock::now() + pending_.front().delay;
+        // The program sets its side up after its open; what comes meanwhile may be flushed.
+        nextDue_ = std::max(Clock::now(), upAt_ + kSettle) + pending_.front().delay;
         dueSet_ = true;
       }
       if (Clock::now() < nextDue_) continue;

@@ -44,7 +44,8 @@ class TestController {
   const std::string& DevicePath() const { return devicePath_; }
 
   // Queues bytes exactly as given (no CR added), sent delay after the bytes queued before them
-  // have gone; they wait while the program has the port closed.
+  // have gone; they wait while the program has the port closed, and until 50 ms after it
+  // opened it.
   void Send(const std::string& bytes, std::chrono::milliseconds delay = {});
   // The same with a CR after the line.
   void SendLine(const std::string& line, std::chrono::milliseconds delay = {});
@@ -83,6 +84,7 @@ class TestController {
   // Service thread only.
   std::string line_;
   bool lineUp_ = false;
+  Clock::time_point upAt_{};
   Clock::time_point nextDue_{};
   bool dueSet_ = false;
   std::thread thread_;
