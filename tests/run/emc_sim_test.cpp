@@ -342,6 +342,9 @@ TEST_F(EMCControllerTest, ATriggeredCycleAnswersItsVerdictAndTheSentFieldValues)
   controller_->SendLine("STOP");
   ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
   EXPECT_EQ(frmRunConf->ControllerPort, nullptr);
+  // The emulation panel's history shows the last lines the controller sent.
+  ASSERT_GT(frmRun->lstControleur->count(), 0);
+  EXPECT_EQ(FromQ(frmRun->lstControleur->item(frmRun->lstControleur->count() - 1)->text()), "STOP");
 }
 
 TEST_F(EMCControllerTest, ARecalibrationIsFramedByRFOffAndRFOnAndAnUnansweredOneEndsTheRun) {
