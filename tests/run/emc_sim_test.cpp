@@ -20,6 +20,8 @@
 #include "common/box_fixture.h"
 #include "common/log_lines.h"
 #include "controller.h"
+#include "frames/core/item_string.h"
+#include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
 #include "run/emc_cycle.h"
 #include "run/run_modes.h"
@@ -212,6 +214,41 @@ TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults)
   EXPECT_NE(full.find("Desc=\"EMC\" Cycle=\"1\" Result=\"TRIG:1 ERROR Nothing: (1 frame(s) "
                       "received for 0 expected) \" "),
             std::string::npos);
+}
+
+TEST_F(EMCSimTest, APhaseEmitsItsLFFrameContinuouslyUntilItsDurationEnds) {
+  Configure(false);
+  std::string wake;
+  wake = SetItemField(wake, "Name", "Wake");
+  wake = SetItemField(wake, "Freq", "125.0");
+  wake = SetItemField(wake, "Content", "A5h");
+  wake = SetItemField(wake, "Baudrate", "3906");
+  wake = SetItemField(wake, "Coding", "0");
+  wake = SetItemField(wake, "Data", "1");
+  toolkit::SetListItems(frmLFConf->lstFrames, {wake});
+  frmRunConf->chkCalibration->setChecked(false);
+  SetPhase(0, "Wake", 1);
+  for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+  frmRunConf->cboLFPhase1->setCurrentText(QStringLiteral("Wake"));
+  frmRunConf->txtInterframePhase1->setText(QStringLiteral("12"));
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  ASSERT_TRUE(PumpToState(21));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, std::chrono::seconds(5)));
+  const boxsim::LfEmission sent = box_->Tx().Emissions().back();
+  EXPECT_FALSE(sent.carrier);
+  EXPECT_EQ(sent.count, 0);  // until stopped
+  EXPECT_EQ(sent.interframe, 12);
+  EXPECT_EQ(FromQ(frmRun->cboManualFrames->currentText()), "Wake");
+  ASSERT_TRUE(PumpUntil([this] { return box_->Tx().Emitting(); }));
+  box_->Tx().ClearReceived();
+  EndPhase();
+  ASSERT_TRUE(PumpUntil([this] { return !box_->Tx().Emitting(); }));
+  std::vector<std::uint8_t> tx;
+  for (const auto& b : box_->Tx().Received()) tx.push_back(b.value);
+  // The stop (after an RTS pulse), then the output pin's register commands.
+  ASSERT_GE(tx.size(), 2u);
+  EXPECT_EQ(std::vector<std::uint8_t>(tx.begin(), tx.begin() + 2),
+            (std::vector<std::uint8_t>{0x07, 0x00}));
 }
 
 TEST_F(EMCSimTest, TSTLFCountsTheValidTelegramsOfItsMeasure) {
