@@ -22,6 +22,7 @@ class QuietRowHost : public RowHost {
   void SetIdLine(int, const std::string&) override {}
   int SelectedId() override { return 0; }
   void ShowIdRows(int, const std::deque<RowItem>&) override {}
+  void AddIdRow(int, const RowItem&, int) override {}
   void ShowGauge(int, const std::string&) override {}
   void UpdateGauge(int, const GaugeValues&) override {}
   void UpdateGaugeFromCandidate(int) override {}

@@ -63,24 +63,6 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0666) {
   return fd;
 }
 
-// Adds bytes at the end of a file, creating it. On a failed write the file is cut back to what
-// it held, and one that this call created is removed.
-bool AppendToFile(const std::string& path, std::string_view bytes) {
-  bool created = true;
-  int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0 && errno == EEXIST) {
-    created = false;
-    fd = OpenRetrying(path.c_str(), O_WRONLY);
-  }
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && WriteAll(fd, bytes, st.st_size);
-  if (!ok && !created) (void)!ftruncate(fd, st.st_size);
-  if (close(fd) != 0) ok = false;
-  if (!ok && created) unlink(path.c_str());
-  return ok;
-}
-
 std::string TwoDigits(int v) {
   return {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
 }
@@ -185,46 +167,113 @@ void WriteFileLine(const std::string& text, std::string& file) {
   file += "\r\n";
 }
 
+XmlRowFile::XmlRowFile(XmlRowFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), rowsEnd_(other.rowsEnd_), footer_(other.footer_) {}
+
+XmlRowFile& XmlRowFile::operator=(XmlRowFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    rowsEnd_ = other.rowsEnd_;
+    footer_ = other.footer_;
+  }
+  return *this;
+}
+
+bool XmlRowFile::Close() {
+  if (fd_ < 0) return true;
+  const bool ok = close(fd_) == 0;
+  fd_ = -1;
+  return ok;
+}
+
+bool XmlRowFile::Start(const std::string& path, const std::string* row) {
+  Close();
+  std::string bytes = FileHead();
+  if (row) WriteFileLine(RowLine(*row), bytes);
+  WriteFileLine("</ROWDATA>", bytes);
+  bool created = true;
+  int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = OpenRetrying(path.c_str(), O_RDWR);
+  }
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool sized = fstat(fd, &st) == 0;
+  if (!sized || !WriteAll(fd, bytes, st.st_size)) {
+    // An existing file is cut back to what it held; one this call created goes.
+    if (sized && !created) (void)!ftruncate(fd, st.st_size);
+    close(fd);
+    if (created) unlink(path.c_str());
+    return false;
+  }
+  fd_ = fd;
+  rowsEnd_ = st.st_size + static_cast<std::int64_t>(bytes.size() - kFooter.size());
+  footer_ = true;
+  return true;
+}
+
+bool XmlRowFile::Open(const std::string& path) {
+  Close();
+  const int fd = OpenRetrying(path.c_str(), O_RDWR);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return false;
+  }
+  rowsEnd_ = st.st_size;
+  footer_ = false;
+  char tail[kFooter.size()];
+  if (st.st_size >= static_cast<off_t>(kFooter.size())) {
+    const off_t end = st.st_size - static_cast<off_t>(kFooter.size());
+    if (pread(fd, tail, sizeof tail, end) == static_cast<ssize_t>(sizeof tail) &&
+        std::string_view(tail, sizeof tail) == kFooter) {
+      rowsEnd_ = end;
+      footer_ = true;
+    }
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool XmlRowFile::Append(const std::string& row) {
+  if (fd_ < 0) return false;
+  std::string bytes;
+  bytes.reserve(row.size() + 32);
+  bytes += "<ROW  ";
+  bytes += row;
+  bytes += " />\r\n";
+  const std::size_t line = bytes.size();
+  bytes += kFooter;
+  if (WriteAll(fd_, bytes, rowsEnd_)) {
+    rowsEnd_ += static_cast<std::int64_t>(line);
+    footer_ = true;
+    return true;
+  }
+  // Back to the old content: cut, and put the footer back where the row began.
+  (void)!ftruncate(fd_, rowsEnd_);
+  if (footer_) WriteAll(fd_, kFooter, rowsEnd_);
+  return false;
+}
+
 bool StartXmlFile(const std::string& path) {
-  std::string file = FileHead();
-  WriteFileLine("</ROWDATA>", file);
-  return AppendToFile(path, file);
+  XmlRowFile file;
+  const bool ok = file.Start(path);
+  return file.Close() && ok;
 }
 
 bool CreateXmlFile(const std::string& path, const std::string& row) {
-  std::string file = FileHead();
-  WriteFileLine(RowLine(row), file);
-  WriteFileLine("</ROWDATA>", file);
-  return AppendToFile(path, file);
+  XmlRowFile file;
+  const bool ok = file.Start(path, &row);
+  return file.Close() && ok;
 }
 
 bool AppendXmlRow(const std::string& path, const std::string& row) {
-  const int fd = OpenRetrying(path.c_str(), O_RDWR);
-  if (fd < 0) return false;
-  std::string bytes;
-  bytes.reserve(row.size() + 24);
-  WriteFileLine(RowLine(row), bytes);
-  WriteFileLine("</ROWDATA>", bytes);
-
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0;
-  off_t at = st.st_size;
-  char tail[kFooter.size()];
-  bool overFooter = false;
-  if (ok && st.st_size >= static_cast<off_t>(kFooter.size())) {
-    const off_t end = st.st_size - static_cast<off_t>(kFooter.size());
-    overFooter = pread(fd, tail, sizeof tail, end) == static_cast<ssize_t>(sizeof tail) &&
-                 std::string_view(tail, sizeof tail) == kFooter;
-    if (overFooter) at = end;
-  }
-  if (ok && !WriteAll(fd, bytes, at)) {
-    ok = false;
-    // Back to the old content: cut, and put the footer back where the row began.
-    (void)!ftruncate(fd, at);
-    if (overFooter) WriteAll(fd, kFooter, at);
-  }
-  if (close(fd) != 0) ok = false;
-  return ok;
+  XmlRowFile file;
+  const bool ok = file.Open(path) && file.Append(row);
+  return file.Close() && ok;
 }
 
 std::string FileNameId(const std::string& id) {
@@ -282,6 +331,7 @@ std::optional<std::vector<std::uint8_t>> ReadAcquisitionSamples(const std::strin
 // ---- ResultRows ----
 
 void ResultRows::StartRun() {
+  fullFile_.Close();
   FullRowCount = MaxLines();
   FullFileIndex = 0;
   ClearIds();
@@ -296,9 +346,15 @@ void ResultRows::ClearIds() {
     IdTexts[j].clear();
     IdDisplay[j].clear();
     IdLists[j].clear();
+    idFiles_[j].Close();
   }
   IdCount = 0;
   BargraphScale = 100;
+}
+
+void ResultRows::CloseFiles() {
+  fullFile_.Close();
+  for (XmlRowFile& file : idFiles_) file.Close();
 }
 
 void ResultRows::SwapIds(int a, int b) {
@@ -309,6 +365,7 @@ void ResultRows::SwapIds(int a, int b) {
   std::swap(IdLists[a], IdLists[b]);
   std::swap(IdFileRows[a], IdFileRows[b]);
   std::swap(IdFileIndex[a], IdFileIndex[b]);
+  std::swap(idFiles_[a], idFiles_[b]);
 }
 
 std::string ResultRows::TimePrefix(std::int64_t sampleCount, const TRXREC* rec) const {
@@ -333,16 +390,17 @@ FileWrite ResultRows::WriteFull(const std::string& row, int max) {
   if (FullRowCount > max || FullFileIndex == 0) {
     FullFileIndex += 1;
     FullRowCount = 1;
-    StartXmlFile(FullFileName(FullFileIndex));
+    fullFile_.Start(FullFileName(FullFileIndex));
   }
-  return AppendXmlRow(FullFileName(FullFileIndex), row) ? FileWrite::Written : FileWrite::Failed;
+  return WriteRow(
+      fullFile_, [this] { return FullFileName(FullFileIndex); }, row);
 }
 
 FileWrite ResultRows::StartIdFile(int j, const std::string& row) {
   IdFileIndex[j] = NextFileIndex(IdTexts[j]);
   IdFileRows[j] = 1;
-  return CreateXmlFile(IdFileName(IdTexts[j], IdFileIndex[j]), row) ? FileWrite::Written
-                                                                    : FileWrite::Failed;
+  return idFiles_[j].Start(IdFileName(IdTexts[j], IdFileIndex[j]), &row) ? FileWrite::Written
+                                                                         : FileWrite::Failed;
 }
 
 FileWrite ResultRows::WriteIdFile(int j, const std::string& row, int max) {
@@ -350,10 +408,10 @@ FileWrite ResultRows::WriteIdFile(int j, const std::string& row, int max) {
   if (IdFileRows[j] > max || IdFileIndex[j] == 0) {
     IdFileIndex[j] = NextFileIndex(IdTexts[j]);
     IdFileRows[j] = 1;
-    StartXmlFile(IdFileName(IdTexts[j], IdFileIndex[j]));
+    idFiles_[j].Start(IdFileName(IdTexts[j], IdFileIndex[j]));
   }
-  return AppendXmlRow(IdFileName(IdTexts[j], IdFileIndex[j]), row) ? FileWrite::Written
-                                                                   : FileWrite::Failed;
+  return WriteRow(
+      idFiles_[j], [this, j] { return IdFileName(IdTexts[j], IdFileIndex[j]); }, row);
 }
 
 void ResultRows::UpdateGauge(int j, int channel, const TRXREC& rec) {
@@ -426,7 +484,7 @@ RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
     list.push_back(RowItem{row, channel});
     while (static_cast<int>(list.size()) > DataListSize && !list.empty()) list.pop_front();
     if (j < kGauges) UpdateGauge(j, channel, rec);
-    if (host_.SelectedId() == j) host_.ShowIdRows(j, IdLists[j]);
+    if (host_.SelectedId() == j) host_.AddIdRow(j, list.back(), DataListSize);
     if (!NoFiles) files.Id = WriteIdFile(j, row, max);
     return files;
   }

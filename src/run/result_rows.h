@@ -31,6 +31,42 @@ std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec,
 
 // Appends the text and a CR LF to the bytes of a file being built.
 void WriteFileLine(const std::string& text, std::string& file);
+
+// An XML row file held open between rows. A row is one positioned write of the row line and the
+// footer over the old footer, so that the file is a whole document after every row for any
+// program that reads it meanwhile. The file is this writer's own while it is held: its end is
+// not looked at again.
+class XmlRowFile {
+ public:
+  XmlRowFile() = default;
+  ~XmlRowFile() { Close(); }
+  XmlRowFile(XmlRowFile&& other) noexcept;
+  XmlRowFile& operator=(XmlRowFile&& other) noexcept;
+  XmlRowFile(const XmlRowFile&) = delete;
+  XmlRowFile& operator=(const XmlRowFile&) = delete;
+
+  // A new file: the declaration, "<ROWDATA>", the row line when a row is given, and
+  // "</ROWDATA>" (added after the content of a file already there); held open for more rows.
+  // False when it cannot be created or written: nothing is held then, a file this call created
+  // is removed and one that was there keeps its content.
+  bool Start(const std::string& path, const std::string* row = nullptr);
+  // Holds an existing file: its rows go over its footer, or after its end when its tail is not
+  // the footer, so that a damaged file loses no row. False when it cannot be opened.
+  bool Open(const std::string& path);
+  // The row line over the footer and the footer again. False when no file is held or the write
+  // failed; the file is then as it was before the row, and stays held.
+  bool Append(const std::string& row);
+  // False when closing reported an error (nothing is held afterwards either way).
+  bool Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  std::int64_t rowsEnd_ = 0;  // where the next row goes
+  bool footer_ = false;       // the footer stands at rowsEnd_ (else rowsEnd_ is the file's end)
+};
+
+// The same for one row, opening and closing the file.
 // A new file: the declaration, "<ROWDATA>" and "</ROWDATA>" (added to an existing file).
 bool StartXmlFile(const std::string& path);
 // Writes the row line over the footer and the footer again. A file whose tail is not the footer
@@ -104,6 +140,9 @@ class RowHost {
   virtual int SelectedId() = 0;  // lstID's selected index, -1 for none
   // lstDatas := the rows, lblNbID := their count, auto-scroll.
   virtual void ShowIdRows(int j, const std::deque<RowItem>& rows) = 0;
+  // The selected entry j got a row: lstDatas shows its rows again as ShowIdRows does, the row
+  // added and the first ones deleted while more than maxItems.
+  virtual void AddIdRow(int j, const RowItem& row, int maxItems) = 0;
   // Gauge frame j visible and open, lblID := id.
   virtual void ShowGauge(int j, const std::string& id) = 0;
   virtual void UpdateGauge(int j, const GaugeValues& values) = 0;
@@ -123,8 +162,11 @@ class ResultRows {
 
   // Run start: the Full series from 000001 on, the per-ID table empty, file numbers forgotten.
   void StartRun();
-  // The ID list's Clear: the table empties; the files and their numbers stay.
+  // The ID list's Clear: the table empties and its files are closed; the files on disk and
+  // their numbers stay.
   void ClearIds();
+  // The run's stop: every file held open is closed. A row written later opens its file again.
+  void CloseFiles();
   // Exchanges two entries with their rows, lists and files (the sort of the ID list).
   void SwapIds(int a, int b);
 
@@ -164,12 +206,21 @@ class ResultRows {
 
  private:
   FileWrite WriteFull(const std::string& row, int max);
+  // A file that could not be started or opened is opened again for the next row.
+  template <class PathOf>
+  static FileWrite WriteRow(XmlRowFile& file, const PathOf& path, const std::string& row) {
+    if (!file.IsOpen()) file.Open(path());
+    return file.Append(row) ? FileWrite::Written : FileWrite::Failed;
+  }
   FileWrite StartIdFile(int j, const std::string& row);
   FileWrite WriteIdFile(int j, const std::string& row, int max);
   int NextFileIndex(const std::string& id);
   void UpdateGauge(int j, int channel, const TRXREC& rec);
 
   RowHost& host_;
+  // The files in use: the Full file and the current file of each per-ID entry.
+  XmlRowFile fullFile_;
+  std::array<XmlRowFile, kIdEntries> idFiles_;
   // The last file number of each file-name ID in this run: a new file never reuses one.
   std::map<std::string, int> lastFileIndex_;
 };

@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVariant>
+#include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "app/tfrm_log.h"
 #include "app/tfrm_main.h"
@@ -86,6 +88,9 @@ void TfrmRun::RunEngine::StartRun() {
 }
 
 void TfrmRun::RunEngine::Release() {
+  ReleaseRows();
+  datasEntry_ = -1;
+  Rows.CloseFiles();
   Rows.ReadList1.clear();
   Rows.ReadList2.clear();
   Rows.ClearIds();
@@ -171,10 +176,10 @@ void TfrmRun::RunEngine::ChannelActivity(int channel) {
 
 void TfrmRun::RunEngine::AddFullRow(const RowItem& row, int maxItems) {
   QListWidget* list = run.lstFull;
+  Hold(list);
   list->addItem(RowListItem(row));
   while (list->count() > maxItems && list->count() > 0) delete list->takeItem(0);
-  if (run.chkAutoScrollFull->isChecked() && list->count() > 0)
-    list->setCurrentRow(list->count() - 1);
+  AutoScroll(list, run.chkAutoScrollFull);
   run.lblNbFull->setText(QString::number(list->count()));
 }
 
@@ -211,10 +216,12 @@ void TfrmRun::RunEngine::RewriteBar(int j) {
 }
 
 void TfrmRun::RunEngine::AddIdLine(const std::string& id) {
+  if (datasEntry_ == run.lstID->count()) datasEntry_ = -1;  // a new ID in that entry
   run.lstID->addItem(ToQ(id));
 }
 
 void TfrmRun::RunEngine::SetIdLine(int j, const std::string& id) {
+  if (datasEntry_ == j) datasEntry_ = -1;  // another ID in that entry now
   if (QListWidgetItem* item = run.lstID->item(j)) item->setText(ToQ(id));
 }
 
@@ -222,13 +229,82 @@ int TfrmRun::RunEngine::SelectedId() {
   return run.lstID->currentRow();
 }
 
-void TfrmRun::RunEngine::ShowIdRows(int, const std::deque<RowItem>& rows) {
+void TfrmRun::RunEngine::ShowIdRows(int j, const std::deque<RowItem>& rows) {
   QListWidget* list = run.lstDatas;
+  Hold(list);
   list->clear();
   for (const RowItem& row : rows) list->addItem(RowListItem(row));
+  datasEntry_ = j;
+  datasCount_ = list->count();
   run.lblNbID->setText(QString::number(list->count()));
-  if (run.chkAutoScrollDatas->isChecked() && list->count() > 0)
-    list->setCurrentRow(list->count() - 1);
+  AutoScroll(list, run.chkAutoScrollDatas);
+}
+
+void TfrmRun::RunEngine::AddIdRow(int j, const RowItem& row, int maxItems) {
+  QListWidget* list = run.lstDatas;
+  // Anything else than this entry's rows before this one (another entry, a list emptied or
+  // refilled meanwhile) is shown afresh.
+  if (j != datasEntry_ || list->count() != datasCount_ || j < 0 || j >= ResultRows::kIdEntries)
+    return ShowIdRows(j, Rows.IdLists[static_cast<std::size_t>(j)]);
+  Hold(list);
+  list->addItem(RowListItem(row));
+  while (list->count() > maxItems && list->count() > 0) delete list->takeItem(0);
+  datasCount_ = list->count();
+  run.lblNbID->setText(QString::number(list->count()));
+  AutoScroll(list, run.chkAutoScrollDatas);
+}
+
+void TfrmRun::RunEngine::BeginRowBurst() {
+  burst_ = true;
+}
+
+void TfrmRun::RunEngine::EndRowBurst() {
+  burst_ = false;
+  if (held_.empty() && scrolls_.empty()) return;
+  const auto wait =
+      released_ + std::chrono::milliseconds(kListPaintMs) - std::chrono::steady_clock::now();
+  if (wait <= std::chrono::steady_clock::duration::zero()) return ReleaseRows();
+  if (!releaseTimer_) {
+    releaseTimer_ = new QTimer(&run);
+    releaseTimer_->setSingleShot(true);
+    QObject::connect(releaseTimer_, &QTimer::timeout, &run, [this] { ReleaseRows(); });
+  }
+  if (!releaseTimer_->isActive())
+    releaseTimer_->start(
+        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+}
+
+void TfrmRun::RunEngine::ReleaseRows() {
+  if (releaseTimer_) releaseTimer_->stop();
+  released_ = std::chrono::steady_clock::now();
+  const bool burst = std::exchange(burst_, false);  // selects now, even inside a burst
+  for (const auto& [list, box] : scrolls_)
+    if (list && box) AutoScroll(list, box);
+  scrolls_.clear();
+  burst_ = burst;
+  for (const QPointer<QWidget>& w : held_)
+    if (w) w->setUpdatesEnabled(true);  // and one repaint
+  held_.clear();
+}
+
+void TfrmRun::RunEngine::AutoScroll(QListWidget* list, QCheckBox* box) {
+  // In a burst the last row is selected once, at its end: selecting lays the list out.
+  if (burst_) {
+    if (std::find_if(scrolls_.begin(), scrolls_.end(),
+                     [list](const auto& s) { return s.first == list; }) == scrolls_.end())
+      scrolls_.emplace_back(list, box);
+    return;
+  }
+  if (box->isChecked() && list->count() > 0) list->setCurrentRow(list->count() - 1);
+}
+
+void TfrmRun::RunEngine::Hold(QListWidget* list) {
+  // Only the rows are held: the scroll bars repaint when they change. A hidden list does not
+  // paint anyway; one held already has its updates off.
+  QWidget* rows = list->viewport();
+  if (!burst_ || !rows->isVisible() || !rows->updatesEnabled()) return;
+  rows->setUpdatesEnabled(false);
+  held_.emplace_back(rows);
 }
 
 void TfrmRun::RunEngine::ShowGauge(int j, const std::string& id) {
@@ -350,6 +426,19 @@ int TfrmRun::SaveLastAcquisitions() {
   return ::SaveLastAcquisitions(frmMain->LastAcquisitionsFile, ReceiveRing);
 }
 
+namespace {
+class RowBurst {
+ public:
+  explicit RowBurst(TfrmRun::RunEngine& engine) : engine_(engine) { engine_.BeginRowBurst(); }
+  ~RowBurst() { engine_.EndRowBurst(); }
+  RowBurst(const RowBurst&) = delete;
+  RowBurst& operator=(const RowBurst&) = delete;
+
+ private:
+  TfrmRun::RunEngine& engine_;
+};
+}  // namespace
+
 RunTimerGuard::RunTimerGuard(TfrmRun& run, QTimer* timer)
     : run_(run), timer_(timer), generation_(run.RunGeneration) {
   timer_->stop();
@@ -364,6 +453,7 @@ void TfrmRun::tmrAcquisitionsTimer() {
   if (!Running) return;
   const unsigned generation = rearm.Generation();
   Engine->Generation = generation;
+  const RowBurst burst(*Engine);
   QAction* source = frmMain->mnuReloadLast;
   const int tag = source->property("Tag").toInt();
   if (tag == 0) {

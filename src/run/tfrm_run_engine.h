@@ -2,6 +2,11 @@
 // each (lists, lamps, log, the message loop).
 #pragma once
 
+#include <QPointer>
+#include <chrono>
+#include <utility>
+#include <vector>
+
 #include "run/alert_state.h"
 #include "run/decoder.h"
 #include "run/lse_sensor.h"
@@ -9,7 +14,10 @@
 #include "run/slicer.h"
 #include "run/tfrm_run.h"
 
+class QCheckBox;
+class QListWidget;
 class QTimer;
+class QWidget;
 
 struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   explicit RunEngine(TfrmRun& window);
@@ -62,11 +70,34 @@ struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   void SetIdLine(int j, const std::string& id) override;
   int SelectedId() override;
   void ShowIdRows(int j, const std::deque<RowItem>& rows) override;
+  void AddIdRow(int j, const RowItem& row, int maxItems) override;
   void ShowGauge(int j, const std::string& id) override;
   void UpdateGauge(int j, const GaugeValues& values) override;
   void UpdateGaugeFromCandidate(int j) override;
   std::string LseSpeedText() override;
   void AfterRow() override;
+
+  // The rows of one drain or replay are painted once, at its end, and lists that rows keep
+  // coming to at most every kListPaintMs: the result lists the rows change take no repaint
+  // meanwhile, though the drain lets the message loop run.
+  static constexpr int kListPaintMs = 200;
+  void BeginRowBurst();
+  void EndRowBurst();
+  // Selects and paints at once what the bursts held.
+  void ReleaseRows();
+
+ private:
+  void Hold(QListWidget* list);
+  // Selects the last row when the box is checked.
+  void AutoScroll(QListWidget* list, QCheckBox* box);
+  bool burst_ = false;
+  std::vector<QPointer<QWidget>> held_;
+  std::vector<std::pair<QPointer<QListWidget>, QPointer<QCheckBox>>> scrolls_;
+  QTimer* releaseTimer_ = nullptr;
+  std::chrono::steady_clock::time_point released_{};
+  // lstDatas shows the rows of entry datasEntry_, datasCount_ of them; -1 when not known.
+  int datasEntry_ = -1;
+  int datasCount_ = 0;
 };
 
 // Arms a run timer again when the handler that stopped it ends, however it ends, but only while

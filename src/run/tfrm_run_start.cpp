@@ -394,6 +394,7 @@ void TfrmRun::StopRun() {
   StopReception();
   tmrAcquisitions->stop();
   tmrLF->stop();
+  Engine->Rows.CloseFiles();  // no more rows: the result files are complete
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   frmHardware->CloseRx();
   frmHardware->CloseTx();

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <set>
 
+#include "common/open_files.h"
 #include "frames/rf_analysis.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +66,11 @@ class FakeHost : public RowHost {
   void ShowIdRows(int j, const std::deque<RowItem>& rows) override {
     Log("ShowIdRows", j);
     shownRows = rows;
+  }
+  void AddIdRow(int j, const RowItem& row, int max) override {
+    Log("AddIdRow", j);
+    shownRows.push_back(row);
+    while (static_cast<int>(shownRows.size()) > max) shownRows.pop_front();
   }
   void ShowGauge(int j, const std::string& id) override {
     log.push_back("ShowGauge " + std::to_string(j) + " " + id);
@@ -224,6 +230,43 @@ TEST_F(ResultRowsTest, FirstRowOpensAFileEvenWhenTheLimitGrewSinceTheStart) {
   EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kHead + Line("A=\"1\" ") + kFoot);
 }
 
+// Another program may read a result file at any moment: after every row it is a whole document,
+// while only the current file of each series is held open.
+TEST_F(ResultRowsTest, HeldFilesAreWholeForAnotherReaderAfterEveryRow) {
+  max_ = 3;
+  rows_.StartRun();
+  std::string lines;
+  for (int i = 1; i <= 7; ++i) {
+    const std::string row = "N=\"" + std::to_string(i) + "\" ";
+    Write(row, "X");
+    if (i % 3 == 1) lines.clear();  // both series roll over every three rows
+    lines += Line(row);
+    const std::string number = "#00000" + std::to_string((i + 2) / 3) + ".xml";
+    EXPECT_EQ(ReadAll(File("_Full" + number)), kHead + lines + kFoot) << i;
+    EXPECT_EQ(ReadAll(File("_X" + number)), kHead + lines + kFoot) << i;
+    EXPECT_EQ(OpenFilesIn(dir_), (std::set<std::string>{"20131002_225158_Bench_Full" + number,
+                                                        "20131002_225158_Bench_X" + number}))
+        << i;
+  }
+  rows_.CloseFiles();
+  EXPECT_TRUE(OpenFilesIn(dir_).empty());
+}
+
+TEST_F(ResultRowsTest, AnEntrysFileIsClosedWhenTheEntryGoes) {
+  for (int i = 0; i < 100; ++i) Write("A ", "ID" + std::to_string(i));
+  EXPECT_EQ(OpenFilesIn(dir_).size(), 101u);
+  Write("B ", "NEW");  // in place of ID0, the first with the fewest rows
+  std::set<std::string> open = OpenFilesIn(dir_);
+  EXPECT_EQ(open.size(), 101u);
+  EXPECT_EQ(open.count("20131002_225158_Bench_ID0#000001.xml"), 0u);
+  EXPECT_EQ(open.count("20131002_225158_Bench_NEW#000001.xml"), 1u);
+  rows_.ClearIds();
+  EXPECT_EQ(OpenFilesIn(dir_), std::set<std::string>{"20131002_225158_Bench_Full#000001.xml"});
+  Write("C ", "NEW");
+  rows_.StartRun();  // a new run closes what the last one held
+  EXPECT_TRUE(OpenFilesIn(dir_).empty());
+}
+
 TEST_F(ResultRowsTest, DamagedTailGetsTheRowAtTheEnd) {
   const fs::path p = dir_ / "damaged.xml";
   struct Case {
@@ -274,6 +317,18 @@ TEST_F(ResultRowsTest, FailedAppendLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadAll(p), before);
 }
 
+TEST_F(ResultRowsTest, AFailedRowLeavesItsHeldFileAsItWasAndTheNextRowGoesOn) {
+  Write("A=\"1\" ", "");
+  const std::string before = kHead + Line("A=\"1\" ") + kFoot;
+  {
+    FileSizeLimit limit(before.size() + 5);
+    EXPECT_EQ(Write("B=\"a longer row than five bytes\" ", "").Full, FileWrite::Failed);
+  }
+  EXPECT_EQ(ReadAll(File("_Full#000001.xml")), before);
+  EXPECT_EQ(Write("C=\"3\" ", "").Full, FileWrite::Written);
+  EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kHead + Line("A=\"1\" ") + Line("C=\"3\" ") + kFoot);
+}
+
 TEST_F(ResultRowsTest, FailedNewFileLeavesNoFile) {
   FileSizeLimit limit(10);
   EXPECT_FALSE(CreateXmlFile((dir_ / "new.xml").string(), "A=\"1\" "));
@@ -316,7 +371,7 @@ TEST_F(ResultRowsTest, NewIdThenFoundId) {
   }
   EXPECT_EQ(host_.log,
             (std::vector<std::string>{"ChannelActivity 3", "AddFullRow 3 100", "RewriteBar 0",
-                                      "UpdateGaugeFromCandidate 0", "ShowIdRows 0"}));
+                                      "UpdateGaugeFromCandidate 0", "AddIdRow 0"}));
   EXPECT_EQ(rows_.IdRows[0], 3);
   EXPECT_EQ(rows_.IdDisplay[0], "P=\"3\" ");
   ASSERT_EQ(rows_.IdLists[0].size(), 2u);  // trimmed to DataListSize, oldest gone
