@@ -4,11 +4,17 @@
 # maximised on a 1920x1080 offscreen screen and the "Rx Full-Datas" list on screen. After a few
 # seconds of warm-up, the program's user and system time (every thread) is read from
 # /proc/PID/stat over the measuring window and given as a percentage of one core; with several
-# repetitions the median follows.
+# repetitions the median follows. With --idle the simulator streams no telegram: the CPU the run
+# costs without rows, for comparison.
 #
-# usage: bench/live_run_cpu.sh [BUILD_DIR [SECONDS [REPETITIONS]]]   (build-rel, 30, 1)
+# usage: bench/live_run_cpu.sh [--idle] [BUILD_DIR [SECONDS [REPETITIONS]]]   (build-rel, 30, 1)
 set -euo pipefail
 
+idle=
+if [[ ${1:-} == --idle ]]; then
+  idle=1
+  shift
+fi
 build=${1:-build-rel}
 seconds=${2:-30}
 repetitions=${3:-1}
@@ -56,7 +62,9 @@ figures=()
 for ((r = 1; r <= repetitions; r++)); do
   : >"$work/box.out"
   : >"$work/run.out"
-  "$boxsim" --stream "$work/stream.bin" >"$work/box.out" 2>"$work/box.err" &
+  stream=(--stream "$work/stream.bin")
+  [[ -n $idle ]] && stream=()
+  "$boxsim" "${stream[@]}" >"$work/box.out" 2>"$work/box.err" &
   box_pid=$!
   wait_for "$work/box.out" /
   ports=$(head -n 1 "$work/box.out")

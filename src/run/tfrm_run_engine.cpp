@@ -13,7 +13,6 @@
 #include <QVariant>
 #include <algorithm>
 #include <charconv>
-#include <utility>
 
 #include "app/tfrm_log.h"
 #include "app/tfrm_main.h"
@@ -260,7 +259,10 @@ void TfrmRun::RunEngine::BeginRowBurst() {
 
 void TfrmRun::RunEngine::EndRowBurst() {
   burst_ = false;
-  if (held_.empty() && scrolls_.empty()) return;
+  for (const auto& [list, box] : scrolls_)
+    if (list && box) AutoScroll(list, box);
+  scrolls_.clear();
+  if (held_.empty()) return;
   const auto wait =
       released_ + std::chrono::milliseconds(kListPaintMs) - std::chrono::steady_clock::now();
   if (wait <= std::chrono::steady_clock::duration::zero()) return ReleaseRows();
@@ -277,11 +279,6 @@ void TfrmRun::RunEngine::EndRowBurst() {
 void TfrmRun::RunEngine::ReleaseRows() {
   if (releaseTimer_) releaseTimer_->stop();
   released_ = std::chrono::steady_clock::now();
-  const bool burst = std::exchange(burst_, false);  // selects now, even inside a burst
-  for (const auto& [list, box] : scrolls_)
-    if (list && box) AutoScroll(list, box);
-  scrolls_.clear();
-  burst_ = burst;
   for (const QPointer<QWidget>& w : held_)
     if (w) w->setUpdatesEnabled(true);  // and one repaint
   held_.clear();

@@ -77,13 +77,13 @@ struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   std::string LseSpeedText() override;
   void AfterRow() override;
 
-  // The rows of one drain or replay are painted once, at its end, and lists that rows keep
-  // coming to at most every kListPaintMs: the result lists the rows change take no repaint
-  // meanwhile, though the drain lets the message loop run.
+  // The rows of one drain or replay are painted once, at its end (and a list that rows keep
+  // coming to at most every kListPaintMs): the result lists the rows change take no repaint
+  // meanwhile, though the drain lets the message loop run, and select their last row once.
   static constexpr int kListPaintMs = 200;
   void BeginRowBurst();
   void EndRowBurst();
-  // Selects and paints at once what the bursts held.
+  // Paints at once what the bursts held.
   void ReleaseRows();
 
  private:

@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -27,6 +28,7 @@
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/list_text.h"
+#include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
 
 namespace {
@@ -84,9 +86,8 @@ class ResultListsTest : public ProgramTest {
     frmRunConf->butAskFsk1->setText(QStringLiteral("ASK"));
     toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     NoBoards();
-    frmRun->resize(1022, 598);
+    frmMain->SelectTab(3);  // the Run tab, with its Full list on screen
     frmRun->PageControl->setCurrentWidget(frmRun->tabFull);
-    frmRun->show();
     QCoreApplication::processEvents();
   }
   void TearDown() override {
@@ -142,6 +143,29 @@ TEST_F(ResultListsTest, AReplayIsPaintedOnceAndItsFilesAreHeldUntilTheStop) {
   }
   frmRun->StopRun();
   EXPECT_TRUE(OpenFilesIn(folder).empty());
+}
+
+TEST_F(ResultListsTest, RowsThatKeepComingArePaintedAtMostFiveTimesASecond) {
+  TfrmRun::RunEngine& engine = *frmRun->Engine;
+  PaintCounter counter(frmRun->lstFull->viewport());
+  auto burst = [&](int n) {
+    engine.BeginRowBurst();
+    engine.AddFullRow(RowItem{"N=\"" + std::to_string(n) + "\" ", 1}, 100);
+    QCoreApplication::processEvents();  // a drain's yield
+    engine.EndRowBurst();
+    QCoreApplication::processEvents();
+  };
+  burst(1);
+  EXPECT_EQ(counter.paints, 1);
+  const auto first = std::chrono::steady_clock::now();
+  burst(2);
+  burst(3);
+  EXPECT_EQ(frmRun->lstFull->currentRow(), 2);  // selected at once, painted later
+  if (std::chrono::steady_clock::now() - first < std::chrono::milliseconds(150)) {
+    EXPECT_EQ(counter.paints, 1);  // not yet (unless this machine was too slow to tell)
+  }
+  toolkit::SleepPumping(TfrmRun::RunEngine::kListPaintMs + 50);
+  EXPECT_EQ(counter.paints, 2);
 }
 
 TEST_F(ResultListsTest, TheSelectedIdsListGrowsByItsNewRows) {
