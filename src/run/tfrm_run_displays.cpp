@@ -123,7 +123,7 @@ class RowGlyphs {
     QTextLine line;
     const int average = std::max(1, QFontMetrics(font).averageCharWidth());
     qsizetype n = row.size();
-    if (reach < kWhole) n = std::min(n, static_cast<qsizetype>(reach / average * 1.5) + 16);
+    if (reach < kWhole) n = std::min(n, static_cast<qsizetype>(reach / average * 1.2) + 8);
     for (;;) {
       layout.setText(row.left(n));
       layout.beginLayout();
@@ -140,16 +140,18 @@ class RowGlyphs {
     }
     const QList<quint32> glyphs = shaped[0].glyphIndexes();
     const QList<QPointF> at = shaped[0].positions();
+    const QRawFont raw = shaped[0].rawFont();
     auto x = [&](qsizetype i) { return i < at.size() ? at[i].x() : line.naturalTextWidth(); };
     const qreal baseline = line.ascent();
     qreal last = 0;
     auto add = [&](qsizetype from, qsizetype to, qreal left, RowColour colour) {
+      Run* run = nullptr;
       for (qsizetype i = from; i < to; ++i) {
         const QPointF p(left + at[i].x() - x(from), at[i].y() - baseline);
-        Run& run = RunFor(colour, p.x(), shaped[0].rawFont());
-        run.glyphs.append(glyphs[i]);
-        run.positions.append(p);
-        run.right = std::max(run.right, p.x());
+        if (!run || p.x() >= run->left + kSpan) run = &RunFor(colour, p.x(), raw);
+        run->glyphs.append(glyphs[i]);
+        run->positions.append(p);
+        run->right = std::max(run->right, p.x());
         last = p.x();
       }
     };
