@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 #include "quiet_row_host.h"
 #include "replay_acquisition.h"
 #include "run/decoder.h"

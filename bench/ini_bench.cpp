@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <random>
 
-#include "frames/chip_encoder.h"
+#include "frames/core/chip_encoder.h"
 
 namespace replay {
 

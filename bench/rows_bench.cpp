@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 #include "quiet_row_host.h"
 #include "run/result_rows.h"
 

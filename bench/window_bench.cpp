@@ -48,12 +48,12 @@ void BM_WindowReplay(benchmark::State& state) {
     if (frmRun->StartRun() != 0) return state.SkipWithError("the run did not start");
     Settle();
     frmMain->LastAcquisitionsFile = bin;
-    frmMain->mnuReloadLast->setProperty("Tag", 1);
+    frmMain->RequestReplay();
     state.ResumeTiming();
     frmRun->tmrAcquisitionsTimer();
     Settle();
     state.PauseTiming();
-    if (frmMain->mnuReloadLast->property("Tag").toInt() != 2)
+    if (frmRun->AcqSource != AcquisitionSource::ReplayDone)
       return state.SkipWithError("the replay did not end");
     rows = frmRun->Engine->Rows.FullRowCount;  // one Full file: fewer rows than Max XML lines
     shown = frmRun->lstFull->count();

@@ -1,5 +1,6 @@
 // The main window's helpers for a run: the configuration check, the lock of the window and
 // the accessors of other windows' settings.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,14 +11,18 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/tfrm_lf_confirm.h"
+#include "app/tfrm_lf_stop.h"
 #include "app/tfrm_log.h"
 #include "app/tfrm_main.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
 #include "plugins/tfrm_dtlg.h"
+#include "plugins/tfrm_analysis.h"
+#include "run/run_host.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
 #include "toolkit/qt_text.h"
 
 void TfrmMain::LockForRun() {
@@ -38,6 +43,79 @@ void TfrmMain::UnlockAfterRun() {
   tmrLblRun->stop();
   cboMode->setEnabled(true);
   imgRun->hide();
+}
+
+void TfrmMain::LockMenusForRun() {
+  for (QAction* a : {mnuHardware, mnuNewConfiguration, mnuLoadConfiguration, mnuSaveConfiguration,
+                     mnuAutoUpdateconfiguration, mnuQuit})
+    a->setEnabled(false);
+  mnuReloadLast->setEnabled(true);
+  mnuSaveLast->setEnabled(false);
+}
+
+void TfrmMain::UnlockMenusAfterRun(bool liveAcquisition) {
+  for (QAction* a : {mnuHardware, mnuNewConfiguration, mnuLoadConfiguration, mnuSaveConfiguration,
+                     mnuAutoUpdateconfiguration, mnuQuit})
+    a->setEnabled(true);
+  mnuReloadLast->setEnabled(false);
+  mnuSaveLast->setEnabled(liveAcquisition);
+}
+
+void TfrmMain::RequestReplay() {
+  if (frmRun) frmRun->AcqSource = AcquisitionSource::ReplayRequested;
+  mnuReloadLast->setEnabled(false);
+}
+
+namespace {
+
+class MainRunHost final : public RunHost {
+ public:
+  explicit MainRunHost(TfrmMain& main) : main_(main) {}
+
+  bool CheckConfigurations() override { return ::CheckConfigurations(); }
+  bool CopyRunDisplayOptions() override { return ::CopyRunDisplayOptions(); }
+  int IDFilterMode() override { return ::IDFilterMode(); }
+  std::string IDFilterText() override { return ::IDFilterText(); }
+  int CurrentLFMode() override { return main_.CurrentLFMode(); }
+  void LockForRun() override { main_.LockForRun(); }
+  void UnlockAfterRun() override { main_.UnlockAfterRun(); }
+  void LockMenusForRun() override { main_.LockMenusForRun(); }
+  void UnlockMenusAfterRun(bool liveAcquisition) override {
+    main_.UnlockMenusAfterRun(liveAcquisition);
+  }
+  void SaveConfiguration() override { main_.mnuSaveConfigurationClick(); }
+  void ReplayFinished() override { main_.mnuReloadLast->setEnabled(true); }
+  void ShowMainWindow() override { main_.show(); }
+  void ShowAlertStatus(bool visible) override { main_.mnuAlertStatus->setVisible(visible); }
+  void ShowLOSSensor(bool visible) override { main_.mnuLOSSensor->setVisible(visible); }
+  void SetCopiedIDs(const std::string& ids) override { main_.CopiedIDs = ids; }
+  int StartPlugins() override { return frmAnalysis ? frmAnalysis->StartPlugins() : 0; }
+  void StopPlugins() override {
+    if (frmAnalysis) frmAnalysis->StopPlugins();
+  }
+  bool DruckGraphical() const override {
+    return frmAnalysis && frmAnalysis->chkDruckGraphical->isChecked();
+  }
+  bool DtlgGraphical() const override {
+    return frmAnalysis && frmAnalysis->chkDtlgGraphical->isChecked();
+  }
+
+  bool IpcMode() const override { return main_.IpcMode; }
+  bool NoConfiguration() const override { return main_.NoConfiguration; }
+  bool AdminAccess() const override { return main_.AdminAccess; }
+  std::string ConfigurationName() const override { return main_.ConfigurationName; }
+  std::string LastAcquisitionsFile() const override { return main_.LastAcquisitionsFile; }
+  toolkit::TForm* LFConfirmWindow() const override { return frmLFConfirm; }
+  toolkit::TForm* LFStopWindow() const override { return frmLFStop; }
+
+ private:
+  TfrmMain& main_;
+};
+
+}  // namespace
+
+std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main) {
+  return std::make_unique<MainRunHost>(main);
 }
 
 bool CheckConfigurations() {

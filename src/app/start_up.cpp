@@ -6,7 +6,7 @@
 #include "app/tfrm_splash.h"
 #include "maintenance/tfrm_auto_update.h"
 #include "toolkit/application.h"
-#include "toolkit/program_args.h"
+#include "toolkit/core/program_args.h"
 
 namespace {
 constexpr const char* kVersion = "v1604.30";
@@ -32,6 +32,7 @@ void StartProgram(const std::string& firstArgument) {
   frmSplash->repaint();
   QCoreApplication::processEvents();
   frmAutoUpdate->CheckAtStartup();
+  if (frmMain->Closed) return;  // closed for a newer copy
   frmMain->Initialize();
   if (frmMain->Closed) return;
   frmMain->showMaximized();

@@ -1,10 +1,32 @@
+// The IPC simulator window: posts one command into the shared block from inside the program.
 #pragma once
 
 #include "toolkit/form.h"
 
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
 class TfrmDebug : public toolkit::TForm {
  public:
-  TfrmDebug() : TForm("frmDebug", "Simulateur IPC") {}
+  TfrmDebug();
+  void butExecClick();
+  void butClearClick();
+  void txtCommandKeyPress(int key);
+
+  QLineEdit* txtCommand;
+  QLineEdit* txtStringIn1;
+  QLineEdit* txtStringIn2;
+  QLineEdit* txtByteIn1;
+  QLineEdit* txtByteIn2;
+  QLineEdit* txtByteIn3;
+  QLineEdit* txtByteIn4;
+  QPushButton* butExec;
+  QPushButton* butClear;
+  QListWidget* lstDebug;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 extern TfrmDebug* frmDebug;

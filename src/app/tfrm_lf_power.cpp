@@ -40,6 +40,7 @@ bool IsEscape(QKeyEvent* event) {
 }  // namespace
 
 TfrmLFConfirm::TfrmLFConfirm() : TForm("frmLFConfirm", "WARNING") {
+  Position = toolkit::TPosition::poScreenCenter;
   QVBoxLayout* layout = WarningLayout(
       this, {"Do you want to program the power level over the authorized  level ?"});
   auto* red = new QLabel(QStringLiteral("You MUST NOT touch the LF antenna. "), this);
@@ -71,6 +72,7 @@ void TfrmLFConfirm::keyPressEvent(QKeyEvent* event) {
 }
 
 TfrmLFStop::TfrmLFStop() : TForm("frmLFStop", "WARNING") {
+  Position = toolkit::TPosition::poScreenCenter;
   QVBoxLayout* layout = WarningLayout(this, {"You don't have permission to program the power level",
                                              "over the authorized level.",
                                              "The maximum authorized level will be programmed."});

@@ -1,14 +1,19 @@
 #include "app/tfrm_log.h"
 
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
-
-TfrmLog* frmLog = nullptr;
 
 TfrmLog::TfrmLog() : TForm("frmLog", "Log messages") {
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -25,6 +30,46 @@ TfrmLog::TfrmLog() : TForm("frmLog", "Log messages") {
   layout->addWidget(txtLog, 1);
   layout->addWidget(butClear, 0, Qt::AlignRight);
   QObject::connect(butClear, &QPushButton::clicked, this, [this] { butClearClick(); });
+  toolkit::SetLogSink(this);
+  resize(640, 360);
+}
+
+TfrmLog::~TfrmLog() {
+  if (toolkit::InstalledLogSink() == this) toolkit::SetLogSink(nullptr);
+}
+
+void TfrmLog::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) {
+    // The widest line, as far as the screen allows, and room for a few lines.
+    const QFontMetrics fm(txtLog->font());
+    int widest = 0;
+    for (QTextBlock b = txtLog->document()->firstBlock(); b.isValid(); b = b.next())
+      widest = std::max(widest, fm.horizontalAdvance(b.text()));
+    layout()->activate();
+    const int around = width() - txtLog->width() + 2 * txtLog->frameWidth() +
+                       txtLog->verticalScrollBar()->sizeHint().width() +
+                       2 * static_cast<int>(txtLog->document()->documentMargin()) +
+                       fm.averageCharWidth();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // What the frame adds is known once the window has been shown.
+    const QSize room = area.size() - (frameGeometry().size() - size());
+    const int w = std::clamp(widest + around, width(), std::max(width(), room.width()));
+    const int h = std::clamp(height(), std::min(320, room.height()), std::max(320, room.height()));
+    if (w != width() || h != height()) resize(w, h);
+    // Placed by nobody yet (neither by a configuration nor by the program).
+    if (!testAttribute(Qt::WA_Moved))
+      PlaceAt(toolkit::TPosition::poMainFormCenter);
+    else
+      KeepOnScreen();
+  }
+  TForm::showEvent(event);
+  // The latest lines, from their beginnings, once the text has its new size.
+  QTimer::singleShot(0, this, [this] {
+    txtLog->setTextCursor(QTextCursor(txtLog->document()->lastBlock()));
+    txtLog->verticalScrollBar()->setValue(txtLog->verticalScrollBar()->maximum());
+    txtLog->horizontalScrollBar()->setValue(0);
+  });
 }
 
 void TfrmLog::butClearClick() {
@@ -33,29 +78,33 @@ void TfrmLog::butClearClick() {
 
 int TfrmLog::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   if (mode == 1) {
+    // A window never shown is written where it will open.
+    if (!testAttribute(Qt::WA_Moved)) PlaceAt(toolkit::TPosition::poMainFormCenter);
     ini->WriteInteger("LOG", "Top", y());
     ini->WriteInteger("LOG", "Left", x());
     ini->WriteInteger("LOG", "Width", width());
     ini->WriteInteger("LOG", "Height", height());
   } else if (mode == 2) {
-    const int top = ini->ReadInteger("LOG", "Top", 10);
-    const int left = ini->ReadInteger("LOG", "Left", 10);
-    const int w = ini->ReadInteger("LOG", "Width", 100);
-    const int h = ini->ReadInteger("LOG", "Height", 200);
-    move(left, top);
-    resize(w, h);
+    // A configuration without the window's place leaves it where it is (at its first show,
+    // centred on the main window).
+    if (ini->ValueExists("LOG", "Left") || ini->ValueExists("LOG", "Top")) {
+      move(ini->ReadInteger("LOG", "Left", 10), ini->ReadInteger("LOG", "Top", 10));
+    }
+    if (ini->ValueExists("LOG", "Width") || ini->ValueExists("LOG", "Height"))
+      resize(ini->ReadInteger("LOG", "Width", width()),
+             ini->ReadInteger("LOG", "Height", height()));
   }
   return 0;
 }
 
-void LogAdd(std::string_view text) {
-  frmLog->txtLog->appendPlainText(toolkit::ToQ(text));
+void TfrmLog::Add(std::string_view line) {
+  txtLog->appendPlainText(toolkit::ToQ(line));
 }
 
-void LogClear() {
-  frmLog->txtLog->clear();
+void TfrmLog::Clear() {
+  txtLog->clear();
 }
 
-int LogShow() {
-  return toolkit::ShowModal(frmLog);
+int TfrmLog::Show() {
+  return toolkit::ShowModal(this);
 }

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "toolkit/core/hooks.h"
 #include "toolkit/form.h"
 
 class QPlainTextEdit;
@@ -11,21 +12,27 @@ namespace toolkit {
 class IniFile;
 }
 
-class TfrmLog : public toolkit::TForm {
+// The program's log sink while it exists.
+class TfrmLog : public toolkit::TForm, private toolkit::LogSink {
  public:
   TfrmLog();
+  ~TfrmLog() override;
   // Section LOG: the window's position and size.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
   void butClearClick();
 
   QPlainTextEdit* txtLog;
   QPushButton* butClear;
+
+ protected:
+  // Wide enough for the lines, scrolled to their beginnings; centred on the main window the
+  // first time unless a configuration placed it.
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Add(std::string_view line) override;
+  void Clear() override;
+  int Show() override;
 };
 
 extern TfrmLog* frmLog;
-
-// Appends text as one new line.
-void LogAdd(std::string_view text);
-void LogClear();
-// Shows the log window modally; returns its modal result.
-int LogShow();

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFormLayout>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -29,8 +32,9 @@
 #include "app/tfrm_lf_stop.h"
 #include "app/tfrm_log.h"
 #include "app/tfrm_splash.h"
-#include "frames/item_string.h"
-#include "frames/rf_analysis.h"
+#include "boardlink/receiver_types.h"
+#include "frames/core/rf_analysis.h"
+#include "frames/move_item.h"
 #include "frames/tfrm_crc.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_processing.h"
@@ -43,9 +47,11 @@
 #include "maintenance/tfrm_autotests.h"
 #include "maintenance/tfrm_reprogramming.h"
 #include "platform/program_folder.h"
+#include "platform/shared_memory.h"
 #include "plugins/tfrm_analysis.h"
 #include "plugins/tfrm_dtlg.h"
 #include "plugins/tfrm_dtlg_aide.h"
+#include "run/run_host.h"
 #include "run/tfrm_alert.h"
 #include "run/tfrm_los.h"
 #include "run/tfrm_losm.h"
@@ -54,14 +60,13 @@
 #include "runconf/tfrm_emc_parameter.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/core/file_io.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/ini_file.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/form_display.h"
-#include "toolkit/ini_file.h"
 #include "toolkit/key_state.h"
-#include "toolkit/list_text.h"
-#include "toolkit/program_args.h"
 #include "toolkit/qt_text.h"
-
-TfrmMain* frmMain = nullptr;
 
 namespace {
 
@@ -96,6 +101,10 @@ QFrame* Highlight(QWidget* parent, const char* name, const QRect& buttonRect) {
 
 TfrmMain::TfrmMain() : TForm("frmMain", "") {
   frmMain = this;
+  toolkit::SetMainForm(this);
+  toolkit::SetModifiedHook([this] { SetModified(); });
+  runHost_ = MakeRunHost(*this);
+  SetRunHost(runHost_.get());
   setMinimumSize(790, 200);
   BuildActions();
   BuildMenu();
@@ -103,10 +112,7 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
 
   lstRecepteurs = new QListWidget(this);
   lstRecepteurs->setObjectName("lstRecepteurs");
-  lstRecepteurs->addItems({"not connected", "LF 125.00kHz", "RF 315.00MHz", "RF 433.92MHz",
-                           "RF 434.42MHz", "RF 314.82MHz", "Specific1", "Specific2", "Specific3",
-                           "Specific4", "LSE Optical", "LSE Magnetic", "not defined", "not defined",
-                           "not defined", "not defined"});
+  for (const char* name : boardlink::kReceiverTypeNames) lstRecepteurs->addItem(toolkit::ToQ(name));
   lstPassword = new QListWidget(this);
   lstPassword->setObjectName("lstPassword");
   BuildPasswordPanels();
@@ -121,9 +127,13 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
   layout->setSpacing(0);
   layout->addWidget(panTools);
   layout->addWidget(Onglet, 1);
+  // Takes the room of a hidden tab area, so that the bar stays at the top.
+  layout->addStretch(0);
 
   tmrIPC = new QTimer(this);
   tmrIPC->setInterval(1);
+  tmrIPC->setTimerType(Qt::PreciseTimer);  // the poll is the floor of every round trip
+  QObject::connect(tmrIPC, &QTimer::timeout, this, [this] { tmrIPCTimer(); });
   tmrDebug = new QTimer(this);
   tmrDebug->setInterval(1000);
   QObject::connect(tmrDebug, &QTimer::timeout, this, [this] { tmrDebugTimer(); });
@@ -134,6 +144,15 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
   qApp->installEventFilter(this);  // key preview
 
   CreateWindows();
+  // The size it goes back to from its maximised start: the run page at its initial size,
+  // centred on the screen and inside it.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    const QSize normal = QSize(frmRun->width(), panTools->height() + frmRun->height())
+                             .boundedTo(area.size())
+                             .expandedTo(minimumSize());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, normal, area));
+  }
   ConfigurationName.clear();
   tmrDebug->start();
   tmrLblRun->start();
@@ -142,7 +161,12 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
 TfrmMain::~TfrmMain() {
   qApp->removeEventFilter(this);
   DestroyWindows();
-  if (frmMain == this) frmMain = nullptr;
+  if (frmMain == this) {
+    frmMain = nullptr;
+    toolkit::SetModifiedHook({});
+    toolkit::SetMainForm(nullptr);
+  }
+  if (InstalledRunHost() == runHost_.get()) SetRunHost(nullptr);
 }
 
 void TfrmMain::BuildActions() {
@@ -198,7 +222,6 @@ void TfrmMain::BuildMenu() {
   mnuReloadLast =
       item(popMode, "mnuReloadLast", "Reload last acquisitions", [this] { mnuReloadLastClick(); });
   mnuReloadLast->setEnabled(false);
-  mnuReloadLast->setProperty("Tag", 0);
   mnuSaveLast =
       item(popMode, "mnuSaveLast", "Save last acquisitions", [this] { mnuSaveLastClick(); });
   mnuSaveLast->setEnabled(false);
@@ -326,6 +349,17 @@ void TfrmMain::CreateWindows() {
   Create(frmLOSM);
   Create(frmLOS);
   Create(frmAlert);
+
+  // What the windows ask of the main window and of each other, without including their headers.
+  frmHardware->CurrentLFMode = [this] { return CurrentLFMode(); };
+  frmHardware->OnExternalLabelChange = [this] { CopyExternalReceiverLabel(); };
+  frmRunConf->CopiedIDs = [this] { return CopiedIDs; };
+  frmRunConf->ReceivedIDs = [](int count) {
+    return frmRun ? frmRun->IDListText(count) : std::string();
+  };
+  frmAutoUpdate->RunActive = [] { return frmRun && frmRun->Running; };
+  frmAutoUpdate->CloseProgram = [this] { return close(); };
+  frmAbout->imgLogo->setPixmap(LogoPicture());
 }
 
 void TfrmMain::DestroyWindows() {
@@ -360,6 +394,7 @@ void TfrmMain::DestroyWindows() {
 }
 
 void TfrmMain::Initialize() {
+  initialized_ = true;
   FirstShow = true;
   NoConfiguration = true;
   ModeChangeGuard = true;
@@ -371,6 +406,7 @@ void TfrmMain::Initialize() {
 
   frmRunConf->InitForm();
   frmLFConf->InitLists();
+  frmRFConf->FirstEdition = FirstEdition;
   frmRFConf->InitLists();
   frmRun->InitDisplay();
 
@@ -386,6 +422,7 @@ void TfrmMain::Initialize() {
     SetAdminMode();
   }
   cboModeChange();
+  if (IpcMode) SetUpIpc();
 }
 
 void TfrmMain::BuildPasswordPanels() {
@@ -494,20 +531,27 @@ void TfrmMain::cboModeChange() {
 }
 
 bool TfrmMain::IsPasswordSet() const {
-  return platform::FileExists(platform::ProgramFile(PasswordFileName));
+  // Anything at the path counts: a password file that cannot be read is refused, not ignored.
+  struct stat st {};
+  return ::stat(platform::ProgramFile(PasswordFileName).c_str(), &st) == 0;
 }
 
 bool TfrmMain::CheckPassword(const std::string& typed) {
   if (typed.empty()) return false;
   lstPassword->clear();
+  const std::string path = platform::ProgramFile(PasswordFileName);
   std::string line;
-  if (FILE* f = std::fopen(platform::ProgramFile(PasswordFileName).c_str(), "rb")) {
-    char buf[4096];
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    line.assign(buf, n);
+  const toolkit::FileReadResult read = toolkit::ReadRegularFile(path, line, 4096);
+  if (read.ok) {
     line = line.substr(0, line.find_first_of("\r\n"));
     lstPassword->addItem(toolkit::ToQ(line));
+  } else if (!read.missing) {
+    LogAdd("The password file " + path + " cannot be read: " + read.error);
+    return false;
+  }
+  if (PasswordLineDamaged(line)) {
+    LogAdd("The password file " + path + " is damaged: its hash is not one this program writes");
+    return false;
   }
   if (!PasswordMatches(typed, line, PasswordOlderShift())) return false;
   // A file of an earlier version is stored in the protected form from now on.
@@ -517,7 +561,12 @@ bool TfrmMain::CheckPassword(const std::string& typed) {
 
 int TfrmMain::PasswordOlderShift() const {
   toolkit::IniFile settings;
-  if (!settings.LoadFromFile(platform::ProgramFile(SettingsFileName))) return kDefaultOlderShift;
+  const std::string path = platform::ProgramFile(SettingsFileName);
+  toolkit::FileReadResult read;
+  if (!settings.LoadFromFile(path, &read)) {
+    if (!read.missing) LogAdd("The settings file " + path + " cannot be read: " + read.error);
+    return kDefaultOlderShift;
+  }
   const int shift = settings.ReadInteger("PASSWORD", "OlderFormShift", kDefaultOlderShift);
   return shift >= 1 && shift <= 255 ? shift : kDefaultOlderShift;
 }
@@ -628,13 +677,14 @@ void TfrmMain::FormShow() {
   }
 
   const std::string last = platform::ProgramFile(kLastConfigurationFile);
-  if (FILE* f = std::fopen(last.c_str(), "rb")) {
-    char buf[kLastConfigurationMax];
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    ConfigurationName.assign(buf, n);
+  std::string name;
+  const toolkit::FileReadResult read = toolkit::ReadRegularFile(last, name, kLastConfigurationMax);
+  if (read.ok) {
+    ConfigurationName = name;
     ConfigurationFile(ConfigurationName, 2);
     NoConfiguration = false;
+  } else if (!read.missing) {
+    LogAdd("The file " + last + " cannot be read: " + read.error);
   }
 }
 
@@ -682,7 +732,7 @@ void TfrmMain::FormClose() {
   DestroyWindows();
   Closed = true;
   // Before the first show nothing was loaded: keep the remembered configuration as it is.
-  if (!FirstShow)
+  if (initialized_ && !FirstShow)
     toolkit::WriteFileAtomic(platform::ProgramFile(kLastConfigurationFile), ConfigurationName);
 }
 
@@ -738,17 +788,6 @@ void TfrmMain::tmrDebugTimer() {
   SelectOngletClick(butRun);
 }
 
-namespace {
-std::string FrameNames(const QListWidget* list) {
-  std::string names;
-  for (const std::string& item : toolkit::ListItems(list)) {
-    names += GetItemField(item, "Name");
-    names += '\n';
-  }
-  return names;
-}
-}  // namespace
-
 int TfrmMain::CurrentLFMode() const {
   const QRadioButton* radios[] = {frmRunConf->rdbLFManual,   frmRunConf->rdbLFScript,
                                   frmRunConf->rdbLFBrodcast, frmRunConf->rdbLFIndividual,
@@ -763,11 +802,11 @@ void TfrmMain::CopyExternalReceiverLabel() {
 }
 
 std::string TfrmMain::LFFrameNames() const {
-  return FrameNames(frmLFConf->lstFrames);
+  return ItemNames(frmLFConf->lstFrames);
 }
 
 std::string TfrmMain::RFFrameNames() const {
-  return FrameNames(frmRFConf->lstFrames);
+  return ItemNames(frmRFConf->lstFrames);
 }
 
 void TfrmMain::UpdateCaption(bool modified) {
@@ -795,7 +834,10 @@ bool TfrmMain::ConfigurationFile(const std::string& path, int mode) {
   toolkit::IniFile file;
   toolkit::IniFile* ini = nullptr;
   if (mode == 1 || mode == 2) {
-    file.LoadFromFile(path);
+    toolkit::FileReadResult read;
+    // A FIFO or a device is refused (a save then fails on it too); a missing file reads empty.
+    if (!file.LoadFromFile(path, &read) && read.notRegular && mode == 2)
+      toolkit::ShowMessage("The configuration file " + path + " cannot be read: " + read.error);
     ini = &file;
   }
 
@@ -941,12 +983,12 @@ void TfrmMain::FormKeyDown(int key, bool ctrl) {
 
 void TfrmMain::ShowHelp() {
   const std::string help = platform::ProgramFile("Tellavix.pdf");
-  if (platform::FileExists(help)) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(toolkit::PathToQ(help)));
-  } else {
-    toolkit::ShowMessage(
-        "The help file doesn't exist.\r\nDownload it from the web server and place it\r\nin the "
-        "directory of application");
+  if (!platform::FileExists(help)) {
+    toolkit::ShowMessage("The help file doesn't exist:\r\n" + help +
+                         "\r\nPlace the manual there to open it from Help.");
+  } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(toolkit::PathToQ(help)))) {
+    toolkit::ShowMessage("The help file could not be opened:\r\n" + help +
+                         "\r\nNo program to show PDF files was found.");
   }
 }
 
@@ -954,8 +996,7 @@ void TfrmMain::mnuReloadLastClick() {
   const auto path = toolkit::OpenFileDialog(OpenDialogLast);
   if (!path) return;
   LastAcquisitionsFile = *path;
-  mnuReloadLast->setProperty("Tag", 1);
-  mnuReloadLast->setEnabled(false);
+  RequestReplay();
 }
 
 void TfrmMain::LMDLabel1DblClick() {
@@ -963,8 +1004,7 @@ void TfrmMain::LMDLabel1DblClick() {
   const std::string apiBin = "./API.bin";
   if (!platform::FileExists(apiBin)) return;
   LastAcquisitionsFile = apiBin;
-  mnuReloadLast->setProperty("Tag", 1);
-  mnuReloadLast->setEnabled(false);
+  RequestReplay();
 }
 
 void TfrmMain::mnuSaveLastClick() {

@@ -2,6 +2,7 @@
 // and close of the program.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "toolkit/form.h"
@@ -18,10 +19,15 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 struct IpcBlock;
+namespace platform {
+class SharedMemory;
+}
 namespace toolkit {
 class IniFile;
 class TFormDisplay;
 }  // namespace toolkit
+
+class RunHost;
 
 class TfrmMain : public toolkit::TForm {
  public:
@@ -36,6 +42,10 @@ class TfrmMain : public toolkit::TForm {
   void SelectTab(int tab);
   void SelectOngletClick(QObject* Sender);
   void tmrDebugTimer();
+  // IPC mode: maps the shared block and starts the server; false (shown, the window closed)
+  // when the block cannot be used.
+  bool SetUpIpc();
+  void tmrIPCTimer();
   void ShowHelp();
   void FormKeyDown(int key, bool ctrl);
 
@@ -49,6 +59,12 @@ class TfrmMain : public toolkit::TForm {
   // While a run is active the configuration tabs and the mode choice are out of reach.
   void LockForRun();
   void UnlockAfterRun();
+  // From early in the run start (the start lets the message loop run) to the stop: the
+  // configuration, hardware and Quit commands are disabled, the reload of the last
+  // acquisitions enabled.
+  void LockMenusForRun();
+  // liveAcquisition: the run drained the live stream, so it has acquisitions to save.
+  void UnlockMenusAfterRun(bool liveAcquisition);
 
   // Configuration file: mode 1 write, 2 read, 3 reset. False when a save was refused or failed
   // (the modified mark then stays).
@@ -73,6 +89,8 @@ class TfrmMain : public toolkit::TForm {
   void butConfigClick();
   void mnuAutotestsClick();
   void mnuReloadLastClick();
+  // The next acquisition drain replays LastAcquisitionsFile in place of the live stream.
+  void RequestReplay();
   void LMDLabel1DblClick();
   void mnuSaveLastClick();
   void mnuLOSSensorClick();
@@ -94,6 +112,7 @@ class TfrmMain : public toolkit::TForm {
 
   // State of the window (all start cleared).
   IpcBlock* SharedMemory = nullptr;
+  std::unique_ptr<platform::SharedMemory> IpcMapping;  // SharedMemory lives in it
   bool ModeChangeGuard = false;
   bool Modified = false;
   bool NoConfiguration = false;
@@ -204,9 +223,16 @@ class TfrmMain : public toolkit::TForm {
   // Asks whether to save a modified configuration first; false when the command must stop.
   bool SaveBeforeGoingOn();
   bool windowsDestroyed_ = false;
+  // Initialize has run: before it nothing was loaded that a close could remember.
+  bool initialized_ = false;
+  // What the run window asks of this window; installed for as long as it lives.
+  std::unique_ptr<RunHost> runHost_;
 };
 
 extern TfrmMain* frmMain;
+
+// The run host of the main window: its checks, locks and settings, read when the run asks.
+std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main);
 
 class QCheckBox;
 class QComboBox;

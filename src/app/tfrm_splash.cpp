@@ -7,10 +7,9 @@
 
 #include "app/pictures.h"
 
-TfrmSplash* frmSplash = nullptr;
-
 TfrmSplash::TfrmSplash() : TForm("frmSplash", "") {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  Position = toolkit::TPosition::poScreenCenter;
   setFixedSize(457, 177);
   auto* layout = new QVBoxLayout(this);
   auto* logo = new QLabel(this);

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "toolkit/byte_string.h"
-#include "toolkit/number_text.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/number_text.h"
 
 Variables CalculatorVariables;
 

@@ -1,5 +1,7 @@
 // Frame layouts kept in the two sections "OCTET <frame>" and "BIT <frame>": the reader, its
 // companions and the writer of one element.
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -23,6 +25,10 @@ namespace {
 
 constexpr size_t kErrorSize = 256;
 char g_last_error[kErrorSize + 1] = "";
+
+// Real layouts have tens of elements, and the platform's read of at most 10000 characters never
+// gave more than about 3300; a larger section is refused before 2228 bytes are reserved per line.
+constexpr size_t kMaxElements = 10000;
 
 struct Entry {
   std::string_view key;
@@ -89,14 +95,21 @@ void ReadElement(const Entry& entry, char separator, ElementTrame* element) {
   CopyField(element->Signification, v.substr(p + 1));
 }
 
-void ReadBit(const Entry& entry, char separator, ElementTrame* elements, size_t count) {
+// The first element of each start value; starts are 8 bits wide.
+using StartIndex = std::array<ElementTrame*, 256>;
+
+StartIndex IndexByStart(ElementTrame* elements, size_t count) {
+  StartIndex index{};
+  for (size_t i = count; i-- > 0;) index[elements[i].ub_Index_Debut] = &elements[i];
+  return index;
+}
+
+void ReadBit(const Entry& entry, char separator, const StartIndex& starts) {
   if (!entry.has_equal || entry.value.empty()) return;
   std::string_view v = entry.value;
   std::uint32_t start = LeadingInteger(v);
-  ElementTrame* element = nullptr;
-  for (size_t i = 0; i < count && !element; ++i) {
-    if (elements[i].ub_Index_Debut == start) element = &elements[i];
-  }
+  // A start beyond 8 bits names no element: theirs were cut to 8 bits, the BIT line's is not.
+  ElementTrame* element = start < starts.size() ? starts[start] : nullptr;
   if (!element) return;
   size_t p = NextSeparator(v, 0, separator);
   if (p == std::string_view::npos) return;
@@ -112,8 +125,8 @@ void ReadBit(const Entry& entry, char separator, ElementTrame* elements, size_t 
 void FillFrame(const std::vector<Entry>& octet, std::string_view bit_buffer, char separator,
                ElementTrame* elements) {
   for (size_t i = 0; i < octet.size(); ++i) ReadElement(octet[i], separator, &elements[i]);
-  for (const Entry& entry : SplitSectionBuffer(bit_buffer))
-    ReadBit(entry, separator, elements, octet.size());
+  const StartIndex starts = IndexByStart(elements, octet.size());
+  for (const Entry& entry : SplitSectionBuffer(bit_buffer)) ReadBit(entry, separator, starts);
 }
 
 std::string OctetSection(const char* frame) {
@@ -329,14 +342,15 @@ int GetTrameIniFile(const char* Trame_Name, ElementTrame** Element_Trame, int* N
     if (!Trame_Name || !pathName || !Element_Trame || !Nb_Element_Trame) {
       state = 2;
     } else {
-      // The whole section, however long.
+      // The whole section, up to the bound on its elements (one a line, each ended by a NUL).
       std::string octet_buffer = ProfileGetSection(OctetSection(Trame_Name).c_str(), pathName);
-      std::vector<Entry> octet = SplitSectionBuffer(octet_buffer);
-      if (octet.empty()) {
-        state = 2;
-      } else if (octet.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+      std::vector<Entry> octet;
+      if (static_cast<size_t>(std::count(octet_buffer.begin(), octet_buffer.end(), '\0')) >
+          kMaxElements)
         state = 1;
-      } else {
+      else if ((octet = SplitSectionBuffer(octet_buffer)).empty())
+        state = 2;
+      else {
         std::unique_ptr<ElementTrame, decltype(&std::free)> elements(
             static_cast<ElementTrame*>(std::calloc(octet.size(), sizeof(ElementTrame))),
             &std::free);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cvi.h"
 #include "ini_text.h"
 #include "numbers.h"
 
@@ -28,6 +29,28 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// Opens path and keeps it only when it is a regular file; the open itself never waits on a
+// FIFO or a device (O_NONBLOCK, cleared afterwards). What is refused is said on the console, the
+// call then reads its default or fails. The program has the same helper; this library links
+// nothing of it.
+int OpenRegular(const char* path, int flags, mode_t mode = 0) {
+  const int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    MessagePopup("Dorvik", (std::string("'") + path + "' is not a regular file").c_str());
+    errno = EINVAL;
+    return -1;
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 bool Lock(int fd, int how) {
   while (flock(fd, how) != 0) {
@@ -90,25 +113,22 @@ std::unique_lock<std::mutex> SerialiseCalls() {
 }
 
 std::optional<std::string> LoadIniFile(const char* path) {
-  FileDescriptor fd(open(path, O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(OpenRegular(path, O_RDONLY));
   if (fd.get() < 0) return std::nullopt;
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (!Lock(fd.get(), LOCK_SH)) return std::nullopt;
   return ReadAll(fd.get());
 }
 
 bool UpdateIniFile(const char* path, const IniEdit& edit) {
-  int raw = open(path, O_RDWR | O_CLOEXEC);
+  int raw = OpenRegular(path, O_RDWR);
   if (raw < 0 && errno == ENOENT) {
     if (!edit(std::string())) return false;
-    raw = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    raw = OpenRegular(path, O_RDWR | O_CREAT, 0666);
   }
   FileDescriptor fd(raw);
   if (fd.get() < 0) return false;
   struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
-    return false;
+  if (fstat(fd.get(), &st) != 0 || (st.st_mode & S_IWUSR) == 0) return false;
   if (!Lock(fd.get(), LOCK_EX)) return false;
   // Read after the lock: another process may have changed the file while we waited.
   std::optional<std::string> old_text = ReadAll(fd.get());

@@ -14,7 +14,8 @@ namespace dorvik {
 // Every exported call runs under this lock, so the library's calls never interleave.
 std::unique_lock<std::mutex> SerialiseCalls();
 
-// Whole file under a shared lock; nothing when it is missing or cannot be read.
+// Whole file under a shared lock; nothing when it is missing or cannot be read. A FIFO or a
+// device is refused without being waited on.
 std::optional<std::string> LoadIniFile(const char* path);
 
 // Rewrites the file under an exclusive lock with what edit makes of its text (nothing: give up,

@@ -13,15 +13,11 @@
 #include "frames/tfrm_processing.h"
 #include "frames/tfrm_rf_parameter.h"
 #include "frames/tfrm_rf_parameter_comp.h"
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/number_text.h"
 #include "toolkit/named.h"
-#include "toolkit/number_text.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
-
-TfrmRFParameter* frmRFParameter = nullptr;
-TfrmRFParameterComp* frmRFParameterComp = nullptr;
-TfrmProcessing* frmProcessing = nullptr;
 
 namespace {
 
@@ -94,6 +90,7 @@ void TrimContent(QLineEdit* edit) {
 
 TfrmRFParameter::TfrmRFParameter() : TForm("frmRFParameter", "Field description") {
   setWindowFlags(Qt::Tool);
+  Position = toolkit::TPosition::poMainFormCenter;
   auto* top = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   auto* form = new QFormLayout;
@@ -190,6 +187,7 @@ void TfrmRFParameter::butCancelClick() {
 TfrmRFParameterComp::TfrmRFParameterComp()
     : TForm("frmRFParameterComp", "Computed Field description") {
   setWindowFlags(Qt::Tool);
+  Position = toolkit::TPosition::poMainFormCenter;
   auto* top = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   auto* form = new QFormLayout;
@@ -242,6 +240,7 @@ void TfrmRFParameterComp::butCancelClick() {
 }
 
 TfrmProcessing::TfrmProcessing() : TForm("frmProcessing", "Processing") {
+  Position = toolkit::TPosition::poMainFormCenter;
   auto* top = new QVBoxLayout(this);
   top->addWidget(new QLabel(QStringLiteral("Method"), this));
   chkDecodeGray = Named(new QCheckBox(QStringLiteral("Gray decoding"), this), "chkDecodeGray");

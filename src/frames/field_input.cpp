@@ -14,10 +14,11 @@ class KeyRuleFilter : public QObject {
     if (watched != edit_ || event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const QString text = key->text();
-    const bool backspace = key->key() == Qt::Key_Backspace;
-    if (text.isEmpty() && !backspace) return false;  // moves, Delete, shortcuts
+    // Editing keys always work: moves and shortcuts carry no text, Backspace, Delete (0x7F
+    // under X11), Enter and Escape a control character.
+    if (text.isEmpty() || text.front().category() == QChar::Other_Control) return false;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-    const QChar c = text.isEmpty() ? QChar() : text.front();
+    const QChar c = text.front();
     switch (rule_) {
       case FieldKeyRule::NoBlank:
         return c == QLatin1Char(' ');
@@ -25,7 +26,7 @@ class KeyRuleFilter : public QObject {
         return c == QLatin1Char(' ') || c == QChar(0x00B0);
       case FieldKeyRule::DisplayLetter: {
         const QChar upper = c.toUpper();
-        if (edit_->text().isEmpty() && !backspace &&
+        if (edit_->text().isEmpty() &&
             (upper == QLatin1Char('Y') || upper == QLatin1Char('N') || upper == QLatin1Char('P')))
           edit_->insert(QString(upper));
         return true;

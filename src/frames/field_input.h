@@ -9,10 +9,10 @@ class QLineEdit;
 enum class FieldKeyRule {
   NoBlank,       // a blank typed is dropped
   Unit,          // a blank or the degree sign typed is dropped
-  DisplayLetter  // one letter Y, N or P (lower case raised); every other key character dropped
+  DisplayLetter  // one letter Y, N or P (lower case raised); every other character dropped
 };
 
-// Filters what is typed into the edit.
+// Filters the characters typed into the edit; editing keys (Backspace, Delete, moves) always work.
 void InstallFieldKeyRule(QLineEdit* edit, FieldKeyRule rule);
 
 // Typed or pasted text never puts a separator of an item string or field line into the edit.

@@ -2,8 +2,9 @@
 
 #include <QListWidget>
 
-#include "app/tfrm_main.h"
-#include "frames/item_string.h"
+#include "frames/core/item_string.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/list_text.h"
 #include "toolkit/qt_text.h"
 
 namespace {
@@ -18,7 +19,7 @@ void MoveItem(QListWidget* list, int step) {
   a->setText(b->text());
   b->setText(text);
   list->setCurrentRow(j);
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 }  // namespace
@@ -35,4 +36,13 @@ bool SetCurrentItemField(QListWidget* list, std::string_view key, std::string_vi
   if (!it) return false;
   it->setText(toolkit::ToQ(SetItemField(toolkit::FromQ(it->text()), key, value)));
   return true;
+}
+
+std::string ItemNames(const QListWidget* list) {
+  std::string names;
+  for (const std::string& item : toolkit::ListItems(list)) {
+    names += GetItemField(item, "Name");
+    names += '\n';
+  }
+  return names;
 }

@@ -1,6 +1,8 @@
-// Moving the selected line of an editor list one place down or up.
+// Helpers of the editor lists: moving the selected line one place down or up, writing a field of
+// the current line, and the names of all lines.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 class QListWidget;
@@ -13,3 +15,7 @@ void MoveItemUp(QListWidget* list);
 // Writes one field of the current line's item string; false (nothing written) with no current
 // line.
 bool SetCurrentItemField(QListWidget* list, std::string_view key, std::string_view value);
+
+// The Name of every line's item string, each followed by "\n" (an empty line for a line without
+// a name); "" for an empty list.
+std::string ItemNames(const QListWidget* list);

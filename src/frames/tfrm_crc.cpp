@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "frames/verification.h"
+#include "frames/core/verification.h"
 #include "toolkit/named.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
@@ -42,6 +42,7 @@ using toolkit::Text;
 }  // namespace
 
 TfrmCRC::TfrmCRC() : TForm("frmCRC", "Frame verification") {
+  Position = toolkit::TPosition::poScreenCenter;
   auto* top = new QVBoxLayout(this);
   auto* masks = new QGridLayout;
   txtPreambleMask = Edit(this, "txtPreambleMask", "");
@@ -280,4 +281,3 @@ void TfrmCRC::butTestClick() {
   SetText(txtCRC2, Format("%d", b));
   SetText(txtCRC2H, Format(hexFormat, b));
 }
-TfrmCRC* frmCRC = nullptr;

@@ -14,21 +14,18 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/tfrm_log.h"
-#include "app/tfrm_main.h"
-#include "frames/chip_encoder.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/item_string.h"
 #include "frames/field_input.h"
-#include "frames/item_string.h"
 #include "frames/move_item.h"
-#include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/list_text.h"
 #include "toolkit/named.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
-
-TfrmLFConf* frmLFConf = nullptr;
 
 namespace {
 
@@ -178,7 +175,7 @@ TfrmLFConf::TfrmLFConf() : TForm("frmLFConf", "LF Conf") {
   });
   on(butTest, &QPushButton::clicked, [this] { butTestClick(); });
   on(txtContent, &QLineEdit::returnPressed, [this] { butTestClick(); });
-  lstFrames->onHeaderSized = [] { frmMain->SetModified(); };
+  lstFrames->onHeaderSized = [] { toolkit::SetModified(); };
 }
 
 void TfrmLFConf::InitLists() {
@@ -234,7 +231,7 @@ int TfrmLFConf::ConfigurationIni(toolkit::IniFile* ini, int mode) {
 
 void TfrmLFConf::WriteKey(std::string_view key, std::string_view value) {
   // Filling the panel from a line never writes it back.
-  if (!SuppressModified && SetCurrentItemField(lstFrames, key, value)) frmMain->SetModified();
+  if (!SuppressModified && SetCurrentItemField(lstFrames, key, value)) toolkit::SetModified();
 }
 
 void TfrmLFConf::butAddClick() {
@@ -242,6 +239,13 @@ void TfrmLFConf::butAddClick() {
       ToQ("Name:\xAC"
           "Freq:\xAC"));
   lstFrames->setCurrentRow(lstFrames->count() - 1);
+  // The new frame has no comment and no analysis yet: neither field keeps the frame before's,
+  // and clearing them writes no key.
+  const bool was = SuppressModified;
+  SuppressModified = true;
+  txtComment->clear();
+  txtTest->clear();
+  SuppressModified = was;
   // Each control writes its key in turn, which fixes the key order of a new frame.
   txtName->setText(QStringLiteral("NewFrame"));
   WriteKey("Name", "NewFrame");
@@ -257,7 +261,7 @@ void TfrmLFConf::butAddClick() {
   txtName->setFocus();
   txtName->selectAll();
   lblAnalysis->clear();
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmLFConf::butDelClick() {
@@ -270,7 +274,7 @@ void TfrmLFConf::butDelClick() {
   panParameters->hide();
   lstFrames->setCurrentRow(-1);
   lstFrames->clearSelection();
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmLFConf::butFrameCopyClick() {
@@ -278,7 +282,7 @@ void TfrmLFConf::butFrameCopyClick() {
   if (!it) return;
   lstFrames->addItem(it->text());
   lstFrames->setCurrentRow(lstFrames->count() - 1);
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmLFConf::butBasClick() {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "frames/lf_analysis.h"
+#include "frames/core/lf_analysis.h"
 #include "toolkit/form.h"
 
 class QCheckBox;

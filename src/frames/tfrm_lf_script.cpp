@@ -16,14 +16,16 @@
 #include <QValidator>
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <utility>
 
-#include "app/tfrm_main.h"
-#include "frames/item_string.h"
+#include "frames/core/item_string.h"
+#include "frames/core/lf_limits.h"
 #include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
-#include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/named.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
@@ -103,7 +105,15 @@ DropDownCombo* FrameChooser(QWidget* parent, const char* name) {
   // A typed name is a parameter, not a new choice.
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setValidator(new ParameterValidator(combo));
+  // No inline completion: the line stores what was typed, so it must show only that.
+  combo->setCompleter(nullptr);
   return combo;
+}
+
+// The text when it is an integer within low..high, else the empty text (stored as "(ERROR)").
+std::string InRange(const std::string& text, int low, std::int64_t high) {
+  const auto value = toolkit::ParseInteger(text);
+  return value && *value >= low && *value <= high ? text : std::string();
 }
 
 // The field with its range text to the right.
@@ -310,10 +320,7 @@ void TfrmLFConf::BuildScriptTab() {
   // User edits only: filling the panel from a line writes nothing back.
   const std::pair<QLineEdit*, int> edits[] = {
       {cboScriptFrame->lineEdit(), 0},
-      {txtScriptRepetition, 1},
-      {txtScriptInterframe, 2},
       {cboSendCWFrame->lineEdit(), 0},
-      {txtScriptDuration, 1},
       {txtScriptDuring, 0},
       {txtIdStart, 0},
       {txtSETParameter, 0},
@@ -323,6 +330,16 @@ void TfrmLFConf::BuildScriptTab() {
   for (const auto& [edit, index] : edits)
     on(edit, &QLineEdit::textEdited,
        [this, edit = edit, index = index] { SetScriptParameter(Text(edit), index); });
+  // What the LF sender would refuse is no value, as for LEVEL.
+  const std::tuple<QLineEdit*, int, int, std::int64_t> ranged[] = {
+      {txtScriptRepetition, 1, kMinScriptCount, kMaxLFCount},
+      {txtScriptInterframe, 2, 0, kMaxLFInterframe},
+      {txtScriptDuration, 1, static_cast<int>(kMinCarrierMs), kMaxCarrierMs},
+  };
+  for (const auto& [edit, index, low, high] : ranged)
+    on(edit, &QLineEdit::textEdited, [this, edit = edit, index = index, low = low, high = high] {
+      SetScriptParameter(InRange(Text(edit), low, high), index);
+    });
   for (QComboBox* chooser : {cboScriptFrame, cboSendCWFrame})
     on(chooser, &QComboBox::activated,
        [this, chooser](int i) { SetScriptParameter(FromQ(chooser->itemText(i)), 0); });
@@ -356,7 +373,7 @@ void TfrmLFConf::InsertScriptLine(std::string_view line, QWidget* panel) {
   lstScriptCommandsClick();
   BringScriptPanelToFront(panel);
   panScript->show();
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmLFConf::SetScriptParameter(std::string_view value, int index) {
@@ -367,7 +384,7 @@ void TfrmLFConf::SetScriptParameter(std::string_view value, int index) {
   if (line.params.size() <= at) line.params.resize(at + 1, kParamError);
   line.params[at] = value.empty() ? std::string(kParamError) : std::string(value);
   item->setText(ToQ(line.command + ";" + JoinText(line.params, kScriptParamSep)));
-  if (!SuppressModified) frmMain->SetModified();
+  if (!SuppressModified) toolkit::SetModified();
 }
 
 void TfrmLFConf::butScriptAddClick() {
@@ -388,14 +405,14 @@ void TfrmLFConf::butScriptDelClick() {
   lstScriptCommands->setCurrentRow(next);
   if (next < 0) lstScriptCommands->clearSelection();
   movingScriptSelection_ = false;
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmLFConf::butScriptCopyClick() {
   const QListWidgetItem* item = lstScriptCommands->currentItem();
   if (!item) return;
   lstScriptCommands->addItem(item->text());
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmLFConf::butScriptBasClick() {
@@ -415,7 +432,7 @@ void TfrmLFConf::butSupprimerToutClick() {
   lstScriptCommands->setCurrentRow(-1);
   movingScriptSelection_ = false;
   panScript->hide();
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmLFConf::lstScriptCommandsClick() {
@@ -492,9 +509,7 @@ void TfrmLFConf::cboSendCWFrameDropDown() {
 }
 
 void TfrmLFConf::txtScriptLevelChange() {
-  const std::string text = Text(txtScriptLevel);
-  const auto level = toolkit::ParseInteger(text);
-  SetScriptParameter(level && *level >= 0 && *level <= 100 ? text : std::string(), 0);
+  SetScriptParameter(InRange(Text(txtScriptLevel), 0, 100), 0);
 }
 
 void TfrmLFConf::IdStopChange() {

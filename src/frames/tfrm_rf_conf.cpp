@@ -15,25 +15,22 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/tfrm_log.h"
-#include "app/tfrm_main.h"
-#include "frames/chip_encoder.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/item_string.h"
+#include "frames/core/rf_analysis.h"
 #include "frames/field_input.h"
-#include "frames/item_string.h"
 #include "frames/move_item.h"
-#include "frames/rf_analysis.h"
 #include "frames/tfrm_crc.h"
 #include "frames/tfrm_processing.h"
 #include "frames/tfrm_rf_parameter.h"
 #include "frames/tfrm_rf_parameter_comp.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/list_text.h"
 #include "toolkit/named.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
-
-TfrmRFConf* frmRFConf = nullptr;
 
 namespace {
 
@@ -237,7 +234,7 @@ TfrmRFConf::TfrmRFConf() : TForm("frmRFConf", "RF Conf") {
   on(butPDelComp, &QPushButton::clicked, [this] { butPDelCompClick(); });
   on(butPBasComp, &QPushButton::clicked, [this] { butPBasCompClick(); });
   on(butPHautComp, &QPushButton::clicked, [this] { butPHautCompClick(); });
-  lstFrames->onHeaderSized = [] { frmMain->SetModified(); };
+  lstFrames->onHeaderSized = [] { toolkit::SetModified(); };
   // The chip encoder reads the PWM chips from this window at each use.
   SetPwmChipSource([] {
     if (!frmRFConf) return PwmChips{};
@@ -254,7 +251,7 @@ void TfrmRFConf::InitLists() {
   cboBaudrate->addItems(rates);
   cboBaudrate->setCurrentIndex(-1);
   Loading = false;
-  grbProcessing->setVisible(frmMain->FirstEdition);
+  grbProcessing->setVisible(FirstEdition);
 }
 
 int TfrmRFConf::ConfigurationIni(toolkit::IniFile* ini, int mode) {
@@ -291,12 +288,12 @@ std::string TfrmRFConf::Selected() const {
 }
 
 void TfrmRFConf::MarkModified() {
-  if (!Loading) frmMain->SetModified();
+  if (!Loading) toolkit::SetModified();
 }
 
 void TfrmRFConf::WriteKey(std::string_view key, std::string_view value) {
   // Filling the controls from an item never writes it back.
-  if (!Loading && SetCurrentItemField(lstFrames, key, value)) frmMain->SetModified();
+  if (!Loading && SetCurrentItemField(lstFrames, key, value)) toolkit::SetModified();
 }
 
 std::string TfrmRFConf::ProcessingLetters() const {
@@ -365,7 +362,7 @@ void TfrmRFConf::butFDelClick() {
   panParameters->hide();
   lstFrames->clearSelection();
   lstFrames->setCurrentRow(-1);
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmRFConf::butFrameCopyClick() {
@@ -373,7 +370,7 @@ void TfrmRFConf::butFrameCopyClick() {
   lstFrames->addItem(ToQ(Selected()));
   lstFrames->clearSelection();
   lstFrames->setCurrentRow(lstFrames->count() - 1);
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmRFConf::butFBasClick() {
@@ -401,7 +398,7 @@ void TfrmRFConf::butCollerClick() {
     lstFrames->addItem(ToQ(std::string_view(CopiedDescriptions).substr(pos, end - pos)));
     pos = end + 1;
   }
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmRFConf::rdbCodingClick() {
@@ -538,7 +535,7 @@ void TfrmRFConf::StoreFields() {
   item =
       SetItemField(item, "FieldsComp", JoinText(toolkit::ListItems(lstFieldsComp), kFieldListSep));
   it->setText(ToQ(item));
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 bool TfrmRFConf::EditField(const std::vector<std::string>& c, std::string& line) {

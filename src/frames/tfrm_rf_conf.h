@@ -58,6 +58,8 @@ class TfrmRFConf : public toolkit::TForm {
 
   bool Loading = false;
   std::string CopiedDescriptions;
+  // The main window's edition, set before InitLists: the Processing group belongs to the first.
+  bool FirstEdition = false;
 
   toolkit::TColumnListBox* lstFrames;
   QPushButton* butFAdd;

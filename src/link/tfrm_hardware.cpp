@@ -17,25 +17,21 @@
 #include <chrono>
 #include <thread>
 
-#include "app/tfrm_log.h"
-#include "app/tfrm_main.h"
+#include "boardlink/board_link.h"
+#include "boardlink/receiver_types.h"
 #include "platform/serial_port.h"
-#include "toolkit/byte_string.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/ini_file.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/named.h"
-#include "toolkit/program_args.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
-
-TfrmHardware* frmHardware = nullptr;
 
 namespace {
 
 using toolkit::FromQ;
 using toolkit::ToQ;
-
-constexpr int kTxId = 105;
-constexpr int kRxId = 150;
 
 void Sleep(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -78,6 +74,7 @@ int PortNumberOfText(const std::string& text) {
 
 TfrmHardware::TfrmHardware() : TForm("frmHardware", "Hardware") {
   setWindowFlags(Qt::Tool);
+  Position = toolkit::TPosition::poMainFormCenter;
   auto* top = new QVBoxLayout(this);
   auto* boards = new QHBoxLayout;
   auto board = [this, boards](const char* title, QCheckBox*& on, QRadioButton*& automatic,
@@ -212,7 +209,7 @@ TfrmHardware::~TfrmHardware() {
 }
 
 void TfrmHardware::MarkModified() {
-  if (!Loading) frmMain->SetModified();
+  if (!Loading) toolkit::SetModified();
 }
 
 int TfrmHardware::ConfigurationIni(toolkit::IniFile* ini, int mode) {
@@ -280,12 +277,7 @@ PortHandle TfrmHardware::OpenComPort(int port, int baud, int rts, int dtr) {
 }
 
 void TfrmHardware::CloseComPort(PortHandle& handle) {
-  if (!handle) return;
-  FlushPort(handle);
-  handle->SetDtr(false);
-  handle->SetRts(false);
-  delete handle;
-  handle = nullptr;
+  boardlink::ClosePort(handle);
 }
 
 void TfrmHardware::FlushPort(PortHandle handle) {
@@ -293,7 +285,7 @@ void TfrmHardware::FlushPort(PortHandle handle) {
 }
 
 void TfrmHardware::WriteByte(PortHandle handle, std::uint8_t b) {
-  WriteBuffer(handle, 1, &b);
+  boardlink::WriteByte(handle, b);
 }
 
 void TfrmHardware::WriteFourBytes(PortHandle handle, std::uint8_t b0, std::uint8_t b1,
@@ -340,13 +332,8 @@ void TfrmHardware::ScanComPorts() {
 }
 
 PortHandle TfrmHardware::OpenBoxPort(int port) {
-  PortHandle h = OpenComPort(port, 115200, 0, 0);
-  if (!h) return nullptr;
-  Sleep(50);
-  FlushPort(h);
-  h->SetDtr(true);
-  h->SetRts(true);
-  Sleep(50);
+  PortHandle h = boardlink::OpenBoxPort(port);
+  if (h) LastPort = port;
   return h;
 }
 
@@ -354,31 +341,20 @@ PortHandle TfrmHardware::OpenBoxPort(int port) {
 
 std::uint8_t TfrmHardware::FramedCheckByte(std::uint8_t command, std::uint8_t p1, std::uint8_t p2,
                                            std::uint8_t p3, std::uint8_t p4) {
-  const unsigned sum = 0xF5u + command + p1 + p2 + p3 + p4;
-  return static_cast<std::uint8_t>(0xFF - (sum & 0xFF));
+  return boardlink::FramedCheckByte(command, p1, p2, p3, p4);
 }
 
 int TfrmHardware::FramedCommand(PortHandle handle, std::uint8_t command, std::uint8_t p1,
                                 std::uint8_t p2, std::uint8_t p3, std::uint8_t p4) {
-  WriteByte(handle, 0xF5);
-  WriteByte(handle, command);
-  Sleep(10);
-  for (std::uint8_t p : {p1, p2, p3, p4}) WriteByte(handle, p);
-  WriteByte(handle, FramedCheckByte(command, p1, p2, p3, p4));
-  return ReadByteTimeout(handle);
+  return boardlink::FramedCommand(handle, command, p1, p2, p3, p4);
 }
 
 void TfrmHardware::WriteRegister(PortHandle handle, int reg, int value) {
-  WriteFourBytes(handle, 0x0C, 0x80, static_cast<std::uint8_t>(reg),
-                 static_cast<std::uint8_t>(value));
-  ReadByteTimeout(handle);
-  ReadByteTimeout(handle);
+  boardlink::WriteRegister(handle, reg, value);
 }
 
 int TfrmHardware::ReadRegister(PortHandle handle, int reg) {
-  WriteFourBytes(handle, 0x0C, 0x00, static_cast<std::uint8_t>(reg), 0x00);
-  ReadByteTimeout(handle);
-  return ReadByteTimeout(handle);
+  return boardlink::ReadRegister(handle, reg);
 }
 
 // ---- identification -------------------------------------------------------------------------
@@ -389,7 +365,7 @@ void TfrmHardware::TestPort(int board) {
   QLabel* panel = tx ? panTestTx : panTestRx;
   QComboBox* combo = tx ? cboManualTx : cboManualRx;
   PortHandle& handle = tx ? TxHandle : RxHandle;
-  const int id = tx ? kTxId : kRxId;
+  const int id = tx ? boardlink::kTxBoardId : boardlink::kRxBoardId;
 
   LogAdd(tx ? "----- Test Tx COM port -----" : "----- Test Rx COM port -----");
   button->setEnabled(false);
@@ -415,22 +391,26 @@ void TfrmHardware::TestPort(int board) {
       const char* text;
       bool onPanel;
     };
+    const boardlink::BoardIdentity identity =
+        boardlink::IdentifyBoard(h, id, boardlink::IdentifyOrder::IdFirst);
+    KeepFirmwareNumbers(identity);
     const Outcome outcome = [&]() -> Outcome {
-      const int reply = FramedCommand(h, 0xB8, 0x00, 0x01, 0x00, 0x00);
-      if (reply < 0) return {"Error 4", false};
-      if (reply != id) return {"Bad ID", false};
-      const int major = FramedCommand(h, 0xB2, 0, 0, 0, 0);
-      if (major < 0) return {"No response", true};
-      FirmwareMajor = major;
-      WriteByte(h, 0x07);
-      WriteByte(h, 0x00);
-      if (ReadByteTimeout(h) != 0xF8) return {"Error A1", true};
-      int b = ReadByteTimeout(h);
-      if (b < 0) return {"Error A2", true};
-      FirmwareMinor = b;
-      b = ReadByteTimeout(h);
-      if (b < 0) return {"Error A3", true};
-      FirmwareBuild = b;
+      switch (identity.fault) {
+        case boardlink::IdentifyFault::NoId:
+          return {"Error 4", false};
+        case boardlink::IdentifyFault::WrongId:
+          return {"Bad ID", false};
+        case boardlink::IdentifyFault::NoMajor:
+          return {"No response", true};
+        case boardlink::IdentifyFault::NoVersionMark:
+          return {"Error A1", true};
+        case boardlink::IdentifyFault::NoMinor:
+          return {"Error A2", true};
+        case boardlink::IdentifyFault::NoBuild:
+          return {"Error A3", true};
+        case boardlink::IdentifyFault::None:
+          break;
+      }
       return {nullptr, true};
     }();
     if (outcome.text) {
@@ -452,7 +432,7 @@ void TfrmHardware::FindPort(int board) {
   QLabel* panel = tx ? panFindTx : panFindRx;
   QLineEdit* edit = tx ? txtAutomaticTx : txtAutomaticRx;
   PortHandle& handle = tx ? TxHandle : RxHandle;
-  const int id = tx ? kTxId : kRxId;
+  const int id = tx ? boardlink::kTxBoardId : boardlink::kRxBoardId;
 
   LogAdd(tx ? "----- Find Tx COM port -----" : "----- Find Rx COM port -----");
   button->setEnabled(false);
@@ -474,21 +454,24 @@ void TfrmHardware::FindPort(int board) {
     const std::string result = [&]() -> std::string {
       if (!PortAvailable[static_cast<std::size_t>(n)]) return "  Not available";
       if (!(h = OpenBoxPort(n))) return "  Busy";
-      const int major = FramedCommand(h, 0xB2, 0, 0, 0, 0);
-      if (major < 0) return "  No response";
-      FirmwareMajor = major;
-      const int reply = FramedCommand(h, 0xB8, 0x00, 0x01, 0x00, 0x00);
-      if (reply < 0) return "  Error 4";
-      if (reply != id) return "  Bad ID";
-      WriteByte(h, 0x07);
-      WriteByte(h, 0x00);
-      if (ReadByteTimeout(h) != 0xF8) return "  Error 2";
-      int b = ReadByteTimeout(h);
-      if (b < 0) return "  Error 3";
-      FirmwareMinor = b;
-      b = ReadByteTimeout(h);
-      if (b < 0) return "  Error 3";
-      FirmwareBuild = b;
+      const boardlink::BoardIdentity identity =
+          boardlink::IdentifyBoard(h, id, boardlink::IdentifyOrder::VersionFirst);
+      KeepFirmwareNumbers(identity);
+      switch (identity.fault) {
+        case boardlink::IdentifyFault::NoMajor:
+          return "  No response";
+        case boardlink::IdentifyFault::NoId:
+          return "  Error 4";
+        case boardlink::IdentifyFault::WrongId:
+          return "  Bad ID";
+        case boardlink::IdentifyFault::NoVersionMark:
+          return "  Error 2";
+        case boardlink::IdentifyFault::NoMinor:
+        case boardlink::IdentifyFault::NoBuild:
+          return "  Error 3";
+        case boardlink::IdentifyFault::None:
+          break;
+      }
       return {};
     }();
     if (result.empty()) {
@@ -510,6 +493,13 @@ void TfrmHardware::FindPort(int board) {
   }
   button->setEnabled(true);
   handle = h;
+}
+
+void TfrmHardware::KeepFirmwareNumbers(const boardlink::BoardIdentity& identity) {
+  // Each number as soon as its byte came: a failed identification can leave a mix.
+  if (identity.major >= 0) FirmwareMajor = identity.major;
+  if (identity.minor >= 0) FirmwareMinor = identity.minor;
+  if (identity.build >= 0) FirmwareBuild = identity.build;
 }
 
 bool TfrmHardware::Connect(int board) {
@@ -597,23 +587,14 @@ QLabel* TfrmHardware::ChannelLabel(int channel) const {
 }
 
 int TfrmHardware::ReadChannelLevel(int channel) {
-  WriteRegister(TxHandle, 0x85, 0xFF);
-  WriteRegister(TxHandle, 0x9F, 0x80);
-  WriteRegister(TxHandle, 0x1F, 0x81 + 8 * channel);
-  WriteRegister(TxHandle, 0x1F, 0x85 + 8 * channel);
-  const int high = ReadRegister(TxHandle, 0x1E);
-  const int low = ReadRegister(TxHandle, 0x9E);
-  if (high < 0 || low < 0)
+  const boardlink::ChannelLevel level = boardlink::ReadChannelLevel(TxHandle, channel);
+  if (!level.Complete())
     LogAdd("Channel" + toolkit::IntToText(channel + 1) + " : no level reply from the Tx board");
-  return high * 256 + low;
+  return level.Reading();
 }
 
 int TfrmHardware::ClassifyReceiverLevel(int reading) {
-  static const int kBounds[15] = {32,  98,  162, 225, 288, 357, 420, 479,
-                                  537, 597, 664, 733, 805, 861, 915};
-  for (int type = 0; type < 15; ++type)
-    if (reading < kBounds[type]) return type;
-  return 15;
+  return boardlink::ClassifyReceiverLevel(reading);
 }
 
 void TfrmHardware::GetReceiversList() {
@@ -621,7 +602,7 @@ void TfrmHardware::GetReceiversList() {
   WriteRegister(RxHandle, 0x07, 0x07);
   WriteRegister(RxHandle, 0x87, 0xF8);
   LogAdd("----- Get Receivers list -----");
-  auto name = [](int type) { return frmMain->lstRecepteurs->item(type)->text(); };
+  auto name = [](int type) { return ToQ(boardlink::kReceiverTypeNames[type]); };
   for (int c = 0; c < 4; ++c)
     ChannelLabel(c + 1)->setText(name(ClassifyReceiverLevel(ReadChannelLevel(c))));
 
@@ -647,7 +628,7 @@ void TfrmHardware::GetReceiversList() {
     LSEPresent = true;
     LSESensor = 'M';
   }
-  EMCOutput = first == name(0) && frmMain->CurrentLFMode() == 4;
+  EMCOutput = first == name(0) && CurrentLFMode && CurrentLFMode() == 4;
   if (EMCOutput) lblChannel1->setText(QStringLiteral("EMC Output"));
   for (int c = 1; c <= 4; ++c)
     LogAdd("Channel" + toolkit::IntToText(c) + "=" + FromQ(ChannelLabel(c)->text()));
@@ -678,7 +659,7 @@ void TfrmHardware::butGetTypesClick() {
 void TfrmHardware::chkRxPin2UsedClick() {
   const bool on = chkRxPin2Used->isChecked();
   lblExt->setText(on ? QStringLiteral("Trg") : QStringLiteral("Ext"));
-  if (frmMain) frmMain->CopyExternalReceiverLabel();
+  if (OnExternalLabelChange) OnExternalLabelChange();
   const QColor colour = on ? QColor(0x80, 0xFF, 0x80) : QColor(0xE2, 0xE2, 0xC5);
   for (QWidget* w :
        std::initializer_list<QWidget*>{shaTrigger, chkRxPin2Used, chkTriggerChan1, chkTriggerChan2,

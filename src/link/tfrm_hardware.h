@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "toolkit/form.h"
@@ -20,6 +21,9 @@ class SerialPort;
 }
 namespace toolkit {
 class IniFile;
+}
+namespace boardlink {
+struct BoardIdentity;
 }
 
 using PortHandle = platform::SerialPort*;
@@ -48,7 +52,8 @@ class TfrmHardware : public toolkit::TForm {
   void ScanComPorts();
   PortHandle OpenBoxPort(int port);
 
-  // Board commands: the framed command's one reply byte (-1 none), and the register command.
+  // Board commands (of the board link): the framed command's one reply byte (-1 none), and the
+  // register command.
   int FramedCommand(PortHandle handle, std::uint8_t command, std::uint8_t p1, std::uint8_t p2,
                     std::uint8_t p3, std::uint8_t p4);
   static std::uint8_t FramedCheckByte(std::uint8_t command, std::uint8_t p1, std::uint8_t p2,
@@ -92,6 +97,11 @@ class TfrmHardware : public toolkit::TForm {
   char LSESensor = 0;
   bool EMCOutput = false;
 
+  // Installed by the main window: the run mode of the run configuration (-1 without one), and
+  // what follows a change of lblExt (the run window shows it too).
+  std::function<int()> CurrentLFMode;
+  std::function<void()> OnExternalLabelChange;
+
   QCheckBox* chkTx;
   QCheckBox* chkRx;
   QCheckBox* chkSimulation;
@@ -133,6 +143,7 @@ class TfrmHardware : public toolkit::TForm {
 
  private:
   bool Connect(int board);
+  void KeepFirmwareNumbers(const boardlink::BoardIdentity& identity);
   QLabel* ChannelLabel(int channel) const;  // 1..4
   void MarkModified();
 };

@@ -1,12 +1,79 @@
-// The automatic update settings window and the start-up update check.
+// The automatic update settings window and the update itself: the start-up check with the
+// self-replacement, the check and download of a signed new build, and its history.
 #pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "toolkit/form.h"
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
 class TfrmAutoUpdate : public toolkit::TForm {
  public:
-  TfrmAutoUpdate() : TForm("frmAutoUpdate", "Automatic update") {}
+  TfrmAutoUpdate();
+  ~TfrmAutoUpdate() override;
+
   void CheckAtStartup();
+  void UpdateNow();
+  // The check and the download; true when a verified new copy is ready.
+  bool DownloadUpdate(const std::string& programPath);
+  void ShowHistory();
+  void LoadSettings();
+  void SaveSettings();
+  void ShowSettings();
+  void ApplyChoice();
+
+  // Section PARAMETERS of the settings file.
+  std::string Path;
+  int Mode = 4;
+  std::string DateVerif = "?";
+  std::string StatusVerif = "?";
+  std::string DateUpdate = "?";
+  std::string StatusUpdate = "?";
+  std::string Version = "?";
+  // Base64 Ed25519 public key that the digest file's signature must verify under (read only).
+  std::string PublicKey;
+
+  // The running program's file and its arguments (argv[0] excluded): what the new copy is
+  // derived from and started with.
+  std::string ProgramPath;
+  std::vector<std::string> Arguments;
+  // When not empty, what the constructor takes as ProgramPath in place of the executable.
+  static inline std::string ProgramPathOverride;
+  // Local time now.
+  std::function<std::tm()> Clock;
+  // Installed by the main window: whether a run is active, and the normal close of the program
+  // (its save question included), true when the program closed. The windows, this one included,
+  // are destroyed by that close.
+  std::function<bool()> RunActive;
+  std::function<bool()> CloseProgram;
+
+  QLineEdit* txtUrl;
+  QRadioButton* chk0;
+  QRadioButton* chk1;
+  QPushButton* butMaintenant;
+  QLabel* lblDateVerif;
+  QLabel* lblStatutVerif;
+  QLabel* lblDateUpdate;
+  QLabel* lblStatutUpdate;
+  QLabel* lblVersion;
+  QPushButton* butHistory;
+  QPushButton* butAppliquer;
+  QPushButton* butAnnuler;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  std::string Now() const;
+  bool VerifyDownload(const std::string& copy, const std::string& digestUrl,
+                      const std::string& folder);
 };
 
 extern TfrmAutoUpdate* frmAutoUpdate;

@@ -4,7 +4,9 @@
 
 class TfrmReprogramming : public toolkit::TForm {
  public:
-  TfrmReprogramming() : TForm("frmReprogramming", "Reprogramming") {}
+  TfrmReprogramming() : TForm("frmReprogramming", "Reprogramming") {
+    Position = toolkit::TPosition::poMainFormCenter;
+  }
 };
 
 extern TfrmReprogramming* frmReprogramming;

@@ -1,6 +1,10 @@
 // The exports. Everything lives in the caller's table; nothing here keeps state between calls.
 #include "marbeck.h"
 
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -118,9 +122,32 @@ bool WriteText(std::FILE* file, const char* text, std::size_t length) {
   return true;
 }
 
-// Flushed at once so that a full disk is reported by the call that wrote the line.
-bool WriteLine(std::FILE* file, const char* text, std::size_t length) {
-  return WriteText(file, text, length) && WriteText(file, "\n", 1) && std::fflush(file) == 0;
+// One line, or the header (which ends with its own line feed), whole or not at all. It is flushed
+// at once, so that a full disk is reported by the call that wrote it; after a failure the file is
+// cut back to its size before the line and the stream drops what it still holds of it, so that
+// the next line does not stick to a piece of this one.
+bool WriteWhole(std::FILE* file, const char* text, std::size_t length, bool lineEnd) {
+  struct stat before {};
+  const int fd = fileno(file);
+  // The file holds all there is: every earlier write was flushed, or dropped when it failed.
+  if (fstat(fd, &before) != 0) return false;
+  if (WriteText(file, text, length) && (!lineEnd || WriteText(file, "\n", 1)) &&
+      std::fflush(file) == 0)
+    return true;
+  __fpurge(file);
+  (void)!ftruncate(fd, before.st_size);
+  std::clearerr(file);
+  std::fseek(file, 0, SEEK_END);  // a file created with "w+" does not append by itself
+  return false;
+}
+
+// The series' first line at the top of a file that has no line yet.
+int WriteHeader(TabFileEntry& slot) {
+  const std::size_t length = strnlen(slot.sFirstLineFile, kFirstLineSize - 1);
+  if (!WriteWhole(slot.ptSystemFileHandle, slot.sFirstLineFile, length, false)) return kWrite;
+  slot.iCptNbLineFile = 1;
+  GrowSize(slot, length + 2);
+  return kOk;
 }
 
 int OpenSlot(TabFileEntry& slot) {
@@ -150,8 +177,9 @@ int CloseSlot(TabFileEntry& slot) {
   return kOk;
 }
 
-// Closes the current file and starts the next one with the series' first line. A failure after
-// the close leaves the slot closed on its current file, so the next line tries again.
+// Closes the current file and opens the next one, still without a line: the caller writes the
+// series' first line into it. A failure after the close leaves the slot closed on its current
+// file, so the next line tries again.
 int RollOver(TabFileEntry& slot) {
   if (CloseSlot(slot) != kOk) return kClose;
   if (slot.iFileNameIndex >= kLastFileNumber) return kIndexNumber;
@@ -166,12 +194,6 @@ int RollOver(TabFileEntry& slot) {
   slot.ptSystemFileHandle = file;
   slot.iCptNbLineFile = 0;
   slot.uiCptSizeFile = 0;
-  const std::size_t length = strnlen(slot.sFirstLineFile, kFirstLineSize - 1);
-  if (length > 0) {
-    if (!WriteText(file, slot.sFirstLineFile, length) || std::fflush(file) != 0) return kWrite;
-    slot.iCptNbLineFile = 1;
-    GrowSize(slot, length + 2);
-  }
   return kOk;
 }
 
@@ -249,8 +271,15 @@ void MarbeckAdd(TabFileEntry* ptstTabFile, unsigned int uiNbMaxFiles, unsigned i
     const int code = RollOver(*slot);
     if (code != kOk) return Report(iptError, code);
   }
+  // A new file of the series begins with its first line; when that write failed, the next
+  // line writes it first.
+  if (!firstLine && slot->iCptNbLineFile == 0) {
+    const int code = WriteHeader(*slot);
+    if (code != kOk) return Report(iptError, code);
+  }
 
-  if (!WriteLine(slot->ptSystemFileHandle, sTextBuffer, length)) return Report(iptError, kWrite);
+  if (!WriteWhole(slot->ptSystemFileHandle, sTextBuffer, length, true))
+    return Report(iptError, kWrite);
   if (firstLine) {
     std::memcpy(slot->sFirstLineFile, sTextBuffer, length);
     slot->sFirstLineFile[length] = '\n';

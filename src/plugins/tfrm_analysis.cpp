@@ -1,12 +1,536 @@
+// The Plugins view: the GPIB plug-ins' start and stop at the run's edges, their [PLUGINS]
+// section, and the Druck pressure controller's measurement, timer, Test and Measure.
 #include "plugins/tfrm_analysis.h"
 
-#include "plugins/tfrm_dtlg.h"
-#include "plugins/tfrm_dtlg_aide.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <charconv>
+#include <chrono>
+#include <thread>
 
-TfrmAnalysis* frmAnalysis = nullptr;
-TfrmDtlg* frmDtlg = nullptr;
-TfrmDtlgAide* frmDtlgAide = nullptr;
+#include "frames/core/rf_analysis.h"
+#include "platform/gpib.h"
+#include "plugins/druck_text.h"
+#include "run/decoder.h"
+#include "run/tfrm_run.h"
+#include "run/tfrm_run_engine.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/ini_file.h"
+#include "toolkit/named.h"
+#include "toolkit/core/program_args.h"
+#include "toolkit/prompts.h"
+#include "toolkit/qt_text.h"
 
-int TfrmAnalysis::ConfigurationIni(toolkit::IniFile*, int) {
+using toolkit::FromQ;
+using toolkit::Named;
+using toolkit::ToQ;
+
+namespace {
+
+constexpr int kRetryWaitMs = 200;
+constexpr const char* kSection = "PLUGINS";
+
+QLineEdit* Field(QWidget* parent, const char* name, const char* text) {
+  auto* e = Named(new QLineEdit(QString::fromLatin1(text), parent), name);
+  e->setMaximumWidth(50);
+  return e;
+}
+
+QLabel* Panel(QWidget* parent, const char* name, const char* text) {
+  auto* l = Named(new QLabel(QString::fromLatin1(text), parent), name);
+  l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  l->setMinimumWidth(60);
+  return l;
+}
+
+// "DRUCK : 'libgpib.so.0' file not found" and the like.
+std::string LoadMessage(const char* part, int result) {
+  if (result == 1)
+    return std::string(part) + " : '" + platform::GpibLibraryName() + "' file not found";
+  return std::string(part) + " : Error with functions in DLL";
+}
+
+// The three address fields of a part, each checked; false with the message shown.
+bool ReadAddress(const char* part, QLineEdit* const (&edits)[3], int* const (&out)[3]) {
+  const plugins::GpibField fields[3] = {plugins::GpibField::Board, plugins::GpibField::Primary,
+                                        plugins::GpibField::Secondary};
+  int values[3];
+  for (int k = 0; k < 3; ++k) {
+    const std::string text = FromQ(edits[k]->text());
+    const auto v = plugins::ParseGpibField(text, fields[k]);
+    if (!v) {
+      toolkit::ShowMessage(std::string(part) + " : GPIB " + plugins::GpibFieldName(fields[k]) +
+                           " '" + text + "' is not valid (" + plugins::GpibFieldRange(fields[k]) +
+                           ")");
+      return false;
+    }
+    values[k] = *v;
+  }
+  for (int k = 0; k < 3; ++k) *out[k] = values[k];
+  return true;
+}
+
+}  // namespace
+
+TfrmAnalysis::TfrmAnalysis() : TForm("frmAnalysis", "Plugins") {
+  Pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  auto* top = new QVBoxLayout(this);
+
+  // Druck.
+  auto* druck = Named(new QGroupBox(QStringLiteral("Druck"), this), "panDruck");
+  auto* d = new QGridLayout(druck);
+  chkDruckEnable = Named(new QCheckBox(QStringLiteral("Enabled"), druck), "chkDruckEnable");
+  chkDruckGraphical =
+      Named(new QCheckBox(QStringLiteral("Use in graphical views"), druck), "chkDruckGraphical");
+  chkDruckGraphical->setChecked(true);
+  cboDruckPeriodicity = Named(new QComboBox(druck), "cboDruckPeriodicity");
+  for (const char* p : {"200", "400", "600", "800", "1000"})
+    cboDruckPeriodicity->addItem(QString::fromLatin1(p));
+  cboDruckPeriodicity->setCurrentIndex(4);
+  txtDruckBoard = Field(druck, "txtDruckBoard", "0");
+  txtDruckPrimary = Field(druck, "txtDruckPrimary", "3");
+  txtDruckSecondary = Field(druck, "txtDruckSecondary", "0");
+  butDruckTest = toolkit::NamedButton(druck, "butDruckTest", "Test");
+  butMeasure = toolkit::NamedButton(druck, "butMeasure", "Measure");
+  d->addWidget(chkDruckEnable, 0, 0, 1, 2);
+  d->addWidget(chkDruckGraphical, 1, 0, 1, 2);
+  d->addWidget(new QLabel(QStringLiteral("Periodicity"), druck), 2, 0);
+  d->addWidget(cboDruckPeriodicity, 2, 1);
+  d->addWidget(new QLabel(QStringLiteral("ms"), druck), 2, 2);
+  d->addWidget(new QLabel(QStringLiteral("GPIB Parameters :"), druck), 3, 0, 1, 3);
+  d->addWidget(new QLabel(QStringLiteral("Board"), druck), 4, 0);
+  d->addWidget(txtDruckBoard, 4, 1);
+  d->addWidget(new QLabel(QStringLiteral("Primary"), druck), 5, 0);
+  d->addWidget(txtDruckPrimary, 5, 1);
+  d->addWidget(new QLabel(QStringLiteral("Secondary"), druck), 6, 0);
+  d->addWidget(txtDruckSecondary, 6, 1);
+  d->addWidget(butDruckTest, 7, 0);
+  d->addWidget(butMeasure, 7, 1);
+  tmrDruck = Named(new QTimer(this), "tmrDruck");
+
+  // Sniffer: the controls; the monitor comes later.
+  auto* sniffer = Named(new QGroupBox(QStringLiteral("Sniffer"), this), "panSniffer");
+  auto* s = new QGridLayout(sniffer);
+  const char* headings[4] = {"Ext", "Antenna 1", "Antenna2", "Antenna3"};
+  for (int c = 0; c < 4; ++c) {
+    const std::string n = std::to_string(c + 1);
+    s->addWidget(new QLabel(QString::fromLatin1(headings[c]), sniffer), 0, c);
+    lblChannel[c] = Panel(sniffer, ("lblChannel" + n).c_str(), "");
+    lblNiveauLogique[c] = Panel(sniffer, ("lblNiveauLogique" + n).c_str(), "-");
+    lblDelta[c] = Panel(sniffer, ("lblDelta" + n).c_str(), "-");
+    s->addWidget(lblChannel[c], 1, c);
+    s->addWidget(lblNiveauLogique[c], 2, c);
+    s->addWidget(lblDelta[c], 3, c);
+  }
+  butTestSniffer = toolkit::NamedButton(sniffer, "butTestSniffer", "Start");
+  butSnifferRaz = toolkit::NamedButton(sniffer, "butSnifferRaz", "Raz");
+  s->addWidget(butTestSniffer, 4, 0);
+  s->addWidget(butSnifferRaz, 4, 1);
+
+  // DataLogger.
+  auto* dtlg = Named(new QGroupBox(QStringLiteral("DataLogger"), this), "panDtlg");
+  auto* g = new QGridLayout(dtlg);
+  chkDtlgEnable = Named(new QCheckBox(QStringLiteral("Enabled"), dtlg), "chkDtlgEnable");
+  chkDtlgGraphical =
+      Named(new QCheckBox(QStringLiteral("Use in graphical views"), dtlg), "chkDtlgGraphical");
+  chkDtlgGraphical->setChecked(true);
+  txtDtlgBoard = Field(dtlg, "txtDtlgBoard", "0");
+  txtDtlgPrimary = Field(dtlg, "txtDtlgPrimary", "2");
+  txtDtlgSecondary = Field(dtlg, "txtDtlgSecondary", "0");
+  butDtlgTest = toolkit::NamedButton(dtlg, "butDtlgTest", "Test");
+  butDtlgConfiguration = toolkit::NamedButton(dtlg, "butDtlgConfiguration", "Configuration..");
+  txtDataLogger = Named(new QLineEdit(dtlg), "txtDataLogger");
+  txtDataLogger->setReadOnly(true);
+  g->addWidget(chkDtlgEnable, 0, 0, 1, 2);
+  g->addWidget(chkDtlgGraphical, 1, 0, 1, 2);
+  g->addWidget(new QLabel(QStringLiteral("GPIB Parameters :"), dtlg), 2, 0, 1, 2);
+  g->addWidget(new QLabel(QStringLiteral("Board"), dtlg), 3, 0);
+  g->addWidget(txtDtlgBoard, 3, 1);
+  g->addWidget(new QLabel(QStringLiteral("Primary"), dtlg), 4, 0);
+  g->addWidget(txtDtlgPrimary, 4, 1);
+  g->addWidget(new QLabel(QStringLiteral("Secondary"), dtlg), 5, 0);
+  g->addWidget(txtDtlgSecondary, 5, 1);
+  g->addWidget(butDtlgTest, 6, 0);
+  g->addWidget(butDtlgConfiguration, 6, 1);
+  g->addWidget(new QLabel(QStringLiteral("Filename :"), dtlg), 7, 0);
+  g->addWidget(txtDataLogger, 7, 1);
+  tmrDtlg = Named(new QTimer(this), "tmrDtlg");
+  tmrDtlg->setInterval(100);
+
+  auto* panels = new QHBoxLayout;
+  panels->addWidget(druck);
+  panels->addWidget(sniffer);
+  panels->addWidget(dtlg);
+  top->addLayout(panels);
+  top->addStretch();
+
+  auto on = [this](auto* sender, auto signal, auto handler) {
+    QObject::connect(sender, signal, this, handler);
+  };
+  on(tmrDruck, &QTimer::timeout, [this] { tmrDruckTimer(); });
+  on(tmrDtlg, &QTimer::timeout, [this] { tmrDtlgTimer(); });
+  on(butDruckTest, &QPushButton::clicked, [this] { butDruckTestClick(); });
+  on(butMeasure, &QPushButton::clicked, [this] { butMeasureClick(); });
+  for (QCheckBox* c : {chkDruckEnable, chkDtlgEnable, chkDruckGraphical, chkDtlgGraphical})
+    on(c, &QCheckBox::toggled, [this] { ConfigurationChange(); });
+  on(cboDruckPeriodicity, &QComboBox::currentIndexChanged, [this] { ConfigurationChange(); });
+  for (QLineEdit* e : {txtDruckBoard, txtDruckPrimary, txtDruckSecondary, txtDtlgBoard,
+                       txtDtlgPrimary, txtDtlgSecondary})
+    on(e, &QLineEdit::textChanged, [this] { ConfigurationChange(); });
+}
+
+TfrmAnalysis::~TfrmAnalysis() {
+  StopPlugins();
+}
+
+void TfrmAnalysis::ConfigurationChange() {
+  if (!Loading) toolkit::SetModified();
+}
+
+// ---- [PLUGINS] ------------------------------------------------------------------------------
+
+int TfrmAnalysis::ConfigurationIni(toolkit::IniFile* ini, int mode) {
+  struct Text {
+    const char* key;
+    QLineEdit* edit;
+    const char* value;
+    bool reset;  // mode 3 sets it; else unchanged
+  };
+  struct Box {
+    const char* key;
+    QCheckBox* box;
+    bool value;
+    bool reset;
+    bool boolean;  // written by the boolean writer, not the integer one
+  };
+  // In the order of the file.
+  enum Kind { kText, kBox, kPeriod };
+  struct Key {
+    Kind kind;
+    int index;
+  };
+  const Text texts[] = {{"DruckBoard", txtDruckBoard, "0", true},
+                        {"DruckPrimary", txtDruckPrimary, "3", true},
+                        {"DruckSecondary", txtDruckSecondary, "0", true},
+                        {"DTLGFileName", txtDataLogger, "", true},
+                        {"DtlgBoard", txtDtlgBoard, "0", false},
+                        {"DtlgPrimary", txtDtlgPrimary, "2", false},
+                        {"DtlgSecondary", txtDtlgSecondary, "0", false}};
+  const Box boxes[] = {{"DruckEnable", chkDruckEnable, false, true, false},
+                       {"DruckGraphical", chkDruckGraphical, true, true, false},
+                       {"DtlgGraphical", chkDtlgGraphical, true, true, false},
+                       {"DTLGEnabled", chkDtlgEnable, false, false, true}};
+  const Key order[] = {{kText, 0}, {kText, 1}, {kText, 2}, {kPeriod, 0}, {kBox, 0},  {kBox, 1},
+                       {kBox, 2},  {kText, 3}, {kBox, 3},  {kText, 4},   {kText, 5}, {kText, 6}};
+  constexpr int kPeriodDefault = 4;
+  Loading = true;
+  for (const Key& k : order) {
+    if (k.kind == kText) {
+      const Text& t = texts[k.index];
+      if (mode == 1) ini->WriteString(kSection, t.key, FromQ(t.edit->text()));
+      if (mode == 2) t.edit->setText(ToQ(ini->ReadString(kSection, t.key, t.value)));
+      if (mode == 3 && t.reset) t.edit->setText(QString::fromLatin1(t.value));
+    } else if (k.kind == kBox) {
+      const Box& b = boxes[k.index];
+      if (mode == 1) {
+        if (b.boolean)
+          ini->WriteBool(kSection, b.key, b.box->isChecked());
+        else
+          ini->WriteInteger(kSection, b.key, b.box->isChecked() ? 1 : 0);
+      }
+      if (mode == 2)
+        b.box->setChecked(b.boolean ? ini->ReadBool(kSection, b.key, b.value)
+                                    : ini->ReadInteger(kSection, b.key, b.value ? 1 : 0) != 0);
+      if (mode == 3 && b.reset) b.box->setChecked(b.value);
+    } else {
+      if (mode == 1)
+        ini->WriteInteger(kSection, "DruckPeriodicity", cboDruckPeriodicity->currentIndex());
+      if (mode == 2) {
+        // An index outside the list would leave no period at all.
+        const int i = ini->ReadInteger(kSection, "DruckPeriodicity", kPeriodDefault);
+        cboDruckPeriodicity->setCurrentIndex(
+            i >= 0 && i < cboDruckPeriodicity->count() ? i : kPeriodDefault);
+      }
+      if (mode == 3) cboDruckPeriodicity->setCurrentIndex(kPeriodDefault);
+    }
+  }
+  Loading = false;
   return 0;
+}
+
+// ---- Start and stop -------------------------------------------------------------------------
+
+void TfrmAnalysis::GpibFail(int device, const std::string& message) {
+  if (device != -1) platform::ibonl(device, 0);
+  toolkit::ShowMessage(message);
+}
+
+bool TfrmAnalysis::ReadDruckFields() {
+  if (!ReadAddress("DRUCK", {txtDruckBoard, txtDruckPrimary, txtDruckSecondary},
+                   {&DruckBoard, &DruckPrimary, &DruckSecondary}))
+    return false;
+  // The list holds only periods.
+  const std::string period = FromQ(cboDruckPeriodicity->currentText());
+  int ms = 0;
+  std::from_chars(period.data(), period.data() + period.size(), ms);
+  DruckPeriodMs = ms > 0 ? ms : 1000;
+  return true;
+}
+
+bool TfrmAnalysis::ReadDtlgFields() {
+  return ReadAddress("DTLG", {txtDtlgBoard, txtDtlgPrimary, txtDtlgSecondary},
+                     {&DtlgBoard, &DtlgPrimary, &DtlgSecondary});
+}
+
+int TfrmAnalysis::StartPlugins() {
+  const int result = StartParts();
+  // A refusal leaves nothing open or running behind it.
+  if (result != 0)
+    StopPlugins();
+  else
+    Started = true;
+  return result;
+}
+
+int TfrmAnalysis::StartParts() {
+  DruckDevice = 0;
+  DtlgDevice = 0;
+  // Every address is checked before any device is opened.
+  const bool druck = chkDruckEnable->isChecked();
+  const bool dtlg = chkDtlgEnable->isChecked();
+  if (druck && !ReadDruckFields()) return 4;
+  if (dtlg && !ReadDtlgFields()) return 4;
+
+  if (druck) {
+    DruckFailures = 0;
+    if (toolkit::HasSwitch("+DRUCK")) {
+      DruckSimulation = true;
+    } else {
+      DruckSimulation = false;
+      if (const int r = platform::GpibLoad(); r != 0) {
+        toolkit::ShowMessage(LoadMessage("DRUCK", r));
+        return r;
+      }
+      DruckDevice = platform::ibdev(DruckBoard, DruckPrimary, DruckSecondary,
+                                    platform::kGpibTimeout10s, 1, 0);
+      if (DruckDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
+        GpibFail(DruckDevice, "DRUCK : Unable to open device");
+        DruckDevice = 0;
+        return 3;
+      }
+    }
+    tmrDruck->setInterval(DruckPeriodMs);
+    tmrDruck->start();
+  }
+
+  if (dtlg) {
+    if (toolkit::HasSwitch("+DTLG")) {
+      DtlgSimulation = true;
+    } else {
+      DtlgSimulation = false;
+      if (!platform::GpibLoaded()) {
+        if (const int r = platform::GpibLoad(); r != 0) {
+          toolkit::ShowMessage(LoadMessage("DTLG", r));
+          return r;
+        }
+      }
+      DtlgDevice =
+          platform::ibdev(DtlgBoard, DtlgPrimary, DtlgSecondary, platform::kGpibTimeout10s, 1, 0);
+      if (DtlgDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
+        GpibFail(DtlgDevice, "DTLG : Unable to open device");
+        DtlgDevice = 0;
+        return 3;
+      }
+    }
+    tmrDtlg->start();
+  }
+  return 0;
+}
+
+void TfrmAnalysis::StopPlugins() {
+  Started = false;
+  if (DruckDevice != 0) {
+    platform::ibonl(DruckDevice, 0);
+    DruckDevice = 0;
+  }
+  tmrDruck->stop();
+  if (DtlgDevice != 0) {
+    if (platform::GpibFailed(platform::ibwrt(DtlgDevice, "ABORT")))
+      GpibFail(DtlgDevice, "DTLG : Unable to write to device");
+    else
+      platform::ibonl(DtlgDevice, 0);
+    DtlgDevice = 0;
+  }
+  tmrDtlg->stop();
+  platform::GpibUnload();
+}
+
+// ---- Druck ----------------------------------------------------------------------------------
+
+bool TfrmAnalysis::Attempt(Step step, const std::string& query, std::string* reply) {
+  for (int attempt = 1; attempt <= 4; ++attempt) {
+    if (attempt == 4) {
+      // Three failures: the device is opened afresh before the last try.
+      platform::ibonl(DruckDevice, 0);
+      Pause(kRetryWaitMs);
+      DruckDevice = platform::ibdev(DruckBoard, DruckPrimary, DruckSecondary,
+                                    platform::kGpibTimeout10s, 1, 0);
+      Pause(kRetryWaitMs);
+      if (step != Step::Clear) {
+        platform::ibclr(DruckDevice);
+        Pause(kRetryWaitMs);
+      }
+      if (step == Step::Read) {
+        platform::ibwrt(DruckDevice, query);
+        Pause(kRetryWaitMs);
+      }
+    }
+    int status = 0;
+    switch (step) {
+      case Step::Clear:
+        status = platform::ibclr(DruckDevice);
+        break;
+      case Step::Write:
+        status = platform::ibwrt(DruckDevice, query);
+        break;
+      case Step::Read:
+        status = platform::ibrd(DruckDevice, *reply);
+        break;
+    }
+    if (!platform::GpibFailed(status)) return true;
+    Pause(kRetryWaitMs);
+  }
+  return false;
+}
+
+int TfrmAnalysis::MeasureDruck() {
+  struct Query {
+    const char* text;
+    int clearCode;
+  };
+  const Query queries[3] = {{":SENS:PRES?", 4}, {":UNIT?", 7}, {":SENS:RANG?", 10}};
+  static const char* const stepTexts[3] = {"DRUCK : Unable to clear device, error ",
+                                           "DRUCK : Unable to write to device, error ",
+                                           "DRUCK : Unable to read data from device, error "};
+  for (int q = 0; q < 3; ++q) {
+    std::string reply;
+    const Step steps[3] = {Step::Clear, Step::Write, Step::Read};
+    for (int s = 0; s < 3; ++s) {
+      if (!Attempt(steps[s], queries[q].text, &reply)) {
+        const int code = queries[q].clearCode + s;
+        DruckError = stepTexts[s] + std::to_string(code);
+        return code;
+      }
+    }
+    const std::string value = plugins::DruckValue(reply);
+    if (q == 0) Pressure = value.substr(0, 8);
+    if (q == 1) PressureUnit = plugins::DruckUnitName(value);
+    if (q == 2) PressureUnit += plugins::DruckRangeSuffix(value);
+  }
+  DruckFailures = 0;
+  DruckError.clear();
+  return 0;
+}
+
+void TfrmAnalysis::tmrDruckTimer() {
+  if (!frmRun || !frmRun->Engine || frmRun->Engine->Acq.SampleCount <= 0) return;
+  tmrDruck->stop();
+  // Again after the tick, unless the plug-ins were stopped meanwhile.
+  struct Restart {
+    TfrmAnalysis* w;
+    ~Restart() {
+      if (w->Started) w->tmrDruck->start();
+    }
+  } restart{this};
+
+  if (DruckSimulation) {
+    Pressure = "0.9876";
+    PressureUnit = "mbar_g";
+  } else if (DruckFailures >= 100) {
+    Pressure = "Measure stopped";
+    PressureUnit = "-";
+  } else if (MeasureDruck() != 0) {
+    ++DruckFailures;
+    Pressure = DruckError;
+    PressureUnit = std::to_string(DruckFailures);
+  }
+  TRXREC rec;
+  rec.RowText = frmRun->TimePrefix(nullptr);
+  AppendAttribute(rec.RowText, "Channel", "Plugin");
+  AppendAttribute(rec.RowText, "Desc", "Druck");
+  AppendAttribute(rec.RowText, "Pressure", Pressure);
+  AppendAttribute(rec.RowText, "PressureU", PressureUnit);
+  AppendAttribute(rec.DisplayText, "Pressure", Pressure + PressureUnit);
+  rec.IdText = "Druck";
+  frmRun->WriteResultRow(4, rec, true);
+}
+
+void TfrmAnalysis::tmrDtlgTimer() {
+  // The data logger's readings come with its own part.
+}
+
+bool TfrmAnalysis::RefusedDuringRun() {
+  if (!Started) return false;
+  // The run's plug-ins hold the library and the device: a button exchange would unload it.
+  toolkit::ShowMessage("DRUCK : Not available while a run is active");
+  return true;
+}
+
+void TfrmAnalysis::butDruckTestClick() {
+  if (RefusedDuringRun()) return;
+  int board = 0, primary = 0, secondary = 0;
+  if (!ReadAddress("DRUCK", {txtDruckBoard, txtDruckPrimary, txtDruckSecondary},
+                   {&board, &primary, &secondary}))
+    return;
+  if (const int r = platform::GpibLoad(); r != 0) {
+    toolkit::ShowMessage(LoadMessage("DRUCK", r));
+    return;
+  }
+  const int device = platform::ibdev(board, primary, secondary, platform::kGpibTimeout10s, 1, 0);
+  if (device == -1 || platform::GpibFailed(platform::GpibStatus()))
+    return GpibFail(device, "DRUCK : Unable to open device");
+  if (platform::GpibFailed(platform::ibclr(device)))
+    return GpibFail(device, "DRUCK : Unable to clear device");
+  if (platform::GpibFailed(platform::ibwrt(device, "*IDN?")))
+    return GpibFail(device, "DRUCK : Unable to write to device");
+  std::string reply;
+  if (platform::GpibFailed(platform::ibrd(device, reply)))
+    return GpibFail(device, "DRUCK : Unable to read data from device");
+  std::string text;
+  for (const std::string& piece : plugins::IdentificationPieces(reply))
+    text += (text.empty() ? "" : "\n") + piece;
+  toolkit::ShowMessage(text);
+  platform::ibonl(device, 0);
+  platform::GpibUnload();
+}
+
+void TfrmAnalysis::butMeasureClick() {
+  if (RefusedDuringRun()) return;
+  if (!ReadDruckFields()) return;
+  if (const int r = platform::GpibLoad(); r != 0) {
+    toolkit::ShowMessage(LoadMessage("DRUCK", r));
+    return;
+  }
+  DruckDevice =
+      platform::ibdev(DruckBoard, DruckPrimary, DruckSecondary, platform::kGpibTimeout10s, 1, 0);
+  if (DruckDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
+    GpibFail(DruckDevice, "DRUCK : Unable to open device");
+    DruckDevice = 0;
+    return;
+  }
+  if (MeasureDruck() != 0)
+    toolkit::ShowMessage(DruckError);
+  else
+    toolkit::ShowMessage("Pressure=" + Pressure + PressureUnit);
+  platform::ibonl(DruckDevice, 0);
+  DruckDevice = 0;
+  platform::GpibUnload();
 }

@@ -1,7 +1,18 @@
-// The Plugins view: GPIB instruments and the data logger.
+// The Plugins view: the Druck pressure controller and the data logger on the GPIB bus, and the
+// Sniffer panel.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "toolkit/form.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
 
 namespace toolkit {
 class IniFile;
@@ -9,8 +20,79 @@ class IniFile;
 
 class TfrmAnalysis : public toolkit::TForm {
  public:
-  TfrmAnalysis() : TForm("frmAnalysis", "Plugins") {}
+  TfrmAnalysis();
+  ~TfrmAnalysis() override;  // FormDestroy: the plug-ins are stopped
+
+  // Run start: 0 started (or nothing enabled); refused, with the message shown and everything
+  // started so far stopped again: 1 no GPIB library, 2 a name missing in it, 3 a device not
+  // opened, 4 an address field that is not valid.
+  int StartPlugins();
+  void StopPlugins();
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
+  void ConfigurationChange();
+
+  // Takes the device offline (unless -1) and shows the message.
+  void GpibFail(int device, const std::string& message);
+
+  // One measurement on DruckDevice: 0, or the error code of the failed step (4..12).
+  int MeasureDruck();
+  void tmrDruckTimer();
+  void tmrDtlgTimer();
+  void butDruckTestClick();
+  void butMeasureClick();
+
+  // Druck panel.
+  QCheckBox* chkDruckEnable;
+  QCheckBox* chkDruckGraphical;
+  QComboBox* cboDruckPeriodicity;
+  QLineEdit* txtDruckBoard;
+  QLineEdit* txtDruckPrimary;
+  QLineEdit* txtDruckSecondary;
+  QPushButton* butDruckTest;
+  QPushButton* butMeasure;
+  QTimer* tmrDruck;
+  // DataLogger panel.
+  QCheckBox* chkDtlgEnable;
+  QCheckBox* chkDtlgGraphical;
+  QLineEdit* txtDtlgBoard;
+  QLineEdit* txtDtlgPrimary;
+  QLineEdit* txtDtlgSecondary;
+  QPushButton* butDtlgTest;
+  QPushButton* butDtlgConfiguration;
+  QLineEdit* txtDataLogger;
+  QTimer* tmrDtlg;
+  // Sniffer panel (its monitor comes with the LF activity monitor).
+  QPushButton* butTestSniffer;
+  QPushButton* butSnifferRaz;
+  QLabel* lblChannel[4];
+  QLabel* lblNiveauLogique[4];
+  QLabel* lblDelta[4];
+
+  int DruckBoard = 0, DruckPrimary = 0, DruckSecondary = 0;
+  int DruckPeriodMs = 1000;
+  int DruckDevice = 0;
+  std::string Pressure, PressureUnit;
+  bool DruckSimulation = false;
+  std::string DruckError;
+  int DruckFailures = 0;
+  int DtlgBoard = 0, DtlgPrimary = 0, DtlgSecondary = 0;
+  int DtlgDevice = 0;
+  bool DtlgSimulation = false;
+  int DtlgCommandError = 0;
+  // True from a successful StartPlugins to StopPlugins: the run holds the library.
+  bool Started = false;
+  bool Loading = false;
+  // The waits between GPIB attempts; tests make them instant.
+  std::function<void(int ms)> Pause;
+
+ private:
+  enum class Step { Clear, Write, Read };
+  int StartParts();
+  bool Attempt(Step step, const std::string& query, std::string* reply);
+  // Reads the three address fields (and the period) of a part; false with the message shown.
+  bool ReadDruckFields();
+  bool ReadDtlgFields();
+  bool RefusedDuringRun();
 };
 
 extern TfrmAnalysis* frmAnalysis;

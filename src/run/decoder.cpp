@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "calc/calculator.h"
-#include "frames/verification.h"
-#include "toolkit/byte_string.h"
+#include "frames/core/verification.h"
+#include "toolkit/core/byte_string.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 #include "run/alert_state.h"
 
 struct Variables;

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 #include "run/slicer.h"
 
 // The texts of the LSE windows' value labels.

@@ -4,14 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <utility>
 
-#include "frames/rf_analysis.h"
-#include "toolkit/number_text.h"
+#include "frames/core/rf_analysis.h"
+#include "toolkit/core/number_text.h"
 
 namespace {
 
@@ -35,21 +36,30 @@ std::string FileHead() {
   return file;
 }
 
-bool WriteAll(int fd, std::string_view bytes, off_t at) {
+// *written: the bytes that reached the file, also when the write fails part way.
+bool WriteAll(int fd, std::string_view bytes, off_t at, std::size_t* written = nullptr) {
+  const off_t from = at;
+  bool ok = true;
   while (!bytes.empty()) {
     const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n == 0) errno = EIO;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
     at += n;
   }
-  return true;
+  if (written) *written = static_cast<std::size_t>(at - from);
+  return ok;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -203,9 +213,11 @@ bool XmlRowFile::Start(const std::string& path, const std::string* row) {
   const bool sized = fstat(fd, &st) == 0;
   if (!sized || !WriteAll(fd, bytes, st.st_size)) {
     // An existing file is cut back to what it held; one this call created goes.
+    const int error = errno;
     if (sized && !created) (void)!ftruncate(fd, st.st_size);
     close(fd);
     if (created) unlink(path.c_str());
+    errno = error;
     return false;
   }
   fd_ = fd;
@@ -220,7 +232,9 @@ bool XmlRowFile::Open(const std::string& path) {
   if (fd < 0) return false;
   struct stat st {};
   if (fstat(fd, &st) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return false;
   }
   rowsEnd_ = st.st_size;
@@ -239,7 +253,10 @@ bool XmlRowFile::Open(const std::string& path) {
 }
 
 bool XmlRowFile::Append(const std::string& row) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
   std::string bytes;
   bytes.reserve(row.size() + 32);
   bytes += "<ROW  ";
@@ -247,40 +264,63 @@ bool XmlRowFile::Append(const std::string& row) {
   bytes += " />\r\n";
   const std::size_t line = bytes.size();
   bytes += kFooter;
-  if (WriteAll(fd_, bytes, rowsEnd_)) {
+  std::size_t written = 0;
+  if (WriteAll(fd_, bytes, rowsEnd_, &written)) {
     rowsEnd_ += static_cast<std::int64_t>(line);
     footer_ = true;
     return true;
   }
-  // Back to the old content: cut, and put the footer back where the row began.
-  (void)!ftruncate(fd_, rowsEnd_);
-  if (footer_) WriteAll(fd_, kFooter, rowsEnd_);
+  // Back to the old content: the footer bytes that the row overwrote are put back (the file
+  // need not grow for that, which a full disk may refuse), and what the row added is cut.
+  const int error = errno;
+  if (footer_) WriteAll(fd_, kFooter.substr(0, std::min(written, kFooter.size())), rowsEnd_);
+  (void)!ftruncate(fd_, rowsEnd_ + (footer_ ? static_cast<off_t>(kFooter.size()) : 0));
+  errno = error;
   return false;
 }
 
+bool XmlRowFile::Removed() const {
+  struct stat st {};
+  return fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_nlink == 0;
+}
+
+namespace {
+// Closes the file without losing the errno of what failed before, and reports a failed close.
+bool CloseKeepingError(XmlRowFile& file, bool ok) {
+  const int error = errno;
+  if (!file.Close() && ok) return false;
+  errno = error;
+  return ok;
+}
+}  // namespace
+
 bool StartXmlFile(const std::string& path) {
   XmlRowFile file;
-  const bool ok = file.Start(path);
-  return file.Close() && ok;
+  return CloseKeepingError(file, file.Start(path));
 }
 
 bool CreateXmlFile(const std::string& path, const std::string& row) {
   XmlRowFile file;
-  const bool ok = file.Start(path, &row);
-  return file.Close() && ok;
+  return CloseKeepingError(file, file.Start(path, &row));
 }
 
 bool AppendXmlRow(const std::string& path, const std::string& row) {
   XmlRowFile file;
-  const bool ok = file.Open(path) && file.Append(row);
-  return file.Close() && ok;
+  return CloseKeepingError(file, file.Open(path) && file.Append(row));
 }
 
-std::string FileNameId(const std::string& id) {
+std::string FileNameId(const std::string& id, std::size_t maxBytes) {
   std::string s = id;
   for (char& c : s)
     if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
-  return s;
+  if (s.size() <= maxBytes) return s;
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : id) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  constexpr std::size_t kTag = 9;  // '~' and the 8 digits
+  s.resize(maxBytes > kTag ? maxBytes - kTag : 0);
+  char tag[kTag + 1];
+  std::snprintf(tag, sizeof tag, "~%08X", static_cast<unsigned>(hash));
+  return s + tag;
 }
 
 int SaveLastAcquisitions(const std::string& path, std::uint32_t count,
@@ -376,42 +416,74 @@ std::string ResultRows::FullFileName(int index) const {
   return ResultsBase + "_Full#" + SixDigits(index) + ".xml";
 }
 
+std::string ResultRows::IdNamePart(const std::string& id) const {
+  // The name is the base's last part, "_", the ID, "#", the number and ".xml"; the room left
+  // for the ID holds a number of any size, so the name part never changes within a series.
+  constexpr std::size_t kNameMax = 255;  // bytes in one file name
+  constexpr std::size_t kFixed = 1 + 1 + 10 + 4;
+  const std::size_t slash = ResultsBase.rfind('/');
+  const std::size_t base =
+      slash == std::string::npos ? ResultsBase.size() : ResultsBase.size() - slash - 1;
+  return FileNameId(id, base + kFixed < kNameMax ? kNameMax - base - kFixed : 0);
+}
+
 std::string ResultRows::IdFileName(const std::string& id, int index) const {
-  return ResultsBase + "_" + FileNameId(id) + "#" + SixDigits(index) + ".xml";
+  return ResultsBase + "_" + IdNamePart(id) + "#" + SixDigits(index) + ".xml";
 }
 
 int ResultRows::NextFileIndex(const std::string& id) {
-  return ++lastFileIndex_[FileNameId(id)];
+  return ++lastFileIndex_[IdNamePart(id)];
 }
 
-FileWrite ResultRows::WriteFull(const std::string& row, int max) {
+namespace {
+
+// The row into the file of a series, which stays open for the next rows. A new file is written
+// whole; a file that is not there (its start failed, or it was removed) is started again with
+// the row, so a series whose writes fail takes rows again as soon as they can be written.
+FileOutcome WriteSeriesRow(XmlRowFile& file, std::string path, const std::string& row,
+                           bool newFile) {
+  bool ok = false;
+  if (newFile) {
+    ok = file.Start(path, &row);
+  } else {
+    if (file.Removed()) file.Close();
+    if (file.IsOpen() || file.Open(path)) ok = file.Append(row);
+    if (!ok && !file.IsOpen() && errno == ENOENT) ok = file.Start(path, &row);
+  }
+  FileOutcome out;
+  out.State = ok ? FileWrite::Written : FileWrite::Failed;
+  out.Error = ok ? 0 : errno;
+  out.Path = std::move(path);
+  return out;
+}
+
+}  // namespace
+
+FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
   FullRowCount += 1;
   // No file yet (the limit grew since the start) opens the first one as well.
-  if (FullRowCount > max || FullFileIndex == 0) {
+  const bool newFile = FullRowCount > max || FullFileIndex == 0;
+  if (newFile) {
     FullFileIndex += 1;
     FullRowCount = 1;
-    fullFile_.Start(FullFileName(FullFileIndex));
   }
-  return WriteRow(
-      fullFile_, [this] { return FullFileName(FullFileIndex); }, row);
+  return WriteSeriesRow(fullFile_, FullFileName(FullFileIndex), row, newFile);
 }
 
-FileWrite ResultRows::StartIdFile(int j, const std::string& row) {
+FileOutcome ResultRows::StartIdFile(int j, const std::string& row) {
   IdFileIndex[j] = NextFileIndex(IdTexts[j]);
   IdFileRows[j] = 1;
-  return idFiles_[j].Start(IdFileName(IdTexts[j], IdFileIndex[j]), &row) ? FileWrite::Written
-                                                                         : FileWrite::Failed;
+  return WriteSeriesRow(idFiles_[j], IdFileName(IdTexts[j], IdFileIndex[j]), row, true);
 }
 
-FileWrite ResultRows::WriteIdFile(int j, const std::string& row, int max) {
+FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
   IdFileRows[j] += 1;
-  if (IdFileRows[j] > max || IdFileIndex[j] == 0) {
+  const bool newFile = IdFileRows[j] > max || IdFileIndex[j] == 0;
+  if (newFile) {
     IdFileIndex[j] = NextFileIndex(IdTexts[j]);
     IdFileRows[j] = 1;
-    idFiles_[j].Start(IdFileName(IdTexts[j], IdFileIndex[j]));
   }
-  return WriteRow(
-      idFiles_[j], [this, j] { return IdFileName(IdTexts[j], IdFileIndex[j]); }, row);
+  return WriteSeriesRow(idFiles_[j], IdFileName(IdTexts[j], IdFileIndex[j]), row, newFile);
 }
 
 void ResultRows::UpdateGauge(int j, int channel, const TRXREC& rec) {

@@ -35,7 +35,8 @@ void WriteFileLine(const std::string& text, std::string& file);
 // An XML row file held open between rows. A row is one positioned write of the row line and the
 // footer over the old footer, so that the file is a whole document after every row for any
 // program that reads it meanwhile. The file is this writer's own while it is held: its end is
-// not looked at again.
+// not looked at again. Start, Open and Append return false, with errno telling why, when the
+// file cannot be opened or written.
 class XmlRowFile {
  public:
   XmlRowFile() = default;
@@ -47,18 +48,20 @@ class XmlRowFile {
 
   // A new file: the declaration, "<ROWDATA>", the row line when a row is given, and
   // "</ROWDATA>" (added after the content of a file already there); held open for more rows.
-  // False when it cannot be created or written: nothing is held then, a file this call created
-  // is removed and one that was there keeps its content.
+  // When it cannot be created or written nothing is held, a file this call created is removed
+  // and one that was there keeps its content.
   bool Start(const std::string& path, const std::string* row = nullptr);
   // Holds an existing file: its rows go over its footer, or after its end when its tail is not
-  // the footer, so that a damaged file loses no row. False when it cannot be opened.
+  // the footer, so that a damaged file loses no row.
   bool Open(const std::string& path);
-  // The row line over the footer and the footer again. False when no file is held or the write
-  // failed; the file is then as it was before the row, and stays held.
+  // The row line over the footer and the footer again. A failed write leaves the file as it was
+  // before the row, and held.
   bool Append(const std::string& row);
   // False when closing reported an error (nothing is held afterwards either way).
   bool Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // The file held was removed from its folder meanwhile.
+  bool Removed() const;
 
  private:
   int fd_ = -1;
@@ -66,17 +69,20 @@ class XmlRowFile {
   bool footer_ = false;       // the footer stands at rowsEnd_ (else rowsEnd_ is the file's end)
 };
 
-// The same for one row, opening and closing the file.
+// The same for one row, opening and closing the file. The three writers return false, with
+// errno telling why, when the file cannot be opened or written; a failed write leaves the file
+// as it was.
 // A new file: the declaration, "<ROWDATA>" and "</ROWDATA>" (added to an existing file).
 bool StartXmlFile(const std::string& path);
 // Writes the row line over the footer and the footer again. A file whose tail is not the footer
-// gets the row and a footer at its end, so a damaged file loses no row. False when the file
-// cannot be opened or written; a failed write leaves the file as it was.
+// gets the row and a footer at its end, so a damaged file loses no row.
 bool AppendXmlRow(const std::string& path, const std::string& row);
 // A new file holding one row: declaration, "<ROWDATA>", the row line, "</ROWDATA>".
 bool CreateXmlFile(const std::string& path, const std::string& row);
-// An ID as it goes into a file name: '/' and bytes below 0x20 become '_'.
-std::string FileNameId(const std::string& id);
+// An ID as it goes into a file name: '/' and bytes below 0x20 become '_'. A name longer than
+// maxBytes keeps its beginning and ends with '~' and 8 hexadecimal digits of the whole ID, so
+// that two long IDs that begin alike still get names of their own.
+std::string FileNameId(const std::string& id, std::size_t maxBytes = std::string::npos);
 
 // ---- Raw acquisition file ----
 
@@ -114,9 +120,15 @@ struct GaugeValues {
 };
 
 enum class FileWrite { None, Written, Failed };
+// What became of a row in one file: the file, and the errno of a failure.
+struct FileOutcome {
+  FileWrite State = FileWrite::None;
+  std::string Path;
+  int Error = 0;
+};
 struct RowFiles {
-  FileWrite Full = FileWrite::None;
-  FileWrite Id = FileWrite::None;
+  FileOutcome Full;
+  FileOutcome Id;
 };
 
 // The run window's side of the row writer.
@@ -205,16 +217,12 @@ class ResultRows {
   bool AwaitedIdSeen = false;
 
  private:
-  FileWrite WriteFull(const std::string& row, int max);
-  // A file that could not be started or opened is opened again for the next row.
-  template <class PathOf>
-  static FileWrite WriteRow(XmlRowFile& file, const PathOf& path, const std::string& row) {
-    if (!file.IsOpen()) file.Open(path());
-    return file.Append(row) ? FileWrite::Written : FileWrite::Failed;
-  }
-  FileWrite StartIdFile(int j, const std::string& row);
-  FileWrite WriteIdFile(int j, const std::string& row, int max);
+  FileOutcome WriteFull(const std::string& row, int max);
+  FileOutcome StartIdFile(int j, const std::string& row);
+  FileOutcome WriteIdFile(int j, const std::string& row, int max);
   int NextFileIndex(const std::string& id);
+  // The ID's part of its file names, cut to fit the file system's name limit.
+  std::string IdNamePart(const std::string& id) const;
   void UpdateGauge(int j, int channel, const TRXREC& rec);
 
   RowHost& host_;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
 
 namespace {
 

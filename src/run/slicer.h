@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 
 inline constexpr int kChannelCount = 4;
 inline constexpr int kDescriptionsPerChannel = 16;

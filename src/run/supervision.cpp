@@ -5,9 +5,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 #include "run/decoder.h"
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
 
 const std::string& SupCell(const SupGrid& grid, int column, int row) {
   static const std::string empty;
@@ -119,6 +119,11 @@ std::optional<std::string> Supervision::LoadGrid(const SupGrid& grid) {
         const std::string& cell = SupCell(grid, c, r + 4 + k);
         const auto value = toolkit::ParseInteger(cell);
         if (!value) return "'" + cell + "' is not a valid integer value";
+        // A time-out is loaded into the countdown with two ticks more.
+        const bool timeout = numbers[k] == &p.BurstTimeout || numbers[k] == &p.FrameTimeout;
+        if (timeout && (*value < 0 || *value > kSupMaxTimeout))
+          return "'" + cell + "' is not a valid time-out (0 to " + std::to_string(kSupMaxTimeout) +
+                 " ticks)";
         *numbers[k] = *value;
       }
     }

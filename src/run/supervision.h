@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct TSupervisedId {
 
 // Grid texts by row, then column; a row may hold fewer or more cells than five.
 using SupGrid = std::vector<std::vector<std::string>>;
+
+// Time-outs the countdown can hold (it is loaded with the time-out + 2).
+constexpr int kSupMaxTimeout = std::numeric_limits<int>::max() - 2;
 
 constexpr int kSupGridRows = 19;
 constexpr int kSupGridColumns = 5;
@@ -82,8 +86,8 @@ class Supervision {
   std::function<void(TRXREC&)> WriteRow;
   std::function<std::string()> TimePrefix;
 
-  // Copies the grid into the records. On a number cell that is no integer, stops there with the
-  // integer-conversion message, the records filled up to that cell.
+  // Copies the grid into the records. On a number cell that is no integer, or a time-out outside
+  // 0..kSupMaxTimeout, stops there with its message, the records filled up to that cell.
   std::optional<std::string> LoadGrid(const SupGrid& grid);
   // LoadGrid, then each record waits for its first frame ("Wait..", or "-" when neither phase is
   // enabled) with no countdown and zero totals.

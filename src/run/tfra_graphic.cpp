@@ -11,7 +11,7 @@
 #include <numbers>
 
 #include "run/decoder.h"
-#include "toolkit/number_text.h"
+#include "toolkit/core/number_text.h"
 #include "toolkit/qt_text.h"
 
 using toolkit::ToQ;

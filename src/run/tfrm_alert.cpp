@@ -12,7 +12,7 @@
 #include "platform/sound.h"
 #include "run/alert_state.h"
 #include "run/tfrm_run.h"
-#include "toolkit/program_args.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/qt_text.h"
 
 using toolkit::ToQ;
@@ -180,7 +180,23 @@ void TfrmAlert::Blink(int nextState, int level, QRgb colour) {
 bool TfrmAlert::OutputAllowed() const {
   // The pin's register writes share the Tx port with the LF emission: only a manual run
   // between two frames leaves it free.
-  return frmRun && frmRun->RunMode == 0 && frmRun->iStateLF == 1;
+  return frmRun && frmRun->RunMode == LFMode::Manual && frmRun->iStateLF == lf::kManualReady;
+}
+
+void TfrmAlert::SendPendingOutput() {
+  const bool allowed = OutputAllowed();
+  // The off of a disabled output goes in any mode, but never into an emission: its drain would
+  // swallow the byte that ends the emission, and its register command would end the emission.
+  const bool offAllowed =
+      allowed || (!chkOutputEnabled->isChecked() && (!frmRun || frmRun->TxLinkIdle()));
+  if (PendingOff && offAllowed) {
+    PendingOff = false;
+    SendOutputPin(0);
+  }
+  if (PendingOn && allowed) {
+    PendingOn = false;
+    SendOutputPin(1);
+  }
 }
 
 void TfrmAlert::tmrAlertTimer() {
@@ -224,26 +240,17 @@ void TfrmAlert::tmrAlertTimer() {
       break;
   }
 
-  if (OutputAllowed()) {
-    if (PendingOff) {
-      PendingOff = false;
-      SendOutputPin(0);
-    }
-    if (PendingOn) {
-      PendingOn = false;
-      SendOutputPin(1);
-    }
-  }
+  SendPendingOutput();
 }
 
 void TfrmAlert::chkOutputEnabledClick() {
   if (chkOutputEnabled->isChecked()) {
     SetOutput(OutputLevel);
   } else {
-    // Off now, in any mode; nothing waiting may switch it on again.
+    // Off as soon as the Tx link is free, in any mode; nothing waiting may switch it on again.
     PendingOff = true;
     PendingOn = false;
-    SendOutputPin(0);
+    SendPendingOutput();
   }
 }
 

@@ -75,6 +75,8 @@ class TfrmAlert : public toolkit::TForm {
   // Counts down a blinking display; at 0 switches to the other half of the period.
   void Blink(int nextState, int level, QRgb colour);
   bool OutputAllowed() const;
+  // Sends the pending requests that the LF emission allows now.
+  void SendPendingOutput();
 };
 
 extern TfrmAlert* frmAlert;

@@ -5,8 +5,8 @@
 
 #include "run/lse_sensor.h"
 #include "run/tfrm_losm.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/named.h"
-#include "toolkit/program_args.h"
 #include "toolkit/qt_text.h"
 
 namespace {

@@ -22,22 +22,23 @@
 #include <charconv>
 #include <ctime>
 
-#include "app/tfrm_main.h"
+#include "boardlink/tx_link.h"
+#include "frames/move_item.h"
+#include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "platform/serial_port.h"
 #include "run/mm_timer.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_run_engine.h"
-#include "run/tx_link.h"
-#include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/ini_file.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/key_state.h"
-#include "toolkit/program_args.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 
-TfrmRun* frmRun = nullptr;
 std::array<std::string, 4> ChannelReceiverNames;
 
 namespace {
@@ -60,8 +61,9 @@ QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y,
 
 // A caption and its value label, which shows "-" until a run fills it.
 QLabel* Value(QWidget* parent, const char* caption, const char* name, int x, int y) {
-  Label(parent, nullptr, caption, x, y);
-  return Label(parent, name, "-", x + 112, y, 150);
+  QLabel* c = Label(parent, nullptr, caption, x, y);
+  c->resize(std::max(c->width(), c->sizeHint().width()), c->height());
+  return Label(parent, name, "-", x + c->width() + 2, y, 150);
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* text, int x, int y) {
@@ -134,6 +136,11 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   imgAlertON = Label(this, "imgAlertON", "Alert", 630, 10, 40);
   imgAlertON->hide();
   imgLF = Label(this, "imgLF", "", 484, 10, 16);
+  lblRowsNotSaved = Label(this, "lblRowsNotSaved", "Rows not saved", 676, 10, 100);
+  lblRowsNotSaved->setAlignment(Qt::AlignCenter);
+  lblRowsNotSaved->setStyleSheet(
+      QStringLiteral("background: rgb(255, 0, 0); color: white; font-weight: bold;"));
+  lblRowsNotSaved->hide();
   lblLED_TX = Label(this, "lblLED_TX", "Tx", 504, 10, 20);
   imgOrvoTx = Label(this, "imgOrvoTx", "", 526, 10, 16);
   lblLED_RX = Label(this, "lblLED_RX", "Rx", 550, 10, 20);
@@ -151,12 +158,14 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
     shaCh[i]->setGeometry(x, 42, 144, 46);
     shaCh[i]->setFrameShape(QFrame::Box);
     shaCh[i]->setAutoFillBackground(true);
+    // The receiver caption has the whole first line, the lamps sit beside the channel number.
     lblChannel[i] = Label(shaCh[i], Name("lblChannel", i + 1).c_str(),
-                          ("Channel " + std::to_string(i + 1)).c_str(), 4, 2, 80);
+                          ("Channel " + std::to_string(i + 1)).c_str(), 4, 2, 136);
     receiverLabels[i] =
         Label(shaCh[i], Name("lblRecepteur", i + 1).c_str(), receivers[i], 4, 22, 60);
-    imgCh[i] = Label(shaCh[i], Name("imgCh", i + 1).c_str(), "", 90, 4, 20);
-    if (i > 0) imgAskFsk[i - 1] = Label(shaCh[i], Name("imgAskFsk", i + 1).c_str(), "", 116, 4, 20);
+    imgCh[i] = Label(shaCh[i], Name("imgCh", i + 1).c_str(), "", 90, 24, 20);
+    if (i > 0)
+      imgAskFsk[i - 1] = Label(shaCh[i], Name("imgAskFsk", i + 1).c_str(), "", 116, 24, 20);
   }
   lblChannel[0]->installEventFilter(this);
   lblRecepteur1 = receiverLabels[0];
@@ -422,9 +431,14 @@ void TfrmRun::BuildPages() {
   }
   const char* captions[] = {"Phase :", "Nbr Received Bursts :", "Nbr Received Frames :",
                             "Nbr Missing frames :"};
-  for (int i = 0; i < 4; ++i)
-    Label(panSupScroll, Name("lblSupCaption", i + 1).c_str(), captions[i], 8,
-          34 + 19 * 16 + 10 + 36 * i, 118);
+  for (int i = 0; i < 4; ++i) {
+    // Two lines where a caption is wider than its column.
+    QLabel* l = Label(panSupScroll, Name("lblSupCaption", i + 1).c_str(), captions[i], 8,
+                      34 + 19 * 16 + 10 + 36 * i, 118);
+    l->setWordWrap(true);
+    l->resize(l->width(), 34);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
   QObject::connect(butSupLoad, &QPushButton::clicked, this, [this] { butSupLoadClick(); });
   QObject::connect(butSupSave, &QPushButton::clicked, this, [this] { butSupSaveClick(); });
   QObject::connect(butSupReinit, &QPushButton::clicked, this, [this] { butSupReinitClick(); });
@@ -447,11 +461,7 @@ void TfrmRun::InitDisplay() {
   }
 
   PageControl->setCurrentWidget(tabFull);
-  const int client = width();
-  PageControl->resize(client - 10, PageControl->height());
-  for (QFrame* p : {panManual, panEMC, panIndividual, panBrodcast, panScript})
-    p->resize(client - 11, p->height());
-  if (const int h = SmallPageHeight(); h > 0) PageControl->resize(PageControl->width(), h);
+  LayOutPages();
 
   QStringList counts{QStringLiteral("Cont")};
   QStringList bytes;
@@ -504,6 +514,21 @@ int TfrmRun::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   return 0;
 }
 
+void TfrmRun::resizeEvent(QResizeEvent* event) {
+  TForm::resizeEvent(event);
+  LayOutPages();
+}
+
+void TfrmRun::LayOutPages() {
+  if (!PageControl) return;  // a resize during the construction
+  const int client = width();
+  for (QFrame* p : {panManual, panEMC, panIndividual, panBrodcast, panScript})
+    p->resize(client - 11, p->height());
+  const int small = SmallPageHeight();
+  const int h = small > 0 ? small : std::max(height() - kPageTop - 5, kMinPageHeight);
+  PageControl->resize(client - 10, h);
+}
+
 bool TfrmRun::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lblChannel[0] && event->type() == QEvent::MouseButtonDblClick) {
     lblChannel1DblClick();
@@ -528,7 +553,7 @@ void TfrmRun::FormClose() {
 }
 
 void TfrmRun::ModificationConfiguration() {
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmRun::ShowManualPanel() {
@@ -554,7 +579,7 @@ int TfrmRun::SelectManualFrame(const std::string& name, int count, int interfram
   // Refilling keeps the current frame when it is still a frame: an unknown name changes nothing.
   const QString current = cboManualFrames->currentText();
   std::vector<std::string> names;
-  const std::string text = frmMain->LFFrameNames();
+  const std::string text = ItemNames(frmLFConf->lstFrames);
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();

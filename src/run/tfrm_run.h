@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/reception_tick.h"
+#include "run/run_modes.h"
 #include "run/supervision.h"
 #include "toolkit/form.h"
 
@@ -83,8 +84,10 @@ class TfrmRun : public toolkit::TForm {
   void butRunClick();
   // 0 the run is active; 1 refused or failed, and whatever it had started is stopped again.
   int StartRun();
+  int ClosePortsOfStoppedStart();
   void StopRun();
-  // False (logged and shown) when the folder could not be created.
+  // False (logged and shown) when the folder could not be created or the configuration not
+  // copied into it; also false, and the folder gone, when a stop ran inside the save.
   bool MakeResultsDirectory();
   // 0 when the file could not be written.
   int SaveLastAcquisitions();
@@ -110,9 +113,14 @@ class TfrmRun : public toolkit::TForm {
   // On the GUI thread: one silence report of the tick of the given reception.
   void SilenceReported(unsigned reception);
 
-  // LF emission on the Tx board, with the level in force.
-  void SendLFFrame(int frameIndex, int count, int interframe);
-  void SendLFCarrier(std::int64_t durationMs);
+  // LF emission on the Tx board, with the level in force. Each returns why nothing was sent
+  // (for the caller to report and act on), or the empty text once the command went out.
+  std::string SendLFFrame(int frameIndex, int count, int interframe);
+  std::string SendLFCarrier(std::int64_t durationMs);
+  // What the two would refuse: a count or an interframe outside 0..255, a frame without its
+  // command text, a duration outside 1..8000000 ms; the empty text when nothing is wrong.
+  std::string LFFrameRefusal(int frameIndex, int count, int interframe) const;
+  static std::string LFCarrierRefusal(std::int64_t durationMs);
   // 0 success, 1 failure (shown): the parameter values put into the frame's SendChips.
   int ApplyFrameParameters(int frameIndex, const std::string& value1, const std::string& value2,
                            const std::string& value3);
@@ -137,6 +145,9 @@ class TfrmRun : public toolkit::TForm {
   void tmrLFTimer();
   // Sends the frame of the manual panel; true when something went (or would have gone) out.
   bool SendManualFrame();
+  // No emission of the run's mode is under way or starting within the tick: another exchange
+  // on the Tx port cannot take the bytes the LF state machine waits for.
+  bool TxLinkIdle() const;
   void butSendClick();
   void cboManualFramesChange();
   void butReExecStopClick();
@@ -184,7 +195,11 @@ class TfrmRun : public toolkit::TForm {
   RunState State = RunState::Idle;
   // Bumped by every start and stop: code that let the message loop run compares it afterwards.
   unsigned RunGeneration = 0;
-  int RunMode = 0;
+  // Taken from the main window's mode choice at the start; a number outside the modes emits
+  // nothing.
+  LFMode RunMode = LFMode::Manual;
+  // The main window asks for a replay here; the stop returns to the live stream.
+  AcquisitionSource AcqSource = AcquisitionSource::Live;
   std::string LastManualFrame;
   std::int64_t RunStartTime = 0;  // ms of the steady clock
   int CyclicCycle = 0;
@@ -253,6 +268,8 @@ class TfrmRun : public toolkit::TForm {
   QLabel* lblLOS;  // shown while an LSE sensor is on the external channel
   QLabel* imgAlertON;  // shown while a field is watched for alerts
   QLabel* imgLF;  // LF lamp: image index 1 while an emission is under way
+  // Lit while result rows cannot be written to their files; the tooltip counts the lost rows.
+  QLabel* lblRowsNotSaved;
   QLabel* lblLED_TX;
   QLabel* imgOrvoTx;
   QLabel* lblLED_RX;
@@ -316,7 +333,7 @@ class TfrmRun : public toolkit::TForm {
   QLabel* lblTSTLFCycle;
   QLabel* lblTSTLFStatus;
 
-  QTabWidget* PageControl;
+  QTabWidget* PageControl = nullptr;
   QWidget* tabFull;
   QWidget* tabID;
   QWidget* tabGraphique;
@@ -386,13 +403,18 @@ class TfrmRun : public toolkit::TForm {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The mode panels and the page control take the window's width, the pages its height
+  // (or the "+SMALL" height).
+  void LayOutPages();
   void BuildModePanels();
   void BuildLFPanel();
   void CreateEngine();
   void BuildResultPages();
-  void SetUpAlert();
+  // False when a stop ran inside one of its message boxes.
+  bool SetUpAlert();
   void InitLse();
   GaugeMeter Meter() const;
   void ManualTick();
@@ -400,6 +422,8 @@ class TfrmRun : public toolkit::TForm {
   void RunScriptLine();
   void BroadcastTick();
   void IndividualTick();
+  void CyclicSendRefused(bool data, const std::string& refusal);
+  void RebindGauges(const std::array<std::string, 8>& idsBefore);
   void OffPhaseTick(const TCYCLIC& c);
   void ShowElapsed(QLabel* label);
   std::int64_t PhaseElapsed() const;

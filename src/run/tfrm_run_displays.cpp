@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCache>
 #include <QCheckBox>
 #include <QCursor>
@@ -28,9 +29,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/tfrm_main.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
+#include "run/run_host.h"
+#include "run/tfra_graphic.h"
 #include "run/tfrm_los.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
@@ -72,6 +74,21 @@ QColor RowBackground(int channel, bool selected, bool badCheck) {
 
 bool Coloured() {
   return frmRunConf && frmRunConf->chkColoration->isChecked();
+}
+
+double Luminance(const QColor& c) {
+  const auto linear = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// The colour of a text, or black or white (whichever stands out more) where the colour would
+// hardly show on the background: grey and blue on the red of a bad checksum.
+QColor Readable(const QColor& colour, const QColor& background) {
+  const double lb = Luminance(background), lc = Luminance(colour);
+  if ((std::max(lb, lc) + 0.05) / (std::min(lb, lc) + 0.05) >= 3.0) return colour;
+  return (lb + 0.05) / 0.05 >= 1.05 / (lb + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 // Pieces of a coloured row: cut at each '=' and '"', names (with the blank before them) in
@@ -178,13 +195,22 @@ class RowGlyphs {
   bool Reaches(qreal x) const { return text_ || reach_ >= x; }
 
   // From x, on the baseline of an item whose top is top, the runs between visible.left() and
-  // visible.right() only; in pen when it is valid, else in the piece colours (plain: black).
-  void Draw(QPainter* p, int x, int top, const QColor& pen, const QRect& visible) const {
+  // visible.right() only: in the piece colours (plain: black), or white when selected, each made
+  // readable on the background.
+  void Draw(QPainter* p, int x, int top, bool selected, const QColor& background,
+            const QRect& visible) const {
+    std::array<QColor, 3> pens;
+    for (int c = 0; c < 3; ++c) {
+      const QColor pen = selected    ? QColor(Qt::white)
+                         : coloured_ ? PieceColour(static_cast<RowColour>(c))
+                                     : QColor(Qt::black);
+      pens[static_cast<std::size_t>(c)] = Readable(pen, background);
+    }
     const int y = top + ascent_ + 1;
-    if (text_) return DrawPieces(p, x, y, pen);
+    if (text_) return DrawPieces(p, x, y, pens);
     for (const Run& run : runs_) {
       if (x + run.left > visible.right() || x + run.right + kSpan < visible.left()) continue;
-      p->setPen(pen.isValid() ? pen : coloured_ ? PieceColour(run.colour) : QColor(Qt::black));
+      p->setPen(pens[run.colour]);
       p->drawGlyphRun(QPointF(x, y), run.run);
     }
   }
@@ -208,17 +234,17 @@ class RowGlyphs {
     run.run.setRawFont(font);
     return run;
   }
-  void DrawPieces(QPainter* p, int x, int y, const QColor& pen) const {
+  void DrawPieces(QPainter* p, int x, int y, const std::array<QColor, 3>& pens) const {
     p->setFont(font_);
     if (!coloured_) {
-      p->setPen(pen.isValid() ? pen : QColor(Qt::black));
+      p->setPen(pens[0]);
       p->drawText(x, y, *text_);
       return;
     }
     const QFontMetrics fm(font_);
     ForEachPiece(*text_, [&](qsizetype from, qsizetype to, RowColour colour) {
       const QString piece = text_->mid(from, to - from);
-      p->setPen(pen.isValid() ? pen : PieceColour(colour));
+      p->setPen(pens[colour]);
       p->drawText(x, y, piece);
       x += fm.horizontalAdvance(piece);
     });
@@ -234,9 +260,8 @@ class RowGlyphs {
 
 // Writes a row from x: plain in black, coloured, or all white when selected.
 void DrawRow(QPainter* p, const QRect& r, int x, const std::string& row, bool coloured,
-             bool selected) {
-  RowGlyphs(ToQ(row), p->font(), coloured)
-      .Draw(p, x, r.top(), selected ? QColor(Qt::white) : QColor(), r);
+             bool selected, const QColor& background) {
+  RowGlyphs(ToQ(row), p->font(), coloured).Draw(p, x, r.top(), selected, background, r);
 }
 
 class RowDelegate : public QStyledItemDelegate {
@@ -248,15 +273,16 @@ class RowDelegate : public QStyledItemDelegate {
     const bool selected = option.state & QStyle::State_Selected;
     const int channel = index.data(Qt::UserRole).toInt();
     p->save();
-    p->fillRect(option.rect,
-                RowBackground(channel, selected, row.contains(QLatin1String("CKSGood=\"0\""))));
+    const QColor background =
+        RowBackground(channel, selected, row.contains(QLatin1String("CKSGood=\"0\"")));
+    p->fillRect(option.rect, background);
     // Rows are far wider than the list: only what is on screen is drawn.
     QRect visible = option.rect;
     if (const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget))
       visible &= view->viewport()->rect();
     const int x = option.rect.left() - scroll_->value();
     Glyphs(row, p->font(), Coloured(), visible.right() + 1 - x)
-        .Draw(p, x, option.rect.top(), selected ? QColor(Qt::white) : QColor(), visible);
+        .Draw(p, x, option.rect.top(), selected, background, visible);
     p->restore();
   }
   // A row is one line of an owner-drawn fixed-height list: the height of any one-line item, and
@@ -310,13 +336,16 @@ class BarDelegate : public QStyledItemDelegate {
     p->save();
     QRect r = option.rect;
     r.setHeight(r.height() + 2);
-    p->fillRect(r, selected ? option.palette.highlight() : option.palette.base());
+    const QColor background =
+        selected ? option.palette.highlight().color() : option.palette.base().color();
+    p->fillRect(r, background);
     const QFontMetrics fm(p->font());
     const int y = r.top() + fm.ascent() + 1;
     p->setPen(selected ? QColor(Qt::white) : QColor(Qt::black));
     p->drawText(r.left() + run_->GraphicColumns[0] + 2, y, ToQ(rows.IdTexts[k]));
     p->drawText(r.left() + run_->GraphicColumns[1] + 2, y, QString::number(rows.IdRows[k]));
-    DrawRow(p, r, r.left() + run_->GraphicColumns[2] + 2, rows.IdDisplay[k], Coloured(), selected);
+    DrawRow(p, r, r.left() + run_->GraphicColumns[2] + 2, rows.IdDisplay[k], Coloured(), selected,
+            background);
     const int scale = std::max(rows.BargraphScale, 1);
     const int lime = std::clamp(rows.IdRows[k] * 100 / scale, 1, 100);
     const QRect bar(r.left() + 1, r.top() + 2, 101, r.height() - 4);
@@ -528,6 +557,9 @@ void TfrmRun::butSortClick() {
   const int selected = lstID->currentRow();
   const std::string remembered =
       selected >= 0 ? rows.IdTexts[static_cast<std::size_t>(selected)] : std::string();
+  std::array<std::string, 8> gaugeIds;
+  for (std::size_t j = 0; j < gaugeIds.size() && static_cast<int>(j) < rows.IdCount; ++j)
+    gaugeIds[j] = rows.IdTexts[j];
   for (int i = 0; i < rows.IdCount - 1; ++i) {
     int best = i;
     for (int k = i + 1; k < rows.IdCount; ++k)
@@ -547,6 +579,45 @@ void TfrmRun::butSortClick() {
   lstID->clearSelection();
   lstDatas->clear();
   lstGraphic->viewport()->update();
+  RebindGauges(gaugeIds);
+}
+
+// Gauge j shows entry j: after a sort each ID keeps its gauge, and an ID that has come into the
+// first entries takes, blank, a gauge whose ID has left them.
+void TfrmRun::RebindGauges(const std::array<std::string, 8>& idsBefore) {
+  const ResultRows& rows = Engine->Rows;
+  const std::array<TfraGraphic*, 8> before = GaugeFrames;
+  std::array<bool, 8> kept{};
+  std::array<TfraGraphic*, 8> after{};
+  for (std::size_t j = 0; j < after.size() && static_cast<int>(j) < rows.IdCount; ++j) {
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      if (!kept[k] && !idsBefore[k].empty() && idsBefore[k] == rows.IdTexts[j]) {
+        after[j] = before[k];
+        kept[k] = true;
+        break;
+      }
+    }
+  }
+  std::array<bool, 8> blank{};
+  for (std::size_t j = 0, k = 0; j < after.size(); ++j) {
+    if (after[j]) continue;
+    while (kept[k]) ++k;
+    after[j] = before[k];
+    kept[k] = true;
+    blank[j] = static_cast<int>(j) < rows.IdCount;
+  }
+  GaugeFrames = after;
+  for (std::size_t j = 0; j < GaugeFrames.size(); ++j) {
+    if (!blank[j]) continue;
+    GaugeFrames[j]->Reset(Meter());
+    Engine->ShowGauge(static_cast<int>(j), rows.IdTexts[j]);
+  }
+  if (auto* column = qobject_cast<QBoxLayout*>(GaugeFrames[0]->parentWidget()->layout())) {
+    for (std::size_t j = 0; j < GaugeFrames.size(); ++j) {
+      column->removeWidget(GaugeFrames[j]);
+      column->insertWidget(static_cast<int>(j), GaugeFrames[j]);
+    }
+  }
 }
 
 std::string TfrmRun::IDListText(int n) {
@@ -584,6 +655,8 @@ void TfrmRun::mnuCopyIDLastClick(QListWidget* list) {
   QListWidgetItem* item = list->currentItem();
   if (!item) return;
   const std::string row = FromQ(item->text());
+  // A row without an ID copies none: an ID copied before must not be pasted for it.
+  if (RunHost* host = InstalledRunHost()) host->SetCopiedIDs("");
   static const std::string key = "ID=\"";
   // The ID attribute itself, not the tail of another name such as "_ID".
   std::size_t at = row.find(key);
@@ -591,7 +664,9 @@ void TfrmRun::mnuCopyIDLastClick(QListWidget* list) {
   if (at == std::string::npos) return;
   const std::size_t start = at + key.size();
   const std::size_t end = row.find('"', start);
-  frmMain->CopiedIDs = row.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (RunHost* host = InstalledRunHost())
+    host->SetCopiedIDs(
+        row.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
 void TfrmRun::butDecalageGaucheDroite(QPushButton* sender) {

@@ -1,6 +1,7 @@
 // The run engine inside the run window: the acquisition timer, the attribution, the decoder and
 // the row writer, and what each of them shows in the window.
 #include "run/tfrm_run_engine.h"
+#include "run/run_host.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,17 +15,16 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/tfrm_log.h"
-#include "app/tfrm_main.h"
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
 #include "run/receive_ring.h"
 #include "run/tfra_graphic.h"
 #include "runconf/tfrm_run_conf.h"
-#include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/program_args.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/program_args.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
 
@@ -49,7 +49,8 @@ QListWidgetItem* RowListItem(const RowItem& row) {
 
 }  // namespace
 
-TfrmRun::RunEngine::RunEngine(TfrmRun& window) : run(window) {
+TfrmRun::RunEngine::RunEngine(TfrmRun& window)
+    : run(window), FileWatch([](const std::string& line) { LogAdd(line); }) {
   // The message loop runs at most once a millisecond anyway: most per-sample yields need not
   // reach it (a stop can only arrive through one that does).
   SetSampleYieldEvery(256);
@@ -82,8 +83,18 @@ void TfrmRun::RunEngine::StartRun() {
   Rows.ResultsBase = run.ResultsBase;
   Rows.FullListSize = run.FullListSize;
   Rows.DataListSize = run.DataListSize;
-  Rows.RunMode = run.RunMode;
-  Rows.IpcMode = frmMain && frmMain->IpcMode;
+  Rows.RunMode = static_cast<int>(run.RunMode);
+  Rows.IpcMode = InstalledRunHost() && InstalledRunHost()->IpcMode();
+  FileWatch.Clear();
+  ShowRowsNotSaved();
+}
+
+void TfrmRun::RunEngine::ShowRowsNotSaved() {
+  QLabel* lamp = run.lblRowsNotSaved;
+  lamp->setVisible(FileWatch.Failing());
+  if (FileWatch.Failing())
+    lamp->setToolTip(QStringLiteral("Result rows are not being saved: %1 not saved (see the log)")
+                         .arg(FileWatch.LostRows()));
 }
 
 void TfrmRun::RunEngine::Release() {
@@ -113,7 +124,8 @@ void TfrmRun::RunEngine::RowChosen(TRXREC& rec) {
 }
 
 void TfrmRun::RunEngine::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
-  Rows.WriteResultRow(channel, rec, accepted);
+  const bool changed = FileWatch.Record(Rows.WriteResultRow(channel, rec, accepted));
+  if (changed || FileWatch.Failing()) ShowRowsNotSaved();
 }
 
 void TfrmRun::RunEngine::Log(const std::string& line) {
@@ -127,7 +139,8 @@ bool TfrmRun::RunEngine::Yield() {
 
 void TfrmRun::RunEngine::ScrollGauges() {
   for (TfraGraphic* frame : run.GaugeFrames)
-    if (frame && frame->isVisible()) frame->ScrollHistory();
+    // The frame's own flag: its tab, or the window, may be off screen.
+    if (frame && !frame->isHidden()) frame->ScrollHistory();
 }
 
 bool TfrmRun::RunEngine::Supervising() const {
@@ -148,7 +161,7 @@ void TfrmRun::RunEngine::LseSample(int level) {
 
 void TfrmRun::RunEngine::WriteLseRow() {
   TRXREC row = Lse.LseRow(LseType, Rows.TimePrefix(Acq.SampleCount, nullptr));
-  Rows.WriteResultRow(4, row, true);
+  WriteResultRow(4, row, true);
 }
 
 int TfrmRun::RunEngine::LseHistoryPosition() const {
@@ -189,10 +202,12 @@ void TfrmRun::RunEngine::SuperviseFrame(TRXREC& rec) {
   run.SuperviseFrame(rec);
 }
 bool TfrmRun::RunEngine::DruckGraphical() {
-  return false;
+  const RunHost* host = InstalledRunHost();
+  return host && host->DruckGraphical();
 }
 bool TfrmRun::RunEngine::DtlgGraphical() {
-  return false;
+  const RunHost* host = InstalledRunHost();
+  return host && host->DtlgGraphical();
 }
 
 void TfrmRun::RunEngine::RepaintBargraph() {
@@ -416,11 +431,12 @@ std::string TfrmRun::TimePrefix(const TRXREC* rec) const {
 }
 
 void TfrmRun::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
-  Engine->Rows.WriteResultRow(channel, rec, accepted);
+  Engine->WriteResultRow(channel, rec, accepted);
 }
 
 int TfrmRun::SaveLastAcquisitions() {
-  return ::SaveLastAcquisitions(frmMain->LastAcquisitionsFile, ReceiveRing);
+  RunHost* host = InstalledRunHost();
+  return ::SaveLastAcquisitions(host ? host->LastAcquisitionsFile() : std::string(), ReceiveRing);
 }
 
 namespace {
@@ -451,15 +467,14 @@ void TfrmRun::tmrAcquisitionsTimer() {
   const unsigned generation = rearm.Generation();
   Engine->Generation = generation;
   const RowBurst burst(*Engine);
-  QAction* source = frmMain->mnuReloadLast;
-  const int tag = source->property("Tag").toInt();
-  if (tag == 0) {
+  if (AcqSource == AcquisitionSource::Live) {
     if (!Engine->Acq.DrainLive([this] { return ReadRingByte(); })) return;
-  } else if (tag == 1) {
-    Engine->Acq.Replay(frmMain->LastAcquisitionsFile);
+  } else if (AcqSource == AcquisitionSource::ReplayRequested) {
+    RunHost* host = InstalledRunHost();
+    Engine->Acq.Replay(host ? host->LastAcquisitionsFile() : std::string());
     if (RunGeneration != generation) return;
-    source->setProperty("Tag", 2);
-    source->setEnabled(true);
+    AcqSource = AcquisitionSource::ReplayDone;
+    if (host) host->ReplayFinished();
   }
   if (toolkit::FirstArgument().find("+EV3") != std::string::npos) Engine->ScrollGauges();
 }

@@ -11,6 +11,7 @@
 #include "run/decoder.h"
 #include "run/lse_sensor.h"
 #include "run/result_rows.h"
+#include "run/row_file_watch.h"
 #include "run/slicer.h"
 #include "run/tfrm_run.h"
 
@@ -26,11 +27,14 @@ struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   void StartRun();
   // Drops the lists and tables (the window is closing).
   void Release();
+  // lblRowsNotSaved as the file watch has it.
+  void ShowRowsNotSaved();
 
   TfrmRun& run;
   Acquisition Acq{*this};
   FrameDecoder Decoder;
   ResultRows Rows{*this};
+  RowFileWatch FileWatch;  // files that cannot be written: logged, lblRowsNotSaved lit
   TAlertState AlertState;
   LseSensor Lse;
   char LseType = 0;  // the sensor on channel 0 at run start: 'O', 'M' or none

@@ -8,17 +8,16 @@
 #include <QSlider>
 #include <algorithm>
 
-#include "app/tfrm_lf_confirm.h"
-#include "app/tfrm_lf_stop.h"
-#include "app/tfrm_log.h"
-#include "app/tfrm_main.h"
-#include "frames/chip_encoder.h"
-#include "frames/lf_analysis.h"
+#include "boardlink/tx_link.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/lf_analysis.h"
+#include "frames/core/lf_limits.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
+#include "run/run_host.h"
 #include "run/tfrm_run.h"
-#include "run/tx_link.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
 
@@ -96,7 +95,8 @@ void TfrmRun::BuildLFPanel() {
 }
 
 bool TfrmRun::AdminAccess() const {
-  return frmMain && frmMain->AdminAccess;
+  const RunHost* host = InstalledRunHost();
+  return host && host->AdminAccess();
 }
 
 void TfrmRun::MoveLevelSlider(int position) {
@@ -105,41 +105,52 @@ void TfrmRun::MoveLevelSlider(int position) {
   settingSlider_ = false;
 }
 
-void TfrmRun::SendLFFrame(int frameIndex, int count, int interframe) {
-  if (count < 0 || count > 255 || interframe < 0 || interframe > 255) {
-    LogAdd("LF frame not sent: the count and the interframe must be 0 to 255");
-    return;
-  }
+std::string TfrmRun::LFFrameRefusal(int frameIndex, int count, int interframe) const {
+  if (count < 0 || count > kMaxLFCount)
+    return "the count must be 0 to " + std::to_string(kMaxLFCount) + ", not " +
+           std::to_string(count);
+  if (interframe < 0 || interframe > kMaxLFInterframe)
+    return "the interframe must be 0 to " + std::to_string(kMaxLFInterframe) + " ms, not " +
+           std::to_string(interframe);
   const TLFEMI* entry = LFFrameEntryAt(frameIndex);
-  if (!entry) {
-    LogAdd("LF frame not sent: no LF frame " + std::to_string(frameIndex));
-    return;
-  }
+  if (!entry) return "no LF frame " + std::to_string(frameIndex);
   if (entry->CommandText.empty()) {
-    // The frame command was refused when it was built (and logged there): nothing to send.
-    if (Running) SetImageIndex(imgOrvoTx, 4);
-    return;
+    // The builder refused the frame; its reason again, for the caller's own line.
+    const std::string fault = BuildFrameCommand(*entry).Fault;
+    return "the frame '" + entry->FrameName + "' has no command" +
+           (fault.empty() ? std::string() : ": " + fault);
   }
-  if (entry->CommandText.size() > kMaxCommandText) {
-    LogAdd("LF frame not sent: the frame '" + entry->FrameName + "' is longer than 256 bytes");
-    return;
-  }
+  if (entry->CommandText.size() > kMaxCommandText)
+    return "the frame '" + entry->FrameName + "' is longer than 256 bytes";
+  return {};
+}
+
+std::string TfrmRun::LFCarrierRefusal(std::int64_t durationMs) {
+  if (durationMs < kMinCarrierMs || durationMs > kMaxCarrierMs)
+    return "the duration must be " + std::to_string(kMinCarrierMs) + " to " +
+           std::to_string(kMaxCarrierMs) + " ms, not " + std::to_string(durationMs);
+  return {};
+}
+
+std::string TfrmRun::SendLFFrame(int frameIndex, int count, int interframe) {
+  if (std::string refusal = LFFrameRefusal(frameIndex, count, interframe); !refusal.empty())
+    return refusal;
+  const TLFEMI* entry = LFFrameEntryAt(frameIndex);
   const std::string bytes = FrameCommandBytes(entry->CommandText, static_cast<std::uint8_t>(count),
                                               static_cast<std::uint8_t>(interframe));
   const bool waitReply = frmHardware && frmHardware->chkTx->isChecked();
   const int reply = BoardLink().SendFrame(LevelCode(LFLevelIndex), bytes, waitReply,
                                           [this] { return Running; });
-  if (reply == -2) return;  // the run stopped while the board was silent
+  if (reply == -2) return {};  // the run stopped while the board was silent
   if (Running) SetImageIndex(imgOrvoTx, reply == 0xFC ? 3 : 4);
+  return {};
 }
 
-void TfrmRun::SendLFCarrier(std::int64_t durationMs) {
-  if (durationMs < kMinCarrierMs || durationMs > kMaxCarrierMs) {
-    LogAdd("LF carrier not sent: its duration must be 1 to 8000000 ms");
-    return;
-  }
+std::string TfrmRun::SendLFCarrier(std::int64_t durationMs) {
+  if (std::string refusal = LFCarrierRefusal(durationMs); !refusal.empty()) return refusal;
   const int reply = BoardLink().SendCarrier(LevelCode(LFLevelIndex), durationMs);
   SetImageIndex(imgOrvoTx, reply == 0xED ? 3 : 4);
+  return {};
 }
 
 int TfrmRun::ApplyFrameParameters(int frameIndex, const std::string& value1,
@@ -183,7 +194,7 @@ void TfrmRun::butSendStopClick() {
     BoardLink().Write({&stop, 1});
     for (int round = 0; round < 50; ++round) {
       toolkit::SleepPumping(10);
-      if (iStateLF == 1) return;
+      if (iStateLF == lf::kManualReady) return;
     }
     if (!panDLLTraces->isHidden())
       lstTraces->addItem(QStringLiteral("*********** Retry STOPF ************"));
@@ -206,8 +217,9 @@ void TfrmRun::ShowLevelQuestion(bool admin) {
   if (panLF->isEnabled()) sendEnabledBeforeQuestion_ = butSend->isEnabled();
   panLF->setEnabled(false);
   butSend->setEnabled(false);
-  toolkit::TForm* window = admin ? static_cast<toolkit::TForm*>(frmLFConfirm)
-                                 : static_cast<toolkit::TForm*>(frmLFStop);
+  const RunHost* host = InstalledRunHost();
+  if (!host) return;
+  toolkit::TForm* window = admin ? host->LFConfirmWindow() : host->LFStopWindow();
   if (!window) return;
   window->show();
   window->raise();
@@ -290,7 +302,7 @@ void TfrmRun::butFixClick() {
   if (!AdminAccess()) return;
   LevelMax = trbPuissanceLF->value();
   ShowLFLevel();
-  if (frmMain) frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 int TfrmRun::StartLevel() const {

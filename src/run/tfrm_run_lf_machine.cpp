@@ -11,19 +11,20 @@
 #include <chrono>
 #include <thread>
 
-#include "app/tfrm_lf_confirm.h"
-#include "app/tfrm_lf_stop.h"
-#include "frames/chip_encoder.h"
-#include "frames/item_string.h"
-#include "frames/lf_analysis.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/item_string.h"
+#include "frames/core/lf_analysis.h"
+#include "frames/core/lf_limits.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
+#include "run/run_host.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/run_conf_check.h"
-#include "toolkit/byte_string.h"
+#include "runconf/core/run_conf_check.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/list_text.h"
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
@@ -79,18 +80,21 @@ void TfrmRun::tmrLFTimer() {
   const RunTimerGuard rearm(*this, tmrLF);
   if (!Running) return;
   // A level waiting for its answer holds every emission.
-  if ((frmLFConfirm && frmLFConfirm->isVisible()) || (frmLFStop && frmLFStop->isVisible())) return;
+  if (const RunHost* host = InstalledRunHost()) {
+    for (const toolkit::TForm* w : {host->LFConfirmWindow(), host->LFStopWindow()})
+      if (w && w->isVisible()) return;
+  }
   switch (RunMode) {
-    case 0:
+    case LFMode::Manual:
       ManualTick();
       break;
-    case 1:
+    case LFMode::Script:
       ScriptTick();
       break;
-    case 2:
+    case LFMode::CyclicBroadcast:
       BroadcastTick();
       break;
-    case 3:
+    case LFMode::CyclicIndividual:
       IndividualTick();
       break;
     default:
@@ -128,21 +132,36 @@ bool TfrmRun::EndBurst() {
   return true;
 }
 
+bool TfrmRun::TxLinkIdle() const {
+  switch (RunMode) {
+    case LFMode::Manual:
+      return iStateLF == lf::kManualReady;
+    case LFMode::Script:
+      return iStateLF != lf::kScriptEmission &&
+             !(iStateLF == lf::kScriptStopRequested && ImageIndex(imgLF) == 1);
+    case LFMode::CyclicBroadcast:
+    case LFMode::CyclicIndividual:
+      return iStateLF == lf::kCyclicStart || iStateLF == lf::kCyclicOff;  // between two bursts
+    default:
+      return false;
+  }
+}
+
 // ---- Manual mode ----
 
 void TfrmRun::ManualTick() {
   switch (iStateLF) {
-    case 0:
+    case lf::kManualStart:
       ManualSendRequest = false;
-      iStateLF = 1;
+      iStateLF = lf::kManualReady;
       break;
-    case 1:
+    case lf::kManualReady:
       if (ManualSendRequest) {
         ManualSendRequest = false;
-        if (SendManualFrame()) iStateLF = 2;
+        if (SendManualFrame()) iStateLF = lf::kManualSending;
       }
       break;
-    case 2: {
+    case lf::kManualSending: {
       bool ended = !TxEnabled();
       for (int b; !ended && (b = frmHardware->ReadByte(TxPort())) >= 0;)
         if (b == 0xFF) ended = true;
@@ -152,7 +171,7 @@ void TfrmRun::ManualTick() {
       SetImageIndex(imgLF, 0);
       if (TxEnabled() && !panDLLTraces->isHidden())
         lstTraces->addItem(QStringLiteral("  LF Frame stopped"));
-      iStateLF = 1;
+      iStateLF = lf::kManualReady;
       break;
     }
     default:
@@ -170,19 +189,28 @@ bool TfrmRun::SendManualFrame() {
   if (cboManualFrames->currentText().isEmpty()) return false;
   butSend->setEnabled(false);
   butSend->repaint();
-  const int idx = cboManualFrames->findText(cboManualFrames->currentText(), Qt::MatchExactly);
-  TLFEMI* entry = idx >= 0 ? LFFrameEntryAt(idx) : nullptr;
-  if (!entry) {
+  // Nothing went out: the sender is ready again at once.
+  auto notSent = [this] {
+    SetImageIndex(imgLF, 0);
+    butSendStop->hide();
     butSend->setEnabled(true);
     return false;
-  }
+  };
+  auto refused = [&](const char* what, const std::string& why) {
+    LogAdd(std::string(what) + " not sent: " + why);
+    return notSent();
+  };
+  const int idx = cboManualFrames->findText(cboManualFrames->currentText(), Qt::MatchExactly);
+  TLFEMI* entry = idx >= 0 ? LFFrameEntryAt(idx) : nullptr;
+  if (!entry) return notSent();
   if (!entry->IsData) {
     const auto duration = toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(txtDuration->text())));
     if (!duration) {
       toolkit::ShowMessage("'" + FromQ(txtDuration->text()) + "' is not a valid integer value");
-      butSend->setEnabled(true);
-      return false;
+      return notSent();
     }
+    if (std::string why = LFCarrierRefusal(*duration); !why.empty())
+      return refused("LF carrier", why);
     if (TxEnabled()) SendLFCarrier(*duration);
     SetImageIndex(imgLF, 1);
     return true;
@@ -190,7 +218,7 @@ bool TfrmRun::SendManualFrame() {
   int count = 0;
   const std::string countText = FromQ(cboNFrame->currentText());
   if (countText != "Cont") count = toolkit::ParseInteger(toolkit::TrimBlanks(countText)).value_or(1);
-  count = std::clamp(count, 0, 255);
+  count = std::clamp(count, 0, kMaxLFCount);
   if (count == 0) {
     cboNFrame->setCurrentText(QStringLiteral("Cont"));
     butSendStop->show();
@@ -199,16 +227,15 @@ bool TfrmRun::SendManualFrame() {
   }
   int interframe =
       toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(cboInterFrame->currentText()))).value_or(1);
-  interframe = std::clamp(interframe, 0, 255);
+  interframe = std::clamp(interframe, 0, kMaxLFInterframe);
   cboInterFrame->setCurrentText(QString::number(interframe));
 
   ApplyFrameParameters(idx, FromQ(txtParam[0]->text()), FromQ(txtParam[1]->text()),
                        FromQ(txtParam[2]->text()));
-  if (entry->SendChips.empty()) {
-    butSend->setEnabled(true);
-    return false;
-  }
+  if (entry->SendChips.empty()) return notSent();  // the encoder's fault was shown
   entry->CommandText = BuildLFFrameCommand(idx);
+  if (std::string why = LFFrameRefusal(idx, count, interframe); !why.empty())
+    return refused("LF frame", why);
   SetImageIndex(imgLF, 1);
   imgLF->repaint();
   if (TxEnabled())
@@ -249,27 +276,27 @@ void TfrmRun::ScriptTick() {
   const unsigned generation = RunGeneration;
   try {
     switch (iStateLF) {
-      case 0:
+      case lf::kScriptStart:
         ScriptLine = 0;
         ScriptLineCount = frmLFConf->lstScriptCommands->count();
         butReExecStop->setText(QStringLiteral("Stop"));
         butReExecStop->setToolTip(QStringLiteral("Stop script execution"));
-        iStateLF = 1;
+        iStateLF = lf::kScriptNextLine;
         [[fallthrough]];
-      case 1:
+      case lf::kScriptNextLine:
         RunScriptLine();
         break;
-      case 2:
+      case lf::kScriptDelay:
         if (PhaseElapsed() >= ScriptWaitMs) {
           ++ScriptLine;
-          iStateLF = 1;
+          iStateLF = lf::kScriptNextLine;
         }
         break;
-      case 3:
+      case lf::kScriptEmission:
         if (!TxEnabled()) {
           ++ScriptLine;
           SetImageIndex(imgLF, 0);
-          iStateLF = 1;
+          iStateLF = lf::kScriptNextLine;
           break;
         }
         // The first end of emission moves the script on; what follows waits for the next line.
@@ -277,11 +304,11 @@ void TfrmRun::ScriptTick() {
           if (b != 0xFF) continue;
           ++ScriptLine;
           SetImageIndex(imgLF, 0);
-          iStateLF = 1;
+          iStateLF = lf::kScriptNextLine;
           break;
         }
         break;
-      case 5: {
+      case lf::kScriptStopRequested: {
         bool ended = ImageIndex(imgLF) != 1;
         for (int b; !ended && (b = frmHardware->ReadByte(TxPort())) >= 0;)
           if (b == 0xFF) ended = true;
@@ -293,16 +320,16 @@ void TfrmRun::ScriptTick() {
         }
         ScriptEnded();
         butReExecStop->setEnabled(true);
-        iStateLF = 4;
+        iStateLF = lf::kScriptEnded;
         break;
       }
-      case 6:
+      case lf::kScriptWaitIn:
         if ((Engine->Acq.TriggerHigh ? 1 : 0) == WaitInLevel) {
           ++ScriptLine;
-          iStateLF = 1;
+          iStateLF = lf::kScriptNextLine;
         }
         break;
-      case 7: {
+      case lf::kScriptIdStop: {
         const bool seen = Engine->Rows.AwaitedIdSeen;
         const bool timeUp = PhaseElapsed() >= ScriptWaitMs;
         if (!(seen && IdStopAbort) && !timeUp) break;
@@ -314,7 +341,7 @@ void TfrmRun::ScriptTick() {
           WriteResultRow(4, event, true);
         }
         ++ScriptLine;
-        iStateLF = 1;
+        iStateLF = lf::kScriptNextLine;
         break;
       }
       default:
@@ -325,11 +352,11 @@ void TfrmRun::ScriptTick() {
     toolkit::ShowMessage("Script line [" + std::to_string(ScriptLine + 1) + "] : " + e.text);
     ScriptLine = ScriptLineCount;
   }
-  if (RunGeneration != generation || iStateLF == 4) return;
+  if (RunGeneration != generation || iStateLF == lf::kScriptEnded) return;
   if (ScriptLine >= ScriptLineCount) {
     ScriptEnded();
     lblSCRIPTCommande->setText(QStringLiteral("END"));
-    iStateLF = 4;
+    iStateLF = lf::kScriptEnded;
   }
 }
 
@@ -351,7 +378,7 @@ void TfrmRun::RunScriptLine() {
     ScriptWaitMs = ScriptInteger(p[0]);
     PhaseStart = NowMs();
     TickTime = PhaseStart;
-    iStateLF = 2;
+    iStateLF = lf::kScriptDelay;
   } else if (command == "LEVEL") {
     SetLFLevelPercent(ScriptInteger(p[0]));
     ++ScriptLine;
@@ -365,7 +392,7 @@ void TfrmRun::RunScriptLine() {
     IdStopReport = !p[2].empty() && p[2][0] == 'Y';
     PhaseStart = NowMs();
     TickTime = PhaseStart;
-    iStateLF = 7;
+    iStateLF = lf::kScriptIdStop;
   } else if (command == "SENDF" || command == "SENDCW") {
     const int i = FrameByName(p[0]);
     if (i < 0) {
@@ -373,18 +400,32 @@ void TfrmRun::RunScriptLine() {
       ScriptLine = ScriptLineCount;
       return;
     }
+    std::string refusal;
     if (command == "SENDF") {
       const int count = ScriptInteger(p[1]);
       const int interframe = ScriptInteger(p[2]);
-      BuildScriptFrameChips(i);
-      LFFrameEntryAt(i)->CommandText = BuildLFFrameCommand(i);
-      SendLFFrame(i, count, interframe);
+      if (count < kMinScriptCount || count > kMaxLFCount) {
+        refusal = "the count must be " + std::to_string(kMinScriptCount) + " to " +
+                  std::to_string(kMaxLFCount) + " in a script, not " + std::to_string(count);
+      } else {
+        BuildScriptFrameChips(i);
+        LFFrameEntryAt(i)->CommandText = BuildLFFrameCommand(i);
+        refusal = SendLFFrame(i, count, interframe);
+      }
     } else {
-      SendLFCarrier(ScriptInteger(p[1]));
+      refusal = SendLFCarrier(ScriptInteger(p[1]));
+    }
+    if (!refusal.empty()) {
+      // Nothing is under way: the script ends here rather than wait for the board.
+      LogAdd("Script line [" + std::to_string(ScriptLine + 1) +
+             "] : " + (command == "SENDF" ? "LF frame" : "LF carrier") + " not sent: " + refusal +
+             "; the script ends");
+      ScriptLine = ScriptLineCount;
+      return;
     }
     SetImageIndex(imgLF, 1);
     imgLF->repaint();
-    iStateLF = 3;
+    iStateLF = lf::kScriptEmission;
   } else if (command == "SET") {
     auto* names = ScriptVariableNames.data();
     const auto held = names + ScriptVariableCount;
@@ -402,10 +443,10 @@ void TfrmRun::RunScriptLine() {
     ScriptLine = ScriptLineCount;
   } else if (command == "RESTART") {
     ScriptLine = 0;
-    iStateLF = 0;
+    iStateLF = lf::kScriptStart;
   } else if (command == "WAITIN") {
     WaitInLevel = ScriptInteger(p[0]);
-    iStateLF = 6;
+    iStateLF = lf::kScriptWaitIn;
   } else {
     ++ScriptLine;  // COMMENT, and words no script command has
   }
@@ -462,10 +503,10 @@ void TfrmRun::butReExecStopClick() {
   if (butReExecStop->text() == QStringLiteral("Stop")) {
     butReExecStop->setEnabled(false);
     lblSCRIPTCommande->setText(QStringLiteral("STOP"));
-    iStateLF = 5;
+    iStateLF = lf::kScriptStopRequested;
   } else {
     butReExecStop->setText(QStringLiteral("Stop"));
-    iStateLF = 0;
+    iStateLF = lf::kScriptStart;
   }
 }
 
@@ -483,11 +524,19 @@ void TfrmRun::butViewScriptClick() {
 
 // ---- Cyclic modes ----
 
+// Every cycle would send the same refused command: the run stops with the reason.
+void TfrmRun::CyclicSendRefused(bool data, const std::string& refusal) {
+  LogAdd(std::string(data ? "LF frame" : "LF carrier") + " not sent: " + refusal +
+         "; the run stops");
+  StopRun();
+  LogShow();
+}
+
 // The OFF time of both cyclic modes; the next cycle starts at its end.
 void TfrmRun::OffPhaseTick(const TCYCLIC& c) {
   if (PhaseElapsed() + kTickMs >= c.OffMs) {
     ++CyclicCycle;
-    iStateLF = 0;
+    iStateLF = lf::kCyclicStart;
   }
 }
 
@@ -497,35 +546,37 @@ void TfrmRun::BroadcastTick() {
   lblBRODSentFrames->setText(QString::number(SentFrameCount));
   TCYCLIC& c = CyclicList;
   switch (iStateLF) {
-    case 0: {
+    case lf::kCyclicStart: {
       lblBRODCycle->setText(QString::number(CyclicCycle));
       SetImageIndex(imgLF, 1);
       TLFEMI* entry = LFFrameEntryAt(c.FrameIndex);
       if (!entry) break;
+      std::string refusal;
       if (entry->IsData) {
         entry->SendChips = entry->Chips;
         entry->CommandText = BuildLFFrameCommand(c.FrameIndex);
-        SendLFFrame(c.FrameIndex, 0, c.InterFrame);
-        iStateLF = 1;
+        refusal = SendLFFrame(c.FrameIndex, 0, c.InterFrame);
+        iStateLF = lf::kCyclicOn;
       } else {
-        SendLFCarrier(c.OnMs);
-        iStateLF = 3;
+        refusal = SendLFCarrier(c.OnMs);
+        iStateLF = lf::kCyclicOnCarrier;
       }
+      if (!refusal.empty()) return CyclicSendRefused(entry->IsData, refusal);
       PhaseStart = NowMs();
       break;
     }
-    case 1:
+    case lf::kCyclicOn:
       if (PhaseElapsed() + kTickMs >= c.OnMs) {
         if (!EndBurst()) return;
         SetImageIndex(imgLF, 0);
         PhaseStart = NowMs();
-        iStateLF = 2;
+        iStateLF = lf::kCyclicOff;
       }
       break;
-    case 2:
+    case lf::kCyclicOff:
       OffPhaseTick(c);
       break;
-    case 3: {
+    case lf::kCyclicOnCarrier: {
       // The board ends the carrier itself after its time; a board that never says so is reset.
       const unsigned generation = RunGeneration;
       const std::int64_t deadline = PhaseStart + c.OnMs + 1000;
@@ -545,7 +596,7 @@ void TfrmRun::BroadcastTick() {
       }
       SetImageIndex(imgLF, 0);
       PhaseStart = NowMs();
-      iStateLF = 2;
+      iStateLF = lf::kCyclicOff;
       break;
     }
     default:
@@ -559,7 +610,7 @@ void TfrmRun::IndividualTick() {
   lblINDSentFrames->setText(QString::number(SentFrameCount));
   TCYCLIC& c = CyclicList;
   switch (iStateLF) {
-    case 0: {
+    case lf::kCyclicStart: {
       lblINDCycle->setText(QString::number(CyclicCycle));
       const std::string id = c.Ids[static_cast<std::size_t>(std::clamp(c.IdIndex, 0, 99))];
       lblCurrentID->setText(ToQ("[" + std::to_string(c.IdIndex + 1) + "] " + id));
@@ -569,25 +620,26 @@ void TfrmRun::IndividualTick() {
         return;
       }
       LFFrameEntryAt(c.FrameIndex)->CommandText = BuildLFFrameCommand(c.FrameIndex);
-      SendLFFrame(c.FrameIndex, 0, c.InterFrame);
+      if (std::string refusal = SendLFFrame(c.FrameIndex, 0, c.InterFrame); !refusal.empty())
+        return CyclicSendRefused(true, refusal);
       PhaseStart = NowMs();
-      iStateLF = 1;
+      iStateLF = lf::kCyclicOn;
       break;
     }
-    case 1:
+    case lf::kCyclicOn:
       if (PhaseElapsed() + kTickMs >= c.OnMs) {
         SetImageIndex(imgLF, 0);
         if (!EndBurst()) return;
         if (++c.IdIndex >= c.IdCount) {
           c.IdIndex = 0;
           PhaseStart = NowMs();
-          iStateLF = 2;
+          iStateLF = lf::kCyclicOff;
         } else {
-          iStateLF = 0;
+          iStateLF = lf::kCyclicStart;
         }
       }
       break;
-    case 2:
+    case lf::kCyclicOff:
       OffPhaseTick(c);
       break;
     default:

@@ -2,7 +2,6 @@
 // stop, also after a start that failed half-way.
 #include <sys/stat.h>
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -18,23 +17,21 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/tfrm_lf_confirm.h"
-#include "app/tfrm_lf_stop.h"
-#include "app/tfrm_log.h"
-#include "app/tfrm_main.h"
 #include "link/tfrm_hardware.h"
 #include "platform/program_folder.h"
 #include "run/image_index.h"
-#include "run/tfrm_alert.h"
+#include "run/run_host.h"
 #include "run/tfra_graphic.h"
+#include "run/tfrm_alert.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/run_conf_check.h"
+#include "runconf/core/run_conf_check.h"
 #include "runconf/tfrm_run_conf.h"
-#include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/number_text.h"
 #include "toolkit/key_state.h"
-#include "toolkit/number_text.h"
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
@@ -63,7 +60,9 @@ void SetLampAfterStop(QLabel* lamp) {
 
 void TfrmRun::butRunClick() {
   if (toolkit::IsLeftCtrlDown() && !toolkit::IsAltDown()) {
+    // In front of the mode panel that the Run tab has just brought forward.
     panInformations->show();
+    panInformations->raise();
     return;
   }
   // A click while the run is being started or stopped is no toggle.
@@ -74,14 +73,26 @@ void TfrmRun::butRunClick() {
     StartRun();
 }
 
+// A stop that came while a board connection let the message loop run has closed the ports
+// before the connection opened its own: close what it left open, unless a new run owns them.
+int TfrmRun::ClosePortsOfStoppedStart() {
+  if (State == RunState::Idle) {
+    frmHardware->CloseRx();
+    frmHardware->CloseTx();
+  }
+  return 1;
+}
+
 int TfrmRun::StartRun() {
   if (State != RunState::Idle) return 1;
-  if (frmMain->NoConfiguration) {
+  RunHost* host = InstalledRunHost();
+  if (!host || host->NoConfiguration()) {
     toolkit::ShowMessage("You must load a configuration or create one new");
     return 1;
   }
   Engine->Acq.SampleCount = -1;
-  // The plug-ins start here once they exist.
+  // A refusal has been shown, and the plug-ins have stopped what they had started.
+  if (host->StartPlugins() != 0) return 1;
 
   State = RunState::Starting;
   const unsigned generation = ++RunGeneration;
@@ -106,7 +117,15 @@ int TfrmRun::StartRun() {
       l->clear();
     Engine->Rows.ClearIds();
 
-    if (!CheckConfigurations()) throw StartFailure("");
+    // The EMC and TSTLF test cycles are not available yet: such a run would emit nothing.
+    if (const auto mode = static_cast<LFMode>(host->CurrentLFMode());
+        mode == LFMode::EMC || mode == LFMode::TSTLF) {
+      const std::string text = std::string(mode == LFMode::EMC ? "EMC" : "TSTLF") +
+                               " runs are not available in this version";
+      toolkit::ShowMessage(text);
+      throw StartFailure(text);
+    }
+    if (!host->CheckConfigurations()) throw StartFailure("");
     if (stopped()) return 1;
     stgSupIn->setEnabled(false);
     butSupLoad->setEnabled(false);
@@ -122,14 +141,12 @@ int TfrmRun::StartRun() {
     ResultsFolder.clear();
     if (!NoFiles && !MakeResultsDirectory()) throw StartFailure("");
 
-    for (QAction* a : {frmMain->mnuHardware, frmMain->mnuNewConfiguration,
-                       frmMain->mnuLoadConfiguration, frmMain->mnuSaveConfiguration,
-                       frmMain->mnuAutoUpdateconfiguration, frmMain->mnuQuit})
-      a->setEnabled(false);
-    frmMain->mnuReloadLast->setEnabled(true);
-    frmMain->mnuSaveLast->setEnabled(false);
+    host->LockMenusForRun();
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
-    CopyRunDisplayOptions();
+    if (!host->CopyRunDisplayOptions()) {
+      LogShow();
+      throw StartFailure("");
+    }
     lblDeltaT->setText(QStringLiteral("-"));
     lblDeltaT_ID->setText(QStringLiteral("-"));
 
@@ -137,13 +154,13 @@ int TfrmRun::StartRun() {
     bool boardsOk = true;
     if (frmHardware->chkTx->isChecked()) {
       const bool ok = frmHardware->ConnectTx();
-      if (stopped()) return 1;
+      if (stopped()) return ClosePortsOfStoppedStart();
       SetImageIndex(imgOrvoTx, ok ? 3 : 4);
       boardsOk = boardsOk && ok;
     }
     if (frmHardware->chkRx->isChecked()) {
       const bool ok = frmHardware->ConnectRx();
-      if (stopped()) return 1;
+      if (stopped()) return ClosePortsOfStoppedStart();
       SetImageIndex(imgOrvoRx, ok ? 3 : 4);
       boardsOk = boardsOk && ok;
     }
@@ -155,7 +172,7 @@ int TfrmRun::StartRun() {
     for (std::size_t k = 0; k < 4; ++k) lblChannel[k]->setText(found[k]->text());
 
     if (!AttributeDescriptions()) {
-      if (frmMain->IpcMode) frmMain->show();
+      if (host->IpcMode()) host->ShowMainWindow();
       show();
       LogShow();
       throw StartFailure("");
@@ -174,14 +191,14 @@ int TfrmRun::StartRun() {
     if (stopped()) return 1;
 
     panLF->setEnabled(true);
-    RunMode = frmMain->CurrentLFMode();
-    iStateLF = 0;
+    RunMode = static_cast<LFMode>(host->CurrentLFMode());
+    iStateLF = lf::kStart;
     switch (RunMode) {
-      case 0:
+      case LFMode::Manual:
         butSend->setEnabled(true);
         cboManualFrames->setEnabled(true);
         break;
-      case 1:
+      case LFMode::Script:
         lblSCRIPTElapsed->clear();
         lblSCRIPTCommande->clear();
         butReExecStop->setEnabled(true);
@@ -189,10 +206,12 @@ int TfrmRun::StartRun() {
         Engine->Rows.AwaitedId.clear();
         Engine->Rows.AwaitedIdSeen = false;
         break;
-      case 2:
-      case 3:
-        (RunMode == 2 ? lblBRODCycle : lblINDCycle)->setText(QStringLiteral("0"));
-        (RunMode == 2 ? lblBRODElapsed : lblINDElapsed)->setText(QStringLiteral("00h 00mn 00s"));
+      case LFMode::CyclicBroadcast:
+      case LFMode::CyclicIndividual:
+        (RunMode == LFMode::CyclicBroadcast ? lblBRODCycle : lblINDCycle)
+            ->setText(QStringLiteral("0"));
+        (RunMode == LFMode::CyclicBroadcast ? lblBRODElapsed : lblINDElapsed)
+            ->setText(QStringLiteral("00h 00mn 00s"));
         CyclicCycle = 1;
         CyclicList.IdIndex = 0;
         RunStartTime = SteadyMs();
@@ -239,7 +258,7 @@ int TfrmRun::StartRun() {
     }
     if (stopped()) return 1;
 
-    IdFilter = IDFilterMode();
+    IdFilter = host->IDFilterMode();
     lblNbFull->setText(QStringLiteral("-"));
     lblNbID->setText(QStringLiteral("-"));
     for (auto& a : Engine->Acq.ChannelAttachments) a.Activity = 0;
@@ -258,21 +277,20 @@ int TfrmRun::StartRun() {
 
     IdFilterList.clear();
     {
-      std::string text = IDFilterText();
+      std::string text = host->IDFilterText();
       text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+      // An empty piece ("12AB,,34CD,") is no ID: it would let frames without an ID through.
       for (std::size_t pos = 0; pos <= text.size();) {
         const std::size_t comma = std::min(text.find(',', pos), text.size());
-        IdFilterList.push_back(text.substr(pos, comma - pos));
+        if (comma > pos) IdFilterList.push_back(text.substr(pos, comma - pos));
         pos = comma + 1;
       }
-      if (text.empty()) IdFilterList.clear();
     }
     UpdateGraphicColumns();
     Engine->StartRun();
     Engine->Rows.StartRun();
     Engine->Acq.Reset();
-    SetUpAlert();
-    if (stopped()) return 1;
+    if (!SetUpAlert() || stopped()) return 1;
 
     Engine->Acq.SampleCount = 0;
     Engine->Generation = generation;
@@ -293,25 +311,22 @@ int TfrmRun::StartRun() {
   butRun->setText(QStringLiteral("STOP"));
   butRun->setEnabled(true);
   shaRun->show();
-  frmMain->LockForRun();
+  host->LockForRun();
   State = RunState::Running;
   return 0;
 }
 
-void TfrmRun::SetUpAlert() {
+bool TfrmRun::SetUpAlert() {
+  const unsigned generation = RunGeneration;
   TAlertState& a = Engine->AlertState;
-  // A sound file that is missing now keeps the one of an earlier run.
-  const std::string warnWave = a.WarnWaveFile, alertWave = a.AlertWaveFile;
   a = TAlertState{};
-  a.WarnWaveFile = warnWave;
-  a.AlertWaveFile = alertWave;
   a.Active = frmRunConf->chkAlertActive->isChecked();
   imgAlertON->setVisible(a.Active);
-  frmMain->mnuAlertStatus->setVisible(a.Active);
+  if (RunHost* host = InstalledRunHost()) host->ShowAlertStatus(a.Active);
   frmAlert->Alert = &a;
   if (!a.Active) {
     frmAlert->Reset();
-    return;
+    return true;
   }
   TfrmRunConf* c = frmRunConf;
   a.TimeOutEnabled = c->chkTimeOut->isChecked();
@@ -337,28 +352,31 @@ void TfrmRun::SetUpAlert() {
   a.AlertBlink1000 = c->chkAlertBlink2_1000->isChecked();
   a.AlertBlink2000 = c->chkAlertBlink2_2000->isChecked();
   a.AlertWave = c->chkAlertWaveYes2->isChecked();
+  // A missing file stays the one chosen: it plays nothing, never another run's file.
   auto wave = [](bool chosen, const QLineEdit* edit, const char* level, std::string& file) {
-    if (!chosen) return;
-    const std::string name = FromQ(edit->text());
-    if (!std::filesystem::exists(name)) {
-      toolkit::ShowMessage(std::string(level) + " configuration: Audio file \"" + name +
-                           "\" not found");
-      return;
-    }
-    file = name;
+    file = FromQ(edit->text());
+    if (!chosen || std::filesystem::exists(file)) return;
+    const std::string text =
+        std::string(level) + " configuration: Audio file \"" + file + "\" not found";
+    LogAdd(text);
+    toolkit::ShowMessage(text);
   };
+  // A stop inside a message box has reset the alert window: leave it so.
   wave(a.WarnWave, c->txtAlertWave1, "WARNING", a.WarnWaveFile);
+  if (RunGeneration != generation) return false;
   wave(a.AlertWave, c->txtAlertWave2, "ALERT", a.AlertWaveFile);
+  if (RunGeneration != generation) return false;
   frmAlert->chkOutputEnabled->setChecked(true);
   frmAlert->chkAudioEnabled->setChecked(true);
   frmAlert->Reset();
   frmAlert->tmrAlert->start();
+  return true;
 }
 
 void TfrmRun::InitLse() {
   const bool present = frmHardware->LSEPresent;
   lblLOS->setVisible(present);
-  frmMain->mnuLOSSensor->setVisible(present);
+  if (RunHost* host = InstalledRunHost()) host->ShowLOSSensor(present);
   if (present) {
     lblRecepteur1->setEnabled(true);
     imgCh[0]->setEnabled(true);
@@ -382,19 +400,15 @@ void TfrmRun::StopRun() {
   stgSupIn->setEnabled(true);
   butSupLoad->setEnabled(true);
 
-  QAction* reload = frmMain->mnuReloadLast;
-  for (QAction* a : {frmMain->mnuHardware, frmMain->mnuNewConfiguration,
-                     frmMain->mnuLoadConfiguration, frmMain->mnuSaveConfiguration,
-                     frmMain->mnuAutoUpdateconfiguration, frmMain->mnuQuit})
-    a->setEnabled(true);
-  reload->setEnabled(false);
-  frmMain->mnuSaveLast->setEnabled(reload->property("Tag").toInt() == 0);
-  reload->setProperty("Tag", 0);
+  RunHost* host = InstalledRunHost();
+  if (host) host->UnlockMenusAfterRun(AcqSource == AcquisitionSource::Live);
+  AcqSource = AcquisitionSource::Live;
 
   StopReception();
   tmrAcquisitions->stop();
   tmrLF->stop();
   Engine->Rows.CloseFiles();  // no more rows: the result files are complete
+  Engine->FileWatch.Finish();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   frmHardware->CloseRx();
   frmHardware->CloseTx();
@@ -402,20 +416,22 @@ void TfrmRun::StopRun() {
   SetLampAfterStop(imgOrvoRx);
 
   shaRun->hide();
-  frmMain->UnlockAfterRun();
+  if (host) host->UnlockAfterRun();
   SetImageIndex(imgLF, 0);
   butSendStop->hide();
-  if (frmLFConfirm) frmLFConfirm->hide();
-  if (frmLFStop) frmLFStop->hide();
+  for (toolkit::TForm* w :
+       {host ? host->LFConfirmWindow() : nullptr, host ? host->LFStopWindow() : nullptr})
+    if (w) w->hide();
   panLF->setEnabled(true);
   butSend->setEnabled(false);
+  if (host) host->StopPlugins();
 
   switch (RunMode) {
-    case 0:
+    case LFMode::Manual:
       cboManualFrames->setEnabled(false);
       if (!wasStarting) LastManualFrame = FromQ(cboManualFrames->currentText());
       break;
-    case 1:
+    case LFMode::Script:
       butReExecStop->setEnabled(false);
       break;
     default:
@@ -431,7 +447,8 @@ bool TfrmRun::MakeResultsDirectory() {
   localtime_r(&now, &t);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &t);
-  const fs::path configuration(frmMain->ConfigurationName);
+  RunHost* host = InstalledRunHost();
+  const fs::path configuration(host ? host->ConfigurationName() : std::string());
   const std::string stem = configuration.stem().string();
   const std::string base = platform::ProgramFile(std::string(stamp) + "_" + stem);
   // Two starts within one second get folders of their own: a run never writes into another's.
@@ -443,13 +460,34 @@ bool TfrmRun::MakeResultsDirectory() {
     LogShow();
     return false;
   }
+  // The save's message boxes let a stop run: then this start is over, and so is its folder.
+  const unsigned generation = RunGeneration;
+  if (host) host->SaveConfiguration();
+  if (RunGeneration != generation) {
+    fs::remove(folder, ec);
+    return false;
+  }
   ResultsFolder = folder;
   lblDirectory->setText(ToQ(folder + " "));
   lblDirectory->setToolTip(ToQ(folder));
-  frmMain->mnuSaveConfigurationClick();
   const std::string copy = folder + "/" + configuration.filename().string();
-  fs::copy_file(configuration, copy, fs::copy_options::overwrite_existing, ec);
-  if (!ec) ::chmod(copy.c_str(), 0444);
+  if (!fs::exists(configuration, ec)) {
+    // Never saved (the save above was refused): there is nothing to copy.
+    LogAdd("The configuration " + configuration.string() +
+           " is not on disk: the results folder holds no copy of it");
+  } else {
+    fs::copy_file(configuration, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      // Results without their configuration beside them cannot be told apart later.
+      std::error_code ignored;
+      fs::remove(copy, ignored);
+      fs::remove(folder, ignored);
+      LogAdd("The configuration could not be copied to " + copy + ": " + ec.message());
+      LogShow();
+      return false;
+    }
+    ::chmod(copy.c_str(), 0444);
+  }
   ResultsBase = folder + "/" + stem;
   return true;
 }

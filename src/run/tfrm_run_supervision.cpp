@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 #include "run/tfrm_run.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"

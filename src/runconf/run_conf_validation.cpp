@@ -4,13 +4,14 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/tfrm_log.h"
-#include "app/tfrm_main.h"
-#include "frames/item_string.h"
+#include "frames/core/item_string.h"
+#include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
-#include "runconf/run_conf_check.h"
+#include "runconf/core/run_conf_check.h"
 #include "runconf/run_conf_widgets.h"
 #include "runconf/tfrm_run_conf.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/qt_text.h"
 
 bool TfrmRunConf::ValidateRunConfiguration() {
@@ -32,7 +33,7 @@ bool TfrmRunConf::ValidateRunConfiguration() {
 
   RunConfValues values{MaxXmlLines, MeterMin, MeterMax, MeterScale, MeterStep, LSEOffset};
   std::vector<std::string> log;
-  const bool ok = ::ValidateRunConfiguration(in, SplitText(frmMain->LFFrameNames(), '\n'),
+  const bool ok = ::ValidateRunConfiguration(in, SplitText(ItemNames(frmLFConf->lstFrames), '\n'),
                                              frmLFConf->LFFrameTable, CyclicList, values, log);
   MaxXmlLines = values.MaxXmlLines;
   MeterMin = values.MeterMin;

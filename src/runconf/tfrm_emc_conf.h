@@ -4,7 +4,7 @@
 
 class TfrmEMCConf : public toolkit::TForm {
  public:
-  TfrmEMCConf() : TForm("frmEMCConf", "-") {}
+  TfrmEMCConf() : TForm("frmEMCConf", "-") { Position = toolkit::TPosition::poScreenCenter; }
 };
 
 extern TfrmEMCConf* frmEMCConf;

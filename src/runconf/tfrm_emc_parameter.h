@@ -4,7 +4,9 @@
 
 class TfrmEMCParameter : public toolkit::TForm {
  public:
-  TfrmEMCParameter() : TForm("frmEMCParameter", "Field description") {}
+  TfrmEMCParameter() : TForm("frmEMCParameter", "Field description") {
+    Position = toolkit::TPosition::poMainFormCenter;
+  }
 };
 
 extern TfrmEMCParameter* frmEMCParameter;

@@ -1,7 +1,5 @@
 #include "runconf/tfrm_run_conf.h"
 
-#include "run/tfrm_run.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -34,20 +32,19 @@
 #include <variant>
 #include <vector>
 
-#include "app/tfrm_log.h"
-#include "app/tfrm_main.h"
-#include "frames/item_string.h"
+#include "boardlink/receiver_types.h"
+#include "frames/core/item_string.h"
 #include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
+#include "frames/tfrm_rf_conf.h"
 #include "runconf/run_conf_widgets.h"
-#include "toolkit/byte_string.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/list_text.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
-
-TfrmRunConf* frmRunConf = nullptr;
 
 namespace {
 
@@ -920,7 +917,7 @@ void TfrmRunConf::InitForm() {
   Loading = true;
   // Only the receiver types: names from "not connected" on sort after 'Z' and stay out.
   std::vector<std::string> names;
-  for (const std::string& name : toolkit::ListItems(frmMain->lstRecepteurs))
+  for (const std::string name : boardlink::kReceiverTypeNames)
     if (!name.empty() && static_cast<unsigned char>(name[0]) <= 'Z') names.push_back(name);
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -1130,7 +1127,7 @@ void TfrmRunConf::SetModulation(int channel, const std::string& text) {
 }
 
 void TfrmRunConf::ModificationConfiguration() {
-  if (!Loading) frmMain->SetModified();
+  if (!Loading) toolkit::SetModified();
 }
 
 void TfrmRunConf::txtAlertChange() {
@@ -1198,13 +1195,13 @@ void TfrmRunConf::cboChange(int channel) {
 void TfrmRunConf::butAskFskXClick(int channel) {
   const QToolButton* b = channels_[static_cast<std::size_t>(channel - 1)].butAskFsk;
   SetModulation(channel, b->text() == QStringLiteral("FSK") ? "ASK" : "FSK");
-  frmMain->SetModified();
+  toolkit::SetModified();
 }
 
 void TfrmRunConf::butAddClick(int channel) {
   DescriptionTarget = channels_[static_cast<std::size_t>(channel - 1)].lstFrames;
   lstDescriptions->clear();
-  lstDescriptions->addItems(Lines(frmMain->RFFrameNames()));
+  lstDescriptions->addItems(Lines(ItemNames(frmRFConf->lstFrames)));
   QToolButton* adds[] = {butAdd1, butAdd2, butAdd3, butAdd4};
   QWidget* sender = adds[channel - 1];
   panListeDescriptions->move(sender->mapTo(tabRFParameters, QPoint(0, 0)));
@@ -1217,7 +1214,7 @@ void TfrmRunConf::lstDescriptionsClick() {
   if (!it || !it->isSelected() || !DescriptionTarget || panListeDescriptions->isHidden()) return;
   // A name may stand in a list more than once.
   DescriptionTarget->addItem(it->text());
-  frmMain->SetModified();
+  toolkit::SetModified();
   panListeDescriptions->hide();
   DescriptionTarget = nullptr;
 }
@@ -1245,7 +1242,7 @@ void TfrmRunConf::butDelClick(int channel) {
   const int row = list->currentRow();
   if (row < 0 || !list->item(row)->isSelected()) return;
   delete list->takeItem(row);
-  frmMain->SetModified();
+  toolkit::SetModified();
   DescriptionTarget = nullptr;
 }
 
@@ -1260,7 +1257,7 @@ void TfrmRunConf::butHautClick(int channel) {
 }
 
 void TfrmRunConf::cboBrodDropDown() {
-  runconf::SetComboItems(cboBrodcast, Lines(frmMain->LFFrameNames()));
+  runconf::SetComboItems(cboBrodcast, Lines(ItemNames(frmLFConf->lstFrames)));
 }
 
 void TfrmRunConf::cboIndDropDown() {
@@ -1271,7 +1268,7 @@ void TfrmRunConf::cboIndDropDown() {
 }
 
 void TfrmRunConf::cboLFPhaseDropDown() {
-  QStringList names = Lines(frmMain->LFFrameNames());
+  QStringList names = Lines(ItemNames(frmLFConf->lstFrames));
   names.prepend(ToQ(kNoEmission));
   for (Phase& ph : phases_) runconf::SetComboItems(ph.cboLFPhase, names);
   runconf::SetComboItems(cboTSTLF, names);
@@ -1294,7 +1291,7 @@ void TfrmRunConf::txtIDKeyPress(QChar& key) {
 }
 
 void TfrmRunConf::mnuPasteIDClick() {
-  txtCopyID->setText(ToQ(frmMain->CopiedIDs));
+  txtCopyID->setText(ToQ(CopiedIDs ? CopiedIDs() : std::string()));
   QApplication::clipboard()->setText(txtCopyID->text());
   txtID->paste();
 }
@@ -1309,7 +1306,7 @@ void TfrmRunConf::butGetIDClick() {
 }
 
 std::string TfrmRunConf::ReceivedIDList(int count) const {
-  return frmRun ? frmRun->IDListText(count) : std::string();
+  return ReceivedIDs ? ReceivedIDs(count) : std::string();
 }
 
 void TfrmRunConf::butOKClick() {

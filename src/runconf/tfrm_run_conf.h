@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,13 @@ class TfrmRunConf : public toolkit::TForm {
   void butEMCTestClick();
   void butTSTLFTestClick();
 
-  // The first count IDs the run window received, joined by ", ". Empty until the run window
-  // keeps its table of received IDs.
+  // The first count IDs the run window received, joined by ", "; empty without the run window.
   std::string ReceivedIDList(int count) const;
+
+  // Installed by the main window: the ID that the run window's "Copy ID" kept, and the run
+  // window's first count IDs received.
+  std::function<std::string()> CopiedIDs;
+  std::function<std::string(int count)> ReceivedIDs;
 
   bool Loading = false;
   // The channel list the open description chooser adds to; nullptr when it is closed.

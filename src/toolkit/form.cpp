@@ -1,11 +1,23 @@
 #include "toolkit/form.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QHideEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <algorithm>
 
 #include "toolkit/qt_text.h"
 
 namespace toolkit {
+
+namespace {
+QWidget* g_mainForm = nullptr;
+}
+
+void SetMainForm(QWidget* form) {
+  g_mainForm = form;
+}
 
 TForm::TForm(const char* name, std::string_view caption, QWidget* parent)
     : QWidget(parent, parent ? Qt::Widget : Qt::Window) {
@@ -33,6 +45,41 @@ void TForm::SetModalResult(int r) {
 void TForm::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (modalLoop_ && !event->spontaneous()) modalLoop_->quit();
+}
+
+void TForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window given back by the window manager (restored) stays where it was.
+  if (!event->spontaneous() && isWindow()) PlaceAt(Position);
+}
+
+QRect TForm::ScreenArea() const {
+  QScreen* screen = g_mainForm ? g_mainForm->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+void TForm::PlaceAt(TPosition position) {
+  if (position == TPosition::poDesigned) return;
+  const QRect area = ScreenArea();
+  if (area.isEmpty()) return;
+  const bool onMain = position == TPosition::poMainFormCenter && g_mainForm && g_mainForm != this &&
+                      g_mainForm->isVisible();
+  const QPoint centre = onMain ? g_mainForm->frameGeometry().center() : area.center();
+  const QSize size = frameGeometry().size();
+  MoveInside(area, QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2));
+}
+
+void TForm::KeepOnScreen() {
+  const QRect area = ScreenArea();
+  if (!area.isEmpty()) MoveInside(area, frameGeometry().topLeft());
+}
+
+void TForm::MoveInside(const QRect& area, QPoint topLeft) {
+  // Its top-left corner first when the window is larger than the area.
+  const QSize size = frameGeometry().size();
+  topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - size.width())));
+  topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - size.height())));
+  if (topLeft != frameGeometry().topLeft()) move(topLeft);
 }
 
 int RunModalLoop(TForm* form) {

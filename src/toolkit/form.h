@@ -13,6 +13,10 @@ namespace toolkit {
 // Modal results, numbered as the original toolkit numbered them.
 enum ModalResultCode { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
+// Where a window opens each time it is shown: where it stands, centred on the screen, or
+// centred on the main window (on the screen while the main window is hidden).
+enum class TPosition { poDesigned, poScreenCenter, poMainFormCenter };
+
 class TForm : public QWidget {
  public:
   TForm(const char* name, std::string_view caption, QWidget* parent = nullptr);
@@ -22,17 +26,30 @@ class TForm : public QWidget {
   std::string Caption() const;
 
   int ModalResult = mrNone;
+  TPosition Position = TPosition::poDesigned;
   // Ends a modal show with result r (hides the window).
   void SetModalResult(int r);
   bool InModalLoop() const { return modalLoop_ != nullptr; }
 
  protected:
   void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  // Moves the window to the place the position names, inside the screen's free area.
+  void PlaceAt(TPosition position);
+  // Moves the window as little as needed to have it inside the screen's free area.
+  void KeepOnScreen();
 
  private:
   friend int RunModalLoop(TForm* form);
+  // The free area of the main window's screen (the primary screen without a main window).
+  QRect ScreenArea() const;
+  void MoveInside(const QRect& area, QPoint topLeft);
   QEventLoop* modalLoop_ = nullptr;
 };
+
+// The window that poMainFormCenter windows open on; the main window sets itself, and nullptr
+// when it goes.
+void SetMainForm(QWidget* form);
 
 // Shows the form application-modal and returns its ModalResult once it is hidden
 // (mrCancel when it was closed without one). Used by the prompt service only.

@@ -4,8 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "toolkit/core/program_args.h"
 #include "toolkit/form.h"
-#include "toolkit/program_args.h"
 #include "toolkit/qt_text.h"
 
 namespace toolkit {
@@ -145,6 +145,7 @@ std::vector<std::string> ScriptedResponder::MessageTexts() const {
 
 MsgResult ScriptedResponder::Message(const PromptRecord& record, MsgButtons buttons) {
   records.push_back(record);
+  if (whileMessageShown) whileMessageShown(record);
   if (!answers.empty()) {
     const MsgResult r = answers.front();
     answers.pop_front();

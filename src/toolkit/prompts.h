@@ -69,6 +69,9 @@ class ScriptedResponder : public PromptResponder {
   std::deque<int> modalResults;
   // When set, plays the user of every modal window (fills it, clicks) and gives its result.
   std::function<int(TForm*)> modalHandler;
+  // When set, runs while a message box is open, before its answer is taken: what the message
+  // loop would run meanwhile (a timer, an IPC command).
+  std::function<void(const PromptRecord&)> whileMessageShown;
   std::deque<std::optional<std::string>> files;
 
   std::vector<std::string> MessageTexts() const;

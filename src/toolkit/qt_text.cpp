@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QLineEdit>
 
-#include "toolkit/cp1252.h"
+#include "toolkit/core/cp1252.h"
 
 namespace toolkit {
 

@@ -3,15 +3,18 @@
 
 #include "common/program_fixture.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/start_up.h"
 #include "app/tfrm_log.h"
 #include "app/tfrm_main.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 
@@ -58,10 +61,11 @@ TEST_F(LogWindowTest, ShowsInIpcModeWithTheMainWindowHidden) {
 
 TEST_F(LogWindowTest, LogSectionKeepsPositionAndSize) {
   StartProgram("");
+  // Without the keys the window keeps its place and size.
+  const QRect before = frmLog->geometry();
   toolkit::IniFile empty;
   frmLog->ConfigurationIni(&empty, 2);
-  EXPECT_EQ(frmLog->pos(), QPoint(10, 10));
-  EXPECT_EQ(frmLog->size(), QSize(100, 200));
+  EXPECT_EQ(frmLog->geometry(), before);
 
   frmLog->move(40, 30);
   frmLog->resize(500, 300);
@@ -74,6 +78,42 @@ TEST_F(LogWindowTest, LogSectionKeepsPositionAndSize) {
   frmLog->ConfigurationIni(&ini, 2);
   EXPECT_EQ(frmLog->pos(), QPoint(40, 30));
   EXPECT_EQ(frmLog->size(), QSize(500, 300));
+}
+
+// The first log window opens centred on the main window, wide enough for its lines as far as
+// the screen allows, and shows the last lines from their beginnings.
+TEST_F(LogWindowTest, FirstShowFitsTheLinesCentredOnTheMainWindow) {
+  StartProgram("");
+  frmMain->showNormal();
+  frmMain->setGeometry(5, 300, 790, 400);
+  const std::string wide =
+      "Description \"Tpms433\" : the field \"Temperature\" ends at bit 48, beyond the 40 bits "
+      "that the frame holds after its preamble";
+  LogAdd("----- Rx descriptions analysis -----");
+  LogAdd(wide);
+  for (int i = 0; i < 40; ++i) LogAdd("Line " + std::to_string(i));
+  frmLog->show();
+  QCoreApplication::processEvents();
+  const QFontMetrics fm(frmLog->txtLog->font());
+  EXPECT_GE(frmLog->txtLog->viewport()->width(), fm.horizontalAdvance(toolkit::ToQ(wide)));
+  EXPECT_GE(frmLog->txtLog->viewport()->height(), 10 * fm.lineSpacing());
+  EXPECT_EQ(frmLog->txtLog->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(frmLog->txtLog->verticalScrollBar()->value(),
+            frmLog->txtLog->verticalScrollBar()->maximum());
+  const QPoint centre = frmLog->frameGeometry().center();
+  const QPoint mainCentre = frmMain->frameGeometry().center();
+  EXPECT_LE(std::abs(centre.x() - mainCentre.x()), 1);
+  EXPECT_LE(std::abs(centre.y() - mainCentre.y()), 1);
+
+  // A line wider than the screen: the window stays on the screen, still at the beginnings.
+  frmLog->hide();
+  LogAdd(std::string(600, 'x'));
+  frmLog->show();
+  QCoreApplication::processEvents();
+  const QRect area = frmLog->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(frmLog->frameGeometry()));
+  EXPECT_EQ(frmLog->txtLog->horizontalScrollBar()->value(), 0);
+  frmLog->hide();
 }
 
 }  // namespace

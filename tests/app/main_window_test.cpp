@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include "common/fifo_rescue.h"
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,8 +28,14 @@
 #include "app/start_up.h"
 #include "app/tfrm_main.h"
 #include "app/tfrm_splash.h"
+#include "frames/tfrm_crc.h"
 #include "frames/tfrm_lf_conf.h"
+#include "frames/tfrm_processing.h"
 #include "frames/tfrm_rf_conf.h"
+#include "frames/tfrm_rf_parameter.h"
+#include "frames/tfrm_rf_parameter_comp.h"
+#include "link/tfrm_hardware.h"
+#include "maintenance/tfrm_about.h"
 #include "run/tfrm_run.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/form_display.h"
@@ -244,6 +253,26 @@ TEST_F(MainWindowTest, RunKeysTellTheLeftCtrlFromTheRightOne) {
   frmRun->StopRun();
 }
 
+// The information panel of Ctrl+R comes in front of the mode panels: all of it shows, its
+// close button too.
+TEST_F(MainWindowTest, TheInformationPanelComesToTheFront) {
+  WriteFile(Home("LastConfiguration.dat"), Home("bench.cfg"));
+  StartProgram("");
+  NoBoards();
+  frmMain->showNormal();
+  frmMain->resize(1100, 700);
+  toolkit::InjectKeys(toolkit::KeyFlags{true, false, false});
+  frmMain->acRunManip->trigger();
+  ASSERT_TRUE(frmRun->panInformations->isVisibleTo(frmRun));
+  for (QWidget* w : std::initializer_list<QWidget*>{frmRun->butClose, frmRun->butRazInformations,
+                                                   frmRun->lblBoucle}) {
+    SCOPED_TRACE(toolkit::FromQ(w->objectName()));
+    EXPECT_EQ(frmRun->childAt(w->mapTo(frmRun, w->rect().center())), w);
+  }
+  frmRun->butClose->click();
+  EXPECT_FALSE(frmRun->panInformations->isVisibleTo(frmRun));
+}
+
 TEST_F(MainWindowTest, CtrlMOpensMaintenanceAndLeftCtrlRevealsItsMenu) {
   StartProgram("");
   QKeyEvent ctrlM(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
@@ -353,6 +382,87 @@ TEST_F(MainWindowTest, DispatcherWritesSectionsInOrderAndKeepsForeignOnes) {
   EXPECT_TRUE(prompts_.records.empty());
 }
 
+TEST_F(MainWindowTest, SavingThroughALinkWritesTheLinkedFile) {
+  // A configuration shared by several benches, reached through a link.
+  fs::create_directory(Home("shared"));
+  const std::string shared = Home("shared/Bench.cfg");
+  WriteFile(shared, "[FOREIGN]\r\nKeep=1\r\n");
+  fs::create_symlink("shared/Bench.cfg", Home("Bench.cfg"));
+  WriteFile(Home("LastConfiguration.dat"), Home("Bench.cfg"));
+  StartProgram("");
+  ASSERT_EQ(frmMain->ConfigurationName, Home("Bench.cfg"));
+  AddLFFrame("Name:F1\xAC");
+  frmMain->mnuSaveConfigurationClick();
+  EXPECT_TRUE(prompts_.records.empty());
+  EXPECT_TRUE(fs::is_symlink(Home("Bench.cfg")));
+  EXPECT_EQ(fs::read_symlink(Home("Bench.cfg")), "shared/Bench.cfg");
+  const std::string text = ReadFile(shared);
+  EXPECT_EQ(text.rfind("[FOREIGN]\r\nKeep=1\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("L0=Name:F1\xAC\r\n"), std::string::npos) << text;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Home("shared")))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Bench.cfg"});
+}
+
+// A FIFO in place of one of the program's files would block the program for ever at its open;
+// each is refused with a word of why, and the program goes on as without the file.
+TEST_F(MainWindowTest, AFifoInPlaceOfAFileIsRefusedWithoutWaiting) {
+  struct Case {
+    const char* fifo;
+    const char* last;    // what LastConfiguration.dat names, if anything
+    bool password;       // the Admin password is asked for
+    std::string report;  // the log line or message
+  };
+  const std::string notRegular = " cannot be read: not a regular file";
+  const Case cases[] = {
+      {"Tellavix.pwd", nullptr, true, "The password file " + Home("Tellavix.pwd") + notRegular},
+      {"Tellavix.ini", nullptr, true, "The settings file " + Home("Tellavix.ini") + notRegular},
+      {"LastConfiguration.dat", nullptr, false,
+       "The file " + Home("LastConfiguration.dat") + notRegular},
+      {"Fifo.cfg", "Fifo.cfg", false, "The configuration file " + Home("Fifo.cfg") + notRegular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    fs::remove_all(home_);
+    fs::create_directory(home_);
+    ASSERT_EQ(::mkfifo(Home(c.fifo).c_str(), 0644), 0);
+    if (c.last) WriteFile(Home("LastConfiguration.dat"), Home(c.last));
+    if (std::string(c.fifo) != "Tellavix.pwd") WriteFile(Home("Tellavix.pwd"), "\x51\x51\r\n");
+    prompts_.Clear();
+    FifoRescue rescue(Home(c.fifo));
+    StartProgram("");
+    if (c.password) {
+      frmMain->cboMode->setCurrentText(QStringLiteral("Admin"));
+      frmMain->cboModeChange();
+      frmMain->txtPassword->setText(QStringLiteral("AA"));  // the older form of "\x51\x51"
+      frmMain->butOK->click();
+    }
+    if (c.last) {
+      // A save does not replace it either.
+      AddLFFrame("Name:F1\xAC");
+      frmMain->mnuSaveConfigurationClick();
+    }
+    EXPECT_FALSE(rescue.Rescued());
+    const std::vector<std::string> log = LogLines();
+    const std::vector<std::string> messages = prompts_.MessageTexts();
+    EXPECT_TRUE(std::find(log.begin(), log.end(), c.report) != log.end() ||
+                std::find(messages.begin(), messages.end(), c.report) != messages.end())
+        << c.report;
+    // Refused as a wrong password; a settings file that cannot be read gives the default shift.
+    if (c.password) {
+      EXPECT_EQ(frmMain->cboMode->currentText().toStdString(),
+                std::string(c.fifo) == "Tellavix.pwd" ? "User" : "Admin");
+    }
+    if (c.last) {
+      EXPECT_EQ(messages.empty() ? "" : messages.back(), kWriteError);
+    }
+    struct stat st {};
+    EXPECT_TRUE(::lstat(Home(c.fifo).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    delete frmMain;
+  }
+}
+
 TEST_F(MainWindowTest, RefusedAndFailedSavesKeepTheModifiedMark) {
   StartProgram("");
   const std::string cfg = Home("ro.cfg");
@@ -456,12 +566,46 @@ TEST_F(MainWindowTest, SmallResizesAfterALoadOnly) {
   EXPECT_EQ(frmMain->pos(), QPoint(0, 0));
 }
 
+// ---- where windows open ---------------------------------------------------------------------
+
+// Each dialog opens centred on the main window or on the screen, inside the screen: centred
+// along each direction in which it fits.
+TEST_F(MainWindowTest, DialogsOpenCentredOnTheMainWindowOrTheScreen) {
+  StartProgram("");
+  frmMain->showNormal();
+  frmMain->setGeometry(50, 330, 790, 300);
+  const QRect area = frmMain->screen()->availableGeometry();
+  const QPoint onMain = frmMain->frameGeometry().center();
+  ASSERT_NE(onMain, area.center());
+  const std::pair<toolkit::TForm*, bool> dialogs[] = {
+      {frmRFParameter, true}, {frmRFParameterComp, true},
+      {frmProcessing, true},  {frmHardware, true},
+      {frmCRC, false},        {frmAbout, false}};
+  for (const auto& [form, centredOnMain] : dialogs) {
+    SCOPED_TRACE(toolkit::FromQ(form->objectName()));
+    for (int time = 0; time < 2; ++time) {
+      form->move(0, 0);  // moved away: the next show centres it again
+      form->show();
+      const QRect r = form->frameGeometry();
+      const QPoint expected = centredOnMain ? onMain : area.center();
+      EXPECT_TRUE(r.width() > area.width() ? r.left() == area.left()
+                                           : std::abs(r.center().x() - expected.x()) <= 1)
+          << r.left() << " " << r.width();
+      EXPECT_TRUE(r.height() > area.height() ? r.top() == area.top()
+                                             : std::abs(r.center().y() - expected.y()) <= 1)
+          << r.top() << " " << r.height();
+      form->hide();
+    }
+  }
+}
+
+// The message names the file it looked for, so that the user knows where the manual goes.
 TEST_F(MainWindowTest, MissingHelpFileIsReported) {
   StartProgram("");
   frmMain->ShowHelp();
   EXPECT_EQ(prompts_.MessageTexts(),
-            std::vector<std::string>{"The help file doesn't exist.\r\nDownload it from the web "
-                                     "server and place it\r\nin the directory of application"});
+            std::vector<std::string>{"The help file doesn't exist:\r\n" + Home("Tellavix.pdf") +
+                                     "\r\nPlace the manual there to open it from Help."});
 }
 
 }  // namespace

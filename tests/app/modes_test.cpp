@@ -1,16 +1,20 @@
 // Admin and User modes and the Admin password file.
+#include <crypt.h>
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
 
 #include "app/password_file.h"
+#include "common/log_lines.h"
 #include "common/program_fixture.h"
+#include "toolkit/form_display.h"
 #include "toolkit/qt_text.h"
 
 namespace {
@@ -71,6 +75,23 @@ TEST_F(ModesTest, WithoutAPasswordTheProgramIsInAdminMode) {
   Pick("Admin");  // no password: no question
   EXPECT_TRUE(AdminInterface());
   EXPECT_TRUE(frmMain->panPassword->isHidden());
+}
+
+// Whatever a mode hides, the button bar stays at the top and the tab area fills the rest.
+TEST_F(ModesTest, TheButtonBarStaysAtTheTopWhenTheModeChanges) {
+  StartProgram("");
+  frmMain->showNormal();
+  frmMain->resize(1000, 700);
+  for (const char* mode : {"User", "Admin", "User"}) {
+    SCOPED_TRACE(mode);
+    Pick(mode);
+    frmMain->layout()->activate();
+    EXPECT_EQ(frmMain->panTools->geometry(), QRect(0, 0, 1000, 41));
+    frmMain->butRunConfig->click();
+    frmMain->layout()->activate();
+    EXPECT_EQ(frmMain->panTools->geometry(), QRect(0, 0, 1000, 41));
+    EXPECT_EQ(frmMain->Onglet->geometry(), QRect(0, 41, 1000, 659));
+  }
 }
 
 TEST_F(ModesTest, CreatingAPasswordChecksTheTwoEntries) {
@@ -162,6 +183,54 @@ TEST_F(ModesTest, OlderPasswordFilesStillOpenAndDeleteRemovesTheFile) {
             std::vector<std::string>{
                 "The password is deleted.\nNo password will be needed to go into Admin mode"});
   EXPECT_TRUE(AdminInterface());
+}
+
+// The line of a password hashed at the library's cost count (5 is the program's own).
+std::string HashAtCost(const char* password, unsigned long count) {
+  char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+  crypt_data data{};
+  if (!crypt_gensalt_rn("$y$", count, nullptr, 0, salt, sizeof salt)) return {};
+  const char* hash = crypt_rn(password, salt, &data, sizeof data);
+  return hash ? hash : "";
+}
+
+TEST_F(ModesTest, APasswordFileCostingMoreThanTheProgramWritesIsDamaged) {
+  // Each count doubles memory and time; a hostile file would go straight to gigabytes.
+  struct Case {
+    std::string line;
+    bool accepted;
+  };
+  const std::string own = *ProtectPassword("Open8ch!");
+  const std::string margin = HashAtCost("Open8ch!", 7);
+  const std::string above = HashAtCost("Open8ch!", 8);
+  ASSERT_FALSE(margin.empty());
+  ASSERT_FALSE(above.empty());
+  const Case cases[] = {
+      {own, true},
+      {HashAtCost("Open8ch!", 1), true},
+      {margin, true},
+      {above, false},
+      {"$y$jFT$" + above.substr(7), false},  // 1 GiB per check
+      {"$y$j9T$", false},
+      {"$y$j9T", false},
+  };
+  StartProgram("");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(PasswordFile(), std::ios::binary | std::ios::trunc) << c.line << "\r\n";
+    LogClear();
+    prompts_.Clear();
+    Pick("User");
+    Pick("Admin");
+    Type(frmMain->txtPassword, "Open8ch!");
+    frmMain->butOK->click();
+    EXPECT_EQ(AdminInterface(), c.accepted);
+    EXPECT_EQ(prompts_.MessageTexts().size(), c.accepted ? 0u : 1u);
+    const std::string damaged = "The password file " + PasswordFile() +
+                                " is damaged: its hash is not one this program writes";
+    EXPECT_EQ(LogLines(),
+              c.accepted ? std::vector<std::string>{} : std::vector<std::string>{damaged});
+  }
 }
 
 TEST_F(ModesTest, TheOlderFormsShiftIsASettingOfTheProgramFolder) {

@@ -86,3 +86,16 @@ bool PortClient::SetCustomSpeed(int baud) {
 int PortClient::TryLock() {
   return flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
+
+int ReadChannelLevel(PortClient& tx, int channel) {
+  const auto c = static_cast<std::uint8_t>(8 * channel);
+  for (const Bytes& write : {Bytes{0x0C, 0x80, 0x85, 0xFF}, Bytes{0x0C, 0x80, 0x9F, 0x80},
+                             Bytes{0x0C, 0x80, 0x1F, static_cast<std::uint8_t>(0x81 + c)},
+                             Bytes{0x0C, 0x80, 0x1F, static_cast<std::uint8_t>(0x85 + c)}}) {
+    if (tx.Ask(write, 2).size() != 2) return -1;
+  }
+  const Bytes high = tx.Ask({0x0C, 0x00, 0x1E, 0x00}, 2);
+  const Bytes low = tx.Ask({0x0C, 0x00, 0x9E, 0x00}, 2);
+  if (high.size() != 2 || low.size() != 2) return -1;
+  return high[1] * 256 + low[1];
+}

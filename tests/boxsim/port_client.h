@@ -43,5 +43,9 @@ class PortClient {
   int fd_ = -1;
 };
 
+// One reading of the Tx board's converter on a receiver channel (0..3), through the register
+// commands that select and start it; -1 when a reply is missing.
+int ReadChannelLevel(PortClient& tx, int channel);
+
 // In its own file: termios2 cannot share a file with <termios.h>.
 bool SetBotherSpeed(int fd, int baud);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "port_client.h"
+#include "receivers.h"
 #include "scratch_folder.h"
 
 extern char** environ;
@@ -152,11 +153,60 @@ TEST(Program, LfFaultOptionsReachTheTxBoard) {
   EXPECT_EQ(program.Stop(SIGTERM), 0);
 }
 
-TEST(Program, RefusesAnUnknownOption) {
-  Program program({"--txx", "3"});
-  ASSERT_TRUE(program.Started());
-  EXPECT_EQ(program.FirstLine(), "");
-  EXPECT_EQ(program.Wait(), 2);
+TEST(Program, ReceiverReadingsReachTheConverter) {
+  ScratchFolder scratch;
+  Program program({"--receivers", "not connected,rf 433.92MHz,612,LSE Magnetic", "--folder",
+                   scratch.Path().string()});
+  ASSERT_EQ(program.FirstLine(), scratch.Path().string());
+  PortClient tx((scratch.Path() / "COM1").string());
+  const int ext = ReadChannelLevel(tx, 0);
+  EXPECT_TRUE(ext >= 0 && ext <= 31) << ext;
+  const int antenna1 = ReadChannelLevel(tx, 1);
+  EXPECT_TRUE(antenna1 >= 162 && antenna1 <= 224) << antenna1;
+  EXPECT_EQ(ReadChannelLevel(tx, 2), 612);
+  const int antenna3 = ReadChannelLevel(tx, 3);
+  EXPECT_TRUE(antenna3 >= 664 && antenna3 <= 732) << antenna3;
+  tx.Close();
+  EXPECT_EQ(program.Stop(SIGTERM), 0);
+}
+
+// Every type name gives a reading inside the range that the program classifies as that type.
+TEST(ReceiverLevels, NamesAndReadingsChannelByChannel) {
+  struct Case {
+    const char* list;
+    std::array<std::pair<int, int>, 4> ranges;
+  };
+  const Case cases[] = {
+      {"LF 125.00kHz,RF 315.00MHz,RF 433.92MHz,RF 434.42MHz",
+       {{{32, 97}, {98, 161}, {162, 224}, {225, 287}}}},
+      {"RF 314.82MHz,Specific1,Specific2,Specific3",
+       {{{288, 356}, {357, 419}, {420, 478}, {479, 536}}}},
+      {"SPECIFIC4,lse optical,LSE Magnetic,not defined",
+       {{{537, 596}, {597, 663}, {664, 732}, {733, 1023}}}},
+      {"0,1023", {{{0, 0}, {1023, 1023}, {0, 0}, {0, 0}}}},
+      {",RF 433.92MHz,,", {{{0, 0}, {162, 224}, {0, 0}, {0, 0}}}},
+      {"not connected", {{{0, 31}, {0, 0}, {0, 0}, {0, 0}}}},
+  };
+  for (const Case& c : cases) {
+    const auto levels = boxsim::ReceiverLevels(c.list);
+    for (std::size_t k = 0; k < 4; ++k) {
+      EXPECT_GE(levels[k], c.ranges[k].first) << c.list << ", channel " << k;
+      EXPECT_LE(levels[k], c.ranges[k].second) << c.list << ", channel " << k;
+    }
+  }
+}
+
+TEST(Program, RefusesUnknownOptionsAndReceivers) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"--txx", "3"},        {"--receivers", "RF 433.92"}, {"--receivers", "1024"},
+      {"--receivers", "-1"}, {"--receivers", "0,0,0,0,0"}, {"--receivers"},
+  };
+  for (const auto& args : refused) {
+    Program program(args);
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.FirstLine(), "") << args.back();
+    EXPECT_EQ(program.Wait(), 2) << args.back();
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 
 inline TRXREC SlicerDescription(const std::string& name, int baud, int coding,
                                 const std::string& chips, int expectedBits) {

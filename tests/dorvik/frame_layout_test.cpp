@@ -220,6 +220,52 @@ TEST_F(DorvikFrame, ASectionLongerThanTenThousandCharactersIsReadWhole) {
   EXPECT_EQ(frame[299].st_Bit[5].Nom[0], '\0');
 }
 
+TEST_F(DorvikFrame, BitsGoToTheFirstElementOfTheirStart) {
+  const std::string path = WriteFile("starts.ini",
+                                     "[OCTET S]\r\n"
+                                     "Low=1;1\r\n"
+                                     "Wrapped=258;1\r\n"  // kept as start 2
+                                     "Two=2;1\r\n"
+                                     "[BIT S]\r\n"
+                                     "A=2;0;a\r\n"
+                                     "B=258;1;b\r\n"  // no element has a start of 258
+                                     "C=1;2;c\r\n"
+                                     "D=-254;3;d\r\n"
+                                     "E=2;4\r\n");
+  std::vector<ElementTrame> frame = Read(path, "S", ';');
+  ASSERT_EQ(frame.size(), 3u);
+  EXPECT_STREQ(frame[0].st_Bit[2].Nom, "C");
+  EXPECT_STREQ(frame[1].st_Bit[0].Nom, "A");
+  EXPECT_STREQ(frame[1].st_Bit[0].Signification, "a");
+  EXPECT_STREQ(frame[1].st_Bit[4].Nom, "E");
+  EXPECT_EQ(frame[1].st_Bit[1].Nom[0], '\0');
+  EXPECT_EQ(frame[1].st_Bit[3].Nom[0], '\0');
+  EXPECT_TRUE(NoBitNamed(frame[2]));
+}
+
+TEST_F(DorvikFrame, AFrameOfMoreThanTenThousandElementsIsRefused) {
+  std::string octet = "[OCTET Many]\r\n";
+  for (int i = 0; i < 10000; ++i)
+    octet += "e" + std::to_string(i) + "=" + std::to_string(i % 256) + ";1\r\n";
+  const std::string bits = "[BIT Many]\r\nb=5;3;x\r\n";
+  int state = -1;
+  std::vector<ElementTrame> frame = Read(WriteFile("many.ini", octet + bits), "Many", ';', &state);
+  ASSERT_EQ(state, 0);
+  ASSERT_EQ(frame.size(), 10000u);
+  EXPECT_STREQ(frame[5].st_Bit[3].Nom, "b");
+  frame.clear();
+
+  const std::string path = WriteFile("many.ini", octet + "one=1;1\r\n" + bits);
+  StderrCapture shown(PathOf("shown.txt"));
+  frame = Read(path, "Many", ';', &state, 1);
+  const std::string title = "Erreur allocation m\xE9moire";
+  const std::string message = "Le syst\xE8me n'arrive pas \xE0 allouer de la m\xE9moire";
+  EXPECT_EQ(shown.Finish(), title + ": " + message + "\n");
+  EXPECT_EQ(state, 1);
+  EXPECT_TRUE(frame.empty());
+  EXPECT_EQ(std::string(Get_Error_Ini_File()), title + "." + message);
+}
+
 TEST_F(DorvikFrame, NoDataGivesState2AndTheErrorText) {
   const std::string path =
       WriteFile("nodata.ini", "[OCTET Empty]\r\n; nothing\r\n\r\n[BIT Absent]\r\nb=0;1\r\n");

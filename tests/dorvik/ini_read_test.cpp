@@ -1,8 +1,11 @@
 // Reading single keys: how keys are found, and each type's conversion.
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <string>
 
+#include "common/fifo_rescue.h"
 #include "dorvik.h"
 #include "dorvik_test_support.h"
 
@@ -223,6 +226,27 @@ TEST_F(DorvikIniRead, NullArgumentsGiveTheDefault) {
   EXPECT_EQ(GetString("S", "absent", nullptr, path), "");
   GetStringIniFile("S", "k", nullptr, nullptr, path.c_str());
   EXPECT_EQ(ExistSectionIniFile(nullptr, path.c_str()), 0);
+}
+
+TEST_F(DorvikIniRead, AFifoIsRefusedWithoutWaitingAndStaysAFifo) {
+  const std::string fifo = PathOf("fifo.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  FifoRescue rescue(fifo);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(GetString("S", "k", "dflt", fifo), "dflt");
+  unsigned int u = 7;
+  GetIntIniFile("S", "k", 7, &u, fifo.c_str());
+  EXPECT_EQ(u, 7u);
+  EXPECT_EQ(ExistSectionIniFile("S", fifo.c_str()), 0);
+  ElementTrame* elements = nullptr;
+  int count = -1;
+  EXPECT_EQ(GetTrameIniFile("Demo", &elements, &count, fifo.c_str(), ';', 0), 2);
+  EXPECT_EQ(WriteStringIniFile("S", "k", const_cast<char*>("v"), fifo.c_str()), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(rescue.Rescued());
+  EXPECT_NE(said.find("Dorvik: '" + fifo + "' is not a regular file\n"), std::string::npos) << said;
+  struct stat st {};
+  EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 TEST(DorvikVersionTest, VersionAndCode) {

@@ -1,5 +1,5 @@
 // The chip encoder over every coding, and its error texts.
-#include "frames/chip_encoder.h"
+#include "frames/core/chip_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -156,7 +156,6 @@ TEST_F(DialogTest, KeyFiltersAndTheTableBox) {
   Type(display, Qt::Key_Y, "y");
   EXPECT_EQ(T(display), "Y");
   Type(display, Qt::Key_N, "N");
-  Type(display, Qt::Key_Backspace, "\b");
   EXPECT_EQ(T(display), "Y");
   display->clear();
   Type(display, Qt::Key_Q, "q");
@@ -180,6 +179,27 @@ TEST_F(DialogTest, KeyFiltersAndTheTableBox) {
   frmRFParameter->chkTableUsed->click();  // unchecked: the unit goes
   EXPECT_EQ(T(unit), "");
   EXPECT_TRUE(frmRFParameter->panTableUsed->isHidden());
+}
+
+// Backspace and Delete edit the Display letter of both dialogs, whatever text the platform gives
+// the key (X11's Delete carries 0x7F); only character keys are filtered.
+TEST_F(DialogTest, EditingKeysWorkInTheDisplayField) {
+  const struct {
+    Qt::Key key;
+    const char* text;
+    int caret;
+  } keys[] = {{Qt::Key_Backspace, "\b", 1}, {Qt::Key_Delete, "\x7f", 0}, {Qt::Key_Delete, "", 0}};
+  for (QLineEdit* display : {frmRFParameter->txtDisplay, frmRFParameterComp->txtDisplay}) {
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::to_string(k.key));
+      Set(display, "Y");
+      display->setCursorPosition(k.caret);
+      Type(display, k.key, QString::fromLatin1(k.text));
+      EXPECT_EQ(T(display), "");
+      Type(display, Qt::Key_P, "p");
+      EXPECT_EQ(T(display), "P");
+    }
+  }
 }
 
 TEST_F(DialogTest, ComputedFieldDialogNeedsAFormulaOnly) {

@@ -1,5 +1,5 @@
 // Item-string fields and the split and join of list values.
-#include "frames/item_string.h"
+#include "frames/core/item_string.h"
 
 #include <gtest/gtest.h>
 

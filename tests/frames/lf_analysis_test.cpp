@@ -1,10 +1,10 @@
 // The LF frame analysis into the LF frame table, and the Tx frame command text.
-#include "frames/lf_analysis.h"
+#include "frames/core/lf_analysis.h"
 
 #include <gtest/gtest.h>
 
-#include "frames/item_string.h"
-#include "toolkit/byte_string.h"
+#include "frames/core/item_string.h"
+#include "toolkit/core/byte_string.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "app/tfrm_log.h"
 #include "common/program_fixture.h"
-#include "frames/item_string.h"
+#include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
 #include "toolkit/column_list_box.h"
@@ -54,6 +54,36 @@ TEST_F(LFConfTest, NewFrameKeysStandInTheirOrder) {
   EXPECT_EQ(GetItemField(Item(0), "Comment"), "wake");
   EXPECT_EQ(Item(0).rfind("Comment:"), Item(0).size() - std::string("Comment:wake\xAC").size());
   EXPECT_FALSE(frmLFConf->panLFDatas->isHidden());
+}
+
+// After "Add", every field shows the new frame: no comment and no analysis of the frame before.
+TEST_F(LFConfTest, AddShowsTheNewFrameInEveryField) {
+  const std::string wake =
+      "Name:Wake\xAC"
+      "Freq:125.0\xAC"
+      "Content:5h\xAC"
+      "Baudrate:3906\xAC"
+      "Coding:0\xAC"
+      "Data:1\xAC"
+      "Comment:wakes the sensor\xAC";
+  toolkit::SetListItems(frmLFConf->lstFrames, {wake});
+  Select(0);
+  frmLFConf->butTest->click();
+  ASSERT_EQ(FromQ(frmLFConf->txtComment->text()), "wakes the sensor");
+  ASSERT_FALSE(frmLFConf->txtTest->text().isEmpty());
+
+  frmLFConf->butAdd->click();
+  EXPECT_EQ(frmLFConf->lstFrames->currentRow(), 1);
+  EXPECT_EQ(FromQ(frmLFConf->txtName->text()), "NewFrame");
+  EXPECT_EQ(FromQ(frmLFConf->txtContent->text()), "");
+  EXPECT_EQ(FromQ(frmLFConf->txtComment->text()), "");
+  EXPECT_EQ(FromQ(frmLFConf->txtTest->text()), "");
+  EXPECT_EQ(FromQ(frmLFConf->lblAnalysis->text()), "");
+  EXPECT_EQ(Item(1).find("Comment:"), std::string::npos);  // absent until typed
+  EXPECT_EQ(Item(0), wake);
+  frmLFConf->txtComment->setText(QStringLiteral("second"));
+  EXPECT_EQ(GetItemField(Item(1), "Comment"), "second");
+  EXPECT_EQ(Item(0), wake);
 }
 
 TEST_F(LFConfTest, SelectingALineNeverWritesIt) {

@@ -5,7 +5,7 @@
 
 #include "app/tfrm_log.h"
 #include "common/program_fixture.h"
-#include "frames/item_string.h"
+#include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/list_text.h"

@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include "common/program_fixture.h"
 #include "frames/tfrm_lf_conf.h"
@@ -143,7 +146,8 @@ TEST_F(LFScriptTest, TypedParameterRewritesItsPlaceOnly) {
     std::string line;
   };
   const Case cases[] = {
-      // Only LEVEL is checked: an integer 0..100.
+      // LEVEL is checked (an integer 0..100), and so are the numbers of SENDF and SENDCW, to
+      // the limits of the LF sender.
       {"LEVEL", &TfrmLFConf::txtScriptLevel, "150", "LEVEL;(ERROR)"},
       {"LEVEL", &TfrmLFConf::txtScriptLevel, "abc", "LEVEL;(ERROR)"},
       {"LEVEL", &TfrmLFConf::txtScriptLevel, "-1", "LEVEL;(ERROR)"},
@@ -161,9 +165,21 @@ TEST_F(LFScriptTest, TypedParameterRewritesItsPlaceOnly) {
        "SET;ID\xA0"
        "A1B2"},  // a typed 0xA0 would split the value
       {"SENDF", &TfrmLFConf::txtScriptRepetition, "300",
-       "SENDF;\xA0"
-       "300\xA0"
+       "SENDF;\xA0(ERROR)\xA0"
        "10"},
+      {"SENDF", &TfrmLFConf::txtScriptRepetition, "0",
+       "SENDF;\xA0(ERROR)\xA0"
+       "10"},
+      {"SENDF", &TfrmLFConf::txtScriptRepetition, "255",
+       "SENDF;\xA0"
+       "255\xA0"
+       "10"},
+      {"SENDF", &TfrmLFConf::txtScriptInterframe, "256",
+       "SENDF;\xA0"
+       "1\xA0(ERROR)"},
+      {"SENDF", &TfrmLFConf::txtScriptInterframe, "x",
+       "SENDF;\xA0"
+       "1\xA0(ERROR)"},
       {"SENDF", &TfrmLFConf::txtScriptInterframe, "0",
        "SENDF;\xA0"
        "1\xA0"
@@ -171,6 +187,12 @@ TEST_F(LFScriptTest, TypedParameterRewritesItsPlaceOnly) {
       {"SENDCW", &TfrmLFConf::txtScriptDuration, "8000000",
        "SENDCW;\xA0"
        "8000000"},
+      {"SENDCW", &TfrmLFConf::txtScriptDuration, "8000001", "SENDCW;\xA0(ERROR)"},
+      {"SENDCW", &TfrmLFConf::txtScriptDuration, "0", "SENDCW;\xA0(ERROR)"},
+      {"SENDCW", &TfrmLFConf::txtScriptDuration, "1",
+       "SENDCW;\xA0"
+       "1"},
+      // The others are stored as typed.
       {"DELAY", &TfrmLFConf::txtScriptDuring, "1.5s", "DELAY;1.5s"},
       {"IDSTART", &TfrmLFConf::txtIdStart, "A1B2C3D4", "IDSTART;A1B2C3D4"},
       {"IDSTOP", &TfrmLFConf::txtIdStopDuring, "250", "IDSTOP;250\xA0N\xA0N"},
@@ -360,6 +382,22 @@ TEST_F(LFScriptTest, FrameChoosersOfferOnlyFramesOfTheirType) {
             "SENDF;Typed\xA0"
             "1\xA0"
             "10");
+  // A key typed shows what the line stores, never a name it could complete to.
+  frmMain->SelectTab(0);
+  frmMain->show();
+  frmMain->activateWindow();
+  f->pages->setCurrentWidget(f->sheetScript);
+  f->cboScriptFrame->lineEdit()->setFocus();
+  QApplication::processEvents();
+  f->cboScriptFrame->lineEdit()->clear();
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_S, Qt::ShiftModifier, QStringLiteral("S"));
+  QApplication::sendEvent(f->cboScriptFrame->lineEdit(), &key);
+  EXPECT_EQ(Shown(f->cboScriptFrame), "S");
+  EXPECT_EQ(Lines()[0],
+            "SENDF;S\xA0"
+            "1\xA0"
+            "10");
+  Type(f->cboScriptFrame->lineEdit(), "Typed");
   f->cboScriptFrame->showPopup();
   f->cboScriptFrame->hidePopup();
   EXPECT_EQ(Shown(f->cboScriptFrame), "Typed");

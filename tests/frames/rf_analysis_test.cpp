@@ -1,5 +1,5 @@
 // The RF description analysis: compiled records, thresholds, table files and fault lines.
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frames/item_string.h"
+#include "frames/core/item_string.h"
 
 namespace {
 

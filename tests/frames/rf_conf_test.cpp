@@ -16,15 +16,15 @@
 
 #include "app/tfrm_log.h"
 #include "common/program_fixture.h"
-#include "frames/item_string.h"
-#include "frames/rf_analysis.h"
+#include "frames/core/item_string.h"
+#include "frames/core/rf_analysis.h"
 #include "frames/tfrm_crc.h"
 #include "frames/tfrm_processing.h"
 #include "frames/tfrm_rf_conf.h"
 #include "frames/tfrm_rf_parameter.h"
 #include "frames/tfrm_rf_parameter_comp.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/list_text.h"
 #include "toolkit/qt_text.h"
 

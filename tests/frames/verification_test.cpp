@@ -1,5 +1,5 @@
 // Masks, checksums and CRCs of the frame verification.
-#include "frames/verification.h"
+#include "frames/core/verification.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "link/tfrm_hardware.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/qt_text.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Writing a series: line ends, rollover by lines and by counted size, the last number, protection.
 #include <cstring>
 
+#include "common/file_size_limit.h"
 #include "marbeck_fixture.h"
 
 namespace marbeck_test {
@@ -108,6 +109,46 @@ TEST_F(MarbeckSeries, CountedSizeFollowsTheDiskAtOpenAndClose) {
   ASSERT_EQ(Open(index), 0);
   EXPECT_EQ(slot.uiCptSizeFile, 23u);
   EXPECT_EQ(slot.iCptNbLineFile, 2);
+}
+
+// A full disk: the file may grow by a few bytes only, so a line is cut short on the disk.
+TEST_F(MarbeckSeries, AFailedWriteLeavesOnlyWholeLinesAndTheNextLineStandsAlone) {
+  // Shorter and longer than the stream's buffer.
+  for (const std::size_t length : {100, 10000}) {
+    SCOPED_TRACE(length);
+    const int index = Create(100);
+    ASSERT_EQ(Add(index, "H"), 0);
+    ASSERT_EQ(Add(index, "A"), 0);
+    const unsigned counted = table_[index].uiCptSizeFile;
+    {
+      FileSizeLimit full(ReadBytes(FileName(0)).size() + 10);
+      EXPECT_EQ(Add(index, std::string(length, 'x')), -9);
+      EXPECT_EQ(ReadBytes(FileName(0)), "H\r\nA\r\n");
+    }
+    EXPECT_EQ(table_[index].uiCptSizeFile, counted);
+    EXPECT_EQ(table_[index].iCptNbLineFile, 2);
+    ASSERT_EQ(Add(index, "B"), 0);
+    ASSERT_EQ(Close(index), 0);
+    EXPECT_EQ(ReadBytes(FileName(0)), "H\r\nA\r\nB\r\n");
+    int error = 1;
+    MarbeckResetFile(table_.data(), kSlots, index, &error);
+  }
+}
+
+TEST_F(MarbeckSeries, AHeaderCutShortByAFullDiskIsWrittenWithTheNextLine) {
+  const int index = Create(2);
+  ASSERT_EQ(Add(index, "Header"), 0);
+  ASSERT_EQ(Add(index, "A"), 0);
+  {
+    FileSizeLimit full(3);  // the next file takes 3 bytes of the header
+    EXPECT_EQ(Add(index, "B"), -9);
+  }
+  EXPECT_EQ(ReadBytes(FileName(1)), "");
+  ASSERT_EQ(Add(index, "C"), 0);
+  ASSERT_EQ(Close(index), 0);
+  EXPECT_EQ(ReadBytes(FileName(0)), "Header\r\nA\r\n");
+  EXPECT_EQ(ReadBytes(FileName(1)), "Header\r\nC\r\n");
+  EXPECT_FALSE(Exists(FileName(2)));
 }
 
 TEST_F(MarbeckSeries, StopsAfterFile999WithoutWriting) {

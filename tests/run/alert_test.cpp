@@ -51,7 +51,7 @@ class AlertTest : public ProgramTest {
     frmAlert->Reset();
   }
   static void Mode(int runMode, int stateLF) {
-    frmRun->RunMode = runMode;
+    frmRun->RunMode = static_cast<LFMode>(runMode);
     frmRun->iStateLF = stateLF;
   }
   static void Tick(int n = 1) {
@@ -254,11 +254,15 @@ TEST_F(AlertTest, TimeOutRaisesTheAlertUntilTheNextReset) {
   EXPECT_EQ(state_.TimeOutTicks, 0);
 }
 
-TEST_F(AlertTest, UncheckingOutputEnabledSwitchesThePinOffAtOnce) {
+// Unchecking "Output enabled" switches the pin off in any mode, at once when the Tx link is free
+// and otherwise as soon as it is: never into an emission, whose end it would swallow.
+TEST_F(AlertTest, UncheckingOutputEnabledSwitchesThePinOffOnceTheTxLinkIsFree) {
   struct Case {
     int runMode, stateLF;
+    int freeState;  // the state that frees the link; stateLF itself when it is free
   };
-  const Case cases[] = {{0, 1}, {0, 2}, {2, 1}};
+  const Case cases[] = {{0, 1, 1}, {0, 2, 1}, {1, 1, 1}, {1, 7, 7}, {1, 3, 1},
+                        {2, 2, 2}, {2, 1, 2}, {2, 3, 2}, {3, 1, 0}};
   Start();
   SetBlinking(state_, true, Blinking::B500);
   for (const Case& c : cases) {
@@ -266,17 +270,25 @@ TEST_F(AlertTest, UncheckingOutputEnabledSwitchesThePinOffAtOnce) {
     frmAlert->chkOutputEnabled->setChecked(true);
     Mode(0, 1);
     frmAlert->Reset();
-    Mode(c.runMode, c.stateLF);
     state_.AlertLatched = true;
-    Tick();  // lit: "on" requested
+    Tick();  // lit: "on" sent
+    ASSERT_EQ(pins_.back(), 1);
     pins_.clear();
+    Mode(c.runMode, c.stateLF);
     frmAlert->chkOutputEnabled->setChecked(false);
+    if (c.freeState != c.stateLF) {
+      Tick(3);
+      EXPECT_TRUE(pins_.empty());
+      Mode(c.runMode, c.freeState);
+      Tick();
+    }
     EXPECT_EQ(pins_, std::vector<int>{0});
     Mode(0, 1);
     Tick(20);  // blinking on, with the output disabled
-    EXPECT_EQ(pins_, (std::vector<int>{0, 0}));
-    EXPECT_EQ(frmAlert->OutputLevel, 1);  // lit at the 21st tick
-    // Checked again: the level of the lamp now.
+    EXPECT_EQ(pins_, std::vector<int>{0});
+    // Checked again at the start of a lit half: the level of the lamp now.
+    for (int i = 0; i < 10 && frmAlert->State != 2; ++i) Tick();
+    for (int i = 0; i < 10 && frmAlert->State != 1; ++i) Tick();
     frmAlert->chkOutputEnabled->setChecked(true);
     Tick();
     EXPECT_EQ(pins_.back(), 1);

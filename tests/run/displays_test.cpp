@@ -4,16 +4,20 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QImage>
-#include <QPainter>
-#include <QStyleOptionViewItem>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <algorithm>
+#include <cmath>
 
 #include "common/program_fixture.h"
 #include "run/image_index.h"
+#include "run/tfra_graphic.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "runconf/tfrm_run_conf.h"
@@ -83,6 +87,64 @@ TEST_F(DisplaysTest, RowsAreDrawnOnTheirChannelsColours) {
   EXPECT_EQ(FromQ(frmRun->lblNbFull->text()), "1");
 }
 
+// Contrast ratio of two colours (relative luminance, as for text on screens): 1 to 21.
+double Contrast(QColor a, QColor b) {
+  const auto luminance = [](QColor c) {
+    const auto linear = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every character of a row stands out from the row's background (a ratio of 3 at least): on
+// each channel's colours, selected or not, with a bad checksum, with and without the fields'
+// colours. Drawn large, so that the glyphs' cores carry their pen's colour.
+TEST_F(DisplaysTest, EveryCharacterOfARowIsReadableOnItsBackground) {
+  QFont font = frmRun->lstFull->font();
+  font.setPixelSize(28);
+  const QFontMetrics fm(font);
+  for (const bool coloured : {false, true}) {
+    frmRunConf->chkColoration->setChecked(coloured);
+    for (const char* check : {"1", "0"}) {
+      const std::string row = std::string("ID=\"12AB\" CKSGood=\"") + check + "\" ";
+      for (int channel = 0; channel <= 4; ++channel) {
+        frmRun->lstFull->clear();
+        AddRow(frmRun->lstFull, row, channel);
+        for (const bool selected : {false, true}) {
+          SCOPED_TRACE(std::string(coloured ? "coloured" : "plain") + " CKSGood " + check +
+                       " channel " + std::to_string(channel) + (selected ? " selected" : ""));
+          QImage image(700, 40, QImage::Format_RGB32);
+          QPainter painter(&image);
+          painter.setFont(font);
+          QStyleOptionViewItem option;
+          option.rect = QRect(0, 0, 700, 40);
+          option.state = selected ? QStyle::State_Selected : QStyle::State_None;
+          option.palette = frmRun->lstFull->palette();
+          frmRun->lstFull->itemDelegate()->paint(&painter, option,
+                                                 frmRun->lstFull->model()->index(0, 0));
+          painter.end();
+          const QColor background = image.pixelColor(695, 20);
+          int x = 0;
+          for (const char c : row) {
+            const int w = fm.horizontalAdvance(QChar(c));
+            if (c != ' ') {
+              double best = 1;
+              for (int px = x + 1; px < x + w - 1; ++px)
+                for (int py = 0; py < 40; ++py)
+                  best = std::max(best, Contrast(image.pixelColor(px, py), background));
+              EXPECT_GE(best, 3.0) << "'" << c << "' at " << x;
+            }
+            x += w;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DisplaysTest, ClicksShowTheRowAndTheTimeSinceThePreviousOne) {
   AddRow(frmRun->lstFull, "_RTime=\"123.450\" Desc=\"A\" ", 1);
   AddRow(frmRun->lstFull, "_RTime=\"130.000\" Desc=\"B\" ", 1);
@@ -106,12 +168,18 @@ TEST_F(DisplaysTest, CopyIdTakesTheIdAttributeOfTheSelectedRow) {
   AddRow(frmRun->lstFull, "_ID=\"no\" ID=\"12AB\" Desc=\"T\" ", 1);
   AddRow(frmRun->lstFull, "Desc=\"T\" ", 1);
   frmMain->CopiedIDs = "old";
-  frmRun->lstFull->setCurrentRow(1);
-  frmRun->mnuCopyIDLastClick(frmRun->lstFull);
-  EXPECT_EQ(frmMain->CopiedIDs, "old");
   frmRun->lstFull->setCurrentRow(0);
   frmRun->mnuCopyIDLastClick(frmRun->lstFull);
   EXPECT_EQ(frmMain->CopiedIDs, "12AB");
+  // A row without an ID leaves nothing to paste, not the ID copied before.
+  frmRun->lstFull->setCurrentRow(1);
+  frmRun->mnuCopyIDLastClick(frmRun->lstFull);
+  EXPECT_EQ(frmMain->CopiedIDs, "");
+  // Without a row nothing is copied at all.
+  frmMain->CopiedIDs = "old";
+  frmRun->lstFull->setCurrentRow(-1);
+  frmRun->mnuCopyIDLastClick(frmRun->lstFull);
+  EXPECT_EQ(frmMain->CopiedIDs, "old");
 }
 
 TEST_F(DisplaysTest, SortPutsTheBusiestIdsFirstAndKeepsTheirFiles) {
@@ -139,6 +207,69 @@ TEST_F(DisplaysTest, SortPutsTheBusiestIdsFirstAndKeepsTheirFiles) {
   EXPECT_EQ(rows.IdRows[0], 0);
   EXPECT_EQ(frmRun->lstID->count(), 0);
   EXPECT_EQ(rows.BargraphScale, 100);
+}
+
+// A gauge keeps counting its own ID after a sort, and shows in the place of its entry.
+TEST_F(DisplaysTest, GaugesFollowTheirIdsThroughASort) {
+  frmRun->Engine->Rows.NoFiles = true;  // rows written outside a run go to the lists only
+  auto rows = [](const std::string& id, int n) {
+    for (int i = 0; i < n; ++i) {
+      TRXREC r;
+      r.IdText = id;
+      r.RowText = "ID=\"" + id + "\" ";
+      frmRun->WriteResultRow(1, r, true);
+    }
+  };
+  auto gauges = [] {
+    std::vector<std::string> shown;
+    for (const TfraGraphic* g : frmRun->GaugeFrames)
+      if (!g->isHidden()) shown.push_back(FromQ(g->lblID->text()) + ":" + std::to_string(g->Count));
+    return shown;
+  };
+  auto* column = frmRun->GaugeFrames[0]->parentWidget()->layout();
+  rows("A", 1);
+  rows("B", 3);
+  rows("C", 2);
+  frmRun->butSortClick();
+  EXPECT_EQ(gauges(), (std::vector<std::string>{"B:3", "C:2", "A:1"}));
+  rows("A", 1);
+  EXPECT_EQ(gauges(), (std::vector<std::string>{"B:3", "C:2", "A:2"}));
+  for (int j = 0; j < 8; ++j)
+    EXPECT_EQ(column->indexOf(frmRun->GaugeFrames[static_cast<std::size_t>(j)]), j);
+
+  // An ID beyond the eighth entry takes the gauge of the one it replaces, afresh.
+  for (const char* id : {"D", "E", "F", "G", "H"}) rows(id, 1);
+  rows("I", 4);
+  frmRun->butSortClick();
+  // The sort moves D out of the first eight.
+  EXPECT_EQ(gauges(),
+            (std::vector<std::string>{"I:0", "B:3", "A:2", "C:2", "E:1", "F:1", "G:1", "H:1"}));
+  rows("I", 1);
+  EXPECT_EQ(gauges()[0], "I:1");
+  EXPECT_EQ(frmRun->GaugeFrames[0]->height(), TfraGraphic::kOpenHeight);
+}
+
+// Once a second of stream every gauge shown moves its history, whether it is on screen or not.
+TEST_F(DisplaysTest, GaugesScrollOffScreenToo) {
+  TfraGraphic* gauge = frmRun->GaugeFrames[0];
+  TfraGraphic* unused = frmRun->GaugeFrames[1];
+  for (TfraGraphic* g : {gauge, unused}) g->Reset(GaugeMeter{});
+  frmRun->Engine->ShowGauge(0, "A");
+  gauge->PlotValue(50);
+  unused->PlotValue(50);
+  auto markAt = [](const TfraGraphic* g) {
+    for (int x = 0; x < TfraGraphic::kHistoryWidth; ++x)
+      if ((g->imgHistorique->Picture.pixel(x, 50) & 0xFFFFFF) == 0x00FF00) return x;
+    return -1;
+  };
+  ASSERT_EQ(markAt(gauge), 996);
+  frmRun->PageControl->setCurrentWidget(frmRun->tabFull);  // the gauges' tab is not on screen
+  frmRun->Engine->ScrollGauges();
+  EXPECT_EQ(markAt(gauge), 994);
+  frmRun->hide();  // as in IPC mode and in the library
+  frmRun->Engine->ScrollGauges();
+  EXPECT_EQ(markAt(gauge), 992);
+  EXPECT_EQ(markAt(unused), 996);  // a gauge without an ID stays as it is
 }
 
 TEST_F(DisplaysTest, ABarOfNoRowsIsOnePixelOfLime) {

@@ -11,7 +11,7 @@
 #include "app/tfrm_lf_confirm.h"
 #include "app/tfrm_lf_stop.h"
 #include "common/program_fixture.h"
-#include "frames/item_string.h"
+#include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
 #include "run/tfrm_run.h"
 #include "toolkit/qt_text.h"

@@ -14,14 +14,16 @@
 
 #include "app/tfrm_lf_confirm.h"
 #include "common/box_fixture.h"
-#include "frames/chip_encoder.h"
-#include "frames/item_string.h"
+#include "common/log_lines.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
+#include "run/tfrm_alert.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/run_conf_check.h"
+#include "runconf/core/run_conf_check.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/list_text.h"
 #include "toolkit/qt_text.h"
@@ -57,7 +59,8 @@ class LFMachineTest : public BoxProgramTest {
     StartProgram("");
     ASSERT_TRUE(frmHardware->ConnectTx());
     toolkit::SetListItems(frmLFConf->lstFrames,
-                          {Frame("Wake", "@ID(32)"), Frame("Plain", "A5h"), Frame("CW", "", "0")});
+                          {Frame("Wake", "@ID(32)"), Frame("Plain", "A5h"), Frame("CW", "", "0"),
+                           Frame("Free", "@V"), Frame("Bent", "A5h")});
     ASSERT_TRUE(LFConfig());
     frmRun->SelectManualFrame("", 0, 0, 0);
     box_->Tx().ClearReceived();
@@ -68,7 +71,7 @@ class LFMachineTest : public BoxProgramTest {
     BoxProgramTest::TearDown();
   }
   void Begin(int mode) {
-    frmRun->RunMode = mode;
+    frmRun->RunMode = static_cast<LFMode>(mode);
     frmRun->iStateLF = 0;
     frmRun->Running = true;
     frmRun->RunStartTime = 0;
@@ -80,6 +83,9 @@ class LFMachineTest : public BoxProgramTest {
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
       frmRun->tmrLFTimer();
+      // Looked at before the message loop runs: the run's own LF timer may tick in it and
+      // move the state machine past the moment waited for.
+      if (done()) break;
       QCoreApplication::processEvents();
       std::this_thread::sleep_for(20ms);
     }
@@ -90,6 +96,15 @@ class LFMachineTest : public BoxProgramTest {
     Begin(1);
   }
   bool ScriptOver() const { return frmRun->iStateLF == 4; }
+  // The manual panel as the operator leaves it before Send.
+  static void Panel(int frame, const char* count, const char* interframe, const char* duration,
+                    const std::string& param = "") {
+    frmRun->cboManualFrames->setCurrentIndex(frame);
+    frmRun->cboNFrame->setCurrentText(QString::fromLatin1(count));
+    frmRun->cboInterFrame->setCurrentText(QString::fromLatin1(interframe));
+    frmRun->txtDuration->setText(QString::fromLatin1(duration));
+    frmRun->txtParam[0]->setText(ToQ(param));
+  }
   std::string Command() const { return FromQ(frmRun->lblSCRIPTCommande->text()); }
 };
 
@@ -199,6 +214,246 @@ TEST_F(LFMachineTest, ManualSendsComeBackWhenTheBoardEndsThem) {
   ASSERT_TRUE(box_->Tx().WaitEmissions(3, 5s));
   EXPECT_EQ(box_->Tx().Emissions()[1].count, 255);
   EXPECT_EQ(box_->Tx().Emissions()[2].count, 0);
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// Whatever the board cannot be sent ends the script at once, and leaves the manual sender ready;
+// the manual panel keeps its count and interframe to a byte instead.
+TEST_F(LFMachineTest, RefusedSendsEndTheScriptOrLeaveTheSenderReady) {
+  box_->Tx().SetFramePeriod(1ms);
+  const std::string tooManyPairs = Repeat("12", 60) + "h";  // far beyond 82 run-length pairs
+  LFFrameEntryAt(4)->Chips = "0101x";                       // no frame command can hold it
+  // The manual panel's texts for the same fault; without a refusal it sends with the count and
+  // interframe clamped to a byte.
+  struct Manual {
+    int frame = -1;  // none: the panel has no such case
+    const char *count = "", *interframe = "", *duration = "";
+    bool refused = true;
+    int sentCount = 0, sentInterframe = 0;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> send;  // the SENDF or SENDCW parameters of line 2
+    const char* refusal;            // the start of the reason
+    Manual manual;
+  };
+  const Case cases[] = {
+      {"count",
+       {"Plain", "256", "10"},
+       "LF frame not sent: the count must be 1 to 255 in a script, not 256",
+       {1, "256", "10", "", false, 255, 10}},
+      {"continuous",
+       {"Plain", "0", "10"},
+       "LF frame not sent: the count must be 1 to 255 in a script, not 0",
+       {}},
+      {"interframe",
+       {"Plain", "1", "256"},
+       "LF frame not sent: the interframe must be 0 to 255 ms, not 256",
+       {1, "1", "256", "", false, 1, 255}},
+      {"no carrier time",
+       {"CW", "0"},
+       "LF carrier not sent: the duration must be 1 to 8000000 ms, not 0",
+       {2, "", "", "0"}},
+      {"carrier too long",
+       {"CW", "8000001"},
+       "LF carrier not sent: the duration must be 1 to 8000000 ms, not 8000001",
+       {2, "", "", "8000001"}},
+      {"command text",
+       {"Bent", "1", "10"},
+       "LF frame not sent: the frame 'Bent' has no command: Sent chips hold other characters",
+       {4, "1", "10", ""}},
+      {"pairs",
+       {"Free", "1", "10"},
+       "LF frame not sent: the frame 'Free' has no command: Frame too long for the Tx board, ",
+       {3, "1", "10", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool carrier = c.send[0] == "CW";
+    box_->Tx().ClearEmissions();
+    LogClear();
+    Script({Line("SET", {"V", tooManyPairs}), Line(carrier ? "SENDCW" : "SENDF", c.send),
+            Line("SET", {"After", "1"})});
+    ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }, 2s));
+    ASSERT_FALSE(LogLines().empty());
+    const std::string line = LogLines().back();
+    EXPECT_EQ(line.rfind(std::string("Script line [2] : ") + c.refusal, 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.size() - 17), "; the script ends") << line;
+    EXPECT_EQ(Command(), "END");
+    EXPECT_EQ(FromQ(frmRun->butReExecStop->text()), "Re-Exec");
+    EXPECT_NE(ImageIndex(frmRun->imgLF), 1);
+    EXPECT_EQ(frmRun->ScriptVariableValue("After"), "");  // line 3 never ran
+    EXPECT_TRUE(box_->Tx().Emissions().empty());
+    const Manual& m = c.manual;
+    if (m.frame < 0) continue;
+
+    LogClear();
+    Begin(0);
+    frmRun->tmrLFTimer();  // ready
+    Panel(m.frame, m.count, m.interframe, m.duration, tooManyPairs);
+    frmRun->butSend->setEnabled(true);
+    frmRun->butSend->click();
+    frmRun->tmrLFTimer();
+    if (m.refused) {
+      EXPECT_EQ(frmRun->iStateLF, 1);
+      EXPECT_TRUE(frmRun->butSend->isEnabled());
+      EXPECT_TRUE(frmRun->butSendStop->isHidden());
+      EXPECT_NE(ImageIndex(frmRun->imgLF), 1);
+      ASSERT_FALSE(LogLines().empty());
+      EXPECT_EQ(LogLines().back().rfind(c.refusal, 0), 0u) << LogLines().back();
+      EXPECT_TRUE(box_->Tx().Emissions().empty());
+      continue;
+    }
+    ASSERT_TRUE(TickUntil([] { return frmRun->butSend->isEnabled(); }));
+    ASSERT_EQ(box_->Tx().Emissions().size(), 1u);
+    EXPECT_EQ(box_->Tx().Emissions()[0].count, m.sentCount);
+    EXPECT_EQ(box_->Tx().Emissions()[0].interframe, m.sentInterframe);
+  }
+
+  // Stopped during an emission, the script ends with it.
+  box_->Tx().SetFramePeriod(150ms);
+  Script({Line("SENDF", {"Plain", "3", "0"}), Line("SET", {"After", "2"})});
+  ASSERT_TRUE(TickUntil([] { return frmRun->iStateLF == 3; }));
+  frmRun->butReExecStopClick();
+  ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
+  EXPECT_EQ(Command(), "STOP");
+  EXPECT_TRUE(frmRun->butReExecStop->isEnabled());
+  EXPECT_EQ(ImageIndex(frmRun->imgLF), 0);
+  EXPECT_FALSE(box_->Tx().Emitting());
+  EXPECT_EQ(frmRun->ScriptVariableValue("After"), "");
+}
+
+// The output pin's exchange waits until the emission is over: it would take the FF that ends it.
+TEST_F(LFMachineTest, DisablingTheAlertOutputWaitsForTheEmissionToEnd) {
+  frmAlert->Alert = &frmRun->Engine->AlertState;
+  frmAlert->chkOutputEnabled->setChecked(true);
+  box_->Tx().SetRegister(5, 1);
+  box_->Tx().SetFramePeriod(100ms);
+  Begin(0);
+  frmRun->tmrLFTimer();
+  Panel(1, "3", "0", "");
+  frmRun->butSend->setEnabled(true);
+  frmRun->butSend->click();
+  ASSERT_TRUE(TickUntil([] { return frmRun->iStateLF == 2; }));
+  ASSERT_TRUE(box_->Tx().WaitFeSent(1, 5s));
+  frmAlert->chkOutputEnabled->setChecked(false);
+  frmAlert->tmrAlertTimer();
+  EXPECT_TRUE(box_->Tx().Emitting());
+  EXPECT_EQ(box_->Tx().Register(5), 1);
+  ASSERT_TRUE(TickUntil([] { return frmRun->butSend->isEnabled(); }));
+  EXPECT_EQ(frmRun->iStateLF, 1);
+  EXPECT_EQ(box_->Tx().FeSent(), 3u);
+  frmAlert->tmrAlertTimer();
+  EXPECT_EQ(box_->Tx().Register(5), 0);
+  frmAlert->Alert = nullptr;
+}
+
+// Two cycles of ON and OFF: the burst or the carrier, its end, then the rest before the next.
+TEST_F(LFMachineTest, BroadcastModeRunsItsCyclesOfOnAndOff) {
+  constexpr int kOnMs = 400, kOffMs = 300;
+  box_->Tx().SetFramePeriod(30ms);
+  for (const int frame : {1, 2}) {
+    const bool carrier = frame == 2;
+    SCOPED_TRACE(carrier ? "carrier" : "data frame");
+    box_->Tx().ClearEmissions();
+    box_->Tx().ClearReceived();
+    CyclicList = TCYCLIC{};
+    CyclicList.FrameIndex = frame;
+    CyclicList.OnMs = kOnMs;
+    CyclicList.OffMs = kOffMs;
+    CyclicList.InterFrame = 7;
+    Begin(2);
+    frmRun->CyclicCycle = 1;
+    frmRun->SentFrameCount = 0;
+    frmRun->LFLevelIndex = 6;
+    ASSERT_TRUE(TickUntil([] { return frmRun->CyclicCycle == 3; }));
+    EXPECT_FALSE(box_->Tx().Emitting());
+    EXPECT_EQ(FromQ(frmRun->lblBRODCycle->text()), "2");
+    const auto e = box_->Tx().Emissions();
+    ASSERT_EQ(e.size(), 2u);
+
+    // What the board received, in order, with the time of the first byte of each command.
+    const auto received = box_->Tx().Received();
+    std::vector<std::uint8_t> expected;
+    std::vector<std::size_t> starts;  // each level command, and each end of a burst
+    for (const boxsim::LfEmission& one : e) {
+      EXPECT_EQ(one.carrier, carrier);
+      EXPECT_EQ(one.levelCode, 0x2E);
+      starts.push_back(expected.size());
+      expected.insert(expected.end(), {0x11, 0x2E});
+      expected.insert(expected.end(), one.command.begin(), one.command.end());
+      if (!carrier) {
+        starts.push_back(expected.size());
+        expected.push_back(0xFF);
+      }
+    }
+    ASSERT_EQ(Bytes(box_->Tx()), expected);
+    auto at = [&](std::size_t k) { return received[starts[k]].at; };
+    if (carrier) {
+      EXPECT_EQ(e[0].carrierMs, kOnMs);
+      EXPECT_EQ(e[1].carrierMs, kOnMs);
+      // The next cycle starts after the carrier's time and the OFF time.
+      EXPECT_GE(at(1) - at(0), std::chrono::milliseconds(kOnMs + kOffMs - 50));
+      EXPECT_EQ(frmRun->SentFrameCount, 0);
+    } else {
+      EXPECT_EQ(e[0].count, 0);  // continuous until the end of its ON time
+      EXPECT_EQ(e[0].interframe, 7);
+      EXPECT_EQ(e[0].chips, EncodeFrameText("A5h", 0));
+      EXPECT_EQ(e[1].command, e[0].command);
+      // ON from the level command to the end of the burst, then OFF until the next.
+      EXPECT_GE(at(1) - at(0), std::chrono::milliseconds(kOnMs - 50));
+      EXPECT_GE(at(2) - at(1), std::chrono::milliseconds(kOffMs - 50));
+      EXPECT_GE(at(3) - at(2), std::chrono::milliseconds(kOnMs - 50));
+      // Every frame the board reported is counted, those of the end of a burst too.
+      EXPECT_EQ(frmRun->SentFrameCount, static_cast<int>(box_->Tx().FeSent()));
+      EXPECT_GE(frmRun->SentFrameCount, 2 * (kOnMs - 50) / 30 - 2);
+    }
+    EXPECT_EQ(FromQ(frmRun->lblBRODSentFrames->text()), std::to_string(frmRun->SentFrameCount));
+  }
+}
+
+// A cyclic run whose command cannot be sent would send nothing in every cycle: it stops, saying
+// why.
+TEST_F(LFMachineTest, ACyclicRunThatCannotSendStops) {
+  struct Case {
+    int mode, frame;
+    std::int64_t onMs;
+    std::string id;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {2, 2, 8000001, "", "LF carrier not sent: the duration must be 1 to 8000000 ms, not 8000001"},
+      {3, 3, 200, Repeat("12", 60),
+       "LF frame not sent: the frame 'Free' has no command: Frame too long for the Tx board, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    prompts_.Clear();
+    LogClear();
+    CyclicList = TCYCLIC{};
+    CyclicList.FrameIndex = c.frame;
+    CyclicList.OnMs = static_cast<int>(c.onMs);
+    CyclicList.OffMs = 200;
+    CyclicList.IdCount = 1;
+    CyclicList.Ids[0] = c.id;
+    Begin(c.mode);
+    frmRun->tmrLFTimer();
+    EXPECT_FALSE(frmRun->Running);
+    EXPECT_FALSE(frmRun->tmrLF->isActive());
+    ASSERT_FALSE(LogLines().empty());
+    const std::string line = LogLines().back();
+    EXPECT_EQ(line.rfind(c.refusal, 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.size() - 15), "; the run stops") << line;
+    ASSERT_FALSE(prompts_.records.empty());
+    EXPECT_EQ(prompts_.records.back().text, "frmLog");
+    EXPECT_TRUE(box_->Tx().Emissions().empty());
+    ASSERT_TRUE(frmHardware->ConnectTx());  // the stop closed the port
+  }
 }
 
 TEST_F(LFMachineTest, IndividualModeSendsEachIdThenRestsOnce) {

@@ -8,15 +8,15 @@
 #include <QTimer>
 #include <chrono>
 
-#include "common/log_lines.h"
+#include "boardlink/tx_link.h"
 #include "common/box_fixture.h"
-#include "frames/chip_encoder.h"
-#include "frames/item_string.h"
+#include "common/log_lines.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
 #include "run/tfrm_run.h"
-#include "run/tx_link.h"
 
 namespace {
 
@@ -118,13 +118,14 @@ TEST_F(LFSimTest, CarriersCountInTwoMicrosecondUnits) {
   ASSERT_TRUE(box_->Tx().WaitEmissions(2, std::chrono::seconds(5)));
   EXPECT_EQ(box_->Tx().Emissions()[1].carrierMs, 1000);
 
-  // Durations the count cannot carry are refused before anything is sent.
+  // Durations the count cannot carry are refused before anything is sent, and the caller is
+  // told why.
   box_->Tx().ClearReceived();
-  LogClear();
-  for (std::int64_t ms : {std::int64_t{0}, kMaxCarrierMs + 1}) frmRun->SendLFCarrier(ms);
-  frmRun->SendLFFrame(0, 256, 0);
+  EXPECT_EQ(frmRun->SendLFCarrier(0), "the duration must be 1 to 8000000 ms, not 0");
+  EXPECT_EQ(frmRun->SendLFCarrier(kMaxCarrierMs + 1),
+            "the duration must be 1 to 8000000 ms, not 8000001");
+  EXPECT_EQ(frmRun->SendLFFrame(0, 256, 0), "the count must be 0 to 255, not 256");
   EXPECT_TRUE(Bytes(box_->Tx()).empty());
-  EXPECT_EQ(LogLines().size(), 3u);
 }
 
 TEST_F(LFSimTest, StopRetriesUntilTheBoardEndsTheEmission) {

@@ -96,7 +96,7 @@ class ResultListsTest : public ProgramTest {
   }
   static void Replay(const std::string& path) {
     frmMain->LastAcquisitionsFile = path;
-    frmMain->mnuReloadLast->setProperty("Tag", 1);
+    frmMain->RequestReplay();
     frmRun->tmrAcquisitionsTimer();
   }
   // A row of one ID through the run's row writer.

@@ -1,18 +1,18 @@
 #include "run/result_rows.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 
+#include "common/file_size_limit.h"
 #include "common/open_files.h"
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 
 namespace fs = std::filesystem;
 
@@ -226,7 +226,7 @@ TEST_F(ResultRowsTest, FullSeriesRollsOverAfterMaxLines) {
 
 TEST_F(ResultRowsTest, FirstRowOpensAFileEvenWhenTheLimitGrewSinceTheStart) {
   max_ = 100000;  // larger than at StartRun
-  EXPECT_EQ(Write("A=\"1\" ", "").Full, FileWrite::Written);
+  EXPECT_EQ(Write("A=\"1\" ", "").Full.State, FileWrite::Written);
   EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kHead + Line("A=\"1\" ") + kFoot);
 }
 
@@ -250,6 +250,14 @@ TEST_F(ResultRowsTest, HeldFilesAreWholeForAnotherReaderAfterEveryRow) {
   }
   rows_.CloseFiles();
   EXPECT_TRUE(OpenFilesIn(dir_).empty());
+}
+
+TEST_F(ResultRowsTest, AHeldFileRemovedMeanwhileIsStartedAgainWithTheNextRow) {
+  Write("A=\"1\" ", "X");
+  fs::remove(File("_X#000001.xml"));
+  EXPECT_EQ(Write("A=\"2\" ", "X").Id.State, FileWrite::Written);
+  EXPECT_EQ(ReadAll(File("_X#000001.xml")), kHead + Line("A=\"2\" ") + kFoot);
+  EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kHead + Line("A=\"1\" ") + Line("A=\"2\" ") + kFoot);
 }
 
 TEST_F(ResultRowsTest, AnEntrysFileIsClosedWhenTheEntryGoes) {
@@ -286,47 +294,22 @@ TEST_F(ResultRowsTest, DamagedTailGetsTheRowAtTheEnd) {
   }
 }
 
-// Writes past a small file-size limit fail (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit l = old_;
-    l.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &l);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
-};
-
 TEST_F(ResultRowsTest, FailedAppendLeavesTheFileAsItWas) {
   const fs::path p = dir_ / "full.xml";
   const std::string before = kHead + Line("A=\"1\" ") + kFoot;
-  WriteAll(p, before);
-  {
-    FileSizeLimit limit(before.size() + 5);  // room for part of the row only
-    EXPECT_FALSE(AppendXmlRow(p.string(), "B=\"a longer row than five bytes\" "));
+  // Room for part of the row only; or less than the file already holds, so that not even the
+  // whole footer could be written again.
+  for (const std::size_t limit : {before.size() + 5, before.size() - 2}) {
+    WriteAll(p, before);
+    {
+      FileSizeLimit full(limit);
+      const bool written = AppendXmlRow(p.string(), "B=\"a longer row than five bytes\" ");
+      const int error = errno;
+      EXPECT_FALSE(written);
+      EXPECT_EQ(error, EFBIG);
+    }
+    EXPECT_EQ(ReadAll(p), before) << limit;
   }
-  EXPECT_EQ(ReadAll(p), before);
-}
-
-TEST_F(ResultRowsTest, AFailedRowLeavesItsHeldFileAsItWasAndTheNextRowGoesOn) {
-  Write("A=\"1\" ", "");
-  const std::string before = kHead + Line("A=\"1\" ") + kFoot;
-  {
-    FileSizeLimit limit(before.size() + 5);
-    EXPECT_EQ(Write("B=\"a longer row than five bytes\" ", "").Full, FileWrite::Failed);
-  }
-  EXPECT_EQ(ReadAll(File("_Full#000001.xml")), before);
-  EXPECT_EQ(Write("C=\"3\" ", "").Full, FileWrite::Written);
-  EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kHead + Line("A=\"1\" ") + Line("C=\"3\" ") + kFoot);
 }
 
 TEST_F(ResultRowsTest, FailedNewFileLeavesNoFile) {
@@ -339,12 +322,54 @@ TEST_F(ResultRowsTest, FailedNewFileLeavesNoFile) {
 TEST_F(ResultRowsTest, FileThatCannotBeOpenedIsReportedAndTheRowStillReachesTheLists) {
   rows_.ResultsBase = (dir_ / "missing-folder" / "base").string();
   const RowFiles f = Write("A=\"1\" ", "ID1");
-  EXPECT_EQ(f.Full, FileWrite::Failed);
-  EXPECT_EQ(f.Id, FileWrite::Failed);
+  EXPECT_EQ(f.Full.State, FileWrite::Failed);
+  EXPECT_EQ(f.Id.State, FileWrite::Failed);
   EXPECT_EQ(rows_.IdCount, 1);
   EXPECT_EQ(rows_.IdLists[0].size(), 1u);
   EXPECT_EQ(host_.log.front(), "ChannelActivity 1");
   EXPECT_EQ(host_.log[1], "AddFullRow 1 100");
+}
+
+TEST_F(ResultRowsTest, AFailedWriteNamesTheFileAndTheReasonAndTheNextRowGoesIn) {
+  Write("A=\"1\" ", "X");
+  const std::uintmax_t size = fs::file_size(File("_X#000001.xml"));
+  RowFiles f;
+  {
+    FileSizeLimit limit(size);  // a full disk: no file can grow
+    f = Write("A=\"2\" ", "X");
+  }
+  EXPECT_EQ(f.Full.State, FileWrite::Failed);
+  EXPECT_EQ(f.Full.Path, File("_Full#000001.xml").string());
+  EXPECT_EQ(f.Full.Error, EFBIG);
+  EXPECT_EQ(f.Id.State, FileWrite::Failed);
+  EXPECT_EQ(f.Id.Path, File("_X#000001.xml").string());
+  EXPECT_EQ(f.Id.Error, EFBIG);
+  EXPECT_EQ(rows_.IdRows[0], 2);  // the lists keep the row
+  EXPECT_EQ(rows_.IdLists[0].size(), 2u);
+
+  f = Write("A=\"3\" ", "X");
+  EXPECT_EQ(f.Full.State, FileWrite::Written);
+  EXPECT_EQ(f.Id.State, FileWrite::Written);
+  EXPECT_EQ(f.Id.Error, 0);
+  const std::string whole = kHead + Line("A=\"1\" ") + Line("A=\"3\" ") + kFoot;
+  EXPECT_EQ(ReadAll(File("_Full#000001.xml")), whole);
+  EXPECT_EQ(ReadAll(File("_X#000001.xml")), whole);
+}
+
+TEST_F(ResultRowsTest, AFileWhoseStartFailedIsStartedWithTheNextRow) {
+  RowFiles f;
+  {
+    FileSizeLimit limit(10);
+    f = Write("A=\"1\" ", "X");
+  }
+  EXPECT_EQ(f.Full.State, FileWrite::Failed);
+  EXPECT_EQ(f.Id.State, FileWrite::Failed);
+  EXPECT_TRUE(Files().empty());
+  f = Write("A=\"2\" ", "X");
+  EXPECT_EQ(f.Full.State, FileWrite::Written);
+  EXPECT_EQ(f.Id.State, FileWrite::Written);
+  EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kHead + Line("A=\"2\" ") + kFoot);
+  EXPECT_EQ(ReadAll(File("_X#000001.xml")), kHead + Line("A=\"2\" ") + kFoot);
 }
 
 // ---- The per-ID table ----
@@ -352,7 +377,7 @@ TEST_F(ResultRowsTest, FileThatCannotBeOpenedIsReportedAndTheRowStillReachesTheL
 TEST_F(ResultRowsTest, NewIdThenFoundId) {
   rows_.DataListSize = 2;
   TRXREC r = Rec("A=\"1\" ", "0A", "P=\"1bar\" ");
-  EXPECT_EQ(rows_.WriteResultRow(2, r, true).Id, FileWrite::Written);
+  EXPECT_EQ(rows_.WriteResultRow(2, r, true).Id.State, FileWrite::Written);
   EXPECT_EQ(host_.log, (std::vector<std::string>{"ChannelActivity 2", "AddFullRow 2 100", "AddBar",
                                                  "AddIdLine 0A", "ShowGauge 0 0A",
                                                  "UpdateGaugeFromCandidate 0"}));
@@ -431,7 +456,7 @@ TEST_F(ResultRowsTest, The101stIdReplacesTheEarliestWithTheFewestRows) {
   EXPECT_EQ(rows_.IdRows[3], 1);
   ASSERT_EQ(rows_.IdLists[3].size(), 1u);
   EXPECT_EQ(rows_.IdLists[3][0].Text, "B=\"new\" ");
-  EXPECT_EQ(f.Id, FileWrite::Written);
+  EXPECT_EQ(f.Id.State, FileWrite::Written);
   EXPECT_EQ(ReadAll(File("_NEW#000001.xml")), kHead + Line("B=\"new\" ") + kFoot);
   EXPECT_EQ(rows_.IdTexts[7], "ID7");
   // The replaced ID comes back in place of entry 7, now the first with the fewest rows.
@@ -478,6 +503,37 @@ TEST_F(ResultRowsTest, IdIsMadeSafeForFileNames) {
   EXPECT_EQ(Files().size(), 3u);  // and the Full file
 }
 
+TEST(FileNameId, ALongNameKeepsItsBeginningAndATagOfTheWholeId) {
+  EXPECT_EQ(FileNameId("ABCDEFGHIJKL", 12), "ABCDEFGHIJKL");  // fits: as it is
+  const std::string cut = FileNameId("ABCDEFGHIJKLM", 12);
+  ASSERT_EQ(cut.size(), 12u);
+  EXPECT_EQ(cut.substr(0, 4), "ABC~");
+  EXPECT_EQ(cut.find_first_not_of("0123456789ABCDEF", 4), std::string::npos) << cut;
+  EXPECT_NE(FileNameId("ABCDEFGHIJKLN", 12), cut);  // same beginning, other ID
+  EXPECT_EQ(FileNameId("ABCDEFGHIJKLM", 12), cut);  // and the same ID the same name
+  EXPECT_EQ(FileNameId("a/b" + std::string(20, 'c'), 12).substr(0, 3), "a_b");
+}
+
+TEST_F(ResultRowsTest, AnIdTooLongForAFileNameStillGetsAFileOfItsOwn) {
+  const std::string a = std::string(299, 'A') + "1";
+  const std::string b = std::string(299, 'A') + "2";
+  EXPECT_EQ(Write("N=\"1\" ", a).Id.State, FileWrite::Written);
+  EXPECT_EQ(Write("N=\"2\" ", b).Id.State, FileWrite::Written);
+  const RowFiles again = Write("N=\"3\" ", a);
+  EXPECT_EQ(again.Id.State, FileWrite::Written);
+  std::set<std::string> idFiles = Files();
+  idFiles.erase("20131002_225158_Bench_Full#000001.xml");
+  ASSERT_EQ(idFiles.size(), 2u);
+  for (const std::string& name : idFiles) {
+    EXPECT_LE(name.size(), 255u) << name;
+    EXPECT_EQ(name.rfind("20131002_225158_Bench_AAAA", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 11), "#000001.xml") << name;
+  }
+  EXPECT_EQ(ReadAll(again.Id.Path), kHead + Line("N=\"1\" ") + Line("N=\"3\" ") + kFoot);
+  EXPECT_EQ(again.Id.Path, rows_.IdFileName(a, 1));
+  EXPECT_EQ(ReadAll(rows_.IdFileName(b, 1)), kHead + Line("N=\"2\" ") + kFoot);
+}
+
 TEST_F(ResultRowsTest, SwappedEntriesKeepTheirFiles) {
   Write("A=\"1\" ", "A");
   Write("B=\"1\" ", "B");
@@ -519,8 +575,8 @@ TEST_F(ResultRowsTest, NoFilesWritesNothingButFillsTheLists) {
   rows_.NoFiles = true;
   const RowFiles f = Write("A=\"1\" ", "X");
   Write("A=\"2\" ", "X");
-  EXPECT_EQ(f.Full, FileWrite::None);
-  EXPECT_EQ(f.Id, FileWrite::None);
+  EXPECT_EQ(f.Full.State, FileWrite::None);
+  EXPECT_EQ(f.Id.State, FileWrite::None);
   EXPECT_TRUE(Files().empty());
   EXPECT_EQ(rows_.IdCount, 1);
   EXPECT_EQ(rows_.IdRows[0], 2);

@@ -1,7 +1,11 @@
 // Whole runs against the box simulator over pseudo-terminals: start, Rx set-up, telegrams to
 // result rows and files, stops and failed starts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -13,15 +17,19 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QAction>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "common/log_lines.h"
 #include "common/box_fixture.h"
+#include "common/file_size_limit.h"
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "platform/sound.h"
 #include "run/image_index.h"
 #include "run/tfrm_alert.h"
 #include "run/receive_ring.h"
@@ -178,8 +186,8 @@ TEST_F(RunSimTest, SavedAcquisitionsReplayIntoTheSameRows) {
   // Replayed without the box: the same rows at the same times.
   NoBoards();
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
-  frmMain->mnuReloadLast->setProperty("Tag", 1);
-  ASSERT_TRUE(PumpUntil([] { return frmMain->mnuReloadLast->property("Tag").toInt() == 2; }));
+  frmMain->RequestReplay();
+  ASSERT_TRUE(PumpUntil([] { return frmRun->AcqSource == AcquisitionSource::ReplayDone; }));
   EXPECT_TRUE(frmMain->mnuReloadLast->isEnabled());
   ASSERT_EQ(frmRun->lstFull->count(), static_cast<int>(live.size()));
   for (std::size_t i = 0; i < live.size(); ++i) {
@@ -223,6 +231,26 @@ TEST_F(RunSimTest, NoConfigurationOpensNoPort) {
   EXPECT_TRUE(Bytes(box_->Tx()).empty());
   EXPECT_TRUE(Bytes(box_->Rx()).empty());
   EXPECT_EQ(FromQ(frmRun->butRun->text()), "START");
+}
+
+// A stop that comes while the Rx board's connection lets the message loop run, before that
+// connection has opened its port, leaves no port open once the start gives up.
+TEST_F(RunSimTest, AStopInsideTheRxConnectionLeavesNoPortOpen) {
+  Configure(false);
+  bool stopped = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (stopped || frmRun->State != TfrmRun::RunState::Starting) return;
+    if (ImageIndex(frmRun->imgOrvoTx) != 3 || frmHardware->RxHandle) return;
+    stopped = true;  // the Tx board is connected and the Rx connection is under way
+    frmRun->StopRun();
+  });
+  watch.start();
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  watch.stop();
+  ASSERT_TRUE(stopped);
+  ExpectIdle();
 }
 
 TEST_F(RunSimTest, AStopDuringTheSettlingWaitEndsTheStart) {
@@ -281,6 +309,31 @@ TEST_F(RunSimTest, AResultsFolderThatCannotBeMadeStopsTheRun) {
   EXPECT_EQ(prompts_.records.back().text, "frmLog");
 }
 
+TEST_F(RunSimTest, AConfigurationThatCannotBeCopiedStopsTheRun) {
+  Configure(false);
+  NoBoards();
+  frmRunConf->chk1->setChecked(false);
+  frmRun->Clock = FixedClock;
+  frmMain->mnuSaveConfigurationClick();
+  ASSERT_GT(fs::file_size(Home("Test.cfg")), 256u);
+  int started = 0;
+  {
+    FileSizeLimit full(256);  // a disk that fills up: no file can grow past 256 bytes
+    started = frmRun->StartRun();
+  }
+  EXPECT_EQ(started, 1);
+  ExpectIdle();
+  const std::string folder = Home("20160430_090503_Test");
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back().rfind(
+                "The configuration could not be copied to " + folder + "/Test.cfg: ", 0),
+            0u)
+      << LogLines().back();
+  EXPECT_EQ(prompts_.records.back().text, "frmLog");
+  // No broken copy stays behind, nor the folder that was made for it.
+  EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsFromTheWindows) {
   Configure(false);
   NoBoards();
@@ -302,6 +355,98 @@ TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsFromTheWindows) {
   EXPECT_EQ(std::distance(fs::directory_iterator(home_), fs::directory_iterator()), before);
   EXPECT_EQ(frmRun->ResultsBase, "");
   frmRun->StopRun();
+
+  // Empty pieces of the list are no IDs: an empty ID would let frames without one through.
+  frmRunConf->txtID->setText(QStringLiteral(", 12AB ,, 34CD ,"));
+  ASSERT_EQ(frmRun->StartRun(), 0);
+  EXPECT_EQ(frmRun->IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
+  frmRun->StopRun();
+}
+
+TEST_F(RunSimTest, ADisplayListSizeThatIsNoNumberStopsTheStart) {
+  Configure(false);
+  NoBoards();
+  frmRunConf->chk1->setChecked(false);
+  frmRunConf->chkNoFiles->setChecked(true);
+  struct Case {
+    QComboBox* combo;
+    const char* text;
+  };
+  const Case cases[] = {{frmRunConf->cboNFull, "abc"}, {frmRunConf->cboNDatas, " "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    frmRunConf->cboNFull->setCurrentText(QStringLiteral("100"));
+    frmRunConf->cboNDatas->setCurrentText(QStringLiteral("100"));
+    c.combo->setCurrentText(QString::fromLatin1(c.text));
+    prompts_.Clear();
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    ExpectIdle();
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_EQ(LogLines().back(),
+              std::string("Error, the list size '") + c.text + "' is not a number");
+    ASSERT_FALSE(prompts_.records.empty());
+    EXPECT_EQ(prompts_.records.back().text, "frmLog");
+  }
+}
+
+// A stop that runs while the start shows a message box (the LF timer or an IPC STOP inside the
+// box's message loop) ends the start: nothing the stop took down is set up again.
+TEST_F(RunSimTest, AStopFromInsideAMessageBoxOfTheStartIsFinal) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string message;  // the box the stop comes from
+    bool folderUsed;      // the start had made its results folder before the box
+  };
+  const std::string missing = Home("missing.wav");
+  const Case cases[] = {
+      {"read-only configuration", [this] { ::chmod(Home("Test.cfg").c_str(), 0444); },
+       "Be careful : the choosen configuration file has Read Only attribute.\r\nIt can't be "
+       "modified !",
+       false},
+      {"warning sound",
+       [&] {
+         frmRunConf->chkAlertActive->setChecked(true);
+         frmRunConf->chkAlertWaveYes1->setChecked(true);
+         frmRunConf->txtAlertWave1->setText(ToQ(missing));
+       },
+       "WARNING configuration: Audio file \"" + missing + "\" not found", true},
+      {"alert sound",
+       [&] {
+         frmRunConf->chkAlertActive->setChecked(true);
+         frmRunConf->chkAlertWaveYes2->setChecked(true);
+         frmRunConf->txtAlertWave2->setText(ToQ(missing));
+       },
+       "ALERT configuration: Audio file \"" + missing + "\" not found", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Home("Test.cfg"));
+    fs::remove_all(Home("20160430_090503_Test"));
+    Configure(false);
+    frmRun->Clock = FixedClock;
+    c.arrange();
+    int stops = 0;
+    prompts_.whileMessageShown = [&](const toolkit::PromptRecord& r) {
+      if (r.text == c.message && frmRun->State == TfrmRun::RunState::Starting) {
+        ++stops;
+        frmRun->StopRun();
+      }
+    };
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    prompts_.whileMessageShown = nullptr;
+    EXPECT_EQ(stops, 1);
+    ExpectIdle();
+    for (QAction* a : {frmMain->mnuNewConfiguration, frmMain->mnuLoadConfiguration,
+                       frmMain->mnuSaveConfiguration, frmMain->mnuQuit})
+      EXPECT_TRUE(a->isEnabled()) << FromQ(a->text());
+    EXPECT_FALSE(frmAlert->tmrAlert->isActive());
+    EXPECT_TRUE(frmRun->shaRun->isHidden());
+    // A start given up before its results folder was used leaves none behind.
+    EXPECT_EQ(fs::exists(Home("20160430_090503_Test")), c.folderUsed);
+    delete frmMain;
+    frmMain = nullptr;
+  }
 }
 
 // An optical wheel of 200 teeth at 600 rpm: a tooth every 50 samples, the reference tooth a
@@ -355,6 +500,247 @@ TEST_F(RunSimTest, AWatchedFieldBelowItsThresholdRaisesTheAlert) {
   frmRun->StopRun();
   EXPECT_FALSE(frmAlert->tmrAlert->isActive());
   EXPECT_EQ(frmAlert->State, 0);
+}
+
+// ---- Result files that cannot be written ----
+
+// The rows of an XML result file; -1 when it is not whole (declaration, "<ROWDATA>", whole row
+// lines, "</ROWDATA>"), 0 when there is no such file.
+int RowsInFile(const std::string& path) {
+  if (!fs::exists(path)) return 0;
+  std::istringstream in(FileText(path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line.back() != '\r') return -1;
+    lines.push_back(line.substr(0, line.size() - 1));
+  }
+  if (lines.size() < 3 || lines[0] != "<?xml version=\"1.0\"?>" || lines[1] != "<ROWDATA>" ||
+      lines.back() != "</ROWDATA>")
+    return -1;
+  for (std::size_t i = 2; i + 1 < lines.size(); ++i)
+    if (lines[i].rfind("<ROW  _RTime=\"", 0) != 0 || lines[i].size() < 3 ||
+        lines[i].substr(lines[i].size() - 3) != " />")
+      return -1;
+  return static_cast<int>(lines.size()) - 3;
+}
+
+// The log lines about the files of one series (its name before '#').
+std::vector<std::string> LogAbout(const std::string& series) {
+  std::vector<std::string> lines;
+  for (const std::string& line : LogLines())
+    if (line.find(series + "#") != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+// The last of them, empty when there is none.
+std::string LastLogAbout(const std::string& series) {
+  const std::vector<std::string> lines = LogAbout(series);
+  return lines.empty() ? std::string() : lines.back();
+}
+
+// The rows the log reports as not saved in one series.
+int LostInLog(const std::string& series) {
+  int lost = 0;
+  for (const std::string& line : LogAbout(series)) {
+    const auto open = line.rfind(" (");
+    if (open != std::string::npos && line.find(" not saved)", open) != std::string::npos)
+      lost += std::stoi(line.substr(open + 2));
+  }
+  return lost;
+}
+
+// The rows shown for an ID in the per-ID table.
+int IdRowsShown(const std::string& id) {
+  const ResultRows& rows = frmRun->Engine->Rows;
+  for (int j = 0; j < rows.IdCount; ++j)
+    if (rows.IdTexts[static_cast<std::size_t>(j)] == id)
+      return rows.IdRows[static_cast<std::size_t>(j)];
+  return 0;
+}
+
+class RowFilesSimTest : public RunSimTest {
+ protected:
+  void Start() {
+    Configure(true);
+    frmRunConf->cboNFull->setCurrentText(QStringLiteral("500"));
+    frmRunConf->cboNDatas->setCurrentText(QStringLiteral("500"));
+    ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+    lamp_ = frmRun->findChild<QLabel*>(QStringLiteral("lblRowsNotSaved"));
+    ASSERT_NE(lamp_, nullptr);
+    EXPECT_TRUE(lamp_->isHidden());
+  }
+  // Telegrams of ID 5A on the 433.92 MHz receiver and of C3 on the 315 MHz one, each row in the
+  // list before the call returns.
+  void Send(int fiveA, int c3) {
+    const int expected = frmRun->lstFull->count() + fiveA + c3;
+    const std::string preamble = "101010101010";
+    const std::string chips5A = Manchester(preamble + "01011010");
+    const std::string chipsC3 = Manchester(preamble + "11000011");
+    for (int i = 0; i < std::max(fiveA, c3); ++i) {
+      if (i < fiveA) box_->Rx().QueueTelegram(1, chips5A, kChipSamples, 300);
+      if (i < c3) box_->Rx().QueueTelegram(3, chipsC3, kChipSamples, 300);
+    }
+    ASSERT_TRUE(PumpUntil([expected] { return frmRun->lstFull->count() >= expected; }))
+        << frmRun->lstFull->count() << " of " << expected;
+  }
+  // Every row shown is in its file or reported as not saved, and every file is whole.
+  void ExpectEveryRowAccountedFor() {
+    const std::string base = frmRun->ResultsBase;
+    const int full = RowsInFile(base + "_Full#000001.xml");
+    EXPECT_GE(full, 0);
+    EXPECT_EQ(full + LostInLog(base + "_Full"), frmRun->lstFull->count());
+    for (const std::string id : {"5A", "C3"}) {
+      const int rows = RowsInFile(base + "_" + id + "#000001.xml");
+      EXPECT_GE(rows, 0) << id << FileText(base + "_" + id + "#000001.xml");
+      EXPECT_EQ(rows + LostInLog(base + "_" + id), IdRowsShown(id)) << id;
+    }
+  }
+
+  QLabel* lamp_ = nullptr;
+};
+
+TEST_F(RowFilesSimTest, AFullDiskIsReportedOnceAndTheFilesTakeRowsAgainAfterIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Send(2, 2);
+  const std::string base = frmRun->ResultsBase;
+  std::uintmax_t smallest = fs::file_size(base + "_Full#000001.xml");
+  for (const char* id : {"_5A", "_C3"})
+    smallest = std::min(smallest, fs::file_size(base + id + "#000001.xml"));
+  {
+    // No file can grow any more: every write is cut short and fails.
+    FileSizeLimit full(smallest);
+    Send(3, 3);
+    EXPECT_FALSE(lamp_->isHidden());
+  }
+  EXPECT_EQ(frmRun->lstFull->count(), 10);  // the run goes on, the lists keep every row
+  for (const char* series : {"_Full", "_5A", "_C3"}) {
+    const std::vector<std::string> lines = LogAbout(base + series);
+    ASSERT_EQ(lines.size(), 1u) << series;  // once, not once a row
+    EXPECT_EQ(lines[0],
+              "Result rows are not saved in " + base + series + "#000001.xml: File too large");
+  }
+
+  Send(1, 1);  // space again
+  EXPECT_TRUE(lamp_->isHidden());
+  EXPECT_EQ(LastLogAbout(base + "_Full"),
+            "Result rows are saved again in " + base + "_Full#000001.xml (6 rows not saved)");
+  EXPECT_EQ(LastLogAbout(base + "_C3"),
+            "Result rows are saved again in " + base + "_C3#000001.xml (3 rows not saved)");
+  frmRun->StopRun();
+  EXPECT_EQ(RowsInFile(base + "_Full#000001.xml"), 6);
+  ExpectEveryRowAccountedFor();
+}
+
+// Root writes into a read-only folder all the same: the GUI thread, which writes the rows, gives
+// up that right while the folder is read-only.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(std::string path) : path_(std::move(path)) {
+    ::chmod(path_.c_str(), 0555);
+    SetOverride(false);
+  }
+  ~ReadOnlyFolder() {
+    SetOverride(true);
+    ::chmod(path_.c_str(), 0755);
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+ private:
+  static void SetOverride(bool on) {
+    if (geteuid() != 0) return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return;
+    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
+    data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
+    syscall(SYS_capset, &header, data);
+  }
+  std::string path_;
+};
+
+TEST_F(RowFilesSimTest, AReadOnlyFolderLosesTheNewFilesRowsWithAWord) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Send(2, 0);
+  const std::string base = frmRun->ResultsBase;
+  {
+    ReadOnlyFolder readOnly(frmRun->ResultsFolder);
+    ASSERT_LT(::open((frmRun->ResultsFolder + "/probe").c_str(), O_WRONLY | O_CREAT, 0644), 0)
+        << "the folder is still writable";
+    // The files there take their rows; C3's file cannot be made.
+    Send(2, 3);
+    EXPECT_FALSE(lamp_->isHidden());
+    EXPECT_EQ(LogAbout(base + "_C3"),
+              (std::vector<std::string>{"Result rows are not saved in " + base +
+                                        "_C3#000001.xml: Permission denied"}));
+    EXPECT_TRUE(LogAbout(base + "_Full").empty());
+    frmRun->StopRun();
+  }
+  EXPECT_FALSE(lamp_->isHidden());  // still telling after the stop
+  EXPECT_EQ(LastLogAbout(base + "_C3"), "Result rows were still not saved at the stop in " +
+                                               base + "_C3#000001.xml (3 rows not saved)");
+  EXPECT_EQ(RowsInFile(base + "_Full#000001.xml"), 7);
+  EXPECT_EQ(RowsInFile(base + "_5A#000001.xml"), 4);
+  ExpectEveryRowAccountedFor();
+  // The next run starts with the lamp off.
+  ASSERT_EQ(frmRun->StartRun(), 0);
+  EXPECT_TRUE(lamp_->isHidden());
+}
+
+TEST_F(RunSimTest, EmcAndTstlfRunsAreRefusedAtTheStart) {
+  Configure(false);
+  for (QRadioButton* mode : {frmRunConf->rdbLFEMC, frmRunConf->rdbLFTSTLF}) {
+    const std::string text = std::string(mode == frmRunConf->rdbLFEMC ? "EMC" : "TSTLF") +
+                             " runs are not available in this version";
+    SCOPED_TRACE(text);
+    prompts_.Clear();
+    mode->setChecked(true);
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{text});
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_EQ(LogLines().back(), "Run not started: " + text);
+    ExpectIdle();
+    EXPECT_TRUE(Bytes(box_->Tx()).empty());
+  }
+  frmRunConf->rdbLFManual->setChecked(true);
+  EXPECT_EQ(frmRun->StartRun(), 0);
+}
+
+TEST_F(RunSimTest, TheAlertSoundsTheFileOfItsOwnRunEvenWhenItIsMissing) {
+  Configure(false);
+  std::vector<std::string> played;
+  const struct Silence {
+    ~Silence() { platform::SetSoundRecorder({}); }
+  } silence;
+  platform::SetSoundRecorder([&](const platform::SoundRequest& r) {
+    if (r.play) played.push_back(r.path);
+  });
+  const std::string present = Home("Present.wav"), missing = Home("Missing.wav");
+  std::ofstream(present, std::ios::binary) << "RIFF";
+  frmRunConf->chkAlertActive->setChecked(true);
+  frmRunConf->chkAlertWaveYes1->setChecked(true);
+  frmRunConf->chkAlertWaveNo2->setChecked(true);
+  for (const std::string& file : {present, missing}) {
+    SCOPED_TRACE(file);
+    prompts_.Clear();
+    played.clear();
+    frmRunConf->txtAlertWave1->setText(ToQ(file));
+    ASSERT_EQ(frmRun->StartRun(), 0);
+    frmAlert->butWarningClick();
+    frmAlert->tmrAlertTimer();
+    EXPECT_EQ(FromQ(frmAlert->lblAlert->text()), "Warning");
+    // A missing file is asked for all the same: the player plays nothing for it.
+    EXPECT_EQ(played, std::vector<std::string>{file});
+    const std::string warning = "WARNING configuration: Audio file \"" + file + "\" not found";
+    if (file == missing) {
+      EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{warning});
+      const std::vector<std::string> log = LogLines();
+      EXPECT_NE(std::find(log.begin(), log.end(), warning), log.end());
+    } else {
+      EXPECT_TRUE(prompts_.MessageTexts().empty());
+    }
+    frmRun->StopRun();
+  }
 }
 
 }  // namespace

@@ -6,19 +6,24 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <string>
 
+#include "app/tfrm_main.h"
 #include "common/program_fixture.h"
 #include "frames/tfrm_lf_conf.h"
+#include "link/tfrm_hardware.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
+#include "toolkit/form_display.h"
 #include "toolkit/qt_text.h"
 
 namespace {
@@ -125,6 +130,102 @@ TEST_F(RunWindowTest, SmallSwitchSetsThePageHeight) {
     EXPECT_EQ(frmRun->PageControl->height(), c.height ? c.height : normal) << c.argument;
     EXPECT_EQ(frmRun->PageControl->width(), frmRun->width() - 10) << c.argument;
     delete frmMain;
+  }
+}
+
+// The mode panels and the pages take the width of the window and the pages its height, when it
+// grows (maximised) and when it shrinks again (restored); the lists and the gauges fill them.
+TEST_F(RunWindowTest, PagesFollowTheSizeOfTheWindow) {
+  frmMain->SelectTab(3);
+  frmMain->showNormal();
+  for (const QSize size : {QSize(1800, 1100), QSize(900, 560), QSize(1400, 900)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    frmMain->resize(size);
+    frmMain->layout()->activate();
+    ASSERT_EQ(frmRun->size(), QSize(size.width(), size.height() - 41));
+    const QRect page = frmRun->PageControl->geometry();
+    EXPECT_EQ(page.left(), 5);
+    EXPECT_EQ(page.right(), frmRun->width() - 6);
+    EXPECT_EQ(page.bottom(), frmRun->height() - 6);
+    for (QFrame* p : {frmRun->panManual, frmRun->panScript, frmRun->panBrodcast,
+                      frmRun->panIndividual, frmRun->panEMC})
+      EXPECT_EQ(p->width(), frmRun->width() - 11) << FromQ(p->objectName());
+    // Within a page, no more than its bars below the list and the tab above it.
+    frmRun->PageControl->setCurrentWidget(frmRun->tabFull);
+    frmRun->tabFull->layout()->activate();
+    EXPECT_GT(frmRun->lstFull->height(), page.height() - 110);
+    EXPECT_GT(frmRun->lstFull->width(), page.width() - 30);
+    frmRun->PageControl->setCurrentWidget(frmRun->tabGraphical);
+    frmRun->tabGraphical->layout()->activate();
+    const auto* gauges = frmRun->tabGraphical->findChild<QWidget*>("scbFraGraphic");
+    ASSERT_NE(gauges, nullptr);
+    EXPECT_GT(gauges->height(), page.height() - 60);
+    EXPECT_GT(gauges->width(), page.width() - 30);
+  }
+}
+
+// Restored from its maximised start, the main window gives the run page its initial size, as
+// far as the screen allows.
+TEST_F(RunWindowTest, TheRestoredMainWindowGivesTheRunPageItsInitialSize) {
+  frmMain->SelectTab(3);
+  frmMain->showNormal();
+  frmMain->layout()->activate();
+  const QRect area = frmMain->screen()->availableGeometry();
+  EXPECT_EQ(frmRun->size(), QSize(1022, 598).boundedTo(area.size() - QSize(0, 41)));
+  EXPECT_TRUE(area.contains(frmMain->geometry()));
+  EXPECT_GE(frmRun->lstFull->height(), 250);
+}
+
+// A label fits when its text shows whole inside it and the label inside its parent.
+void ExpectFits(const QLabel* l) {
+  SCOPED_TRACE(FromQ(l->objectName()) + " \"" + FromQ(l->text()) + "\"");
+  if (l->wordWrap()) {
+    EXPECT_LE(l->heightForWidth(l->width()), l->height());
+  } else {
+    EXPECT_LE(l->sizeHint().width(), l->width());
+  }
+  EXPECT_TRUE(l->parentWidget()->rect().contains(l->geometry()));
+}
+
+// Every receiver caption fits the channel labels of the run window, beside their lamps, and of
+// the hardware window.
+TEST_F(RunWindowTest, ReceiverCaptionsFitTheChannelLabels) {
+  frmHardware->show();
+  std::vector<QString> captions{QStringLiteral("EMC Output"), QStringLiteral("Trigger"),
+                                QStringLiteral("?")};
+  for (int i = 0; i < frmMain->lstRecepteurs->count(); ++i)
+    captions.push_back(frmMain->lstRecepteurs->item(i)->text());
+  QLabel* const hardware[] = {frmHardware->lblChannel1, frmHardware->lblChannel2,
+                              frmHardware->lblChannel3, frmHardware->lblChannel4};
+  for (const QString& caption : captions) {
+    for (int c = 0; c < 4; ++c) {
+      frmRun->lblChannel[c]->setText(caption);
+      hardware[c]->setText(caption);
+    }
+    frmHardware->layout()->activate();
+    for (int c = 0; c < 4; ++c) {
+      ExpectFits(frmRun->lblChannel[c]);
+      EXPECT_FALSE(frmRun->lblChannel[c]->geometry().intersects(frmRun->imgCh[c]->geometry()));
+      if (c > 0) {
+        EXPECT_FALSE(
+            frmRun->lblChannel[c]->geometry().intersects(frmRun->imgAskFsk[c - 1]->geometry()));
+      }
+      ExpectFits(hardware[c]);
+    }
+  }
+}
+
+// On every page of the run window, every label shown fits its text.
+TEST_F(RunWindowTest, EveryLabelFitsItsText) {
+  frmMain->SelectTab(3);
+  frmMain->showNormal();
+  frmMain->resize(1200, 800);
+  for (int t = 0; t < frmRun->PageControl->count(); ++t) {
+    frmRun->PageControl->setCurrentIndex(t);
+    frmMain->layout()->activate();
+    for (const QLabel* l : frmRun->findChildren<QLabel*>()) {
+      if (!l->text().isEmpty() && l->isVisibleTo(frmMain)) ExpectFits(l);
+    }
   }
 }
 

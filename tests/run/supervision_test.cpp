@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 
 namespace {
 
@@ -182,11 +182,22 @@ TEST(SupGridLoad, CopiesEveryCellOfBothPhases) {
   EXPECT_EQ(sup.Ids[0].Id, "AB12");
 }
 
-TEST(SupGridLoad, ANumberCellThatIsNoIntegerStopsTheCopyThere) {
+TEST(SupGridLoad, ABadNumberCellStopsTheCopyThere) {
   struct Case {
     int row, column;
     std::string text;
-  } cases[] = {{4, 1, "x"}, {9, 4, ""}, {18, 2, "1.5"}, {13, 4, "12a"}};
+    bool timeout;  // a time-out out of the countdown's range, not a text that is no integer
+  } cases[] = {
+      {4, 1, "x", false},
+      {9, 4, "", false},
+      {18, 2, "1.5", false},
+      {13, 4, "12a", false},
+      {15, 1, "99999999999", false},
+      // The countdown holds a time-out with two ticks more.
+      {6, 1, "2147483647", true},
+      {9, 3, "2147483646", true},
+      {18, 4, "-1", true},
+  };
   for (const auto& c : cases) {
     SupGrid g = MakeGrid();
     g[c.row][c.column] = c.text;
@@ -195,7 +206,9 @@ TEST(SupGridLoad, ANumberCellThatIsNoIntegerStopsTheCopyThere) {
     sup.Ids[0].PhaseIndex = 1;
     const auto error = sup.LoadGrid(g);
     ASSERT_TRUE(error.has_value()) << c.text;
-    EXPECT_EQ(*error, "'" + c.text + "' is not a valid integer value");
+    EXPECT_EQ(*error, "'" + c.text +
+                          (c.timeout ? "' is not a valid time-out (0 to 2147483645 ticks)"
+                                     : "' is not a valid integer value"));
     EXPECT_EQ(sup.Ids[0].Id, "AB12");                            // filled up to the cell
     EXPECT_EQ(sup.Ids[3].Id, c.column == 4 ? "ID4" : "before");  // nothing after it
     EXPECT_EQ(sup.Ids[0].PhaseIndex, 1);                         // no reset either
@@ -299,6 +312,18 @@ TEST_F(SupervisionTest, AMissingFrameWritesATimeoutRowAndCountsAsMissing) {
   EXPECT_EQ(s0().MissingTotal, 2);
   EXPECT_EQ(s0().BurstsTotal, 1);
   EXPECT_EQ(s0().Countdown, 52);
+}
+
+TEST_F(SupervisionTest, TheLongestTimeOutStillTimesOut) {
+  SupGrid g = MakeGrid();
+  g[9][1] = "2147483645";
+  g[4][1] = "2147483647";  // counts are not bounded
+  Start(g);
+  Frame("A");
+  EXPECT_EQ(s0().Countdown, 2147483647);
+  sup.Ids[0].Countdown = 3;  // the same countdown, near its end
+  Ticks(3);
+  EXPECT_EQ(written.size(), 1u);
 }
 
 TEST_F(SupervisionTest, PhaseTwoDisabledWithZeroCountsEndsAfterOneTimeout) {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "common/program_fixture.h"
-#include "frames/rf_analysis.h"
+#include "frames/core/rf_analysis.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "toolkit/qt_text.h"

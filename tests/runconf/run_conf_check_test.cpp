@@ -1,9 +1,9 @@
 // The run configuration check and the cyclic-mode record it fills.
-#include "runconf/run_conf_check.h"
+#include "runconf/core/run_conf_check.h"
 
 #include <gtest/gtest.h>
 
-#include "frames/lf_analysis.h"
+#include "frames/core/lf_analysis.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "runconf/run_conf_widgets.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/list_text.h"
 #include "toolkit/qt_text.h"
 

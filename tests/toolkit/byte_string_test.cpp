@@ -1,4 +1,4 @@
-#include "toolkit/byte_string.h"
+#include "toolkit/core/byte_string.h"
 
 #include <gtest/gtest.h>
 

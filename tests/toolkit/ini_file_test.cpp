@@ -1,21 +1,27 @@
-#include "toolkit/ini_file.h"
+#include "toolkit/core/ini_file.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
-#include "toolkit/byte_string.h"
+#include "common/fifo_rescue.h"
+#include "toolkit/core/byte_string.h"
 
 namespace toolkit {
 namespace {
@@ -160,6 +166,7 @@ TEST(IniFileTest, ParsesEachLineByItsShape) {
       {"[S]\rk=v\rj=w\r", "S", "j", "w"},
       {"[S]\r\nk=v\r\nk=w\r\n", "S", "k", "v"},  // the first one counts
       {"[\xC9t\xE9]\r\nCl\xE9=1\r\n", "\xE9T\xC9", "CL\xC9", "1"},
+      {"[S]\r\na=1\r\n[s]\r\nk=v\r\n", "S", "k", std::nullopt},  // the first section counts
   };
   for (const Case& c : cases) {
     IniFile ini;
@@ -405,6 +412,29 @@ TEST(IniFileTest, LoadFailsOnMissingOrUnreadableFile) {
   }
 }
 
+TEST(IniFileTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    FifoRescue rescue(fifo);
+    IniFile ini;
+    FileReadResult read;
+    EXPECT_FALSE(ini.LoadFromFile(path, &read));
+    EXPECT_TRUE(read.notRegular);
+    EXPECT_EQ(read.error, "not a regular file");
+    ini.WriteString("S", "k", "v");
+    EXPECT_FALSE(ini.SaveToFile(path));
+    EXPECT_FALSE(rescue.Rescued());
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "a save must not replace it";
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"fifo.ini"});
+}
+
 TEST(IniFileSaveTest, WritesNewAndReplacesOldLeavingNoTempFile) {
   TempDir dir;
   ASSERT_TRUE(dir.ok());
@@ -493,6 +523,135 @@ TEST(IniFileSaveTest, FailureLeavesTheOldFileAndNoTempFile) {
   EXPECT_EQ(ReadBytes(path), old);
 
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"conf.ini", "taken.ini"}));
+}
+
+TEST(IniFileSaveTest, ASymbolicLinkKeepsPointingAtItsFile) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  fs::create_directory(dir.File("shared"));
+  fs::create_directory(dir.File("work"));
+  const std::string shared = dir.File("shared/conf.ini");
+  fs::create_symlink("../shared/conf.ini", dir.File("work/relative.ini"));
+  fs::create_symlink(shared, dir.File("work/absolute.ini"));
+  fs::create_symlink("relative.ini", dir.File("work/chain.ini"));
+  fs::create_symlink("../shared/new.ini", dir.File("work/dangling.ini"));
+  fs::create_symlink("loop2.ini", dir.File("work/loop1.ini"));
+  fs::create_symlink("loop1.ini", dir.File("work/loop2.ini"));
+  const std::set<std::string> links = {"relative.ini", "absolute.ini", "chain.ini",
+                                       "dangling.ini", "loop1.ini",    "loop2.ini"};
+  struct Case {
+    const char* link;
+    const char* file;  // what the save writes; nullptr: refused
+  };
+  const Case cases[] = {{"relative.ini", "shared/conf.ini"},
+                        {"absolute.ini", "shared/conf.ini"},
+                        {"chain.ini", "shared/conf.ini"},
+                        {"dangling.ini", "shared/new.ini"},
+                        {"loop1.ini", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::remove(dir.File("shared/new.ini"));
+    WriteBytes(shared, "[S]\r\nk=old\r\n\r\n");
+    ASSERT_EQ(::chmod(shared.c_str(), 0640), 0);
+    IniFile ini;
+    ini.WriteString("S", "k", std::string("via ") + c.link);
+    EXPECT_EQ(ini.SaveToFile(dir.File("work/") + c.link), c.file != nullptr);
+    if (c.file) {
+      EXPECT_EQ(ReadBytes(dir.File(c.file)), ini.Text());
+      if (std::string(c.file) == "shared/conf.ini") {
+        EXPECT_EQ(ModeOf(shared), 0640u);
+      }
+    }
+    std::set<std::string> inWork;
+    for (const auto& e : fs::directory_iterator(dir.File("work"))) {
+      EXPECT_TRUE(fs::is_symlink(e.symlink_status())) << e.path();
+      inWork.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(inWork, links);
+    std::set<std::string> inShared;
+    for (const auto& e : fs::directory_iterator(dir.File("shared")))
+      inShared.insert(e.path().filename().string());
+    EXPECT_EQ(inShared, (c.file && std::string(c.file) == "shared/new.ini"
+                             ? std::set<std::string>{"conf.ini", "new.ini"}
+                             : std::set<std::string>{"conf.ini"}));
+  }
+}
+
+// Runs body in a child process of a user who cannot create files in folder (root gives up its
+// rights for it); true when body returned true there.
+bool AsUserWhoCannotWriteTheFolder(const std::string& folder, const std::function<bool()>& body) {
+  const bool root = ::geteuid() == 0;
+  ::chmod(folder.c_str(), root ? 0755 : 0555);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(2);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
+  ::chmod(folder.c_str(), 0700);
+  return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(IniFileSaveTest, AFolderWithoutRoomForATemporaryFileIsWrittenInPlace) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.File("conf.ini");
+  const std::string old = "[S]\r\nk=old\r\n\r\n";
+  WriteBytes(path, old);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  IniFile ini;
+  ini.WriteString("S", "k", std::string(4000, 'n'));
+  EXPECT_TRUE(AsUserWhoCannotWriteTheFolder(dir.File(""), [&] { return ini.SaveToFile(path); }));
+  EXPECT_EQ(ReadBytes(path), ini.Text());
+
+  // A file that cannot grow is left as it was: the room is taken before anything is written.
+  WriteBytes(path, old);
+  EXPECT_FALSE(AsUserWhoCannotWriteTheFolder(dir.File(""), [&] {
+    struct rlimit small {};
+    small.rlim_cur = small.rlim_max = 512;
+    ::signal(SIGXFSZ, SIG_IGN);
+    return ::setrlimit(RLIMIT_FSIZE, &small) == 0 && ini.SaveToFile(path);
+  }));
+  EXPECT_EQ(ReadBytes(path), old);
+
+  // A new file needs the folder.
+  EXPECT_FALSE(AsUserWhoCannotWriteTheFolder(dir.File(""),
+                                             [&] { return ini.SaveToFile(dir.File("new.ini")); }));
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"conf.ini"});
+}
+
+TEST(IniFileSaveTest, ASaveKilledHalfWayLeavesNoFileBehind) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const int probe = ::open(dir.File("").c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "no unnamed files on this file system";
+  ::close(probe);
+  const std::string path = dir.File("conf.ini");
+  const std::string old = "[S]\r\nk=old\r\n\r\n";
+  WriteBytes(path, old);
+  IniFile ini;
+  ini.WriteString("S", "k", std::string(4000, 'x'));
+  // The file size limit kills the saving process in the middle of its write, as kill -9 would.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    struct rlimit none {};
+    struct rlimit small {};
+    small.rlim_cur = small.rlim_max = 512;
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    ini.SaveToFile(path);
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(ReadBytes(path), old);
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"conf.ini"});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Locale-free number texts.
-#include "toolkit/number_text.h"
+#include "toolkit/core/number_text.h"
 
 #include <gtest/gtest.h>
 

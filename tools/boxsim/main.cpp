@@ -2,6 +2,7 @@
 // the port folder to put in TELLAVIX_PORTS; the rest goes to standard error.
 #include <signal.h>
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "boxsim.h"
+#include "receivers.h"
 
 namespace {
 
@@ -26,6 +28,9 @@ constexpr const char* kUsage =
     "  --rx-id N         ID the Rx board answers (150)\n"
     "  --version A.B.C   firmware version of both boards (4.1.1)\n"
     "  --delay MS        delay before every reply\n"
+    "  --receivers LIST  what the four receivers plugged into the box read, the external input\n"
+    "                    first: receiver type names or readings 0..1023 separated by commas,\n"
+    "                    for example \"not connected,RF 433.92MHz\" (left out: not connected)\n"
     "  --silent tx|rx    that board answers nothing\n"
     "  --busy tx|rx      that board's port is held by another program\n"
     "  --stream FILE     recorded stream bytes the Rx board sends first, then idle\n"
@@ -58,6 +63,7 @@ struct Settings {
   int txId = 105, rxId = 150;
   std::vector<int> version{4, 1, 1};
   int delayMs = 0;
+  std::array<int, 4> receivers{};
   std::vector<std::string> silent, busy;
   std::string stream;
   int framePeriodMs = 0;
@@ -101,6 +107,8 @@ Settings Parse(int argc, char** argv) {
       if (s.version.size() != 3) throw std::invalid_argument("version needs three numbers");
     } else if (flag == "--delay") {
       s.delayMs = ToInt(value);
+    } else if (flag == "--receivers") {
+      s.receivers = boxsim::ReceiverLevels(value);
     } else if (flag == "--stream") {
       s.stream = value;
     } else if (flag == "--frame-period") {
@@ -174,6 +182,8 @@ int main(int argc, char** argv) {
       (which == "tx" ? box.Tx() : box.Rx()).SetSilent(true);
     for (const std::string& which : settings.busy)
       (which == "tx" ? box.Tx() : box.Rx()).SetBusy(true);
+    // The Tx board's converter measures the receivers.
+    for (int c = 0; c < 4; ++c) box.Tx().SetChannelLevel(c, settings.receivers[c]);
     if (!settings.stream.empty()) box.Rx().PlayFile(settings.stream);
     box.Tx().SetFramePeriod(std::chrono::milliseconds(settings.framePeriodMs));
     box.Tx().SetIgnoredStops(settings.ignoredStops);

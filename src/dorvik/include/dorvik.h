@@ -101,7 +101,8 @@ DORVIK_EXPORT int ExistSectionIniFile(const char* Section_Name, const char* path
 DORVIK_EXPORT int WriteElementTrameIniFile(const char* Trame_Name, ElementTrame* Element_Trame,
                                            const char* pathName, char Separateur);
 /* Reads the frame Trame_Name into a new array released with FreeTrameIniFile.
-   Returns 0 (read), 1 (out of memory) or 2 (no data). A separator of 0 means none. */
+   Returns 0 (read), 1 (out of memory, also for a frame of more than 10000 elements) or
+   2 (no data). A separator of 0 means none. */
 DORVIK_EXPORT int GetTrameIniFile(const char* Trame_Name, ElementTrame** Element_Trame,
                                   int* Nb_Element_Trame, const char* pathName, char Separateur,
                                   int Affichage_Erreur);

@@ -1,0 +1,101 @@
+#include "app/tfrm_debug.h"
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <array>
+#include <optional>
+
+#include "app/tfrm_main.h"
+#include "platform/ipc_block.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/prompts.h"
+#include "toolkit/qt_text.h"
+
+using toolkit::FromQ;
+
+TfrmDebug::TfrmDebug() : TForm("frmDebug", "Simulateur IPC") {
+  auto edit = [this](const char* name, const char* text) {
+    auto* e = new QLineEdit(QString::fromLatin1(text), this);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+  };
+  txtCommand = edit("txtCommand", "RUN");
+  txtStringIn1 = edit("txtStringIn1", "");
+  txtStringIn2 = edit("txtStringIn2", "");
+  txtByteIn1 = edit("txtByteIn1", "10");
+  txtByteIn2 = edit("txtByteIn2", "20");
+  txtByteIn3 = edit("txtByteIn3", "12");
+  txtByteIn4 = edit("txtByteIn4", "13");
+  butExec = new QPushButton(QStringLiteral("EXEC"), this);
+  butExec->setObjectName("butExec");
+  butExec->setDefault(true);
+  butClear = new QPushButton(QStringLiteral("Clear"), this);
+  butClear->setObjectName("butClear");
+  lstDebug = new QListWidget(this);
+  lstDebug->setObjectName("lstDebug");
+
+  auto* form = new QFormLayout(this);
+  form->addRow(QStringLiteral("Command"), txtCommand);
+  form->addRow(QStringLiteral("StringIn1"), txtStringIn1);
+  form->addRow(QStringLiteral("StringIn2"), txtStringIn2);
+  form->addRow(QStringLiteral("ByteIn1"), txtByteIn1);
+  form->addRow(QStringLiteral("ByteIn2"), txtByteIn2);
+  form->addRow(QStringLiteral("ByteIn3"), txtByteIn3);
+  form->addRow(QStringLiteral("ByteIn4"), txtByteIn4);
+  form->addRow(butExec, butClear);
+  form->addRow(lstDebug);
+
+  QObject::connect(butExec, &QPushButton::clicked, this, [this] { butExecClick(); });
+  QObject::connect(butClear, &QPushButton::clicked, this, [this] { butClearClick(); });
+  txtCommand->installEventFilter(this);
+}
+
+bool TfrmDebug::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == txtCommand && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      txtCommandKeyPress(key);
+      return true;
+    }
+  }
+  return TForm::eventFilter(watched, event);
+}
+
+void TfrmDebug::txtCommandKeyPress(int key) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) butExecClick();
+}
+
+void TfrmDebug::butExecClick() {
+  IpcBlock* block = frmMain ? frmMain->SharedMemory : nullptr;
+  if (!block) return;
+  // The peer's rule holds here too: nothing is touched while a command is waiting.
+  if (ipc::LoadStatus(*block) == ipc::kPosted) return;
+  // Every byte is checked before anything is written, so a bad one leaves the block as it was.
+  std::array<std::uint8_t, 4> bytes{};
+  const std::array<QLineEdit*, 4> edits{txtByteIn1, txtByteIn2, txtByteIn3, txtByteIn4};
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    const std::string text = FromQ(edits[k]->text());
+    const std::optional<std::int32_t> value = toolkit::ParseInteger(text);
+    if (!value) {
+      toolkit::ShowMessage("'" + text + "' is not a valid integer value");
+      return;
+    }
+    bytes[k] = static_cast<std::uint8_t>(*value & 0xFF);
+  }
+  ipc::WriteText(block->Command, FromQ(txtCommand->text()));
+  ipc::WriteText(block->StringIn1, FromQ(txtStringIn1->text()));
+  block->ByteIn1 = bytes[0];
+  block->ByteIn2 = bytes[1];
+  block->ByteIn3 = bytes[2];
+  block->ByteIn4 = bytes[3];
+  ipc::StoreStatus(*block, ipc::kPosted);
+}
+
+void TfrmDebug::butClearClick() {
+  lstDebug->clear();
+}

@@ -1,0 +1,82 @@
+#include "platform/http_download.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+struct Sink {
+  std::FILE* file = nullptr;
+  std::int64_t written = 0;
+  std::int64_t maxBytes = 0;
+  bool tooLarge = false;
+};
+
+std::size_t WriteChunk(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const std::size_t n = size * count;
+  if (sink->written + static_cast<std::int64_t>(n) > sink->maxBytes) {
+    sink->tooLarge = true;
+    return 0;  // makes curl stop with a write error
+  }
+  if (std::fwrite(data, 1, n, sink->file) != n) return 0;
+  sink->written += static_cast<std::int64_t>(n);
+  return n;
+}
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+DownloadResult DownloadUrlToFile(const std::string& url, const std::string& path,
+                                 std::int64_t maxBytes) {
+  GlobalInit();
+  Sink sink;
+  sink.maxBytes = maxBytes;
+  sink.file = std::fopen(path.c_str(), "wb");
+  if (!sink.file) return DownloadResult::Failed;
+
+  CURL* curl = curl_easy_init();
+  CURLcode rc = CURLE_FAILED_INIT;
+  curl_slist* headers = nullptr;
+  if (curl) {
+    // The server's files change in place: no cached copy may answer for them.
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+    // A stalled transfer ends after 30 s below 1 byte/s; the whole one after 10 minutes.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 600L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteChunk);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    rc = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+  }
+  const bool closed = std::fclose(sink.file) == 0;
+  if (rc == CURLE_OK && closed) return DownloadResult::Ok;
+  std::remove(path.c_str());
+  if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) return DownloadResult::TooLarge;
+  return DownloadResult::Failed;
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// The main window's services that a run uses: its configuration check, its locks and a few of
+// its settings. The main window installs one at start-up, so the run never includes it.
+// GUI thread only.
+#pragma once
+
+#include <string>
+
+namespace toolkit {
+class TForm;
+}
+
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+
+  // The check of the whole configuration before a run; the log is shown when one fails.
+  virtual bool CheckConfigurations() = 0;
+  // The list sizes and hexadecimal display of the run window; false (logged) when refused.
+  virtual bool CopyRunDisplayOptions() = 0;
+  // 0 all IDs, 1 the IDs of the list, 2 when neither ID-filter choice is made.
+  virtual int IDFilterMode() = 0;
+  virtual std::string IDFilterText() = 0;
+  // The run mode chosen in the main window (a RunMode value).
+  virtual int CurrentLFMode() = 0;
+
+  virtual void LockForRun() = 0;
+  virtual void UnlockAfterRun() = 0;
+  virtual void LockMenusForRun() = 0;
+  // liveAcquisition: the run drained the live stream (it then has acquisitions to save).
+  virtual void UnlockMenusAfterRun(bool liveAcquisition) = 0;
+  // Saves the configuration loaded, asking as the main window's save command does.
+  virtual void SaveConfiguration() = 0;
+  // The replay of a saved acquisition file is over: it may be asked for again.
+  virtual void ReplayFinished() = 0;
+  // Makes the main window visible (it runs hidden under a test controller).
+  virtual void ShowMainWindow() = 0;
+  virtual void ShowAlertStatus(bool visible) = 0;
+  virtual void ShowLOSSensor(bool visible) = 0;
+  // The IDs copied from a result row, for the main window's paste.
+  virtual void SetCopiedIDs(const std::string& ids) = 0;
+  // The plug-ins of the run: started after the boards (0 when all started, else the run
+  // stops), stopped with the run, and whether their rows go into the graphical views.
+  virtual int StartPlugins() = 0;
+  virtual void StopPlugins() = 0;
+  virtual bool DruckGraphical() const = 0;
+  virtual bool DtlgGraphical() const = 0;
+
+  virtual bool IpcMode() const = 0;
+  virtual bool NoConfiguration() const = 0;
+  virtual bool AdminAccess() const = 0;
+  virtual std::string ConfigurationName() const = 0;
+  virtual std::string LastAcquisitionsFile() const = 0;
+  // The windows that confirm or refuse an LF level above the authorised one; null before
+  // they exist.
+  virtual toolkit::TForm* LFConfirmWindow() const = 0;
+  virtual toolkit::TForm* LFStopWindow() const = 0;
+};
+
+// Null (the default) until the main window installs its host.
+void SetRunHost(RunHost* host);
+RunHost* InstalledRunHost();

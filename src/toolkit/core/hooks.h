@@ -1,0 +1,38 @@
+// The calls that go up from every area to the windows above them: the log and the mark of a
+// modified configuration. The log window and the main window install them at start-up, so no
+// area includes their headers. GUI thread only.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace toolkit {
+
+// What the log window does with LogAdd, LogClear and LogShow.
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  virtual void Add(std::string_view line) = 0;
+  virtual void Clear() = 0;
+  // Shows the log modally; the modal result.
+  virtual int Show() = 0;
+};
+
+// Null (the default) writes the lines to standard error, so none is lost before the log
+// window exists.
+void SetLogSink(LogSink* sink);
+LogSink* InstalledLogSink();
+
+// What marks the configuration modified; empty (the default) marks nothing, as there is no
+// configuration without the main window.
+void SetModifiedHook(std::function<void()> hook);
+// Marks the configuration modified.
+void SetModified();
+
+}  // namespace toolkit
+
+// Appends text as one new line of the log.
+void LogAdd(std::string_view text);
+void LogClear();
+// Shows the log window modally; its modal result (0, mrNone, without a log window).
+int LogShow();

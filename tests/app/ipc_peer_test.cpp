@@ -1,0 +1,216 @@
+// The program as a peer meets it: `tellavix +IPC` in a process of its own on the peer's block,
+// against the box simulator running in this process.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QToolButton>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "common/box_fixture.h"
+#include "common/ipc_peer.h"
+#include "frames/core/item_string.h"
+#include "frames/tfrm_lf_conf.h"
+#include "frames/tfrm_rf_conf.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/list_text.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int k433 = 200;        // the ADC reading of the 433.92 MHz receiver type
+constexpr int kChipSamples = 5;  // 9600 bauds at 10 us a sample
+constexpr int kIdle = 300;       // samples of silence before each telegram
+
+std::string Manchester(const std::string& bits) {
+  std::string chips;
+  for (char b : bits) chips += b == '1' ? "10" : "01";
+  return chips;
+}
+std::string Bits(int value) {
+  std::string bits;
+  for (int k = 7; k >= 0; --k) bits += (value >> k) & 1 ? '1' : '0';
+  return bits;
+}
+
+class IpcPeerTest : public BoxProgramTest {
+ protected:
+  void SetUp() override {
+    BoxProgramTest::SetUp();
+    box_->Tx().SetChannelLevel(1, k433);
+    for (int ch : {0, 2, 3}) box_->Tx().SetChannelLevel(ch, 0);
+  }
+  // A configuration saved by the program itself: one FSK description with an 8-bit ID on the
+  // 433.92 MHz receiver, and one LF data frame.
+  std::string SaveConfiguration() {
+    StartProgram("");
+    toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
+                                                 "Preamble:AAAh\xAC"
+                                                 "Baudrate:9600\xAC"
+                                                 "Coding:0\xAC"
+                                                 "Fields:ID;8;0;1;;Y;;;\xAC"});
+    std::string lf;
+    lf = SetItemField(lf, "Name", "Wake");
+    lf = SetItemField(lf, "Freq", "125.0");
+    lf = SetItemField(lf, "Content", "A5h");
+    lf = SetItemField(lf, "Baudrate", "3906");
+    lf = SetItemField(lf, "Coding", "0");
+    lf = SetItemField(lf, "Data", "1");
+    toolkit::SetListItems(frmLFConf->lstFrames, {lf});
+    frmRunConf->chk1->setChecked(true);
+    frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
+    frmRunConf->butAskFsk1->setText(QStringLiteral("FSK"));
+    toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
+    const std::string path = Home("Peer.cfg");
+    EXPECT_TRUE(frmMain->ConfigurationFile(path, 1));
+    delete frmMain;
+    frmMain = nullptr;
+    return path;
+  }
+  // The rows the program has written to its Full files; each goes into the read lists in the
+  // same step, so a peer that sees them there can read them.
+  int RowsWritten() const {
+    int rows = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home_, ec)) {
+      if (e.path().filename().string().find("_Full#") == std::string::npos) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), {});
+      for (auto at = text.find("<ROW "); at != std::string::npos; at = text.find("<ROW ", at + 1))
+        ++rows;
+    }
+    return rows;
+  }
+  // Telegrams with these IDs, streamed; returns once the program has written their rows.
+  void Stream(const std::vector<int>& ids) {
+    for (int id : ids)
+      box_->Rx().QueueTelegram(1, Manchester("101010101010" + Bits(id)), kChipSamples, kIdle);
+    rows_ += static_cast<int>(ids.size());
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (RowsWritten() < rows_ && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(RowsWritten(), rows_);
+  }
+  int rows_ = 0;
+};
+
+TEST_F(IpcPeerTest, APeerRunsTheBoxThroughTheBlock) {
+  const std::string cfg = SaveConfiguration();
+  ipctest::ProgramPeer peer(Block());
+  ASSERT_TRUE(peer.Start("+IPC"));
+  const auto path = [&](IpcBlock& b) { ipc::WriteText(b.StringIn1, cfg); };
+  ASSERT_EQ(peer.Post("LOAD", path, 60s), 0);
+  ASSERT_EQ(peer.Post("RUN"), 0);
+  EXPECT_TRUE(box_->Rx().Streaming());
+  IpcBlock& b = Block();
+
+  Stream({0x11, 0x22, 0x33});
+  ASSERT_EQ(peer.Post("FREAD"), 0);
+  ASSERT_EQ(b.ByteOut1, 3);
+  EXPECT_NE(std::string(b.StringOut1).find("ID=\"11\""), std::string::npos) << b.StringOut1;
+  EXPECT_NE(std::string(b.FReadSlots1[1]).find("ID=\"22\""), std::string::npos);
+  EXPECT_NE(std::string(b.FReadSlots1[0]).find("ID=\"33\""), std::string::npos);
+  EXPECT_EQ(std::string(b.FReadSlots2[0]).substr(0, 2), "33");
+
+  std::vector<int> many;
+  for (int i = 0; i < 300; ++i) many.push_back(i & 0xFF);
+  Stream(many);
+  ASSERT_EQ(peer.Post("FREAD"), 0);
+  EXPECT_EQ(b.ByteOut1, 255);
+  EXPECT_NE(std::string(b.FReadSlots1[0]).find("ID=\"FE\""), std::string::npos);
+  ASSERT_EQ(peer.Post("FREAD"), 0);
+  EXPECT_EQ(b.ByteOut1, 45);
+
+  // IDREAD takes the first row and drops the one right behind it.
+  Stream({0x5A, 0xC3});
+  ASSERT_EQ(peer.Post("IDREAD"), 0);
+  EXPECT_EQ(b.ByteOut1, 1);
+  EXPECT_STREQ(b.StringOut1, "5A");
+  ASSERT_EQ(peer.Post("FREAD"), 0);
+  EXPECT_EQ(b.ByteOut1, 0);
+
+  box_->Tx().ClearEmissions();
+  const auto wake = [](IpcBlock& in) {
+    ipc::WriteText(in.StringIn1, "Wake");
+    in.ByteIn1 = 2;
+    in.ByteIn2 = 5;
+    in.ByteIn3 = in.ByteIn4 = 0;
+  };
+  ASSERT_EQ(peer.Post("SENDF", wake), 0);
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 10s));
+  EXPECT_EQ(box_->Tx().Emissions()[0].count, 2);
+  EXPECT_EQ(box_->Tx().Emissions()[0].interframe, 5);
+  bool sent = false;
+  for (int i = 0; i < 500 && !sent; ++i) {
+    ASSERT_EQ(peer.Post("FSENT"), 0);
+    sent = b.ByteOut1 == 1;
+    if (!sent) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(peer.Post("STOPF"), 0);
+  EXPECT_EQ(peer.Post("STOP"), 0);
+  // The simulator sees the stream switched off a moment after the answer.
+  for (int i = 0; i < 500 && box_->Rx().Streaming(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(box_->Rx().Streaming());
+  EXPECT_TRUE(peer.Alive());
+}
+
+TEST_F(IpcPeerTest, APeerThatDiesInTheMiddleOfACommandLeavesTheServerServing) {
+  ipctest::ProgramPeer peer(Block());
+  ASSERT_TRUE(peer.Start("+IPC"));
+  ASSERT_EQ(peer.Post("FSENT"), 0);
+  // The first peer posts a command that waits (no run: SENDF gives up after about 2 s) and dies.
+  const pid_t first = fork();
+  if (first == 0) {
+    ipctest::PostOnly(Block(), "SENDF", [](IpcBlock& b) { ipc::WriteText(b.StringIn1, "Wake"); });
+    _exit(0);
+  }
+  ASSERT_GT(first, 0);
+  waitpid(first, nullptr, 0);
+  // The next peer waits for the block to be free, and is served.
+  EXPECT_EQ(peer.Post("FSENT"), 0);
+  EXPECT_EQ(peer.Post("NOSUCH"), 2);
+  EXPECT_TRUE(peer.Alive());
+}
+
+TEST_F(IpcPeerTest, TheProgramRefusesABlockOthersCouldDrive) {
+  struct Case {
+    const char* what;
+    void (*spoil)(int fd);
+  };
+  for (const Case& c :
+       {Case{"small", [](int fd) { ASSERT_EQ(ftruncate(fd, 4096), 0); }},
+        Case{"group-writable", [](int fd) { fchmod(fd, 0620); }},
+        Case{"another user's", [](int fd) { ASSERT_EQ(fchown(fd, 4242, 4242), 0); }}}) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "another user's" && geteuid() != 0) continue;
+    ipc_ = platform::SharedMemory();
+    ASSERT_TRUE(ipc_.Create(ipcName_, sizeof(IpcBlock)));
+    ipc::StoreStatus(Block(), 0x55);
+    const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
+    c.spoil(fd);
+    close(fd);
+    ipctest::ProgramPeer peer(Block());
+    ASSERT_TRUE(peer.Start("+IPC"));
+    const std::string err = peer.ErrorOutputWith("Mapping error", 60s);
+    EXPECT_NE(err.find("IPC mode request\r\nClose Program\r\n- Mapping error"), std::string::npos)
+        << err;
+    // Untouched (the shrunk block cannot be read past its end here either).
+    if (std::string(c.what) != "small") {
+      EXPECT_EQ(ipc::LoadStatus(Block()), 0x55);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,446 @@
+// The IPC server inside the program, driven through its block: the command table's edge cases,
+// the read lists, the LF sender and the block the simulator window creates.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTimer>
+#include <chrono>
+#include <fstream>
+
+#include "app/tfrm_debug.h"
+#include "common/box_fixture.h"
+#include "common/log_lines.h"
+#include "common/ipc_post.h"
+#include "frames/core/item_string.h"
+#include "frames/tfrm_lf_conf.h"
+#include "frames/tfrm_rf_conf.h"
+#include "run/tfrm_run.h"
+#include "run/tfrm_run_engine.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/list_text.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+std::string LfFrame(const std::string& name, const std::string& content, bool data) {
+  std::string item;
+  item = SetItemField(item, "Name", name);
+  item = SetItemField(item, "Freq", "125.0");
+  item = SetItemField(item, "Content", content);
+  item = SetItemField(item, "Baudrate", "3906");
+  item = SetItemField(item, "Coding", "0");
+  item = SetItemField(item, "Data", data ? "1" : "0");
+  return item;
+}
+
+class IpcServerTest : public BoxProgramTest {
+ protected:
+  void SetUp() override {
+    BoxProgramTest::SetUp();
+    StartProgram("+IPC");
+    ASSERT_NE(frmMain->SharedMemory, nullptr);
+  }
+  IpcBlock& B() { return *frmMain->SharedMemory; }
+  // Posts and runs the program's loop until the answer; 0xFF when none came in time.
+  int Post(const std::string& word, const ipctest::Inputs& inputs = {},
+           std::chrono::milliseconds timeout = 10s) {
+    ipctest::PostOnly(B(), word, inputs);
+    const auto answer = ipctest::AwaitAnswer(
+        B(), timeout, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+    return answer ? *answer : 0xFF;
+  }
+  static ipctest::Inputs Text1(const std::string& text) {
+    return [text](IpcBlock& b) { ipc::WriteText(b.StringIn1, text); };
+  }
+  std::vector<std::string>& List1() { return frmRun->Engine->Rows.ReadList1; }
+  std::vector<std::string>& List2() { return frmRun->Engine->Rows.ReadList2; }
+  void AddRows(int n, std::size_t length = 0) {
+    for (int i = 0; i < n; ++i) {
+      std::string row = "ID=\"" + std::to_string(i) + "\"";
+      if (length) row.resize(length, 'x');
+      List1().push_back(row);
+      List2().push_back("H" + std::to_string(i));
+    }
+  }
+  // The manual sender ready, as a manual run leaves it between frames.
+  void ManualReady() {
+    toolkit::SetListItems(frmLFConf->lstFrames,
+                          {LfFrame("Wake", "A5h", true), LfFrame("Cw", "", false)});
+    std::vector<std::string> log;
+    ASSERT_TRUE(frmLFConf->LFFrameTable.LFConfig(
+        {LfFrame("Wake", "A5h", true), LfFrame("Cw", "", false)}, DefaultLFChoices(), log));
+    ASSERT_TRUE(frmHardware->ConnectTx());
+    frmRun->Running = true;
+    frmRun->iStateLF = 1;
+    box_->Tx().ClearReceived();
+  }
+  void TearDown() override {
+    if (frmRun) {
+      frmRun->Running = false;
+      frmRun->State = TfrmRun::RunState::Idle;
+    }
+    BoxProgramTest::TearDown();
+  }
+};
+
+TEST_F(IpcServerTest, CommandWordsAreComparedExactly) {
+  std::ofstream(Home("a.cfg")) << "";
+  const std::string before = frmMain->ConfigurationName;
+  struct Case {
+    const char* word;
+    std::string path;
+    int result;
+  };
+  for (const Case& c :
+       {Case{"", Home("a.cfg"), 2}, Case{"load", Home("a.cfg"), 2}, Case{"LOAD ", Home("a.cfg"), 2},
+        Case{"LOAD", Home("missing.cfg"), 3}, Case{"LOAD", home_, 3}, Case{"RUNX", "", 2}}) {
+    SCOPED_TRACE(std::string("'") + c.word + "' " + c.path);
+    EXPECT_EQ(Post(c.word, Text1(c.path)), c.result);
+    EXPECT_EQ(frmMain->ConfigurationName, before);
+    EXPECT_TRUE(frmMain->NoConfiguration);
+  }
+  EXPECT_EQ(Post("LOAD", Text1(Home("a.cfg"))), 0);
+  EXPECT_EQ(frmMain->ConfigurationName, Home("a.cfg"));
+  EXPECT_FALSE(frmMain->NoConfiguration);
+}
+
+TEST_F(IpcServerTest, ClearSetsStatusWithoutRunningTheWord) {
+  ipc::WriteText(B().Command, "DLLTRACES");
+  ipc::StoreStatus(B(), ipc::kClear);
+  ASSERT_TRUE(ipctest::AwaitAnswer(B(), 5s, [] { QCoreApplication::processEvents(); }));
+  for (int i = 0; i < 50 && ipc::LoadStatus(B()) != 0; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(ipc::LoadStatus(B()), 0);
+  EXPECT_TRUE(frmRun->panDLLTraces->isHidden());
+  // Any other value is the peer's own: left alone.
+  ipc::StoreStatus(B(), 0x55);
+  for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  EXPECT_EQ(ipc::LoadStatus(B()), 0x55);
+}
+
+TEST_F(IpcServerTest, RunWithoutConfigurationFailsAfterTheRefusalIsAnswered) {
+  EXPECT_EQ(Post("RUN"), 3);
+  EXPECT_EQ(prompts_.MessageTexts(),
+            std::vector<std::string>{"You must load a configuration or create one new"});
+}
+
+TEST_F(IpcServerTest, NothingChangesUnderABusyRun) {
+  std::ofstream(Home("a.cfg")) << "";
+  frmRunConf->rdbLFManual->setChecked(true);
+  for (auto state :
+       {TfrmRun::RunState::Starting, TfrmRun::RunState::Running, TfrmRun::RunState::Stopping}) {
+    frmRun->State = state;
+    frmRun->Running = state != TfrmRun::RunState::Stopping;
+    for (const char* word : {"RUN", "RUN_SCRIPT", "RUN_BROADCAST", "RUN_INDIVIDUAL", "RUN_EMC",
+                             "RUN_TSTLF", "RUN_CFG", "RUN_MANUAL"}) {
+      SCOPED_TRACE(word);
+      EXPECT_EQ(Post(word), 3);
+      EXPECT_TRUE(frmRunConf->rdbLFManual->isChecked());
+    }
+    EXPECT_EQ(Post("LOAD", Text1(Home("a.cfg"))), 3);
+    EXPECT_EQ(frmMain->ConfigurationName, "");
+  }
+  EXPECT_TRUE(prompts_.records.empty());
+}
+
+TEST_F(IpcServerTest, IdFilterKeepsWhatTheIdEditAccepts) {
+  EXPECT_EQ(Post("IDFILTER", Text1("1a, zz\"G2\r\n;ff")), 0);
+  EXPECT_EQ(FromQ(frmRunConf->txtID->text()), "1A, 2FF");
+  EXPECT_TRUE(frmRunConf->rdbIDManual->isChecked());
+  EXPECT_EQ(Post("IDFILTER", Text1("")), 0);
+  EXPECT_EQ(FromQ(frmRunConf->txtID->text()), "");
+  EXPECT_TRUE(frmRunConf->rdbIDAll->isChecked());
+}
+
+TEST_F(IpcServerTest, TextsAreReadWithinTheirField) {
+  // A peer that fills StringIn1 to the brim with no NUL: the next field is not part of it.
+  const auto full = [](IpcBlock& b) {
+    std::memset(b.StringIn1, '1', sizeof b.StringIn1);
+    ipc::WriteText(b.StringIn2, "2345");
+  };
+  EXPECT_EQ(Post("IDFILTER", full), 0);
+  EXPECT_EQ(FromQ(frmRunConf->txtID->text()), std::string(1024, '1'));
+  // A command word with no NUL is unknown, whatever follows it.
+  const auto word = [](IpcBlock& b) { std::memset(b.Command, 'X', sizeof b.Command); };
+  word(B());
+  ipc::StoreStatus(B(), ipc::kPosted);
+  EXPECT_TRUE(ipctest::AwaitAnswer(B(), 5s, [] { QCoreApplication::processEvents(); }));
+  EXPECT_EQ(ipc::LoadStatus(B()), 2);
+}
+
+TEST_F(IpcServerTest, FreadTakesUpTo255RowsOldestFirstNewestInSlotZero) {
+  ipc::WriteText(B().StringOut2, "kept");
+  EXPECT_EQ(Post("FREAD"), 0);
+  EXPECT_EQ(B().ByteOut1, 0);
+  EXPECT_STREQ(B().StringOut1, "");
+  EXPECT_STREQ(B().StringOut2, "kept");
+
+  AddRows(3);
+  EXPECT_EQ(Post("FREAD"), 0);
+  EXPECT_EQ(B().ByteOut1, 3);
+  EXPECT_STREQ(B().StringOut1, "ID=\"0\"");
+  EXPECT_STREQ(B().StringOut2, "H0");
+  EXPECT_STREQ(B().FReadSlots1[0], "ID=\"2\"");
+  EXPECT_STREQ(B().FReadSlots2[0], "H2");
+  EXPECT_STREQ(B().FReadSlots1[1], "ID=\"1\"");
+  EXPECT_TRUE(List1().empty() && List2().empty());
+
+  AddRows(300);
+  EXPECT_EQ(Post("FREAD"), 0);
+  EXPECT_EQ(B().ByteOut1, 255);
+  EXPECT_STREQ(B().FReadSlots1[0], "ID=\"254\"");
+  EXPECT_STREQ(B().FReadSlots1[253], "ID=\"1\"");
+  EXPECT_EQ(List1().size(), 45u);
+  EXPECT_EQ(List1().front(), "ID=\"255\"");
+  EXPECT_EQ(List2().size(), 45u);
+  EXPECT_EQ(Post("CLRBUF"), 0);
+  EXPECT_TRUE(List1().empty() && List2().empty());
+
+  // Long rows come out cut to 1023 characters and a NUL in every field.
+  AddRows(2, 2000);
+  List2().back() = std::string(3000, 'h');
+  EXPECT_EQ(Post("FREAD"), 0);
+  EXPECT_EQ(std::string(B().StringOut1),
+            List1().empty() ? std::string("ID=\"0\"").append(1017, 'x') : "");
+  EXPECT_EQ(strnlen(B().FReadSlots1[0], 1024), 1023u);
+  EXPECT_EQ(strnlen(B().FReadSlots2[0], 1024), 1023u);
+}
+
+TEST_F(IpcServerTest, IdReadTakesTheFirstIdAndDropsTheNext400Ms) {
+  List1() = {"Channel=\"1\" XID=\"5A\" ID=\"77\"", "ID=\"B\"", "ID=\"C\""};
+  List2() = {"5A", "B", "C"};
+  frmRun->panDLLTraces->show();
+  EXPECT_EQ(Post("IDREAD"), 0);
+  EXPECT_EQ(B().ByteOut1, 1);
+  EXPECT_STREQ(B().StringOut1, "5A");
+  EXPECT_STREQ(B().StringOut2, "Channel=\"1\" XID=\"5A\" ID=\"77\"");
+  EXPECT_EQ(FromQ(frmRun->txtParam[0]->text()), "5Ah");
+  EXPECT_TRUE(List1().empty());
+  EXPECT_EQ(FromQ(frmRun->lstTraces->item(0)->text()), "IDREAD");
+  EXPECT_EQ(FromQ(frmRun->lstTraces->item(1)->text()), "  =0");
+
+  List1() = {"no id here", "ID=\"D\""};
+  List2() = {"x", "D"};
+  EXPECT_EQ(Post("IDREAD"), 0);
+  EXPECT_EQ(B().ByteOut1, 0);
+  EXPECT_STREQ(B().StringOut1, "");
+  EXPECT_EQ(List1().size(), 1u);
+}
+
+TEST_F(IpcServerTest, SenderCommands) {
+  ManualReady();
+  const auto frame = [](const char* name) {
+    return [name](IpcBlock& b) {
+      ipc::WriteText(b.StringIn1, name);
+      b.ByteIn1 = 2;
+      b.ByteIn2 = 7;
+      b.ByteIn3 = 0;
+      b.ByteIn4 = 0;
+    };
+  };
+  // Unknown: nothing goes out, FEXISTS says so.
+  EXPECT_EQ(Post("SENDF", frame("Nope")), 3);
+  EXPECT_EQ(Post("FEXISTS", frame("Nope")), 0);
+  EXPECT_EQ(B().ByteOut1, 0);
+  EXPECT_EQ(Post("FEXISTS", frame("wake")), 0);
+  EXPECT_EQ(B().ByteOut1, 1);
+  // A carrier whose duration is no number sends nothing: a failure, the sender still ready.
+  frmRun->txtDuration->setText(QStringLiteral("abc"));
+  EXPECT_EQ(Post("SENDF", frame("Cw")), 3);
+  EXPECT_EQ(frmRun->iStateLF, 1);
+  EXPECT_FALSE(frmRun->FrameSent);
+  EXPECT_TRUE(box_->Tx().Emissions().empty());
+
+  EXPECT_EQ(Post("SENDF", frame("Wake")), 0);
+  EXPECT_EQ(frmRun->iStateLF, 2);
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 5s));
+  EXPECT_EQ(box_->Tx().Emissions()[0].count, 2);
+  EXPECT_EQ(box_->Tx().Emissions()[0].interframe, 7);
+  frmRun->FrameSent = true;
+  EXPECT_EQ(Post("FSENT"), 0);
+  EXPECT_EQ(B().ByteOut1, 1);
+
+  // Without a ready sender both wait about 2 s, then fail.
+  frmRun->iStateLF = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Post("SENDF", frame("Wake")), 3);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
+  EXPECT_EQ(Post("FEXISTS", frame("Wake")), 3);
+}
+
+TEST_F(IpcServerTest, SimulatorPostsWithinTheFieldsAndNotOverAWaitingCommand) {
+  ASSERT_NE(frmDebug, nullptr);
+  frmDebug->txtCommand->setText(ToQ(std::string(3000, 'C')));
+  frmDebug->txtStringIn1->setText(ToQ(std::string(2000, 's')));
+  frmDebug->txtByteIn1->setText(QStringLiteral("300"));
+  ipc::WriteText(B().StringIn2, "next");
+  frmDebug->butExecClick();
+  EXPECT_EQ(strnlen(B().Command, 1024), 1023u);
+  EXPECT_EQ(strnlen(B().StringIn1, 1024), 1023u);
+  EXPECT_STREQ(B().StringIn2, "next");
+  EXPECT_EQ(B().ByteIn1, 300 & 0xFF);
+  EXPECT_EQ(ipc::LoadStatus(B()), ipc::kPosted);
+
+  // While 'c' stands, a second EXEC touches nothing.
+  frmDebug->txtCommand->setText(QStringLiteral("STOP"));
+  frmDebug->butExecClick();
+  EXPECT_EQ(B().Command[0], 'C');
+  ASSERT_TRUE(ipctest::AwaitAnswer(B(), 5s, [] { QCoreApplication::processEvents(); }));
+  EXPECT_EQ(ipc::LoadStatus(B()), 2);
+
+  // A byte that is no integer: refused, nothing written.
+  frmDebug->txtByteIn2->setText(QStringLiteral("x"));
+  frmDebug->butExecClick();
+  EXPECT_EQ(B().Command[0], 'C');
+  EXPECT_EQ(ipc::LoadStatus(B()), 2);
+  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"'x' is not a valid integer value"});
+}
+
+TEST_F(IpcServerTest, SensorLevelWindowAndTraceCommands) {
+  LseSensor& lse = frmRun->Engine->Lse;
+  lse.LseAngle = 90.5;
+  lse.LseAverageSpeed = 3.256;
+  lse.LseDirection = true;
+  lse.LseTooth = 199;
+  EXPECT_EQ(Post("READLSE"), 0);
+  EXPECT_STREQ(B().StringOut1, "90.50");
+  EXPECT_STREQ(B().StringOut2, "3.26");
+  EXPECT_EQ(B().ByteOut1, 1);
+  EXPECT_EQ(B().ByteOut2, 199);
+
+  EXPECT_EQ(Post("LFPWR", [](IpcBlock& b) { b.ByteIn1 = 0; }), 0);
+  EXPECT_EQ(frmRun->ShownLFLevel, 0);
+
+  EXPECT_EQ(Post("SHOW"), 0);
+  EXPECT_TRUE(frmMain->isVisible());
+  EXPECT_EQ(Post("HIDE"), 0);
+  EXPECT_FALSE(frmMain->isVisible());
+
+  EXPECT_EQ(Post("DLLTRACES"), 0);
+  frmRun->FrameSent = false;
+  EXPECT_EQ(Post("FSENT"), 0);
+  EXPECT_EQ(Post("what"), 2);
+  std::vector<std::string> traces;
+  for (int i = 0; i < frmRun->lstTraces->count(); ++i)
+    traces.push_back(FromQ(frmRun->lstTraces->item(i)->text()));
+  EXPECT_EQ(traces,
+            (std::vector<std::string>{"  =0", "FSENT", "  ByteOut1=0", "  =0", "what", "  =2"}));
+}
+
+TEST_F(IpcServerTest, RunScriptLeavesScriptModeForRunCfg) {
+  delete frmMain;
+  StartProgram("+IPC+REC0302");  // the receiver types without the box
+  NoBoards();
+  toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
+                                               "Preamble:AAAh\xAC"
+                                               "Baudrate:9600\xAC"
+                                               "Coding:0\xAC"
+                                               "Fields:ID;8;0;1;;Y;;;\xAC"});
+  frmRunConf->chk1->setChecked(true);
+  frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
+  toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
+  frmMain->NoConfiguration = false;
+  frmMain->ConfigurationName = Home("Test.cfg");  // the run saves the configuration it uses
+  frmRunConf->cboNFull->setCurrentText(QStringLiteral("100"));
+  frmRunConf->cboNDatas->setCurrentText(QStringLiteral("100"));
+  frmRunConf->rdbLFManual->setChecked(true);
+
+  ASSERT_EQ(Post("RUN_SCRIPT"), 0) << ::testing::PrintToString(LogLines());
+  EXPECT_EQ(frmRun->RunMode, LFMode::Script);
+  EXPECT_EQ(Post("STOP"), 0);
+  EXPECT_FALSE(frmRun->Running);
+  EXPECT_TRUE(frmRunConf->rdbLFScript->isChecked());
+  ASSERT_EQ(Post("RUN_CFG"), 0);
+  EXPECT_EQ(frmRun->RunMode, LFMode::Script);
+  EXPECT_EQ(Post("STOP"), 0);
+  // STOP without a run is no fault.
+  EXPECT_EQ(Post("STOP"), 0);
+}
+
+// ---- the block the program creates with "+IPC+SIMU" and the blocks it refuses -------------
+
+class IpcBlockTest : public ProgramTest {
+ protected:
+  static bool Exists(const std::string& name) {
+    const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+  }
+  static mode_t Mode(const std::string& name) {
+    const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+    struct stat st {};
+    fstat(fd, &st);
+    close(fd);
+    return st.st_mode & 0777;
+  }
+};
+
+TEST_F(IpcBlockTest, SimuCreatesAPrivateBlockReplacingAStaleOneAndRemovesItAtTheEnd) {
+  ipc_ = platform::SharedMemory();
+  // A stale block of this user, open to all and dirty.
+  const int fd = shm_open(ipcName_.c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(fd, 0);
+  fchmod(fd, 0666);
+  ASSERT_EQ(ftruncate(fd, 100), 0);
+  close(fd);
+
+  StartProgram("+IPC+SIMU");
+  ASSERT_NE(frmMain->SharedMemory, nullptr);
+  EXPECT_FALSE(frmMain->Closed);
+  EXPECT_EQ(Mode(ipcName_), 0600u);
+  EXPECT_EQ(ipc::LoadStatus(*frmMain->SharedMemory), 0);
+  EXPECT_TRUE(frmDebug->isVisible());
+  delete frmMain;
+  frmMain = nullptr;
+  EXPECT_FALSE(Exists(ipcName_));
+}
+
+TEST_F(IpcBlockTest, RefusedBlocksEndTheProgramWithTheirMessage) {
+  struct Case {
+    const char* what;
+    std::function<void(int fd)> spoil;  // null: no block at all
+    const char* message;
+  };
+  const char* mapping = "IPC mode request\r\nClose Program\r\n- Mapping error";
+  for (const Case& c : {Case{"missing", nullptr, "IPC mode request\r\nShared Memory not found"},
+                        Case{"small", [](int fd) { ASSERT_EQ(ftruncate(fd, 531464), 0); }, mapping},
+                        Case{"group-writable", [](int fd) { fchmod(fd, 0620); }, mapping},
+                        Case{"other-readable", [](int fd) { fchmod(fd, 0604); }, mapping},
+                        Case{"another user's",
+                             [](int fd) {
+                               if (fchown(fd, 4242, 4242) != 0) GTEST_SKIP() << "needs root";
+                             },
+                             mapping}}) {
+    SCOPED_TRACE(c.what);
+    ipc_ = platform::SharedMemory();
+    shm_unlink(ipcName_.c_str());
+    if (c.spoil) {
+      ASSERT_TRUE(ipc_.Create(ipcName_, sizeof(IpcBlock)));
+      const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
+      c.spoil(fd);
+      close(fd);
+    }
+    prompts_.Clear();
+    StartProgram("+IPC");
+    EXPECT_TRUE(frmMain->Closed);
+    EXPECT_EQ(frmMain->SharedMemory, nullptr);
+    EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{c.message});
+    delete frmMain;
+    frmMain = nullptr;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The hooks up to the log and main windows, with and without the windows installed.
+#include "toolkit/core/hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RecordingSink : toolkit::LogSink {
+  void Add(std::string_view line) override { lines.emplace_back(line); }
+  void Clear() override { lines.clear(); }
+  int Show() override { return ++shown; }
+  std::vector<std::string> lines;
+  int shown = 0;
+};
+
+TEST(Hooks, LinesReachTheInstalledSinkAndStandardErrorWithout) {
+  testing::internal::CaptureStderr();
+  LogAdd("before the log window");
+  EXPECT_EQ(LogShow(), 0);
+  LogClear();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "before the log window\n");
+
+  RecordingSink sink;
+  toolkit::SetLogSink(&sink);
+  testing::internal::CaptureStderr();
+  LogAdd("one");
+  LogAdd("two");
+  EXPECT_EQ(sink.lines, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(LogShow(), 1);
+  LogClear();
+  EXPECT_TRUE(sink.lines.empty());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  toolkit::SetLogSink(nullptr);
+}
+
+TEST(Hooks, ModifiedMarksOnlyThroughTheInstalledHook) {
+  toolkit::SetModified();  // no main window: nothing to mark, nothing fails
+  int marks = 0;
+  toolkit::SetModifiedHook([&marks] { ++marks; });
+  toolkit::SetModified();
+  toolkit::SetModified();
+  EXPECT_EQ(marks, 2);
+  toolkit::SetModifiedHook({});
+  toolkit::SetModified();
+  EXPECT_EQ(marks, 2);
+}
+
+}  // namespace
