@@ -1,6 +1,7 @@
 #include "run/result_rows.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,10 +149,17 @@ std::string FormatDateTime(const std::tm& t) {
 }
 
 std::string CurrentDateTimeText() {
+  // Rows may come by the hundred a second; the text changes once a second.
+  thread_local std::time_t last = -1;
+  thread_local std::string text;
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return FormatDateTime(local);
+  if (now != last) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    text = FormatDateTime(local);
+    last = now;
+  }
+  return text;
 }
 
 std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec,
@@ -279,9 +287,36 @@ bool XmlRowFile::Append(const std::string& row) {
   return false;
 }
 
-bool XmlRowFile::Removed() const {
-  struct stat st {};
-  return fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_nlink == 0;
+bool FolderWatch::Changed(std::string_view folder) {
+  if (fd_ >= 0 && folder == folder_) {
+    // One read that finds nothing is the usual case: far cheaper than looking at every file.
+    alignas(inotify_event) char events[4096];
+    bool changed = false;
+    for (ssize_t n; (n = read(fd_, events, sizeof events)) > 0;) {
+      changed = true;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->mask & (IN_IGNORED | IN_Q_OVERFLOW)) folder_.clear();  // watched again next time
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    return changed;
+  }
+  Stop();
+  fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  constexpr std::uint32_t kEvents =
+      IN_ATTRIB | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+  if (fd_ >= 0 && inotify_add_watch(fd_, std::string(folder).c_str(), kEvents) >= 0)
+    folder_ = folder;
+  else
+    Stop();
+  return true;
+}
+
+void FolderWatch::Stop() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  folder_.clear();
 }
 
 namespace {
@@ -393,6 +428,11 @@ void ResultRows::ClearIds() {
 }
 
 void ResultRows::CloseFiles() {
+  CloseHeldFiles();
+  folderWatch_.Stop();
+}
+
+void ResultRows::CloseHeldFiles() {
   fullFile_.Close();
   for (XmlRowFile& file : idFiles_) file.Close();
 }
@@ -446,7 +486,6 @@ FileOutcome WriteSeriesRow(XmlRowFile& file, std::string path, const std::string
   if (newFile) {
     ok = file.Start(path, &row);
   } else {
-    if (file.Removed()) file.Close();
     if (file.IsOpen() || file.Open(path)) ok = file.Append(row);
     if (!ok && !file.IsOpen() && errno == ENOENT) ok = file.Start(path, &row);
   }
@@ -460,6 +499,12 @@ FileOutcome WriteSeriesRow(XmlRowFile& file, std::string path, const std::string
 }  // namespace
 
 FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
+  // Once a row, before its first file (every row goes to the Full file).
+  const std::size_t slash = ResultsBase.rfind('/');
+  const std::string_view folder = slash == std::string::npos ? std::string_view(".")
+                                  : slash == 0               ? std::string_view("/")
+                                               : std::string_view(ResultsBase).substr(0, slash);
+  if (folderWatch_.Changed(folder)) CloseHeldFiles();
   FullRowCount += 1;
   // No file yet (the limit grew since the start) opens the first one as well.
   const bool newFile = FullRowCount > max || FullFileIndex == 0;

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TRXREC;
@@ -60,13 +61,31 @@ class XmlRowFile {
   // False when closing reported an error (nothing is held afterwards either way).
   bool Close();
   bool IsOpen() const { return fd_ >= 0; }
-  // The file held was removed from its folder meanwhile.
-  bool Removed() const;
 
  private:
   int fd_ = -1;
   std::int64_t rowsEnd_ = 0;  // where the next row goes
   bool footer_ = false;       // the footer stands at rowsEnd_ (else rowsEnd_ is the file's end)
+};
+
+// What other programs do to the files of a folder: removing, renaming, replacing or changing
+// the rights of one. A file held open stays the same file whatever happens to its name, so
+// the files held are let go when any of it happens and opened again by their names.
+class FolderWatch {
+ public:
+  FolderWatch() = default;
+  ~FolderWatch() { Stop(); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  // True when the folder's files may have changed since the last call: something happened, the
+  // folder is another one, or it cannot be watched (it is not there, no watch is left).
+  bool Changed(std::string_view folder);
+  void Stop();
+
+ private:
+  int fd_ = -1;
+  std::string folder_;
 };
 
 // The same for one row, opening and closing the file. The three writers return false, with
@@ -218,6 +237,7 @@ class ResultRows {
 
  private:
   FileOutcome WriteFull(const std::string& row, int max);
+  void CloseHeldFiles();
   FileOutcome StartIdFile(int j, const std::string& row);
   FileOutcome WriteIdFile(int j, const std::string& row, int max);
   int NextFileIndex(const std::string& id);
@@ -226,6 +246,7 @@ class ResultRows {
   void UpdateGauge(int j, int channel, const TRXREC& rec);
 
   RowHost& host_;
+  FolderWatch folderWatch_;  // the results folder, while files are held
   // The files in use: the Full file and the current file of each per-ID entry.
   XmlRowFile fullFile_;
   std::array<XmlRowFile, kIdEntries> idFiles_;

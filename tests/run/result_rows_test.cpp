@@ -252,12 +252,42 @@ TEST_F(ResultRowsTest, HeldFilesAreWholeForAnotherReaderAfterEveryRow) {
   EXPECT_TRUE(OpenFilesIn(dir_).empty());
 }
 
-TEST_F(ResultRowsTest, AHeldFileRemovedMeanwhileIsStartedAgainWithTheNextRow) {
-  Write("A=\"1\" ", "X");
-  fs::remove(File("_X#000001.xml"));
-  EXPECT_EQ(Write("A=\"2\" ", "X").Id.State, FileWrite::Written);
-  EXPECT_EQ(ReadAll(File("_X#000001.xml")), kHead + Line("A=\"2\" ") + kFoot);
-  EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kHead + Line("A=\"1\" ") + Line("A=\"2\" ") + kFoot);
+// What another program does to a file's name between two rows: the next row goes to the file
+// of that name, as when every row opened its file.
+TEST_F(ResultRowsTest, AHeldFileWhoseNameChangedMeanwhileTakesTheNextRowUnderItsName) {
+  const std::string kOther = kHead + Line("O=\"1\" ") + kFoot;
+  struct Case {
+    const char* what;
+    void (*change)(const fs::path& file, const std::string& other);
+    std::string file;   // the ID file after the second row
+    std::string moved;  // the file that was moved away, "" when none
+  };
+  const Case cases[] = {
+      {"removed", [](const fs::path& f, const std::string&) { fs::remove(f); },
+       kHead + Line("A=\"2\" ") + kFoot, ""},
+      {"renamed", [](const fs::path& f, const std::string&) { fs::rename(f, f.string() + ".old"); },
+       kHead + Line("A=\"2\" ") + kFoot, kHead + Line("A=\"1\" ") + kFoot},
+      {"replaced",
+       [](const fs::path& f, const std::string& other) {
+         std::ofstream(f.string() + ".new", std::ios::binary) << other;
+         fs::rename(f.string() + ".new", f);
+       },
+       kHead + Line("O=\"1\" ") + Line("A=\"2\" ") + kFoot, ""},
+  };
+  for (const Case& c : cases) {
+    rows_.StartRun();
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    Write("A=\"1\" ", "X");
+    c.change(File("_X#000001.xml"), kOther);
+    EXPECT_EQ(Write("A=\"2\" ", "X").Id.State, FileWrite::Written) << c.what;
+    EXPECT_EQ(ReadAll(File("_X#000001.xml")), c.file) << c.what;
+    if (!c.moved.empty()) {
+      EXPECT_EQ(ReadAll(File("_X#000001.xml.old")), c.moved) << c.what;
+    }
+    EXPECT_EQ(ReadAll(File("_Full#000001.xml")),
+              kHead + Line("A=\"1\" ") + Line("A=\"2\" ") + kFoot)
+        << c.what;
+  }
 }
 
 TEST_F(ResultRowsTest, AnEntrysFileIsClosedWhenTheEntryGoes) {
