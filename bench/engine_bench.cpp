@@ -13,9 +13,8 @@
 #include "frames/core/rf_analysis.h"
 #include "quiet_row_host.h"
 #include "replay_acquisition.h"
-#include "run/decoder.h"
-#include "run/result_rows.h"
-#include "run/slicer.h"
+#include "run/alert_state.h"
+#include "run/run_pipeline.h"
 
 namespace {
 
@@ -24,40 +23,22 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kSamples = 100LL * replay::kSamplesPerSecond;
 constexpr double kTelegramsPerSecond = 30;
 
-// The slicer, the decoder and the row writer composed as the run window composes them.
-class Engine final : public SlicerHost, public QuietRowHost {
- public:
+// The run's pipeline as the run window holds it, with a host that shows nothing.
+struct Engine {
   Engine() {
-    SetSampleYieldEvery(256);  // as in the run window
-    decoder.AlertState = &alert;
-    decoder.TimePrefix = [this](const TRXREC* rec) {
-      return rows.TimePrefix(acq.SampleCount, rec);
-    };
-    decoder.Settings.ReceiverNames = {"not connected", replay::kReceivers[0], replay::kReceivers[1],
-                                      replay::kReceivers[2]};
+    pipeline.SetSampleYieldEvery(256);  // as in the run window
+    pipeline.Decoder.AlertState = &alert;
+    pipeline.Decoder.Settings.ReceiverNames = {"not connected", replay::kReceivers[0],
+                                               replay::kReceivers[1], replay::kReceivers[2]};
   }
-  void DecodeSymbols(TRXREC& rec) override { decoder.DecodeSymbols(rec); }
-  bool DecodeFrame(TRXREC& rec, int channel) override {
-    decoder.CurrentCandidate = acq.CurrentCandidate;
-    return decoder.DecodeFrame(rec, channel);
-  }
-  void RowChosen(TRXREC& rec) override {
-    decoder.CurrentCandidate = acq.CurrentCandidate;
-    decoder.CommitRow(rec);
-  }
-  void WriteResultRow(int channel, TRXREC& rec, bool accepted) override {
-    rows.WriteResultRow(channel, rec, accepted);
-    ++written;
-  }
-  void Log(const std::string&) override {}
-  bool Yield() override { return true; }
-  void ScrollGauges() override {}
-
+  struct Host final : QuietRowHost {
+    void RowWritten(const RowFiles&) override { ++written; }
+    std::int64_t written = 0;
+  } host;
   TAlertState alert;
-  Acquisition acq{*this};
-  FrameDecoder decoder;
-  ResultRows rows{*this};
-  std::int64_t written = 0;
+  RunPipeline pipeline{host};
+  Acquisition& acq = pipeline.Acq;
+  ResultRows& rows = pipeline.Rows;
 };
 
 struct SavedAcquisition {
@@ -105,7 +86,7 @@ void BM_EngineReplay(benchmark::State& state) {
     engine.rows.ResultsBase = (folder / "Bench").string();
     engine.rows.StartRun();
     engine.acq.Reset();
-    engine.written = 0;
+    engine.host.written = 0;
     state.ResumeTiming();
     if (!engine.acq.Replay(saved.path)) return state.SkipWithError("replay failed");
     state.PauseTiming();
@@ -113,7 +94,7 @@ void BM_EngineReplay(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["telegrams"] = static_cast<double>(saved.telegrams);
-  state.counters["rows"] = static_cast<double>(engine.written);
+  state.counters["rows"] = static_cast<double>(engine.host.written);
   state.counters["x_realtime"] =
       benchmark::Counter(static_cast<double>(kSamples) / replay::kSamplesPerSecond *
                              static_cast<double>(state.iterations()),

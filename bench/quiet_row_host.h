@@ -1,18 +1,21 @@
-// The row writer's window side for benchmarks of the engine alone: every call does nothing.
+// The pipeline's window side for benchmarks of the engine alone: every call does nothing.
 #pragma once
 
 #include <string>
 
-#include "run/result_rows.h"
+#include "run/run_pipeline.h"
 
-class QuietRowHost : public RowHost {
+class QuietRowHost : public PipelineHost {
  public:
+  void Log(const std::string&) override {}
+  bool Yield() override { return true; }
+  void ScrollGauges() override {}
   void CountEMCFrame(int, TRXREC&) override {}
   void CountTSTLFFrame(int, TRXREC&) override {}
   void ChannelActivity(int) override {}
   void AddFullRow(const RowItem&, int) override {}
   bool Supervising() override { return false; }
-  void SuperviseFrame(TRXREC&) override {}
+  void SuperviseRow(const std::string&, const std::string&) override {}
   bool DruckGraphical() override { return true; }
   bool DtlgGraphical() override { return true; }
   void RepaintBargraph() override {}

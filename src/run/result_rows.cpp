@@ -531,8 +531,8 @@ FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
   return WriteSeriesRow(idFiles_[j], IdFileName(IdTexts[j], IdFileIndex[j]), row, newFile);
 }
 
-void ResultRows::UpdateGauge(int j, int channel, const TRXREC& rec) {
-  if (rec.IdText == "LSE") {
+void ResultRows::UpdateGauge(int j, int channel, const std::string& id, const std::string& row) {
+  if (id == "LSE") {
     GaugeValues g;
     g.Names[0] = "RotSpeed";
     g.Values[0] = host_.LseSpeedText();
@@ -542,9 +542,9 @@ void ResultRows::UpdateGauge(int j, int channel, const TRXREC& rec) {
     return;
   }
   if (channel == 4) {
-    const bool druck = rec.RowText.find("Desc=\"Druck") != std::string::npos;
-    if (druck || rec.RowText.find("Desc=\"Dtlg") != std::string::npos) {
-      host_.UpdateGauge(j, PluginGauge(rec.RowText, druck));
+    const bool druck = row.find("Desc=\"Druck") != std::string::npos;
+    if (druck || row.find("Desc=\"Dtlg") != std::string::npos) {
+      host_.UpdateGauge(j, PluginGauge(row, druck));
       return;
     }
   }
@@ -552,31 +552,40 @@ void ResultRows::UpdateGauge(int j, int channel, const TRXREC& rec) {
 }
 
 RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
+  // Copies: the calls out may write rows of their own or reuse the record.
+  return WriteRow(channel, rec.RowText, rec.IdText, rec.DisplayText, rec.FrameHex, &rec, accepted);
+}
+
+RowFiles ResultRows::WriteEventRow(const EventRow& row) {
+  static const std::string kNoFrame;
+  return WriteRow(row.Channel, row.RowText, row.IdText, row.DisplayText, kNoFrame, nullptr, true);
+}
+
+RowFiles ResultRows::WriteRow(int channel, const std::string row, const std::string id,
+                              const std::string& display, const std::string& frameHex, TRXREC* rec,
+                              bool accepted) {
   RowFiles files;
-  // A copy: the calls out may write rows of their own or reuse the record.
-  const std::string row = rec.RowText;
-  const std::string id = rec.IdText;
   const int max = MaxLines();
 
   if (IpcMode) {
     if (!NoFiles) files.Full = WriteFull(row, max);
     ReadList1.push_back(row);
-    ReadList2.push_back(rec.FrameHex);
+    ReadList2.push_back(frameHex);
     if (id == AwaitedId) AwaitedIdSeen = true;
     host_.AfterRow();
     return files;
   }
 
-  if (channel != 4) {
+  if (channel != 4 && rec) {
     if (RunMode == 4)
-      host_.CountEMCFrame(channel, rec);
+      host_.CountEMCFrame(channel, *rec);
     else if (RunMode == 5)
-      host_.CountTSTLFFrame(channel, rec);
+      host_.CountTSTLFFrame(channel, *rec);
   }
   if (!NoFiles) files.Full = WriteFull(row, max);
   if (channel >= 0 && channel < 4) host_.ChannelActivity(channel);
   host_.AddFullRow(RowItem{row, channel}, FullListSize);
-  if (host_.Supervising()) host_.SuperviseFrame(rec);
+  if (host_.Supervising()) host_.SuperviseRow(id, row);
   if (!accepted) return files;
 
   if (channel == 4) {
@@ -595,12 +604,12 @@ RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
       BargraphScale += 100;
       host_.RepaintBargraph();
     }
-    IdDisplay[j] = rec.DisplayText;
+    IdDisplay[j] = display;
     host_.RewriteBar(j);
     std::deque<RowItem>& list = IdLists[j];
     list.push_back(RowItem{row, channel});
     while (static_cast<int>(list.size()) > DataListSize && !list.empty()) list.pop_front();
-    if (j < kGauges) UpdateGauge(j, channel, rec);
+    if (j < kGauges) UpdateGauge(j, channel, id, row);
     if (host_.SelectedId() == j) host_.AddIdRow(j, list.back(), DataListSize);
     if (!NoFiles) files.Id = WriteIdFile(j, row, max);
     return files;
@@ -617,7 +626,7 @@ RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
   // The entry is filled before the window is told, so that it draws the new ID.
   IdRows[j] = 1;
   IdTexts[j] = id;
-  IdDisplay[j] = rec.DisplayText;
+  IdDisplay[j] = display;
   IdLists[j].clear();
   IdLists[j].push_back(RowItem{row, channel});
   if (replacing) {
@@ -629,7 +638,7 @@ RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
     host_.AddIdLine(id);
     if (j < kGauges) {
       host_.ShowGauge(j, id);
-      UpdateGauge(j, channel, rec);
+      UpdateGauge(j, channel, id, row);
     }
   }
   if (!NoFiles) files.Id = StartIdFile(j, row);

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "run/event_row.h"
+
 struct TRXREC;
 
 // ---- Time attributes ----
@@ -160,7 +162,8 @@ class RowHost {
   // lstFull: add the item, delete the first while more than maxItems, auto-scroll, lblNbFull.
   virtual void AddFullRow(const RowItem& row, int maxItems) = 0;
   virtual bool Supervising() = 0;
-  virtual void SuperviseFrame(TRXREC& rec) = 0;
+  // Every row, offered to the supervision: its ID and its text.
+  virtual void SuperviseRow(const std::string& id, const std::string& row) = 0;
   virtual bool DruckGraphical() = 0;  // chkDruckGraphical
   virtual bool DtlgGraphical() = 0;   // chkDtlgGraphical
   virtual void RepaintBargraph() = 0;
@@ -204,6 +207,8 @@ class ResultRows {
   std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec) const;
   // Every row of the run goes through here; accepted false for rows that matched no description.
   RowFiles WriteResultRow(int channel, TRXREC& rec, bool accepted);
+  // The same for a row that no description made, always accepted.
+  RowFiles WriteEventRow(const EventRow& row);
 
   std::string FullFileName(int index) const;
   std::string IdFileName(const std::string& id, int index) const;
@@ -243,7 +248,10 @@ class ResultRows {
   int NextFileIndex(const std::string& id);
   // The ID's part of its file names, cut to fit the file system's name limit.
   std::string IdNamePart(const std::string& id) const;
-  void UpdateGauge(int j, int channel, const TRXREC& rec);
+  // The row of rec when a description made it, of an event else.
+  RowFiles WriteRow(int channel, std::string row, std::string id, const std::string& display,
+                    const std::string& frameHex, TRXREC* rec, bool accepted);
+  void UpdateGauge(int j, int channel, const std::string& id, const std::string& row);
 
   RowHost& host_;
   FolderWatch folderWatch_;  // the results folder, while files are held

@@ -172,10 +172,14 @@ void Supervision::Advance(TSupervisedId& s) {
 }
 
 void Supervision::SuperviseFrame(const TRXREC& row) {
+  SuperviseRow(row.IdText, row.RowText);
+}
+
+void Supervision::SuperviseRow(const std::string& id, const std::string& row) {
   for (TSupervisedId& s : Ids) {
     TSupPhase& p = s.Phases[static_cast<std::size_t>(s.PhaseIndex)];
-    if (!p.Enabled || row.IdText != s.Id) continue;
-    if (!toolkit::ContainsText(row.RowText, p.MatchField + "=\"" + p.MatchValue + "\"")) continue;
+    if (!p.Enabled || id != s.Id) continue;
+    if (!toolkit::ContainsText(row, p.MatchField + "=\"" + p.MatchValue + "\"")) continue;
     ++p.FramesInBurst;
     ++s.FramesTotal;
     s.PhaseText = std::to_string(s.PhaseIndex + 1);

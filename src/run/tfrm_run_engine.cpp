@@ -53,9 +53,8 @@ TfrmRun::RunEngine::RunEngine(TfrmRun& window)
     : run(window), FileWatch([](const std::string& line) { LogAdd(line); }) {
   // The message loop runs at most once a millisecond anyway: most per-sample yields need not
   // reach it (a stop can only arrive through one that does).
-  SetSampleYieldEvery(256);
+  Pipeline.SetSampleYieldEvery(256);
   Decoder.AlertState = &AlertState;
-  Decoder.TimePrefix = [this](const TRXREC* rec) { return Rows.TimePrefix(Acq.SampleCount, rec); };
   Rows.MaxLines = [] {
     return frmRunConf ? LeadingInteger(FromQ(frmRunConf->txtCSVLines->text()), 1000) : 1000;
   };
@@ -107,24 +106,10 @@ void TfrmRun::RunEngine::Release() {
   Decoder.Settings.IdFilterList.clear();
 }
 
-// ---- The slicer's side ----
+// ---- The pipeline's side ----
 
-void TfrmRun::RunEngine::DecodeSymbols(TRXREC& rec) {
-  Decoder.DecodeSymbols(rec);
-}
-
-bool TfrmRun::RunEngine::DecodeFrame(TRXREC& rec, int channel) {
-  Decoder.CurrentCandidate = Acq.CurrentCandidate;
-  return Decoder.DecodeFrame(rec, channel);
-}
-
-void TfrmRun::RunEngine::RowChosen(TRXREC& rec) {
-  Decoder.CurrentCandidate = Acq.CurrentCandidate;
-  Decoder.CommitRow(rec);
-}
-
-void TfrmRun::RunEngine::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
-  const bool changed = FileWatch.Record(Rows.WriteResultRow(channel, rec, accepted));
+void TfrmRun::RunEngine::RowWritten(const RowFiles& files) {
+  const bool changed = FileWatch.Record(files);
   if (changed || FileWatch.Failing()) ShowRowsNotSaved();
 }
 
@@ -160,8 +145,7 @@ void TfrmRun::RunEngine::LseSample(int level) {
 }
 
 void TfrmRun::RunEngine::WriteLseRow() {
-  TRXREC row = Lse.LseRow(LseType, Rows.TimePrefix(Acq.SampleCount, nullptr));
-  WriteResultRow(4, row, true);
+  Pipeline.WriteEventRow(Lse.LseRow(LseType, Rows.TimePrefix(Acq.SampleCount, nullptr)));
 }
 
 int TfrmRun::RunEngine::LseHistoryPosition() const {
@@ -198,8 +182,8 @@ void TfrmRun::RunEngine::AddFullRow(const RowItem& row, int maxItems) {
 bool TfrmRun::RunEngine::Supervising() {
   return run.Supervising;
 }
-void TfrmRun::RunEngine::SuperviseFrame(TRXREC& rec) {
-  run.SuperviseFrame(rec);
+void TfrmRun::RunEngine::SuperviseRow(const std::string& id, const std::string& row) {
+  run.SupervisedIds.SuperviseRow(id, row);
 }
 bool TfrmRun::RunEngine::DruckGraphical() {
   const RunHost* host = InstalledRunHost();
@@ -407,11 +391,11 @@ void TfrmRun::SliceSamples(int channel, int level) {
 }
 
 void TfrmRun::DecodeSymbols(TRXREC& rec) {
-  Engine->DecodeSymbols(rec);
+  Engine->Pipeline.DecodeSymbols(rec);
 }
 
 bool TfrmRun::DecodeFrame(TRXREC& rec, int channel) {
-  return Engine->DecodeFrame(rec, channel);
+  return Engine->Pipeline.DecodeFrame(rec, channel);
 }
 
 std::string TfrmRun::FieldValue(TRXREC& rec, int field, int firstBit) {
@@ -431,7 +415,7 @@ std::string TfrmRun::TimePrefix(const TRXREC* rec) const {
 }
 
 void TfrmRun::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
-  Engine->WriteResultRow(channel, rec, accepted);
+  Engine->Pipeline.WriteResultRow(channel, rec, accepted);
 }
 
 int TfrmRun::SaveLastAcquisitions() {

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "run/alert_state.h"
-#include "run/decoder.h"
 #include "run/lse_sensor.h"
-#include "run/result_rows.h"
 #include "run/row_file_watch.h"
-#include "run/slicer.h"
+#include "run/run_pipeline.h"
 #include "run/tfrm_run.h"
 
 class QCheckBox;
@@ -20,7 +18,7 @@ class QListWidget;
 class QTimer;
 class QWidget;
 
-struct TfrmRun::RunEngine final : SlicerHost, RowHost {
+struct TfrmRun::RunEngine final : PipelineHost {
   explicit RunEngine(TfrmRun& window);
 
   // Settings of the windows copied at run start.
@@ -31,20 +29,18 @@ struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   void ShowRowsNotSaved();
 
   TfrmRun& run;
-  Acquisition Acq{*this};
-  FrameDecoder Decoder;
-  ResultRows Rows{*this};
+  RunPipeline Pipeline{*this};
+  Acquisition& Acq = Pipeline.Acq;
+  FrameDecoder& Decoder = Pipeline.Decoder;
+  ResultRows& Rows = Pipeline.Rows;
   RowFileWatch FileWatch;  // files that cannot be written: logged, lblRowsNotSaved lit
   TAlertState AlertState;
   LseSensor Lse;
   char LseType = 0;  // the sensor on channel 0 at run start: 'O', 'M' or none
   unsigned Generation = 0;  // the run generation the current drain belongs to
 
-  // The slicer's side.
-  void DecodeSymbols(TRXREC& rec) override;
-  bool DecodeFrame(TRXREC& rec, int channel) override;
-  void RowChosen(TRXREC& rec) override;
-  void WriteResultRow(int channel, TRXREC& rec, bool accepted) override;
+  // The pipeline's side.
+  void RowWritten(const RowFiles& files) override;
   void Log(const std::string& line) override;
   bool Yield() override;
   void ScrollGauges() override;
@@ -64,7 +60,7 @@ struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   void ChannelActivity(int channel) override;
   void AddFullRow(const RowItem& row, int maxItems) override;
   bool Supervising() override;
-  void SuperviseFrame(TRXREC& rec) override;
+  void SuperviseRow(const std::string& id, const std::string& row) override;
   bool DruckGraphical() override;
   bool DtlgGraphical() override;
   void RepaintBargraph() override;

@@ -52,7 +52,9 @@ class FakeHost : public RowHost {
     log.push_back("AddFullRow " + std::to_string(row.Channel) + " " + std::to_string(max));
   }
   bool Supervising() override { return supervising; }
-  void SuperviseFrame(TRXREC&) override { log.push_back("SuperviseFrame"); }
+  void SuperviseRow(const std::string&, const std::string&) override {
+    log.push_back("SuperviseFrame");
+  }
   bool DruckGraphical() override { return druckGraphical; }
   bool DtlgGraphical() override { return dtlgGraphical; }
   void RepaintBargraph() override { log.push_back("RepaintBargraph"); }
@@ -642,6 +644,45 @@ TEST_F(ResultRowsTest, RowNotAcceptedStopsAfterTheFullListAndSupervision) {
   Write("A ", "X", 1, true);  // an accepted row does count, and sets the awaited flag
   EXPECT_EQ(host_.log.front(), "CountEMCFrame 1");
   EXPECT_TRUE(rows_.AwaitedIdSeen);
+}
+
+// A row that no description made goes where the same texts in a description's record go.
+TEST_F(ResultRowsTest, AnEventRowIsWrittenAsTheSameTextsOfARecord) {
+  const EventRow events[] = {
+      {4, "LSE", "Channel=\"LSE\" RotSpeed=\"12.5\" ", "RotSpeed=\"12.5rpm\""},
+      {4, "Druck", "Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"1.5\" ", "Pressure=\"1.5\""},
+      {4, "LSE", "Channel=\"LSE\" RotSpeed=\"13.0\" ", "RotSpeed=\"13.0rpm\""},
+      {4, "", "ID=\"AB\" Desc=\"No frame received\" ", ""},
+  };
+  const fs::path other = dir_ / "other";
+  fs::create_directory(other);
+  FakeHost eventHost;
+  ResultRows eventRows(eventHost);
+  eventRows.ResultsBase = (other / "20131002_225158_Bench").string();
+  eventRows.MaxLines = [this] { return max_; };
+  eventRows.StartRun();
+  host_.supervising = eventHost.supervising = true;
+  host_.selected = eventHost.selected = 0;
+  for (const EventRow& e : events) {
+    TRXREC rec = Rec(e.RowText, e.IdText, e.DisplayText);
+    const RowFiles a = rows_.WriteResultRow(e.Channel, rec, true);
+    const RowFiles b = eventRows.WriteEventRow(e);
+    EXPECT_EQ(a.Full.State, b.Full.State) << e.RowText;
+    EXPECT_EQ(a.Id.State, b.Id.State) << e.RowText;
+  }
+  EXPECT_EQ(eventHost.log, host_.log);
+  EXPECT_EQ(eventRows.IdCount, rows_.IdCount);
+  for (int j = 0; j < rows_.IdCount; ++j) {
+    EXPECT_EQ(eventRows.IdTexts[j], rows_.IdTexts[j]);
+    EXPECT_EQ(eventRows.IdDisplay[j], rows_.IdDisplay[j]);
+    EXPECT_EQ(eventRows.IdLists[j].size(), rows_.IdLists[j].size());
+  }
+  ASSERT_EQ(eventHost.gauges.size(), host_.gauges.size());
+  for (std::size_t g = 0; g < host_.gauges.size(); ++g)
+    EXPECT_EQ(eventHost.gauges[g].Values, host_.gauges[g].Values);
+  for (const char* name : {"_Full#000001.xml", "_LSE#000001.xml", "_Druck#000001.xml"})
+    EXPECT_EQ(ReadAll(other / (std::string("20131002_225158_Bench") + name)), ReadAll(File(name)))
+        << name;
 }
 
 // ---- Gauge values ----
