@@ -13,8 +13,8 @@
 #include "frames/core/rf_analysis.h"
 #include "quiet_row_host.h"
 #include "replay_acquisition.h"
-#include "run/alert_state.h"
-#include "run/run_pipeline.h"
+#include "run/core/alert_state.h"
+#include "run/core/run_pipeline.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "run/run_pipeline.h"
+#include "run/core/run_pipeline.h"
 
 class QuietRowHost : public PipelineHost {
  public:

@@ -7,7 +7,7 @@
 
 #include "frames/core/rf_analysis.h"
 #include "quiet_row_host.h"
-#include "run/result_rows.h"
+#include "run/core/result_rows.h"
 
 namespace {
 

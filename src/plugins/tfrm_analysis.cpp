@@ -19,7 +19,7 @@
 #include "frames/core/rf_analysis.h"
 #include "platform/gpib.h"
 #include "plugins/druck_text.h"
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "toolkit/core/hooks.h"

@@ -27,7 +27,7 @@
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "platform/serial_port.h"
-#include "run/mm_timer.h"
+#include "run/core/mm_timer.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_run_engine.h"
 #include "toolkit/column_list_box.h"

@@ -18,7 +18,7 @@
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
-#include "run/receive_ring.h"
+#include "run/core/receive_ring.h"
 #include "run/tfra_graphic.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "run/alert_state.h"
-#include "run/lse_sensor.h"
-#include "run/row_file_watch.h"
-#include "run/run_pipeline.h"
+#include "run/core/alert_state.h"
+#include "run/core/lse_sensor.h"
+#include "run/core/row_file_watch.h"
+#include "run/core/run_pipeline.h"
 #include "run/tfrm_run.h"
 
 class QCheckBox;

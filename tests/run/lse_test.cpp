@@ -1,6 +1,6 @@
 // The LSE rotation sensor fed sample by sample: teeth and pulses, angles, speeds, the history,
 // the once-a-second row and the window texts.
-#include "run/lse_sensor.h"
+#include "run/core/lse_sensor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/result_rows.h"
+#include "run/core/result_rows.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frames/core/rf_analysis.h"
-#include "run/alert_state.h"
+#include "run/core/alert_state.h"
 
 struct Variables;
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "frames/core/rf_analysis.h"
-#include "run/event_row.h"
-#include "run/slicer.h"
+#include "run/core/event_row.h"
+#include "run/core/slicer.h"
 
 // The texts of the LSE windows' value labels.
 struct LseLabels {

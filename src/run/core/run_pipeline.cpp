@@ -1,4 +1,4 @@
-#include "run/run_pipeline.h"
+#include "run/core/run_pipeline.h"
 
 RunPipeline::RunPipeline(PipelineHost& host) : Rows(host), host_(host) {
   Decoder.TimePrefix = [this](const TRXREC* rec) { return Rows.TimePrefix(Acq.SampleCount, rec); };

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "run/decoder.h"
-#include "run/result_rows.h"
-#include "run/slicer.h"
+#include "run/core/decoder.h"
+#include "run/core/result_rows.h"
+#include "run/core/slicer.h"
 
 struct RowFiles;
 

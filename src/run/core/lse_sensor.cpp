@@ -1,8 +1,8 @@
-#include "run/lse_sensor.h"
+#include "run/core/lse_sensor.h"
 
 #include <algorithm>
 
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 
 namespace {
 

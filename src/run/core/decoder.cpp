@@ -1,4 +1,4 @@
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 
 #include <algorithm>
 #include <charconv>

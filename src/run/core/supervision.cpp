@@ -1,4 +1,4 @@
-#include "run/supervision.h"
+#include "run/core/supervision.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "frames/core/rf_analysis.h"
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 #include "toolkit/core/byte_string.h"
 
 const std::string& SupCell(const SupGrid& grid, int column, int row) {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/event_row.h"
+#include "run/core/event_row.h"
 
 struct TRXREC;
 

@@ -1,4 +1,4 @@
-#include "run/result_rows.h"
+#include "run/core/result_rows.h"
 
 #include <fcntl.h>
 #include <sys/inotify.h>
