@@ -4,7 +4,7 @@
 #include <string>
 
 #include "calc/calculator.h"
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "run/receive_ring.h"
+#include "run/core/receive_ring.h"
 
 namespace {
 

@@ -6,33 +6,10 @@
 #include <string>
 
 #include "frames/core/rf_analysis.h"
-#include "run/result_rows.h"
+#include "quiet_row_host.h"
+#include "run/core/result_rows.h"
 
 namespace {
-
-class QuietHost : public RowHost {
- public:
-  void CountEMCFrame(int, TRXREC&) override {}
-  void CountTSTLFFrame(int, TRXREC&) override {}
-  void ChannelActivity(int) override {}
-  void AddFullRow(const RowItem&, int) override {}
-  bool Supervising() override { return false; }
-  void SuperviseFrame(TRXREC&) override {}
-  bool DruckGraphical() override { return true; }
-  bool DtlgGraphical() override { return true; }
-  void RepaintBargraph() override {}
-  void AddBar() override {}
-  void RewriteBar(int) override {}
-  void AddIdLine(const std::string&) override {}
-  void SetIdLine(int, const std::string&) override {}
-  int SelectedId() override { return 0; }
-  void ShowIdRows(int, const std::deque<RowItem>&) override {}
-  void ShowGauge(int, const std::string&) override {}
-  void UpdateGauge(int, const GaugeValues&) override {}
-  void UpdateGaugeFromCandidate(int) override {}
-  std::string LseSpeedText() override { return "0.0"; }
-  void AfterRow() override {}
-};
 
 // Telegrams of 10 IDs in turn, with a typical row of a dozen attributes; the files roll over
 // every 32000 rows as with the default "Max XML lines".
@@ -40,7 +17,7 @@ void BM_WriteResultRows(benchmark::State& state) {
   namespace fs = std::filesystem;
   std::string pattern = (fs::temp_directory_path() / "rows-bench-XXXXXX").string();
   const fs::path dir = mkdtemp(pattern.data());
-  QuietHost host;
+  QuietRowHost host;
   ResultRows rows(host);
   rows.ResultsBase = (dir / "20240101_120000_Bench").string();
   rows.DataListSize = 100;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/slicer_description.h"
-#include "run/slicer.h"
+#include "run/core/slicer.h"
 
 namespace {
 

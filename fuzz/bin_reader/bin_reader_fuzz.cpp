@@ -8,7 +8,7 @@
 
 #include "common/fuzz_support.h"
 #include "common/lines.h"
-#include "run/result_rows.h"
+#include "run/core/result_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = fuzz::WriteScratchFile("acq.bin", fuzz::Text(data, size));

@@ -24,9 +24,9 @@
 #include "common/lines.h"
 #include "common/plain_slicer.h"
 #include "frames/core/item_string.h"
-#include "run/alert_state.h"
-#include "run/decoder.h"
-#include "run/slicer.h"
+#include "run/core/alert_state.h"
+#include "run/core/decoder.h"
+#include "run/core/slicer.h"
 
 namespace {
 

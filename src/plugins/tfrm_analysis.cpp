@@ -20,7 +20,7 @@
 #include "platform/gpib.h"
 #include "plugins/druck_text.h"
 #include "plugins/tfrm_dtlg.h"
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "toolkit/core/hooks.h"

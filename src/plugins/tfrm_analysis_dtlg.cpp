@@ -9,7 +9,7 @@
 #include "plugins/core/dtlg_reading.h"
 #include "plugins/tfrm_analysis.h"
 #include "plugins/tfrm_dtlg.h"
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "toolkit/core/hooks.h"

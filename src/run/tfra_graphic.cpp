@@ -10,7 +10,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 #include "toolkit/core/number_text.h"
 #include "toolkit/qt_text.h"
 

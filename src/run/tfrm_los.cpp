@@ -3,7 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include "run/lse_sensor.h"
+#include "run/core/lse_sensor.h"
 #include "run/tfrm_losm.h"
 #include "toolkit/core/program_args.h"
 #include "toolkit/named.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "run/reception_tick.h"
-#include "run/run_modes.h"
-#include "run/supervision.h"
+#include "run/core/reception_tick.h"
+#include "run/core/run_modes.h"
+#include "run/core/supervision.h"
 #include "toolkit/form.h"
 
 class QCheckBox;

@@ -1,9 +1,13 @@
 // The run window's result lists: rows drawn by channel, the bargraph, clicks with their time
 // differences, sorting and clearing the per-ID table, the channel lamps and the counters.
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QCache>
 #include <QCheckBox>
 #include <QCursor>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,13 +15,19 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
+#include <vector>
 
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
@@ -81,59 +91,236 @@ QColor Readable(const QColor& colour, const QColor& background) {
   return (lb + 0.05) / 0.05 >= 1.05 / (lb + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-// Writes a row from x: plain, or cut at each '=' and '"' with names, signs and values coloured.
-void DrawRow(QPainter* p, const QRect& r, int x, const std::string& row, bool coloured,
-             bool selected, const QColor& background) {
-  const QFontMetrics fm(p->font());
-  const int y = r.top() + fm.ascent() + 1;
-  if (!coloured) {
-    p->setPen(Readable(selected ? QColor(Qt::white) : QColor(Qt::black), background));
-    p->drawText(x, y, ToQ(row));
-    return;
-  }
-  bool inValue = false;
-  std::size_t start = 0;
-  auto piece = [&](std::size_t end, const QColor& colour) {
-    if (end <= start) return;
-    const QString text = ToQ(row.substr(start, end - start));
-    p->setPen(Readable(selected ? QColor(Qt::white) : colour, background));
-    p->drawText(x, y, text);
-    x += fm.horizontalAdvance(text);
-    start = end;
+// Pieces of a coloured row: cut at each '=' and '"', names (with the blank before them) in
+// navy, the signs in grey, the values in blue.
+enum RowColour { kNameColour, kSignColour, kValueColour };
+template <class Piece>
+void ForEachPiece(const QString& row, Piece piece) {
+  qsizetype start = 0;
+  auto cut = [&](qsizetype end, RowColour colour) {
+    if (end > start) piece(start, end, colour);
+    start = std::max(start, end);
   };
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    if (row[i] == '=' && !inValue) {
-      piece(i, kNavy);
-      piece(i + 1, kGray);
-    } else if (row[i] == '"') {
-      piece(i, inValue ? kBlue : kNavy);
-      piece(i + 1, kGray);
+  bool inValue = false;
+  for (qsizetype i = 0; i < row.size(); ++i) {
+    if (row[i] == u'=' && !inValue) {
+      cut(i, kNameColour);
+      cut(i + 1, kSignColour);
+    } else if (row[i] == u'"') {
+      cut(i, inValue ? kValueColour : kNameColour);
+      cut(i + 1, kSignColour);
       inValue = !inValue;
     }
   }
-  piece(row.size(), inValue ? kBlue : kNavy);
+  cut(row.size(), inValue ? kValueColour : kNameColour);
+}
+
+const QColor& PieceColour(RowColour c) {
+  static const QColor colours[] = {kNavy, kGray, kBlue};
+  return colours[c];
+}
+
+// A row shaped once and kept as glyphs, so that drawing it again lays out no text. Plain, it is
+// the row as one run of text; coloured, each piece starts where the advance of the one before
+// ends, as when the pieces are written one after the other. Only the characters up to a given
+// reach are shaped (rows are far wider than a list), and the glyphs are kept by colour in runs
+// no wider than kSpan pixels, so that only the runs on screen are drawn. A row whose text is
+// not one glyph a character in one font is written piece by piece instead.
+class RowGlyphs {
+ public:
+  static constexpr qreal kWhole = std::numeric_limits<qreal>::infinity();
+
+  RowGlyphs(const QString& row, const QFont& font, bool coloured, qreal reach = kWhole)
+      : font_(font), ascent_(QFontMetrics(font).ascent()), coloured_(coloured) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    QTextLayout layout;
+    layout.setFont(font);
+    layout.setTextOption(option);
+    QTextLine line;
+    const int average = std::max(1, QFontMetrics(font).averageCharWidth());
+    qsizetype n = row.size();
+    if (reach < kWhole) n = std::min(n, static_cast<qsizetype>(reach / average * 1.2) + 8);
+    for (;;) {
+      layout.setText(row.left(n));
+      layout.beginLayout();
+      line = layout.createLine();
+      layout.endLayout();
+      if (n == row.size() || line.naturalTextWidth() >= reach) break;
+      n = std::min(row.size(), 2 * n);
+    }
+    const QString text = row.left(n);
+    const QList<QGlyphRun> shaped = layout.glyphRuns();
+    if (shaped.size() != 1 || shaped[0].glyphIndexes().size() != text.size()) {
+      text_ = row;
+      return;
+    }
+    const QList<quint32> glyphs = shaped[0].glyphIndexes();
+    const QList<QPointF> at = shaped[0].positions();
+    const QRawFont raw = shaped[0].rawFont();
+    auto x = [&](qsizetype i) { return i < at.size() ? at[i].x() : line.naturalTextWidth(); };
+    const qreal baseline = line.ascent();
+    qreal last = 0;
+    auto add = [&](qsizetype from, qsizetype to, qreal left, RowColour colour) {
+      Run* run = nullptr;
+      for (qsizetype i = from; i < to; ++i) {
+        const QPointF p(left + at[i].x() - x(from), at[i].y() - baseline);
+        if (!run || p.x() >= run->left + kSpan) run = &RunFor(colour, p.x(), raw);
+        run->glyphs.append(glyphs[i]);
+        run->positions.append(p);
+        run->right = std::max(run->right, p.x());
+        last = p.x();
+      }
+    };
+    if (!coloured) {
+      add(0, text.size(), 0, kNameColour);
+    } else {
+      int left = 0;
+      ForEachPiece(text, [&](qsizetype from, qsizetype to, RowColour colour) {
+        add(from, to, left, colour);
+        left += qRound(x(to) - x(from));  // the piece's advance, as a whole number of pixels
+      });
+    }
+    // Up to where the last glyph starts, everything is there.
+    reach_ = n == row.size() ? kWhole : last;
+    for (Run& run : runs_) {
+      run.run.setGlyphIndexes(run.glyphs);
+      run.run.setPositions(run.positions);
+      run.glyphs.clear();
+      run.positions.clear();
+    }
+  }
+
+  // Whether the glyphs up to x from the row's start are there.
+  bool Reaches(qreal x) const { return text_ || reach_ >= x; }
+
+  // From x, on the baseline of an item whose top is top, the runs between visible.left() and
+  // visible.right() only: in the piece colours (plain: black), or white when selected, each made
+  // readable on the background.
+  void Draw(QPainter* p, int x, int top, bool selected, const QColor& background,
+            const QRect& visible) const {
+    std::array<QColor, 3> pens;
+    for (int c = 0; c < 3; ++c) {
+      const QColor pen = selected    ? QColor(Qt::white)
+                         : coloured_ ? PieceColour(static_cast<RowColour>(c))
+                                     : QColor(Qt::black);
+      pens[static_cast<std::size_t>(c)] = Readable(pen, background);
+    }
+    const int y = top + ascent_ + 1;
+    if (text_) return DrawPieces(p, x, y, pens);
+    for (const Run& run : runs_) {
+      if (x + run.left > visible.right() || x + run.right + kSpan < visible.left()) continue;
+      p->setPen(pens[run.colour]);
+      p->drawGlyphRun(QPointF(x, y), run.run);
+    }
+  }
+
+ private:
+  static constexpr qreal kSpan = 256;
+  struct Run {
+    RowColour colour;
+    qreal left = 0, right = 0;
+    QGlyphRun run;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+  };
+  Run& RunFor(RowColour colour, qreal x, const QRawFont& font) {
+    const qreal left = std::floor(x / kSpan) * kSpan;
+    for (Run& run : runs_)
+      if (run.colour == colour && run.left == left) return run;
+    Run& run = runs_.emplace_back();
+    run.colour = colour;
+    run.left = run.right = left;
+    run.run.setRawFont(font);
+    return run;
+  }
+  void DrawPieces(QPainter* p, int x, int y, const std::array<QColor, 3>& pens) const {
+    p->setFont(font_);
+    if (!coloured_) {
+      p->setPen(pens[0]);
+      p->drawText(x, y, *text_);
+      return;
+    }
+    const QFontMetrics fm(font_);
+    ForEachPiece(*text_, [&](qsizetype from, qsizetype to, RowColour colour) {
+      const QString piece = text_->mid(from, to - from);
+      p->setPen(pens[colour]);
+      p->drawText(x, y, piece);
+      x += fm.horizontalAdvance(piece);
+    });
+  }
+
+  QFont font_;
+  int ascent_;
+  bool coloured_;
+  qreal reach_ = kWhole;
+  std::vector<Run> runs_;
+  std::optional<QString> text_;
+};
+
+// Writes a row from x: plain in black, coloured, or all white when selected.
+void DrawRow(QPainter* p, const QRect& r, int x, const std::string& row, bool coloured,
+             bool selected, const QColor& background) {
+  RowGlyphs(ToQ(row), p->font(), coloured).Draw(p, x, r.top(), selected, background, r);
 }
 
 class RowDelegate : public QStyledItemDelegate {
  public:
-  RowDelegate(QListWidget* list, QScrollBar* scroll)
-      : QStyledItemDelegate(list), scroll_(scroll) {}
+  RowDelegate(QListWidget* list, QScrollBar* scroll) : QStyledItemDelegate(list), scroll_(scroll) {}
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    const std::string row = FromQ(index.data(Qt::DisplayRole).toString());
+    const QString row = index.data(Qt::DisplayRole).toString();
     const bool selected = option.state & QStyle::State_Selected;
     const int channel = index.data(Qt::UserRole).toInt();
     p->save();
     const QColor background =
-        RowBackground(channel, selected, row.find("CKSGood=\"0\"") != std::string::npos);
+        RowBackground(channel, selected, row.contains(QLatin1String("CKSGood=\"0\"")));
     p->fillRect(option.rect, background);
-    DrawRow(p, option.rect, option.rect.left() - scroll_->value(), row, Coloured(), selected,
-            background);
+    // Rows are far wider than the list: only what is on screen is drawn.
+    QRect visible = option.rect;
+    if (const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget))
+      visible &= view->viewport()->rect();
+    const int x = option.rect.left() - scroll_->value();
+    Glyphs(row, p->font(), Coloured(), visible.right() + 1 - x)
+        .Draw(p, x, option.rect.top(), selected, background, visible);
     p->restore();
+  }
+  // A row is one line of an owner-drawn fixed-height list: the height of any one-line item, and
+  // no width, the rows being scrolled sideways by their own scroll bar. With uniform item sizes
+  // the list asks for one item per layout, not for every item whenever a row comes.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (height_ < 0 || option.font != heightFont_) {
+      QStyleOptionViewItem opt(option);
+      initStyleOption(&opt, index);
+      opt.text = QStringLiteral("X");
+      const QWidget* widget = opt.widget;
+      const QStyle* style = widget ? widget->style() : QApplication::style();
+      height_ = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget).height();
+      heightFont_ = option.font;
+    }
+    return {0, height_};
   }
 
  private:
+  // The rows last drawn, shaped; a list shows a few dozen of them at a time.
+  const RowGlyphs& Glyphs(const QString& row, const QFont& font, bool coloured, qreal reach) const {
+    if (font != font_) {
+      for (auto& cache : shaped_) cache.clear();
+      font_ = font;
+    }
+    QCache<QString, RowGlyphs>& cache = shaped_[coloured ? 1 : 0];
+    if (RowGlyphs* cached = cache.object(row); cached && cached->Reaches(reach)) return *cached;
+    auto* glyphs = new RowGlyphs(row, font, coloured, reach);
+    cache.insert(row, glyphs);
+    return *glyphs;
+  }
+
   QScrollBar* scroll_;
+  mutable int height_ = -1;
+  mutable QFont heightFont_;
+  mutable QFont font_;
+  mutable std::array<QCache<QString, RowGlyphs>, 2> shaped_{QCache<QString, RowGlyphs>(128),
+                                                            QCache<QString, RowGlyphs>(128)};
 };
 
 class BarDelegate : public QStyledItemDelegate {
@@ -172,6 +359,14 @@ class BarDelegate : public QStyledItemDelegate {
  private:
   TfrmRun* run_;
 };
+
+// The rows of a list scroll sideways by their own scroll bar only (the list's own one would be
+// repainted at every layout of the rows).
+void SetUpRowList(QListWidget* list, QScrollBar* scroll) {
+  list->setItemDelegate(new RowDelegate(list, scroll));
+  list->setUniformItemSizes(true);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
 
 QPushButton* PageButton(const char* name, const char* text) {
   auto* b = new QPushButton(QString::fromLatin1(text));
@@ -232,7 +427,7 @@ void TfrmRun::BuildResultPages() {
   scbFull = new QScrollBar(Qt::Horizontal);
   scbFull->setObjectName("scbFull");
   scbFull->setRange(0, 4000);
-  lstFull->setItemDelegate(new RowDelegate(lstFull, scbFull));
+  SetUpRowList(lstFull, scbFull);
   full->addWidget(lstFull, 1);
   full->addWidget(scbFull);
   auto* fullBar = new QHBoxLayout;
@@ -261,7 +456,7 @@ void TfrmRun::BuildResultPages() {
   scbDatas = new QScrollBar(Qt::Horizontal);
   scbDatas->setObjectName("scbDatas");
   scbDatas->setRange(0, 4000);
-  lstDatas->setItemDelegate(new RowDelegate(lstDatas, scbDatas));
+  SetUpRowList(lstDatas, scbDatas);
   auto* datas = new QVBoxLayout;
   datas->addWidget(lstDatas, 1);
   datas->addWidget(scbDatas);
@@ -488,7 +683,8 @@ void TfrmRun::tmrLEDTimer() {
   for (std::size_t k = 0; k < 4; ++k) {
     int& activity = Engine->Acq.ChannelAttachments[k].Activity;
     if (activity == 100) {
-      SetImageIndex(imgCh[k], 3);
+      // A lamp already lit keeps its style: setting it again costs a restyle and a repaint.
+      if (ImageIndex(imgCh[k]) != 3) SetImageIndex(imgCh[k], 3);
       activity = 4;
     } else if (activity > 0 && --activity == 0) {
       SetImageIndex(imgCh[k], k == 0 && Engine->Acq.TriggerMode ? 1 : 2);

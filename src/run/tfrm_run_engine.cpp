@@ -2,7 +2,7 @@
 // the row writer, and what each of them shows in the window.
 #include "run/tfrm_run_engine.h"
 
-#include "run/emc_cycle.h"
+#include "run/core/emc_cycle.h"
 #include "run/run_host.h"
 
 #include <QAction>
@@ -14,12 +14,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVariant>
+#include <algorithm>
 #include <charconv>
 
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "run/image_index.h"
-#include "run/receive_ring.h"
+#include "run/core/receive_ring.h"
 #include "run/tfra_graphic.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
@@ -54,9 +55,8 @@ TfrmRun::RunEngine::RunEngine(TfrmRun& window)
     : run(window), FileWatch([](const std::string& line) { LogAdd(line); }) {
   // The message loop runs at most once a millisecond anyway: most per-sample yields need not
   // reach it (a stop can only arrive through one that does).
-  SetSampleYieldEvery(256);
+  Pipeline.SetSampleYieldEvery(256);
   Decoder.AlertState = &AlertState;
-  Decoder.TimePrefix = [this](const TRXREC* rec) { return Rows.TimePrefix(Acq.SampleCount, rec); };
   Rows.MaxLines = [] {
     return frmRunConf ? LeadingInteger(FromQ(frmRunConf->txtCSVLines->text()), 1000) : 1000;
   };
@@ -99,30 +99,19 @@ void TfrmRun::RunEngine::ShowRowsNotSaved() {
 }
 
 void TfrmRun::RunEngine::Release() {
+  ReleaseRows();
+  datasEntry_ = -1;
+  Rows.CloseFiles();
   Rows.ReadList1.clear();
   Rows.ReadList2.clear();
   Rows.ClearIds();
   Decoder.Settings.IdFilterList.clear();
 }
 
-// ---- The slicer's side ----
+// ---- The pipeline's side ----
 
-void TfrmRun::RunEngine::DecodeSymbols(TRXREC& rec) {
-  Decoder.DecodeSymbols(rec);
-}
-
-bool TfrmRun::RunEngine::DecodeFrame(TRXREC& rec, int channel) {
-  Decoder.CurrentCandidate = Acq.CurrentCandidate;
-  return Decoder.DecodeFrame(rec, channel);
-}
-
-void TfrmRun::RunEngine::RowChosen(TRXREC& rec) {
-  Decoder.CurrentCandidate = Acq.CurrentCandidate;
-  Decoder.CommitRow(rec);
-}
-
-void TfrmRun::RunEngine::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
-  const bool changed = FileWatch.Record(Rows.WriteResultRow(channel, rec, accepted));
+void TfrmRun::RunEngine::RowWritten(const RowFiles& files) {
+  const bool changed = FileWatch.Record(files);
   if (changed || FileWatch.Failing()) ShowRowsNotSaved();
 }
 
@@ -158,8 +147,7 @@ void TfrmRun::RunEngine::LseSample(int level) {
 }
 
 void TfrmRun::RunEngine::WriteLseRow() {
-  TRXREC row = Lse.LseRow(LseType, Rows.TimePrefix(Acq.SampleCount, nullptr));
-  WriteResultRow(4, row, true);
+  Pipeline.WriteEventRow(Lse.LseRow(LseType, Rows.TimePrefix(Acq.SampleCount, nullptr)));
 }
 
 int TfrmRun::RunEngine::LseHistoryPosition() const {
@@ -190,18 +178,18 @@ void TfrmRun::RunEngine::ChannelActivity(int channel) {
 
 void TfrmRun::RunEngine::AddFullRow(const RowItem& row, int maxItems) {
   QListWidget* list = run.lstFull;
+  Hold(list);
   list->addItem(RowListItem(row));
   while (list->count() > maxItems && list->count() > 0) delete list->takeItem(0);
-  if (run.chkAutoScrollFull->isChecked() && list->count() > 0)
-    list->setCurrentRow(list->count() - 1);
+  AutoScroll(list, run.chkAutoScrollFull);
   run.lblNbFull->setText(QString::number(list->count()));
 }
 
 bool TfrmRun::RunEngine::Supervising() {
   return run.Supervising;
 }
-void TfrmRun::RunEngine::SuperviseFrame(TRXREC& rec) {
-  run.SuperviseFrame(rec);
+void TfrmRun::RunEngine::SuperviseRow(const std::string& id, const std::string& row) {
+  run.SupervisedIds.SuperviseRow(id, row);
 }
 bool TfrmRun::RunEngine::DruckGraphical() {
   const RunHost* host = InstalledRunHost();
@@ -232,10 +220,12 @@ void TfrmRun::RunEngine::RewriteBar(int j) {
 }
 
 void TfrmRun::RunEngine::AddIdLine(const std::string& id) {
+  if (datasEntry_ == run.lstID->count()) datasEntry_ = -1;  // a new ID in that entry
   run.lstID->addItem(ToQ(id));
 }
 
 void TfrmRun::RunEngine::SetIdLine(int j, const std::string& id) {
+  if (datasEntry_ == j) datasEntry_ = -1;  // another ID in that entry now
   if (QListWidgetItem* item = run.lstID->item(j)) item->setText(ToQ(id));
 }
 
@@ -243,13 +233,80 @@ int TfrmRun::RunEngine::SelectedId() {
   return run.lstID->currentRow();
 }
 
-void TfrmRun::RunEngine::ShowIdRows(int, const std::deque<RowItem>& rows) {
+void TfrmRun::RunEngine::ShowIdRows(int j, const std::deque<RowItem>& rows) {
   QListWidget* list = run.lstDatas;
+  Hold(list);
   list->clear();
   for (const RowItem& row : rows) list->addItem(RowListItem(row));
+  datasEntry_ = j;
+  datasCount_ = list->count();
   run.lblNbID->setText(QString::number(list->count()));
-  if (run.chkAutoScrollDatas->isChecked() && list->count() > 0)
-    list->setCurrentRow(list->count() - 1);
+  AutoScroll(list, run.chkAutoScrollDatas);
+}
+
+void TfrmRun::RunEngine::AddIdRow(int j, const RowItem& row, int maxItems) {
+  QListWidget* list = run.lstDatas;
+  // Anything else than this entry's rows before this one (another entry, a list emptied or
+  // refilled meanwhile) is shown afresh.
+  if (j != datasEntry_ || list->count() != datasCount_ || j < 0 || j >= ResultRows::kIdEntries)
+    return ShowIdRows(j, Rows.IdLists[static_cast<std::size_t>(j)]);
+  Hold(list);
+  list->addItem(RowListItem(row));
+  while (list->count() > maxItems && list->count() > 0) delete list->takeItem(0);
+  datasCount_ = list->count();
+  run.lblNbID->setText(QString::number(list->count()));
+  AutoScroll(list, run.chkAutoScrollDatas);
+}
+
+void TfrmRun::RunEngine::BeginRowBurst() {
+  burst_ = true;
+}
+
+void TfrmRun::RunEngine::EndRowBurst() {
+  burst_ = false;
+  for (const auto& [list, box] : scrolls_)
+    if (list && box) AutoScroll(list, box);
+  scrolls_.clear();
+  if (held_.empty()) return;
+  const auto wait =
+      released_ + std::chrono::milliseconds(kListPaintMs) - std::chrono::steady_clock::now();
+  if (wait <= std::chrono::steady_clock::duration::zero()) return ReleaseRows();
+  if (!releaseTimer_) {
+    releaseTimer_ = new QTimer(&run);
+    releaseTimer_->setSingleShot(true);
+    QObject::connect(releaseTimer_, &QTimer::timeout, &run, [this] { ReleaseRows(); });
+  }
+  if (!releaseTimer_->isActive())
+    releaseTimer_->start(
+        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+}
+
+void TfrmRun::RunEngine::ReleaseRows() {
+  if (releaseTimer_) releaseTimer_->stop();
+  released_ = std::chrono::steady_clock::now();
+  for (const QPointer<QWidget>& w : held_)
+    if (w) w->setUpdatesEnabled(true);  // and one repaint
+  held_.clear();
+}
+
+void TfrmRun::RunEngine::AutoScroll(QListWidget* list, QCheckBox* box) {
+  // In a burst the last row is selected once, at its end: selecting lays the list out.
+  if (burst_) {
+    if (std::find_if(scrolls_.begin(), scrolls_.end(),
+                     [list](const auto& s) { return s.first == list; }) == scrolls_.end())
+      scrolls_.emplace_back(list, box);
+    return;
+  }
+  if (box->isChecked() && list->count() > 0) list->setCurrentRow(list->count() - 1);
+}
+
+void TfrmRun::RunEngine::Hold(QListWidget* list) {
+  // Only the rows are held: the scroll bars repaint when they change. A hidden list does not
+  // paint anyway; one held already has its updates off.
+  QWidget* rows = list->viewport();
+  if (!burst_ || !rows->isVisible() || !rows->updatesEnabled()) return;
+  rows->setUpdatesEnabled(false);
+  held_.emplace_back(rows);
 }
 
 void TfrmRun::RunEngine::ShowGauge(int j, const std::string& id) {
@@ -342,11 +399,11 @@ void TfrmRun::SliceSamples(int channel, int level) {
 }
 
 void TfrmRun::DecodeSymbols(TRXREC& rec) {
-  Engine->DecodeSymbols(rec);
+  Engine->Pipeline.DecodeSymbols(rec);
 }
 
 bool TfrmRun::DecodeFrame(TRXREC& rec, int channel) {
-  return Engine->DecodeFrame(rec, channel);
+  return Engine->Pipeline.DecodeFrame(rec, channel);
 }
 
 std::string TfrmRun::FieldValue(TRXREC& rec, int field, int firstBit) {
@@ -366,13 +423,26 @@ std::string TfrmRun::TimePrefix(const TRXREC* rec) const {
 }
 
 void TfrmRun::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
-  Engine->WriteResultRow(channel, rec, accepted);
+  Engine->Pipeline.WriteResultRow(channel, rec, accepted);
 }
 
 int TfrmRun::SaveLastAcquisitions() {
   RunHost* host = InstalledRunHost();
   return ::SaveLastAcquisitions(host ? host->LastAcquisitionsFile() : std::string(), ReceiveRing);
 }
+
+namespace {
+class RowBurst {
+ public:
+  explicit RowBurst(TfrmRun::RunEngine& engine) : engine_(engine) { engine_.BeginRowBurst(); }
+  ~RowBurst() { engine_.EndRowBurst(); }
+  RowBurst(const RowBurst&) = delete;
+  RowBurst& operator=(const RowBurst&) = delete;
+
+ private:
+  TfrmRun::RunEngine& engine_;
+};
+}  // namespace
 
 RunTimerGuard::RunTimerGuard(TfrmRun& run, QTimer* timer)
     : run_(run), timer_(timer), generation_(run.RunGeneration) {
@@ -388,6 +458,7 @@ void TfrmRun::tmrAcquisitionsTimer() {
   if (!Running) return;
   const unsigned generation = rearm.Generation();
   Engine->Generation = generation;
+  const RowBurst burst(*Engine);
   if (AcqSource == AcquisitionSource::Live) {
     if (!Engine->Acq.DrainLive([this] { return ReadRingByte(); })) return;
   } else if (AcqSource == AcquisitionSource::ReplayRequested) {

@@ -2,17 +2,23 @@
 // each (lists, lamps, log, the message loop).
 #pragma once
 
-#include "run/alert_state.h"
-#include "run/decoder.h"
-#include "run/lse_sensor.h"
-#include "run/result_rows.h"
-#include "run/row_file_watch.h"
-#include "run/slicer.h"
+#include <QPointer>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "run/core/alert_state.h"
+#include "run/core/lse_sensor.h"
+#include "run/core/row_file_watch.h"
+#include "run/core/run_pipeline.h"
 #include "run/tfrm_run.h"
 
+class QCheckBox;
+class QListWidget;
 class QTimer;
+class QWidget;
 
-struct TfrmRun::RunEngine final : SlicerHost, RowHost {
+struct TfrmRun::RunEngine final : PipelineHost {
   explicit RunEngine(TfrmRun& window);
 
   // Settings of the windows copied at run start.
@@ -23,20 +29,18 @@ struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   void ShowRowsNotSaved();
 
   TfrmRun& run;
-  Acquisition Acq{*this};
-  FrameDecoder Decoder;
-  ResultRows Rows{*this};
+  RunPipeline Pipeline{*this};
+  Acquisition& Acq = Pipeline.Acq;
+  FrameDecoder& Decoder = Pipeline.Decoder;
+  ResultRows& Rows = Pipeline.Rows;
   RowFileWatch FileWatch;  // files that cannot be written: logged, lblRowsNotSaved lit
   TAlertState AlertState;
   LseSensor Lse;
   char LseType = 0;  // the sensor on channel 0 at run start: 'O', 'M' or none
   unsigned Generation = 0;  // the run generation the current drain belongs to
 
-  // The slicer's side.
-  void DecodeSymbols(TRXREC& rec) override;
-  bool DecodeFrame(TRXREC& rec, int channel) override;
-  void RowChosen(TRXREC& rec) override;
-  void WriteResultRow(int channel, TRXREC& rec, bool accepted) override;
+  // The pipeline's side.
+  void RowWritten(const RowFiles& files) override;
   void Log(const std::string& line) override;
   bool Yield() override;
   void ScrollGauges() override;
@@ -56,7 +60,7 @@ struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   void ChannelActivity(int channel) override;
   void AddFullRow(const RowItem& row, int maxItems) override;
   bool Supervising() override;
-  void SuperviseFrame(TRXREC& rec) override;
+  void SuperviseRow(const std::string& id, const std::string& row) override;
   bool DruckGraphical() override;
   bool DtlgGraphical() override;
   void RepaintBargraph() override;
@@ -66,11 +70,34 @@ struct TfrmRun::RunEngine final : SlicerHost, RowHost {
   void SetIdLine(int j, const std::string& id) override;
   int SelectedId() override;
   void ShowIdRows(int j, const std::deque<RowItem>& rows) override;
+  void AddIdRow(int j, const RowItem& row, int maxItems) override;
   void ShowGauge(int j, const std::string& id) override;
   void UpdateGauge(int j, const GaugeValues& values) override;
   void UpdateGaugeFromCandidate(int j) override;
   std::string LseSpeedText() override;
   void AfterRow() override;
+
+  // The rows of one drain or replay are painted once, at its end (and a list that rows keep
+  // coming to at most every kListPaintMs): the result lists the rows change take no repaint
+  // meanwhile, though the drain lets the message loop run, and select their last row once.
+  static constexpr int kListPaintMs = 200;
+  void BeginRowBurst();
+  void EndRowBurst();
+  // Paints at once what the bursts held.
+  void ReleaseRows();
+
+ private:
+  void Hold(QListWidget* list);
+  // Selects the last row when the box is checked.
+  void AutoScroll(QListWidget* list, QCheckBox* box);
+  bool burst_ = false;
+  std::vector<QPointer<QWidget>> held_;
+  std::vector<std::pair<QPointer<QListWidget>, QPointer<QCheckBox>>> scrolls_;
+  QTimer* releaseTimer_ = nullptr;
+  std::chrono::steady_clock::time_point released_{};
+  // lstDatas shows the rows of entry datasEntry_, datasCount_ of them; -1 when not known.
+  int datasEntry_ = -1;
+  int datasCount_ = 0;
 };
 
 // Arms a run timer again when the handler that stopped it ends, however it ends, but only while

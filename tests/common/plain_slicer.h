@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frames/core/rf_analysis.h"
-#include "run/slicer.h"
+#include "run/core/slicer.h"
 
 class PlainSlicer {
  public:

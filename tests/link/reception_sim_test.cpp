@@ -8,7 +8,7 @@
 
 #include "common/box_fixture.h"
 #include "link/tfrm_hardware.h"
-#include "run/receive_ring.h"
+#include "run/core/receive_ring.h"
 #include "run/tfrm_run.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "plugins/tfrm_analysis.h"
 #include "plugins/tfrm_dtlg.h"
 #include "plugins/tfrm_dtlg_aide.h"
-#include "run/result_rows.h"
+#include "run/core/result_rows.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "runconf/tfrm_run_conf.h"

@@ -23,7 +23,7 @@
 
 #include "common/program_fixture.h"
 #include "platform/sound.h"
-#include "run/alert_state.h"
+#include "run/core/alert_state.h"
 #include "run/tfrm_alert.h"
 #include "run/tfrm_run.h"
 #include "toolkit/qt_text.h"

@@ -1,6 +1,6 @@
 // Frame decoding: chips to bits, field texts, computed fields, check values, alerts, ID filter
 // and the row text.
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 
 #include <gtest/gtest.h>
 

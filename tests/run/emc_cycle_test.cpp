@@ -1,13 +1,13 @@
 // The EMC and TSTLF cycles over a host that keeps the Results list, the rows and the controller
 // exchange in memory, with a clock that moves 50 ms a tick.
-#include "run/emc_cycle.h"
+#include "run/core/emc_cycle.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 
 #include "frames/core/rf_analysis.h"
-#include "run/run_modes.h"
+#include "run/core/run_modes.h"
 
 namespace {
 

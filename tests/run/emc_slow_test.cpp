@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "common/program_fixture.h"
-#include "run/emc_cycle.h"
+#include "run/core/emc_cycle.h"
 #include "run/tfrm_run.h"
 #include "runconf/run_conf_widgets.h"
 #include "runconf/tfrm_run_conf.h"

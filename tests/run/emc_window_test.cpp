@@ -17,7 +17,7 @@
 #include "frames/core/item_string.h"
 #include "frames/core/lf_analysis.h"
 #include "frames/tfrm_lf_conf.h"
-#include "run/emc_cycle.h"
+#include "run/core/emc_cycle.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/qt_text.h"

@@ -1,6 +1,6 @@
 // The LSE rotation sensor fed sample by sample: teeth and pulses, angles, speeds, the history,
 // the once-a-second row and the window texts.
-#include "run/lse_sensor.h"
+#include "run/core/lse_sensor.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +301,7 @@ TEST(LseRow, TextsAreWrittenExactly) {
     LseSensor s;
     s.LseAverageSpeed = c.average;
     s.LseCurrentSpeed = 99.0;  // not part of the row
-    const TRXREC rec = s.LseRow(c.sensor, prefix);
+    const EventRow rec = s.LseRow(c.sensor, prefix);
     EXPECT_EQ(rec.RowText, prefix + c.row);
     EXPECT_EQ(rec.IdText, "LSE");
     EXPECT_EQ(rec.DisplayText, c.display);

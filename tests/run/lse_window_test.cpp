@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/program_fixture.h"
-#include "run/lse_sensor.h"
+#include "run/core/lse_sensor.h"
 #include "run/tfrm_los.h"
 #include "run/tfrm_losm.h"
 #include "toolkit/qt_text.h"

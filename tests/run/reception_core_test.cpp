@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "run/mm_timer.h"
-#include "run/receive_ring.h"
-#include "run/reception_tick.h"
+#include "run/core/mm_timer.h"
+#include "run/core/receive_ring.h"
+#include "run/core/reception_tick.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "common/program_fixture.h"
 #include "link/tfrm_hardware.h"
-#include "run/receive_ring.h"
+#include "run/core/receive_ring.h"
 #include "run/tfrm_run.h"
 #include "toolkit/qt_text.h"
 

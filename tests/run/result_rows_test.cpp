@@ -1,4 +1,4 @@
-#include "run/result_rows.h"
+#include "run/core/result_rows.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,6 +11,7 @@
 #include <set>
 
 #include "common/file_size_limit.h"
+#include "common/open_files.h"
 #include "frames/core/rf_analysis.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +52,9 @@ class FakeHost : public RowHost {
     log.push_back("AddFullRow " + std::to_string(row.Channel) + " " + std::to_string(max));
   }
   bool Supervising() override { return supervising; }
-  void SuperviseFrame(TRXREC&) override { log.push_back("SuperviseFrame"); }
+  void SuperviseRow(const std::string&, const std::string&) override {
+    log.push_back("SuperviseFrame");
+  }
   bool DruckGraphical() override { return druckGraphical; }
   bool DtlgGraphical() override { return dtlgGraphical; }
   void RepaintBargraph() override { log.push_back("RepaintBargraph"); }
@@ -65,6 +68,11 @@ class FakeHost : public RowHost {
   void ShowIdRows(int j, const std::deque<RowItem>& rows) override {
     Log("ShowIdRows", j);
     shownRows = rows;
+  }
+  void AddIdRow(int j, const RowItem& row, int max) override {
+    Log("AddIdRow", j);
+    shownRows.push_back(row);
+    while (static_cast<int>(shownRows.size()) > max) shownRows.pop_front();
   }
   void ShowGauge(int j, const std::string& id) override {
     log.push_back("ShowGauge " + std::to_string(j) + " " + id);
@@ -224,6 +232,81 @@ TEST_F(ResultRowsTest, FirstRowOpensAFileEvenWhenTheLimitGrewSinceTheStart) {
   EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kHead + Line("A=\"1\" ") + kFoot);
 }
 
+// Another program may read a result file at any moment: after every row it is a whole document,
+// while only the current file of each series is held open.
+TEST_F(ResultRowsTest, HeldFilesAreWholeForAnotherReaderAfterEveryRow) {
+  max_ = 3;
+  rows_.StartRun();
+  std::string lines;
+  for (int i = 1; i <= 7; ++i) {
+    const std::string row = "N=\"" + std::to_string(i) + "\" ";
+    Write(row, "X");
+    if (i % 3 == 1) lines.clear();  // both series roll over every three rows
+    lines += Line(row);
+    const std::string number = "#00000" + std::to_string((i + 2) / 3) + ".xml";
+    EXPECT_EQ(ReadAll(File("_Full" + number)), kHead + lines + kFoot) << i;
+    EXPECT_EQ(ReadAll(File("_X" + number)), kHead + lines + kFoot) << i;
+    EXPECT_EQ(OpenFilesIn(dir_), (std::set<std::string>{"20131002_225158_Bench_Full" + number,
+                                                        "20131002_225158_Bench_X" + number}))
+        << i;
+  }
+  rows_.CloseFiles();
+  EXPECT_TRUE(OpenFilesIn(dir_).empty());
+}
+
+// What another program does to a file's name between two rows: the next row goes to the file
+// of that name, as when every row opened its file.
+TEST_F(ResultRowsTest, AHeldFileWhoseNameChangedMeanwhileTakesTheNextRowUnderItsName) {
+  const std::string kOther = kHead + Line("O=\"1\" ") + kFoot;
+  struct Case {
+    const char* what;
+    void (*change)(const fs::path& file, const std::string& other);
+    std::string file;   // the ID file after the second row
+    std::string moved;  // the file that was moved away, "" when none
+  };
+  const Case cases[] = {
+      {"removed", [](const fs::path& f, const std::string&) { fs::remove(f); },
+       kHead + Line("A=\"2\" ") + kFoot, ""},
+      {"renamed", [](const fs::path& f, const std::string&) { fs::rename(f, f.string() + ".old"); },
+       kHead + Line("A=\"2\" ") + kFoot, kHead + Line("A=\"1\" ") + kFoot},
+      {"replaced",
+       [](const fs::path& f, const std::string& other) {
+         std::ofstream(f.string() + ".new", std::ios::binary) << other;
+         fs::rename(f.string() + ".new", f);
+       },
+       kHead + Line("O=\"1\" ") + Line("A=\"2\" ") + kFoot, ""},
+  };
+  for (const Case& c : cases) {
+    rows_.StartRun();
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    Write("A=\"1\" ", "X");
+    c.change(File("_X#000001.xml"), kOther);
+    EXPECT_EQ(Write("A=\"2\" ", "X").Id.State, FileWrite::Written) << c.what;
+    EXPECT_EQ(ReadAll(File("_X#000001.xml")), c.file) << c.what;
+    if (!c.moved.empty()) {
+      EXPECT_EQ(ReadAll(File("_X#000001.xml.old")), c.moved) << c.what;
+    }
+    EXPECT_EQ(ReadAll(File("_Full#000001.xml")),
+              kHead + Line("A=\"1\" ") + Line("A=\"2\" ") + kFoot)
+        << c.what;
+  }
+}
+
+TEST_F(ResultRowsTest, AnEntrysFileIsClosedWhenTheEntryGoes) {
+  for (int i = 0; i < 100; ++i) Write("A ", "ID" + std::to_string(i));
+  EXPECT_EQ(OpenFilesIn(dir_).size(), 101u);
+  Write("B ", "NEW");  // in place of ID0, the first with the fewest rows
+  std::set<std::string> open = OpenFilesIn(dir_);
+  EXPECT_EQ(open.size(), 101u);
+  EXPECT_EQ(open.count("20131002_225158_Bench_ID0#000001.xml"), 0u);
+  EXPECT_EQ(open.count("20131002_225158_Bench_NEW#000001.xml"), 1u);
+  rows_.ClearIds();
+  EXPECT_EQ(OpenFilesIn(dir_), std::set<std::string>{"20131002_225158_Bench_Full#000001.xml"});
+  Write("C ", "NEW");
+  rows_.StartRun();  // a new run closes what the last one held
+  EXPECT_TRUE(OpenFilesIn(dir_).empty());
+}
+
 TEST_F(ResultRowsTest, DamagedTailGetsTheRowAtTheEnd) {
   const fs::path p = dir_ / "damaged.xml";
   struct Case {
@@ -345,7 +428,7 @@ TEST_F(ResultRowsTest, NewIdThenFoundId) {
   }
   EXPECT_EQ(host_.log,
             (std::vector<std::string>{"ChannelActivity 3", "AddFullRow 3 100", "RewriteBar 0",
-                                      "UpdateGaugeFromCandidate 0", "ShowIdRows 0"}));
+                                      "UpdateGaugeFromCandidate 0", "AddIdRow 0"}));
   EXPECT_EQ(rows_.IdRows[0], 3);
   EXPECT_EQ(rows_.IdDisplay[0], "P=\"3\" ");
   ASSERT_EQ(rows_.IdLists[0].size(), 2u);  // trimmed to DataListSize, oldest gone
@@ -561,6 +644,45 @@ TEST_F(ResultRowsTest, RowNotAcceptedStopsAfterTheFullListAndSupervision) {
   Write("A ", "X", 1, true);  // an accepted row does count, and sets the awaited flag
   EXPECT_EQ(host_.log.front(), "CountEMCFrame 1");
   EXPECT_TRUE(rows_.AwaitedIdSeen);
+}
+
+// A row that no description made goes where the same texts in a description's record go.
+TEST_F(ResultRowsTest, AnEventRowIsWrittenAsTheSameTextsOfARecord) {
+  const EventRow events[] = {
+      {4, "LSE", "Channel=\"LSE\" RotSpeed=\"12.5\" ", "RotSpeed=\"12.5rpm\""},
+      {4, "Druck", "Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"1.5\" ", "Pressure=\"1.5\""},
+      {4, "LSE", "Channel=\"LSE\" RotSpeed=\"13.0\" ", "RotSpeed=\"13.0rpm\""},
+      {4, "", "ID=\"AB\" Desc=\"No frame received\" ", ""},
+  };
+  const fs::path other = dir_ / "other";
+  fs::create_directory(other);
+  FakeHost eventHost;
+  ResultRows eventRows(eventHost);
+  eventRows.ResultsBase = (other / "20131002_225158_Bench").string();
+  eventRows.MaxLines = [this] { return max_; };
+  eventRows.StartRun();
+  host_.supervising = eventHost.supervising = true;
+  host_.selected = eventHost.selected = 0;
+  for (const EventRow& e : events) {
+    TRXREC rec = Rec(e.RowText, e.IdText, e.DisplayText);
+    const RowFiles a = rows_.WriteResultRow(e.Channel, rec, true);
+    const RowFiles b = eventRows.WriteEventRow(e);
+    EXPECT_EQ(a.Full.State, b.Full.State) << e.RowText;
+    EXPECT_EQ(a.Id.State, b.Id.State) << e.RowText;
+  }
+  EXPECT_EQ(eventHost.log, host_.log);
+  EXPECT_EQ(eventRows.IdCount, rows_.IdCount);
+  for (int j = 0; j < rows_.IdCount; ++j) {
+    EXPECT_EQ(eventRows.IdTexts[j], rows_.IdTexts[j]);
+    EXPECT_EQ(eventRows.IdDisplay[j], rows_.IdDisplay[j]);
+    EXPECT_EQ(eventRows.IdLists[j].size(), rows_.IdLists[j].size());
+  }
+  ASSERT_EQ(eventHost.gauges.size(), host_.gauges.size());
+  for (std::size_t g = 0; g < host_.gauges.size(); ++g)
+    EXPECT_EQ(eventHost.gauges[g].Values, host_.gauges[g].Values);
+  for (const char* name : {"_Full#000001.xml", "_LSE#000001.xml", "_Druck#000001.xml"})
+    EXPECT_EQ(ReadAll(other / (std::string("20131002_225158_Bench") + name)), ReadAll(File(name)))
+        << name;
 }
 
 // ---- Gauge values ----

@@ -1,4 +1,4 @@
-#include "run/row_file_watch.h"
+#include "run/core/row_file_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/result_rows.h"
+#include "run/core/result_rows.h"
 
 namespace {
 

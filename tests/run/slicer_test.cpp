@@ -2,7 +2,7 @@
 // ends, the candidate choice, and a comparison with a plain sample-by-sample slicer.
 #include "common/plain_slicer.h"
 #include "common/slicer_description.h"
-#include "run/slicer.h"
+#include "run/core/slicer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include <random>
 
 #include "frames/core/item_string.h"
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "run/supervision.h"
+#include "run/core/supervision.h"
 
 #include <gtest/gtest.h>
 

@@ -141,6 +141,11 @@ void BuildCrc16Table(int poly, std::array<std::uint16_t, 256>& table) {
 std::uint8_t Crc8(std::span<const std::uint8_t> data, bool crcB, int poly, int init, int xorout,
                   std::array<std::uint8_t, 256>& table) {
   BuildCrc8Table(poly, table);
+  return Crc8FromTable(data, crcB, init, xorout, table);
+}
+
+std::uint8_t Crc8FromTable(std::span<const std::uint8_t> data, bool crcB, int init, int xorout,
+                           const std::array<std::uint8_t, 256>& table) {
   std::uint8_t r = static_cast<std::uint8_t>(init);
   if (crcB) r = table[r];
   for (std::uint8_t d : data) r = table[static_cast<std::uint8_t>(r ^ d)];
@@ -150,6 +155,11 @@ std::uint8_t Crc8(std::span<const std::uint8_t> data, bool crcB, int poly, int i
 std::uint16_t Crc16(std::span<const std::uint8_t> data, bool crcB, int poly, int init, int xorout,
                     std::array<std::uint16_t, 256>& table) {
   BuildCrc16Table(poly, table);
+  return Crc16FromTable(data, crcB, init, xorout, table);
+}
+
+std::uint16_t Crc16FromTable(std::span<const std::uint8_t> data, bool crcB, int init, int xorout,
+                             const std::array<std::uint16_t, 256>& table) {
   std::uint16_t r = static_cast<std::uint16_t>(init);
   if (crcB) r = table[static_cast<std::uint8_t>(init)];
   for (std::uint8_t d : data)

@@ -37,6 +37,11 @@ std::uint8_t Crc8(std::span<const std::uint8_t> data, bool crcB, int poly, int i
                   std::array<std::uint8_t, 256>& table);
 std::uint16_t Crc16(std::span<const std::uint8_t> data, bool crcB, int poly, int init, int xorout,
                     std::array<std::uint16_t, 256>& table);
+// The same with a table already built for the polynomial.
+std::uint8_t Crc8FromTable(std::span<const std::uint8_t> data, bool crcB, int init, int xorout,
+                           const std::array<std::uint8_t, 256>& table);
+std::uint16_t Crc16FromTable(std::span<const std::uint8_t> data, bool crcB, int init, int xorout,
+                             const std::array<std::uint16_t, 256>& table);
 
 // A CRC number: decimal, or hexadecimal with a final lower-case 'h' ("1021h"). The text is
 // trimmed first; nullopt when it cannot be read.

@@ -1,4 +1,4 @@
-#include "run/slicer.h"
+#include "run/core/slicer.h"
 
 #include <algorithm>
 #include <bit>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frames/core/rf_analysis.h"
-#include "run/alert_state.h"
+#include "run/core/alert_state.h"
 
 struct Variables;
 
@@ -80,8 +80,12 @@ class FrameDecoder {
   bool lastFieldClean_ = false;  // the last field had all its bits as 0 and 1
   TFrameGraphic spareGraphic_;   // for a candidate index beyond the records
   std::vector<std::uint8_t> checkData_;
+  std::string checkMask_, checkHex_;  // kept for their room
+  // Built for the polynomials given, -1 before the first frame: most runs use one or two.
   std::array<std::uint8_t, 256> crc8Table_{};
   std::array<std::uint16_t, 256> crc16Table_{};
+  int crc8Poly_ = -1;
+  int crc16Poly_ = -1;
 };
 
 // "%<width>.<digits>f" rounding half away from zero, '.' as separator whatever the locale.

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "frames/core/rf_analysis.h"
-#include "run/slicer.h"
+#include "run/core/event_row.h"
+#include "run/core/slicer.h"
 
 // The texts of the LSE windows' value labels.
 struct LseLabels {
@@ -40,7 +41,7 @@ class LseSensor {
 
   // The once-a-second row: timePrefix (the time attributes without a preamble) then the sensor's
   // attributes. Sets LseSpeedText.
-  TRXREC LseRow(char sensor, const std::string& timePrefix);
+  EventRow LseRow(char sensor, const std::string& timePrefix);
 
   // The values shown with "+LOS" on the command line.
   void ApplyDisplayTest();

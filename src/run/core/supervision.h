@@ -96,6 +96,8 @@ class Supervision {
   bool Watched(int index) const;
 
   void SuperviseFrame(const TRXREC& row);
+  // The same with a row's ID and text.
+  void SuperviseRow(const std::string& id, const std::string& row);
   void Tick();
   void Timeout(int index);
 

@@ -1,4 +1,4 @@
-#include "run/receive_ring.h"
+#include "run/core/receive_ring.h"
 
 #include <algorithm>
 

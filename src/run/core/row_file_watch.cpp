@@ -1,8 +1,8 @@
-#include "run/row_file_watch.h"
+#include "run/core/row_file_watch.h"
 
 #include <cstring>
 
-#include "run/result_rows.h"
+#include "run/core/result_rows.h"
 
 namespace {
 

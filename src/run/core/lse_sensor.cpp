@@ -1,8 +1,8 @@
-#include "run/lse_sensor.h"
+#include "run/core/lse_sensor.h"
 
 #include <algorithm>
 
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 
 namespace {
 
@@ -126,9 +126,9 @@ bool LseSensor::Sample(char sensor, int level) {
   return seen;
 }
 
-TRXREC LseSensor::LseRow(char sensor, const std::string& timePrefix) {
+EventRow LseSensor::LseRow(char sensor, const std::string& timePrefix) {
   const std::string v = FormatFixed(LseAverageSpeed, 1, 3);
-  TRXREC rec;
+  EventRow rec;
   rec.RowText = timePrefix;
   AppendAttribute(rec.RowText, "Channel", "LSE");
   AppendAttribute(rec.RowText, "Desc", sensor == 'O' ? "Optical" : "Magnetic");

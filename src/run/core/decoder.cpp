@@ -1,9 +1,10 @@
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "calc/calculator.h"
 #include "frames/core/verification.h"
@@ -59,6 +60,14 @@ bool ParseDecimal(std::string_view text, double& value) {
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
+// nameU="unit" after a value with a unit.
+void AppendUnit(std::string& row, const std::string& name, const std::string& unit) {
+  row += name;
+  row += "U=\"";
+  row += unit;
+  row += "\" ";
+}
+
 bool IsCheckField(const std::string& name) {
   return name == "CKS" || name == "CRC";
 }
@@ -79,22 +88,31 @@ std::string FormatFixed(double value, int digits, int width) {
     const int precision = digits + 40;
     const auto res =
         std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, precision);
-    std::string full(buf, res.ptr);
-    const std::size_t dot = full.find('.');
-    std::string kept = full.substr(0, dot) + full.substr(dot + 1, static_cast<std::size_t>(digits));
-    if (full[dot + 1 + static_cast<std::size_t>(digits)] >= '5') {
-      std::size_t k = kept.size();
-      while (k > 0 && kept[k - 1] == '9') kept[--k] = '0';
+    // The kept digits go together in buf, the integer ones then the decimals, over the '.'.
+    char* const dot = std::find(buf, res.ptr, '.');
+    const std::size_t intDigits = static_cast<std::size_t>(dot - buf);
+    const std::size_t kept = intDigits + static_cast<std::size_t>(digits);
+    const bool up = dot[1 + digits] >= '5';
+    std::memmove(dot, dot + 1, static_cast<std::size_t>(digits));
+    bool carry = false;  // all nines rounded up: a '1' in front
+    if (up) {
+      std::size_t k = kept;
+      while (k > 0 && buf[k - 1] == '9') buf[--k] = '0';
       if (k == 0)
-        kept.insert(kept.begin(), '1');
+        carry = true;
       else
-        ++kept[k - 1];
+        ++buf[k - 1];
     }
-    const std::size_t intDigits = kept.size() - static_cast<std::size_t>(digits);
-    out = kept.substr(0, intDigits);
-    if (digits > 0) out += '.' + kept.substr(intDigits);
+    out.reserve(kept + 4 + static_cast<std::size_t>(std::max(0, width)));
     // A value that rounds to zero is written without a sign.
-    if (value < 0 && kept.find_first_not_of('0') != std::string::npos) out.insert(0, 1, '-');
+    if (value < 0 && (carry || std::any_of(buf, buf + kept, [](char c) { return c != '0'; })))
+      out += '-';
+    if (carry) out += '1';
+    out.append(buf, intDigits);
+    if (digits > 0) {
+      out += '.';
+      out.append(buf + intDigits, static_cast<std::size_t>(digits));
+    }
   }
   if (static_cast<int>(out.size()) < width)
     out.insert(0, static_cast<std::size_t>(width) - out.size(), ' ');
@@ -215,11 +233,15 @@ std::string FrameDecoder::FieldText(TRXREC& rec, int field, std::int64_t firstBi
   std::uint64_t v = 0;
   bool clean = false;
   if (s.find_first_of("01") != std::string_view::npos) {
-    std::string padded((4 - s.size() % 4) % 4, '0');
-    padded += s;
+    // Groups of four from the end: the first is filled with '0' in front.
+    const std::size_t pad = (4 - s.size() % 4) % 4;
     clean = true;
-    for (std::size_t i = 0; i < padded.size(); i += 4) {
-      const std::string_view group(padded.data() + i, 4);
+    text.reserve((s.size() + pad) / 4);
+    for (std::size_t i = 0; i < s.size() + pad; i += 4) {
+      char groupChars[4] = {'0', '0', '0', '0'};
+      const std::size_t from = i == 0 ? pad : 0;
+      std::copy_n(s.data() + i + from - pad, 4 - from, groupChars + from);
+      const std::string_view group(groupChars, 4);
       const int n = NibbleOf(group);
       if (n >= 0) {
         v = v * 16 + static_cast<std::uint64_t>(n);
@@ -282,8 +304,10 @@ bool FrameDecoder::IDInFilterList(const std::string& id) const {
 }
 
 bool FrameDecoder::CheckValue(const TRXREC& rec, int& value) {
-  const std::string mask = rec.PreambleMask + rec.DataMask;
-  const std::string data = rec.PreambleHex + rec.FrameHex;
+  std::string& mask = checkMask_;
+  mask.assign(rec.PreambleMask).append(rec.DataMask);
+  std::string& data = checkHex_;
+  data.assign(rec.PreambleHex).append(rec.FrameHex);
   const bool masked = rec.Cks2Bits ? verification::ApplyMask2Bits(mask, data, checkData_)
                                    : verification::ApplyMask(mask, data, checkData_);
   if (!masked) return false;
@@ -295,12 +319,17 @@ bool FrameDecoder::CheckValue(const TRXREC& rec, int& value) {
       value = verification::ChecksumAdd(checkData_, rec.CksNot) & (rec.Cks2Bits ? 0x3 : 0xFF);
       return true;
     case 2:
-      if (rec.CrcSize == 8)
-        value = verification::Crc8(checkData_, rec.CrcB, rec.CrcPoly, rec.CrcInit, rec.CrcXorOut,
-                                   crc8Table_);
-      else
-        value = verification::Crc16(checkData_, rec.CrcB, rec.CrcPoly, rec.CrcInit, rec.CrcXorOut,
-                                    crc16Table_);
+      if (rec.CrcSize == 8) {
+        if (crc8Poly_ != rec.CrcPoly)
+          verification::BuildCrc8Table(crc8Poly_ = rec.CrcPoly, crc8Table_);
+        value = verification::Crc8FromTable(checkData_, rec.CrcB, rec.CrcInit, rec.CrcXorOut,
+                                            crc8Table_);
+      } else {
+        if (crc16Poly_ != rec.CrcPoly)
+          verification::BuildCrc16Table(crc16Poly_ = rec.CrcPoly, crc16Table_);
+        value = verification::Crc16FromTable(checkData_, rec.CrcB, rec.CrcInit, rec.CrcXorOut,
+                                             crc16Table_);
+      }
       return true;
     default:
       return false;
@@ -309,12 +338,22 @@ bool FrameDecoder::CheckValue(const TRXREC& rec, int& value) {
 
 bool FrameDecoder::DecodeFrame(TRXREC& rec, int channel) {
   std::string& row = rec.RowText;
-  row = TimePrefix ? TimePrefix(&rec) : std::string();
+  // The record's room is kept from frame to frame: a row of a dozen fields grows once.
+  row.clear();
+  row.reserve(512);
+  if (TimePrefix) row += TimePrefix(&rec);
 
-  std::string channelText = channel == 0 ? "E-" : std::to_string(channel) + "-";
-  if (channel >= 0 && channel < 4)
-    channelText += Settings.ReceiverNames[static_cast<std::size_t>(channel)];
-  AppendAttribute(row, "Channel", channelText);
+  // Channel="E-name" or "<n>-name".
+  row += "Channel=\"";
+  if (channel == 0) {
+    row += 'E';
+  } else {
+    char digits[12];
+    row.append(digits, std::to_chars(digits, digits + sizeof digits, channel).ptr);
+  }
+  row += '-';
+  if (channel >= 0 && channel < 4) row += Settings.ReceiverNames[static_cast<std::size_t>(channel)];
+  row += "\" ";
   AppendAttribute(row, "Desc", rec.DescriptionName);
   if (rec.DescriptionName == "ContentFrame") {
     const std::int64_t now = PerformanceCounter ? PerformanceCounter() : 0;
@@ -405,7 +444,7 @@ bool FrameDecoder::DecodeFrame(TRXREC& rec, int channel) {
     }
     AppendAttribute(row, name, text);
     rec.FieldText[f] = text;
-    if (!unit.empty()) AppendAttribute(row, name + "U", unit);
+    if (!unit.empty()) AppendUnit(row, name, unit);
     if (IsCheckField(name)) {
       expected = text;
       checkFieldSeen = true;
@@ -429,7 +468,7 @@ bool FrameDecoder::DecodeFrame(TRXREC& rec, int channel) {
       const std::string& name = rec.ComputedName[c];
       const std::string& unit = rec.ComputedUnit[c];
       AppendAttribute(row, name, text);
-      if (!unit.empty()) AppendAttribute(row, name + "U", unit);
+      if (!unit.empty()) AppendUnit(row, name, unit);
       show(name, text, unit, rec.ComputedDisplay[c]);
       watch(name, text, unit);
     }

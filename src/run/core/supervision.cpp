@@ -1,4 +1,4 @@
-#include "run/supervision.h"
+#include "run/core/supervision.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "frames/core/rf_analysis.h"
-#include "run/decoder.h"
+#include "run/core/decoder.h"
 #include "toolkit/core/byte_string.h"
 
 const std::string& SupCell(const SupGrid& grid, int column, int row) {
@@ -172,10 +172,14 @@ void Supervision::Advance(TSupervisedId& s) {
 }
 
 void Supervision::SuperviseFrame(const TRXREC& row) {
+  SuperviseRow(row.IdText, row.RowText);
+}
+
+void Supervision::SuperviseRow(const std::string& id, const std::string& row) {
   for (TSupervisedId& s : Ids) {
     TSupPhase& p = s.Phases[static_cast<std::size_t>(s.PhaseIndex)];
-    if (!p.Enabled || row.IdText != s.Id) continue;
-    if (!toolkit::ContainsText(row.RowText, p.MatchField + "=\"" + p.MatchValue + "\"")) continue;
+    if (!p.Enabled || id != s.Id) continue;
+    if (!toolkit::ContainsText(row, p.MatchField + "=\"" + p.MatchValue + "\"")) continue;
     ++p.FramesInBurst;
     ++s.FramesTotal;
     s.PhaseText = std::to_string(s.PhaseIndex + 1);

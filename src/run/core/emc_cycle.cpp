@@ -1,13 +1,13 @@
 // The EMC and TSTLF test cycles.
-#include "run/emc_cycle.h"
+#include "run/core/emc_cycle.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "frames/core/item_string.h"
 #include "frames/core/rf_analysis.h"
-#include "run/decoder.h"
-#include "run/run_modes.h"
+#include "run/core/decoder.h"
+#include "run/core/run_modes.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/number_text.h"
 

@@ -10,7 +10,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "run/core/event_row.h"
 
 struct TRXREC;
 
@@ -31,8 +34,65 @@ std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec,
 
 // Appends the text and a CR LF to the bytes of a file being built.
 void WriteFileLine(const std::string& text, std::string& file);
-// The three writers return false, with errno telling why, when the file cannot be opened or
-// written; a failed write leaves the file as it was.
+
+// An XML row file held open between rows. A row is one positioned write of the row line and the
+// footer over the old footer, so that the file is a whole document after every row for any
+// program that reads it meanwhile. The file is this writer's own while it is held: its end is
+// not looked at again. Start, Open and Append return false, with errno telling why, when the
+// file cannot be opened or written.
+class XmlRowFile {
+ public:
+  XmlRowFile() = default;
+  ~XmlRowFile() { Close(); }
+  XmlRowFile(XmlRowFile&& other) noexcept;
+  XmlRowFile& operator=(XmlRowFile&& other) noexcept;
+  XmlRowFile(const XmlRowFile&) = delete;
+  XmlRowFile& operator=(const XmlRowFile&) = delete;
+
+  // A new file: the declaration, "<ROWDATA>", the row line when a row is given, and
+  // "</ROWDATA>" (added after the content of a file already there); held open for more rows.
+  // When it cannot be created or written nothing is held, a file this call created is removed
+  // and one that was there keeps its content.
+  bool Start(const std::string& path, const std::string* row = nullptr);
+  // Holds an existing file: its rows go over its footer, or after its end when its tail is not
+  // the footer, so that a damaged file loses no row.
+  bool Open(const std::string& path);
+  // The row line over the footer and the footer again. A failed write leaves the file as it was
+  // before the row, and held.
+  bool Append(const std::string& row);
+  // False when closing reported an error (nothing is held afterwards either way).
+  bool Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  std::int64_t rowsEnd_ = 0;  // where the next row goes
+  bool footer_ = false;       // the footer stands at rowsEnd_ (else rowsEnd_ is the file's end)
+};
+
+// What other programs do to the files of a folder: removing, renaming, replacing or changing
+// the rights of one. A file held open stays the same file whatever happens to its name, so
+// the files held are let go when any of it happens and opened again by their names.
+class FolderWatch {
+ public:
+  FolderWatch() = default;
+  ~FolderWatch() { Stop(); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  // True when the folder's files may have changed since the last call: something happened, the
+  // folder is another one, or it cannot be watched (it is not there, no watch is left).
+  bool Changed(std::string_view folder);
+  void Stop();
+
+ private:
+  int fd_ = -1;
+  std::string folder_;
+};
+
+// The same for one row, opening and closing the file. The three writers return false, with
+// errno telling why, when the file cannot be opened or written; a failed write leaves the file
+// as it was.
 // A new file: the declaration, "<ROWDATA>" and "</ROWDATA>" (added to an existing file).
 bool StartXmlFile(const std::string& path);
 // Writes the row line over the footer and the footer again. A file whose tail is not the footer
@@ -102,7 +162,8 @@ class RowHost {
   // lstFull: add the item, delete the first while more than maxItems, auto-scroll, lblNbFull.
   virtual void AddFullRow(const RowItem& row, int maxItems) = 0;
   virtual bool Supervising() = 0;
-  virtual void SuperviseFrame(TRXREC& rec) = 0;
+  // Every row, offered to the supervision: its ID and its text.
+  virtual void SuperviseRow(const std::string& id, const std::string& row) = 0;
   virtual bool DruckGraphical() = 0;  // chkDruckGraphical
   virtual bool DtlgGraphical() = 0;   // chkDtlgGraphical
   virtual void RepaintBargraph() = 0;
@@ -113,6 +174,9 @@ class RowHost {
   virtual int SelectedId() = 0;  // lstID's selected index, -1 for none
   // lstDatas := the rows, lblNbID := their count, auto-scroll.
   virtual void ShowIdRows(int j, const std::deque<RowItem>& rows) = 0;
+  // The selected entry j got a row: lstDatas shows its rows again as ShowIdRows does, the row
+  // added and the first ones deleted while more than maxItems.
+  virtual void AddIdRow(int j, const RowItem& row, int maxItems) = 0;
   // Gauge frame j visible and open, lblID := id.
   virtual void ShowGauge(int j, const std::string& id) = 0;
   virtual void UpdateGauge(int j, const GaugeValues& values) = 0;
@@ -132,14 +196,19 @@ class ResultRows {
 
   // Run start: the Full series from 000001 on, the per-ID table empty, file numbers forgotten.
   void StartRun();
-  // The ID list's Clear: the table empties; the files and their numbers stay.
+  // The ID list's Clear: the table empties and its files are closed; the files on disk and
+  // their numbers stay.
   void ClearIds();
+  // The run's stop: every file held open is closed. A row written later opens its file again.
+  void CloseFiles();
   // Exchanges two entries with their rows, lists and files (the sort of the ID list).
   void SwapIds(int a, int b);
 
   std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec) const;
   // Every row of the run goes through here; accepted false for rows that matched no description.
   RowFiles WriteResultRow(int channel, TRXREC& rec, bool accepted);
+  // The same for a row that no description made, always accepted.
+  RowFiles WriteEventRow(const EventRow& row);
 
   std::string FullFileName(int index) const;
   std::string IdFileName(const std::string& id, int index) const;
@@ -173,14 +242,22 @@ class ResultRows {
 
  private:
   FileOutcome WriteFull(const std::string& row, int max);
+  void CloseHeldFiles();
   FileOutcome StartIdFile(int j, const std::string& row);
   FileOutcome WriteIdFile(int j, const std::string& row, int max);
   int NextFileIndex(const std::string& id);
   // The ID's part of its file names, cut to fit the file system's name limit.
   std::string IdNamePart(const std::string& id) const;
-  void UpdateGauge(int j, int channel, const TRXREC& rec);
+  // The row of rec when a description made it, of an event else.
+  RowFiles WriteRow(int channel, std::string row, std::string id, const std::string& display,
+                    const std::string& frameHex, TRXREC* rec, bool accepted);
+  void UpdateGauge(int j, int channel, const std::string& id, const std::string& row);
 
   RowHost& host_;
+  FolderWatch folderWatch_;  // the results folder, while files are held
+  // The files in use: the Full file and the current file of each per-ID entry.
+  XmlRowFile fullFile_;
+  std::array<XmlRowFile, kIdEntries> idFiles_;
   // The last file number of each file-name ID in this run: a new file never reuses one.
   std::map<std::string, int> lastFileIndex_;
 };

@@ -1,6 +1,7 @@
-#include "run/result_rows.h"
+#include "run/core/result_rows.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,29 +72,6 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0666) {
   do fd = open(path, flags | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);
   return fd;
-}
-
-// Adds bytes at the end of a file, creating it. On a failed write the file is cut back to what
-// it held, and one that this call created is removed; errno keeps the failure's reason.
-bool AppendToFile(const std::string& path, std::string_view bytes) {
-  bool created = true;
-  int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0 && errno == EEXIST) {
-    created = false;
-    fd = OpenRetrying(path.c_str(), O_WRONLY);
-  }
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && WriteAll(fd, bytes, st.st_size);
-  int error = ok ? 0 : errno;
-  if (!ok && !created) (void)!ftruncate(fd, st.st_size);
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok && created) unlink(path.c_str());
-  errno = error;
-  return ok;
 }
 
 std::string TwoDigits(int v) {
@@ -171,10 +149,17 @@ std::string FormatDateTime(const std::tm& t) {
 }
 
 std::string CurrentDateTimeText() {
+  // Rows may come by the hundred a second; the text changes once a second.
+  thread_local std::time_t last = -1;
+  thread_local std::string text;
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return FormatDateTime(local);
+  if (now != last) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    text = FormatDateTime(local);
+    last = now;
+  }
+  return text;
 }
 
 std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec,
@@ -200,54 +185,163 @@ void WriteFileLine(const std::string& text, std::string& file) {
   file += "\r\n";
 }
 
+XmlRowFile::XmlRowFile(XmlRowFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), rowsEnd_(other.rowsEnd_), footer_(other.footer_) {}
+
+XmlRowFile& XmlRowFile::operator=(XmlRowFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    rowsEnd_ = other.rowsEnd_;
+    footer_ = other.footer_;
+  }
+  return *this;
+}
+
+bool XmlRowFile::Close() {
+  if (fd_ < 0) return true;
+  const bool ok = close(fd_) == 0;
+  fd_ = -1;
+  return ok;
+}
+
+bool XmlRowFile::Start(const std::string& path, const std::string* row) {
+  Close();
+  std::string bytes = FileHead();
+  if (row) WriteFileLine(RowLine(*row), bytes);
+  WriteFileLine("</ROWDATA>", bytes);
+  bool created = true;
+  int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = OpenRetrying(path.c_str(), O_RDWR);
+  }
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool sized = fstat(fd, &st) == 0;
+  if (!sized || !WriteAll(fd, bytes, st.st_size)) {
+    // An existing file is cut back to what it held; one this call created goes.
+    const int error = errno;
+    if (sized && !created) (void)!ftruncate(fd, st.st_size);
+    close(fd);
+    if (created) unlink(path.c_str());
+    errno = error;
+    return false;
+  }
+  fd_ = fd;
+  rowsEnd_ = st.st_size + static_cast<std::int64_t>(bytes.size() - kFooter.size());
+  footer_ = true;
+  return true;
+}
+
+bool XmlRowFile::Open(const std::string& path) {
+  Close();
+  const int fd = OpenRetrying(path.c_str(), O_RDWR);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return false;
+  }
+  rowsEnd_ = st.st_size;
+  footer_ = false;
+  char tail[kFooter.size()];
+  if (st.st_size >= static_cast<off_t>(kFooter.size())) {
+    const off_t end = st.st_size - static_cast<off_t>(kFooter.size());
+    if (pread(fd, tail, sizeof tail, end) == static_cast<ssize_t>(sizeof tail) &&
+        std::string_view(tail, sizeof tail) == kFooter) {
+      rowsEnd_ = end;
+      footer_ = true;
+    }
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool XmlRowFile::Append(const std::string& row) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  std::string bytes;
+  bytes.reserve(row.size() + 32);
+  bytes += "<ROW  ";
+  bytes += row;
+  bytes += " />\r\n";
+  const std::size_t line = bytes.size();
+  bytes += kFooter;
+  std::size_t written = 0;
+  if (WriteAll(fd_, bytes, rowsEnd_, &written)) {
+    rowsEnd_ += static_cast<std::int64_t>(line);
+    footer_ = true;
+    return true;
+  }
+  // Back to the old content: the footer bytes that the row overwrote are put back (the file
+  // need not grow for that, which a full disk may refuse), and what the row added is cut.
+  const int error = errno;
+  if (footer_) WriteAll(fd_, kFooter.substr(0, std::min(written, kFooter.size())), rowsEnd_);
+  (void)!ftruncate(fd_, rowsEnd_ + (footer_ ? static_cast<off_t>(kFooter.size()) : 0));
+  errno = error;
+  return false;
+}
+
+bool FolderWatch::Changed(std::string_view folder) {
+  if (fd_ >= 0 && folder == folder_) {
+    // One read that finds nothing is the usual case: far cheaper than looking at every file.
+    alignas(inotify_event) char events[4096];
+    bool changed = false;
+    for (ssize_t n; (n = read(fd_, events, sizeof events)) > 0;) {
+      changed = true;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->mask & (IN_IGNORED | IN_Q_OVERFLOW)) folder_.clear();  // watched again next time
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    return changed;
+  }
+  Stop();
+  fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  constexpr std::uint32_t kEvents =
+      IN_ATTRIB | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+  if (fd_ >= 0 && inotify_add_watch(fd_, std::string(folder).c_str(), kEvents) >= 0)
+    folder_ = folder;
+  else
+    Stop();
+  return true;
+}
+
+void FolderWatch::Stop() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  folder_.clear();
+}
+
+namespace {
+// Closes the file without losing the errno of what failed before, and reports a failed close.
+bool CloseKeepingError(XmlRowFile& file, bool ok) {
+  const int error = errno;
+  if (!file.Close() && ok) return false;
+  errno = error;
+  return ok;
+}
+}  // namespace
+
 bool StartXmlFile(const std::string& path) {
-  std::string file = FileHead();
-  WriteFileLine("</ROWDATA>", file);
-  return AppendToFile(path, file);
+  XmlRowFile file;
+  return CloseKeepingError(file, file.Start(path));
 }
 
 bool CreateXmlFile(const std::string& path, const std::string& row) {
-  std::string file = FileHead();
-  WriteFileLine(RowLine(row), file);
-  WriteFileLine("</ROWDATA>", file);
-  return AppendToFile(path, file);
+  XmlRowFile file;
+  return CloseKeepingError(file, file.Start(path, &row));
 }
 
 bool AppendXmlRow(const std::string& path, const std::string& row) {
-  const int fd = OpenRetrying(path.c_str(), O_RDWR);
-  if (fd < 0) return false;
-  std::string bytes;
-  bytes.reserve(row.size() + 24);
-  WriteFileLine(RowLine(row), bytes);
-  WriteFileLine("</ROWDATA>", bytes);
-
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0;
-  off_t at = st.st_size;
-  char tail[kFooter.size()];
-  bool overFooter = false;
-  if (ok && st.st_size >= static_cast<off_t>(kFooter.size())) {
-    const off_t end = st.st_size - static_cast<off_t>(kFooter.size());
-    overFooter = pread(fd, tail, sizeof tail, end) == static_cast<ssize_t>(sizeof tail) &&
-                 std::string_view(tail, sizeof tail) == kFooter;
-    if (overFooter) at = end;
-  }
-  int error = ok ? 0 : errno;
-  std::size_t written = 0;
-  if (ok && !WriteAll(fd, bytes, at, &written)) {
-    ok = false;
-    error = errno;
-    // Back to the old content: the footer bytes that the row overwrote are put back (the file
-    // need not grow for that, which a full disk may refuse), and what the row added is cut.
-    if (overFooter) WriteAll(fd, kFooter.substr(0, std::min(written, kFooter.size())), at);
-    (void)!ftruncate(fd, st.st_size);
-  }
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  errno = error;
-  return ok;
+  XmlRowFile file;
+  return CloseKeepingError(file, file.Open(path) && file.Append(row));
 }
 
 std::string FileNameId(const std::string& id, std::size_t maxBytes) {
@@ -312,6 +406,7 @@ std::optional<std::vector<std::uint8_t>> ReadAcquisitionSamples(const std::strin
 // ---- ResultRows ----
 
 void ResultRows::StartRun() {
+  fullFile_.Close();
   FullRowCount = MaxLines();
   FullFileIndex = 0;
   ClearIds();
@@ -326,9 +421,20 @@ void ResultRows::ClearIds() {
     IdTexts[j].clear();
     IdDisplay[j].clear();
     IdLists[j].clear();
+    idFiles_[j].Close();
   }
   IdCount = 0;
   BargraphScale = 100;
+}
+
+void ResultRows::CloseFiles() {
+  CloseHeldFiles();
+  folderWatch_.Stop();
+}
+
+void ResultRows::CloseHeldFiles() {
+  fullFile_.Close();
+  for (XmlRowFile& file : idFiles_) file.Close();
 }
 
 void ResultRows::SwapIds(int a, int b) {
@@ -339,6 +445,7 @@ void ResultRows::SwapIds(int a, int b) {
   std::swap(IdLists[a], IdLists[b]);
   std::swap(IdFileRows[a], IdFileRows[b]);
   std::swap(IdFileIndex[a], IdFileIndex[b]);
+  std::swap(idFiles_[a], idFiles_[b]);
 }
 
 std::string ResultRows::TimePrefix(std::int64_t sampleCount, const TRXREC* rec) const {
@@ -370,12 +477,18 @@ int ResultRows::NextFileIndex(const std::string& id) {
 
 namespace {
 
-// The row into a file of a series. A new file is written whole; a file that is missing (its
-// start failed, or it was removed) is started again with the row, so a series whose writes
-// fail takes rows again as soon as they can be written.
-FileOutcome WriteSeriesRow(std::string path, const std::string& row, bool newFile) {
-  bool ok = !newFile && AppendXmlRow(path, row);
-  if (!ok && (newFile || errno == ENOENT)) ok = CreateXmlFile(path, row);
+// The row into the file of a series, which stays open for the next rows. A new file is written
+// whole; a file that is not there (its start failed, or it was removed) is started again with
+// the row, so a series whose writes fail takes rows again as soon as they can be written.
+FileOutcome WriteSeriesRow(XmlRowFile& file, std::string path, const std::string& row,
+                           bool newFile) {
+  bool ok = false;
+  if (newFile) {
+    ok = file.Start(path, &row);
+  } else {
+    if (file.IsOpen() || file.Open(path)) ok = file.Append(row);
+    if (!ok && !file.IsOpen() && errno == ENOENT) ok = file.Start(path, &row);
+  }
   FileOutcome out;
   out.State = ok ? FileWrite::Written : FileWrite::Failed;
   out.Error = ok ? 0 : errno;
@@ -386,6 +499,12 @@ FileOutcome WriteSeriesRow(std::string path, const std::string& row, bool newFil
 }  // namespace
 
 FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
+  // Once a row, before its first file (every row goes to the Full file).
+  const std::size_t slash = ResultsBase.rfind('/');
+  const std::string_view folder = slash == std::string::npos ? std::string_view(".")
+                                  : slash == 0               ? std::string_view("/")
+                                               : std::string_view(ResultsBase).substr(0, slash);
+  if (folderWatch_.Changed(folder)) CloseHeldFiles();
   FullRowCount += 1;
   // No file yet (the limit grew since the start) opens the first one as well.
   const bool newFile = FullRowCount > max || FullFileIndex == 0;
@@ -393,13 +512,13 @@ FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
     FullFileIndex += 1;
     FullRowCount = 1;
   }
-  return WriteSeriesRow(FullFileName(FullFileIndex), row, newFile);
+  return WriteSeriesRow(fullFile_, FullFileName(FullFileIndex), row, newFile);
 }
 
 FileOutcome ResultRows::StartIdFile(int j, const std::string& row) {
   IdFileIndex[j] = NextFileIndex(IdTexts[j]);
   IdFileRows[j] = 1;
-  return WriteSeriesRow(IdFileName(IdTexts[j], IdFileIndex[j]), row, true);
+  return WriteSeriesRow(idFiles_[j], IdFileName(IdTexts[j], IdFileIndex[j]), row, true);
 }
 
 FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
@@ -409,11 +528,11 @@ FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
     IdFileIndex[j] = NextFileIndex(IdTexts[j]);
     IdFileRows[j] = 1;
   }
-  return WriteSeriesRow(IdFileName(IdTexts[j], IdFileIndex[j]), row, newFile);
+  return WriteSeriesRow(idFiles_[j], IdFileName(IdTexts[j], IdFileIndex[j]), row, newFile);
 }
 
-void ResultRows::UpdateGauge(int j, int channel, const TRXREC& rec) {
-  if (rec.IdText == "LSE") {
+void ResultRows::UpdateGauge(int j, int channel, const std::string& id, const std::string& row) {
+  if (id == "LSE") {
     GaugeValues g;
     g.Names[0] = "RotSpeed";
     g.Values[0] = host_.LseSpeedText();
@@ -423,9 +542,9 @@ void ResultRows::UpdateGauge(int j, int channel, const TRXREC& rec) {
     return;
   }
   if (channel == 4) {
-    const bool druck = rec.RowText.find("Desc=\"Druck") != std::string::npos;
-    if (druck || rec.RowText.find("Desc=\"Dtlg") != std::string::npos) {
-      host_.UpdateGauge(j, PluginGauge(rec.RowText, druck));
+    const bool druck = row.find("Desc=\"Druck") != std::string::npos;
+    if (druck || row.find("Desc=\"Dtlg") != std::string::npos) {
+      host_.UpdateGauge(j, PluginGauge(row, druck));
       return;
     }
   }
@@ -433,31 +552,40 @@ void ResultRows::UpdateGauge(int j, int channel, const TRXREC& rec) {
 }
 
 RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
+  // Copies: the calls out may write rows of their own or reuse the record.
+  return WriteRow(channel, rec.RowText, rec.IdText, rec.DisplayText, rec.FrameHex, &rec, accepted);
+}
+
+RowFiles ResultRows::WriteEventRow(const EventRow& row) {
+  static const std::string kNoFrame;
+  return WriteRow(row.Channel, row.RowText, row.IdText, row.DisplayText, kNoFrame, nullptr, true);
+}
+
+RowFiles ResultRows::WriteRow(int channel, const std::string row, const std::string id,
+                              const std::string& display, const std::string& frameHex, TRXREC* rec,
+                              bool accepted) {
   RowFiles files;
-  // A copy: the calls out may write rows of their own or reuse the record.
-  const std::string row = rec.RowText;
-  const std::string id = rec.IdText;
   const int max = MaxLines();
 
   if (IpcMode) {
     if (!NoFiles) files.Full = WriteFull(row, max);
     ReadList1.push_back(row);
-    ReadList2.push_back(rec.FrameHex);
+    ReadList2.push_back(frameHex);
     if (id == AwaitedId) AwaitedIdSeen = true;
     host_.AfterRow();
     return files;
   }
 
-  if (channel != 4) {
+  if (channel != 4 && rec) {
     if (RunMode == 4)
-      host_.CountEMCFrame(channel, rec);
+      host_.CountEMCFrame(channel, *rec);
     else if (RunMode == 5)
-      host_.CountTSTLFFrame(channel, rec);
+      host_.CountTSTLFFrame(channel, *rec);
   }
   if (!NoFiles) files.Full = WriteFull(row, max);
   if (channel >= 0 && channel < 4) host_.ChannelActivity(channel);
   host_.AddFullRow(RowItem{row, channel}, FullListSize);
-  if (host_.Supervising()) host_.SuperviseFrame(rec);
+  if (host_.Supervising()) host_.SuperviseRow(id, row);
   if (!accepted) return files;
 
   if (channel == 4) {
@@ -476,13 +604,13 @@ RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
       BargraphScale += 100;
       host_.RepaintBargraph();
     }
-    IdDisplay[j] = rec.DisplayText;
+    IdDisplay[j] = display;
     host_.RewriteBar(j);
     std::deque<RowItem>& list = IdLists[j];
     list.push_back(RowItem{row, channel});
     while (static_cast<int>(list.size()) > DataListSize && !list.empty()) list.pop_front();
-    if (j < kGauges) UpdateGauge(j, channel, rec);
-    if (host_.SelectedId() == j) host_.ShowIdRows(j, IdLists[j]);
+    if (j < kGauges) UpdateGauge(j, channel, id, row);
+    if (host_.SelectedId() == j) host_.AddIdRow(j, list.back(), DataListSize);
     if (!NoFiles) files.Id = WriteIdFile(j, row, max);
     return files;
   }
@@ -498,7 +626,7 @@ RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
   // The entry is filled before the window is told, so that it draws the new ID.
   IdRows[j] = 1;
   IdTexts[j] = id;
-  IdDisplay[j] = rec.DisplayText;
+  IdDisplay[j] = display;
   IdLists[j].clear();
   IdLists[j].push_back(RowItem{row, channel});
   if (replacing) {
@@ -510,7 +638,7 @@ RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
     host_.AddIdLine(id);
     if (j < kGauges) {
       host_.ShowGauge(j, id);
-      UpdateGauge(j, channel, rec);
+      UpdateGauge(j, channel, id, row);
     }
   }
   if (!NoFiles) files.Id = StartIdFile(j, row);

@@ -1,4 +1,4 @@
-#include "run/mm_timer.h"
+#include "run/core/mm_timer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/receive_ring.h"
+#include "run/core/receive_ring.h"
 
 struct ReceptionCounters {
   std::atomic<int> NoDataCount{0};   // consecutive reads without a byte
