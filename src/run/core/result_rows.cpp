@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -149,14 +150,17 @@ std::string FormatDateTime(const std::tm& t) {
 }
 
 std::string CurrentDateTimeText() {
-  // Rows may come by the hundred a second; the text changes once a second.
+  // Rows may come by the hundred a second; the text changes once a second. The cache is plain
+  // characters: a thread_local with a destructor would keep the library build from unloading.
   thread_local std::time_t last = -1;
-  thread_local std::string text;
+  thread_local char text[48];
   const std::time_t now = std::time(nullptr);
   if (now != last) {
     std::tm local{};
     localtime_r(&now, &local);
-    text = FormatDateTime(local);
+    const std::string formatted = FormatDateTime(local);
+    if (formatted.size() >= sizeof text) return formatted;
+    std::memcpy(text, formatted.c_str(), formatted.size() + 1);
     last = now;
   }
   return text;
