@@ -116,7 +116,7 @@ TfrmAnalysis::TfrmAnalysis() : TForm("frmAnalysis", "Plugins") {
   d->addWidget(butMeasure, 7, 1);
   tmrDruck = Named(new QTimer(this), "tmrDruck");
 
-  // Sniffer: the controls; the monitor comes later.
+  // Sniffer: the controls; the monitor is in its own file.
   auto* sniffer = Named(new QGroupBox(QStringLiteral("Sniffer"), this), "panSniffer");
   auto* s = new QGridLayout(sniffer);
   const char* headings[4] = {"Ext", "Antenna 1", "Antenna2", "Antenna3"};
@@ -179,6 +179,8 @@ TfrmAnalysis::TfrmAnalysis() : TForm("frmAnalysis", "Plugins") {
   on(tmrDtlg, &QTimer::timeout, [this] { tmrDtlgTimer(); });
   on(butDruckTest, &QPushButton::clicked, [this] { butDruckTestClick(); });
   on(butMeasure, &QPushButton::clicked, [this] { butMeasureClick(); });
+  on(butTestSniffer, &QPushButton::clicked, [this] { butTestSnifferClick(); });
+  on(butSnifferRaz, &QPushButton::clicked, [this] { butSnifferRazClick(); });
   for (QCheckBox* c : {chkDruckEnable, chkDtlgEnable, chkDruckGraphical, chkDtlgGraphical})
     on(c, &QCheckBox::toggled, [this] { ConfigurationChange(); });
   on(cboDruckPeriodicity, &QComboBox::currentIndexChanged, [this] { ConfigurationChange(); });

@@ -189,7 +189,13 @@ class TfrmRun : public toolkit::TForm {
   void butSupSaveClick();
   void butSupReinitClick();
   void scbSupScrollChange();
+  // Service functions: endurance cycling, the test row, the trace panel, the alert icon.
   void tmrEndurancesStartStopTimer();
+  void imgOrvoRxDblClick();
+  void lblLED_RXDblClick();
+  void butTracesCopieClick();
+  void butClearDLLTracesClick();
+  void imgAlertONClick();
 
   bool Running = false;
   RunState State = RunState::Idle;
@@ -378,6 +384,8 @@ class TfrmRun : public toolkit::TForm {
   QListWidget* lstScriptView;
   QFrame* panDLLTraces;
   QListWidget* lstTraces;
+  QPushButton* butTracesCopie;
+  QPushButton* butClearDLLTraces;
   QLabel* lblNoRecept;
   QLabel* lblBoucle;
   QLabel* lblBouclesCourant;
@@ -399,6 +407,7 @@ class TfrmRun : public toolkit::TForm {
   QTimer* tmrPerf;
   QTimer* tmrSupervising;
   QTimer* tmrEndurancesStartStop;
+  int EnduranceTag = 0;  // the endurance ticks taken with "+ENDURANCES"
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -434,6 +443,8 @@ class TfrmRun : public toolkit::TForm {
   bool settingSlider_ = false;
   bool sendEnabledBeforeQuestion_ = false;
   void BuildPages();
+  void BuildServiceControls();
+  bool closed_ = false;  // FormClose ran: no timer is started again
 
   std::unique_ptr<TMMTimer> Timer;
   platform::SerialPort* rxPort_ = nullptr;  // the Rx port the tick reads

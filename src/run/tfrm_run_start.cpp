@@ -85,6 +85,10 @@ int TfrmRun::ClosePortsOfStoppedStart() {
 
 int TfrmRun::StartRun() {
   if (State != RunState::Idle) return 1;
+  if (frmHardware->PortsHeldByMonitor) {
+    toolkit::ShowMessage("SNIFFER : Stop the Sniffer before starting a run");
+    return 1;
+  }
   RunHost* host = InstalledRunHost();
   if (!host || host->NoConfiguration()) {
     toolkit::ShowMessage("You must load a configuration or create one new");
