@@ -5,18 +5,17 @@
 
 #include <QPushButton>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "app/start_up.h"
 #include "app/tfrm_main.h"
 #include "boxsim.h"
 #include "plugins/tfrm_analysis.h"
+#include "pulse_pattern.h"
 #include "toolkit/application.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
@@ -49,21 +48,7 @@ int main(int argc, char** argv) {
     box.Tx().SetChannelLevel(1, 200);
     box.Rx().SetIdleLevels(0x03);
     // Pulses of 10 and 12 samples on channel 2, kept ahead of the stream.
-    std::atomic<bool> feeding{true};
-    std::thread feeder([&] {
-      std::vector<std::uint8_t> block;
-      for (int k = 0; block.size() < 11000; ++k)
-        block.insert(block.end(), k % 2 ? 12 : 10, k % 2 ? 0x03 : 0x07);
-      std::uint64_t queued = 0;
-      while (feeding) {
-        if (queued < box.Rx().SamplesSent() + 40000) {
-          box.Rx().QueueSamples(block);
-          queued += block.size();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    });
-
+    boxsim::PulseFeeder feeder(box.Rx(), boxsim::PulsePattern{2, {10, 12}}, 0x03);
     toolkit::ScriptedResponder prompts;
     StartProgram("");
     double cpu0 = 0, cpu1 = 0;
@@ -91,8 +76,6 @@ int main(int argc, char** argv) {
     });
     probe.start(10);
     frmAnalysis->butTestSniffer->click();
-    feeding = false;
-    feeder.join();
     const double wall = std::chrono::duration<double>(wall1 - wall0).count();
     if (phase == 0 || wall <= 0) {
       std::fprintf(stderr, "sniffer_cpu: the monitor did not stream\n");

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "boxsim.h"
+#include "pulse_pattern.h"
 #include "receivers.h"
 
 namespace {
@@ -34,6 +36,9 @@ constexpr const char* kUsage =
     "  --silent tx|rx    that board answers nothing\n"
     "  --busy tx|rx      that board's port is held by another program\n"
     "  --stream FILE     recorded stream bytes the Rx board sends first, then idle\n"
+    "  --idle-levels N   levels of the idle samples of the Rx stream, bit k = channel k (0)\n"
+    "  --pulses C:W,...  channel C of the Rx stream toggles with these widths (samples of\n"
+    "                    10 us), high first, over and over\n"
     "  --frame-period MS the Tx board emits a frame every MS ms, whatever its bytes say\n"
     "  --ignore-stops N  the Tx board lets the first N stops (00) of each emission go by\n"
     "  --fe-before-fc    the Tx board answers a frame command FE FC instead of FC\n"
@@ -66,6 +71,8 @@ struct Settings {
   std::array<int, 4> receivers{};
   std::vector<std::string> silent, busy;
   std::string stream;
+  int idleLevels = 0;
+  std::optional<boxsim::PulsePattern> pulses;
   int framePeriodMs = 0;
   int ignoredStops = 0;
   bool feBeforeFc = false;
@@ -111,6 +118,10 @@ Settings Parse(int argc, char** argv) {
       s.receivers = boxsim::ReceiverLevels(value);
     } else if (flag == "--stream") {
       s.stream = value;
+    } else if (flag == "--idle-levels") {
+      s.idleLevels = ToInt(value);
+    } else if (flag == "--pulses") {
+      s.pulses = boxsim::PulsePattern::Parse(value);
     } else if (flag == "--frame-period") {
       s.framePeriodMs = ToInt(value);
     } else if (flag == "--ignore-stops") {
@@ -185,6 +196,10 @@ int main(int argc, char** argv) {
     // The Tx board's converter measures the receivers.
     for (int c = 0; c < 4; ++c) box.Tx().SetChannelLevel(c, settings.receivers[c]);
     if (!settings.stream.empty()) box.Rx().PlayFile(settings.stream);
+    box.Rx().SetIdleLevels(settings.idleLevels);
+    std::optional<boxsim::PulseFeeder> feeder;
+    if (settings.pulses)
+      feeder.emplace(box.Rx(), *settings.pulses, static_cast<std::uint8_t>(settings.idleLevels));
     box.Tx().SetFramePeriod(std::chrono::milliseconds(settings.framePeriodMs));
     box.Tx().SetIgnoredStops(settings.ignoredStops);
     box.Tx().SetFeBeforeFc(settings.feBeforeFc);
