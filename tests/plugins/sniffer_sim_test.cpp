@@ -69,7 +69,12 @@ class SnifferSimTest : public BoxProgramTest {
     QObject::connect(&poll, &QTimer::timeout, [&] {
       if (!frmAnalysis->butTestSniffer->isEnabled()) return;
       if (FromQ(frmAnalysis->butTestSniffer->text()) != "Stop") return;
-      if (step() || Clock::now() > end) poll.stop();
+      if (step()) {
+        poll.stop();
+      } else if (Clock::now() > end) {
+        poll.stop();
+        frmAnalysis->butTestSniffer->click();
+      }
     });
     poll.start(1);
     frmAnalysis->butTestSniffer->click();
@@ -86,22 +91,22 @@ class SnifferSimTest : public BoxProgramTest {
 
 // Board order: a byte carries its first sample in the low nibble, the monitor takes the high
 // nibble first. Every level here changes on an even sample, so both orders give the same runs.
+// Each phase holds its display for many periods, so that the test sees it on a loaded machine.
+constexpr std::size_t kPhase = 200000;  // samples: 2 s of stream, 20 display periods
 std::vector<std::uint8_t> KnownLevels() {
-  std::vector<std::uint8_t> s(100000, 0x03);  // channel 0 and 1 high, 2 and 3 low
-  s[5000] &= ~0x02;                           // one low sample on channel 1 in the first period
+  std::vector<std::uint8_t> s(2 * kPhase + 100000, 0x03);  // channels 0 and 1 high, 2 and 3 low
   auto high = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) s[i] |= 0x04;
   };
-  // Channel 2: widths 10, 12, 10, 12, ... (120 of them) after 200 low samples.
-  std::size_t at = 200;
-  for (int k = 0; k < 120; ++k) {
-    const std::size_t w = k % 2 ? 12 : 10;
-    if (k % 2 == 0) high(at, at + w);
-    at += w;
-  }
-  high(10200, 10220);  // one width of 20
-  high(80000, 80020);  // then widths 20, 20, 20 after the Raz
-  high(80040, 80060);
+  // First phase: one low sample on channel 1 in every period; on channel 2 widths 10, 12, 10,
+  // 12, ... after 200 low samples.
+  for (std::size_t p = 0; p < kPhase; p += 10000) s[p + 5000] &= ~0x02;
+  for (std::size_t at = 200, k = 0; at + 22 < kPhase; at += 22, ++k) high(at, at + 10);
+  // Second phase: one width of 20, then channel 2 stays low.
+  high(kPhase + 200, kPhase + 220);
+  // Third phase, after the Raz: widths 20, 20, 20.
+  high(2 * kPhase, 2 * kPhase + 20);
+  high(2 * kPhase + 40, 2 * kPhase + 60);
   return s;
 }
 
@@ -109,18 +114,20 @@ TEST_F(SnifferSimTest, ShowsTheKnownLevelsOfTheStreamAndStopsItWithBothPortsClos
   box_->Rx().SetIdleLevels(0x03);
   box_->Rx().QueueSamples(KnownLevels());
   std::vector<Shown> shown;
+  std::uint32_t razAt = 0;
   int hangUpsWhileStreaming = -1;
   Clock::time_point stopClicked;
   RunMonitor([&] {
     const std::uint32_t n = frmAnalysis->Sniffer.SampleCount();
     const std::size_t want = shown.size();
-    if (want == 0 && n >= 10000 && n < 20000) shown.push_back(Panel());
-    if (want == 1 && n >= 20000 && n < 30000) {
+    if (want == 0 && n >= 20000 && n < kPhase - 10000) shown.push_back(Panel());
+    if (want == 1 && n >= kPhase + 30000 && n < 2 * kPhase - 50000) {
       shown.push_back(Panel());
       frmAnalysis->butSnifferRaz->click();
+      razAt = n;
     }
-    if (want == 2 && n >= 30000 && n < 80000) shown.push_back(Panel());
-    if (want == 3 && n >= 90000) {
+    if (want == 2 && n >= razAt + 20000 && n < 2 * kPhase) shown.push_back(Panel());
+    if (want == 3 && n >= 2 * kPhase + 20000) {
       shown.push_back(Panel());
       hangUpsWhileStreaming = box_->Rx().HangUps();
       EXPECT_TRUE(box_->Rx().Streaming());
@@ -135,9 +142,9 @@ TEST_F(SnifferSimTest, ShowsTheKnownLevelsOfTheStreamAndStopsItWithBothPortsClos
 
   ASSERT_EQ(shown.size(), 4u) << frmAnalysis->Sniffer.SampleCount();
   EXPECT_EQ(shown[0], (Shown{"H||L", "10 100"}));
-  EXPECT_EQ(shown[1], (Shown{"HH|L", "10 100"}));  // the width of 20 reset the stability...
+  EXPECT_EQ(shown[1], (Shown{"HHLL", "10 100"}));  // the width of 20 reset the stability...
   EXPECT_EQ(shown[2], (Shown{"HHLL", "0 0"}));     // ...and Raz the best values
-  EXPECT_EQ(shown[3], (Shown{"HH|L", "20 3"}));    // so that three widths of 20 give 3
+  EXPECT_EQ(shown[3], (Shown{"HHLL", "20 3"}));    // so that three widths of 20 give 3
   EXPECT_EQ(Text(frmAnalysis->lblChannel[1]), Text(frmHardware->lblChannel2));
   EXPECT_NE(Text(frmAnalysis->lblChannel[1]), "?");
 
