@@ -85,7 +85,10 @@ class MainRunHost final : public RunHost {
   }
   void SaveConfiguration() override { main_.mnuSaveConfigurationClick(); }
   void ReplayFinished() override { main_.mnuReloadLast->setEnabled(true); }
-  void ShowMainWindow() override { main_.show(); }
+  // The library build's main window is never shown: its first show would load a configuration.
+  void ShowMainWindow() override {
+    if (!main_.LibraryBuild()) main_.show();
+  }
   void ShowAlertStatus(bool visible) override { main_.mnuAlertStatus->setVisible(visible); }
   void ShowLOSSensor(bool visible) override { main_.mnuLOSSensor->setVisible(visible); }
   void SetCopiedIDs(const std::string& ids) override { main_.CopiedIDs = ids; }
@@ -100,7 +103,10 @@ class MainRunHost final : public RunHost {
     return frmAnalysis && frmAnalysis->chkDtlgGraphical->isChecked();
   }
 
-  bool IpcMode() const override { return main_.IpcMode; }
+  bool IpcMode() const override { return main_.IpcMode || main_.LibraryRun; }
+  void AfterResultRow() override {
+    if (main_.LibraryRun && main_.AfterLibraryRow) main_.AfterLibraryRow();
+  }
   bool NoConfiguration() const override { return main_.NoConfiguration; }
   bool AdminAccess() const override { return main_.AdminAccess; }
   std::string ConfigurationName() const override { return main_.ConfigurationName; }

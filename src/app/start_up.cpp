@@ -16,7 +16,7 @@ void StartProgram(const std::string& firstArgument) {
   toolkit::SetFirstArgument(firstArgument);
   toolkit::SetApplicationTitle(std::string("Tellavix ") + kVersion);
 
-  new TfrmMain();  // sets frmMain and creates every other window
+  new TfrmMain(MakeProgramParts());  // sets frmMain and creates every other window
   frmMain->FirstEdition = true;
   frmMain->AppTitle = toolkit::ApplicationTitle();
   frmMain->setWindowTitle(QString::fromLatin1(frmMain->AppTitle.c_str()));

@@ -27,7 +27,6 @@
 
 #include "app/password_file.h"
 #include "app/pictures.h"
-#include "app/tfrm_debug.h"
 #include "app/tfrm_lf_confirm.h"
 #include "app/tfrm_lf_stop.h"
 #include "app/tfrm_log.h"
@@ -43,9 +42,6 @@
 #include "frames/tfrm_rf_parameter_comp.h"
 #include "link/tfrm_hardware.h"
 #include "maintenance/tfrm_about.h"
-#include "maintenance/tfrm_auto_update.h"
-#include "maintenance/tfrm_autotests.h"
-#include "maintenance/tfrm_reprogramming.h"
 #include "platform/program_folder.h"
 #include "platform/shared_memory.h"
 #include "plugins/tfrm_analysis.h"
@@ -99,7 +95,8 @@ QFrame* Highlight(QWidget* parent, const char* name, const QRect& buttonRect) {
 
 }  // namespace
 
-TfrmMain::TfrmMain() : TForm("frmMain", "") {
+TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
+    : TForm("frmMain", ""), parts_(std::move(parts)) {
   frmMain = this;
   toolkit::SetMainForm(this);
   toolkit::SetModifiedHook([this] { SetModified(); });
@@ -133,7 +130,6 @@ TfrmMain::TfrmMain() : TForm("frmMain", "") {
   tmrIPC = new QTimer(this);
   tmrIPC->setInterval(1);
   tmrIPC->setTimerType(Qt::PreciseTimer);  // the poll is the floor of every round trip
-  QObject::connect(tmrIPC, &QTimer::timeout, this, [this] { tmrIPCTimer(); });
   tmrDebug = new QTimer(this);
   tmrDebug->setInterval(1000);
   QObject::connect(tmrDebug, &QTimer::timeout, this, [this] { tmrDebugTimer(); });
@@ -331,11 +327,8 @@ void TfrmMain::CreateWindows() {
   Create(frmRun);
   Create(frmAnalysis);
   Create(frmLFConfirm);
-  Create(frmDebug);
   Create(frmEMCConf);
-  Create(frmAutoUpdate);
-  Create(frmAutotests);
-  Create(frmReprogramming);
+  if (parts_) parts_->CreateWindows(*this);
   Create(frmAbout);
   Create(frmLFStop);
   Create(frmRFParameter);
@@ -353,12 +346,12 @@ void TfrmMain::CreateWindows() {
   // What the windows ask of the main window and of each other, without including their headers.
   frmHardware->CurrentLFMode = [this] { return CurrentLFMode(); };
   frmHardware->OnExternalLabelChange = [this] { CopyExternalReceiverLabel(); };
+  frmHardware->OfferUpgrade = [this](int board) { return OfferFirmwareUpgrade(board); };
   frmRunConf->CopiedIDs = [this] { return CopiedIDs; };
+  frmRunConf->ConfigurationFileName = [this] { return ConfigurationName; };
   frmRunConf->ReceivedIDs = [](int count) {
     return frmRun ? frmRun->IDListText(count) : std::string();
   };
-  frmAutoUpdate->RunActive = [] { return frmRun && frmRun->Running; };
-  frmAutoUpdate->CloseProgram = [this] { return close(); };
   frmAbout->imgLogo->setPixmap(LogoPicture());
 }
 
@@ -366,7 +359,6 @@ void TfrmMain::DestroyWindows() {
   if (windowsDestroyed_) return;
   windowsDestroyed_ = true;
   Destroy(frmAlert);
-  Destroy(frmDebug);
   Destroy(frmLOS);
   Destroy(frmLOSM);
   Destroy(frmDtlgAide);
@@ -388,9 +380,7 @@ void TfrmMain::DestroyWindows() {
   Destroy(frmLFConf);
   Destroy(frmLog);
   Destroy(frmHardware);
-  Destroy(frmReprogramming);
-  Destroy(frmAutotests);
-  Destroy(frmAutoUpdate);
+  if (parts_) parts_->DestroyWindows();
 }
 
 void TfrmMain::Initialize() {
@@ -422,7 +412,7 @@ void TfrmMain::Initialize() {
     SetAdminMode();
   }
   cboModeChange();
-  if (IpcMode) SetUpIpc();
+  if (IpcMode && parts_) parts_->SetUpIpc(*this);
 }
 
 void TfrmMain::BuildPasswordPanels() {
@@ -962,7 +952,7 @@ void TfrmMain::mnuQuitClick() {
 }
 
 void TfrmMain::mnuAutoUpdateconfigurationClick() {
-  frmAutoUpdate->show();
+  if (parts_) parts_->ShowAutoUpdate();
 }
 
 void TfrmMain::mnuAboutClick() {
@@ -974,11 +964,31 @@ void TfrmMain::butConfigClick() {
 }
 
 void TfrmMain::mnuAutotestsClick() {
-  toolkit::ShowModal(frmAutotests);
+  ShowAutotests();
 }
 
 void TfrmMain::FormKeyDown(int key, bool ctrl) {
-  if (key == Qt::Key_M && ctrl) toolkit::ShowModal(frmAutotests);
+  if (key == Qt::Key_M && ctrl) ShowAutotests();
+}
+
+void TfrmMain::ShowAutotests() {
+  if (!parts_) return;  // the library has no maintenance window
+  // The maintenance tests open the boards' ports of their own: never under a run.
+  if (frmRun && frmRun->Running) {
+    toolkit::ShowMessage("The maintenance window cannot be opened while a run is active");
+    return;
+  }
+  parts_->ShowAutotests();
+}
+
+bool TfrmMain::OfferFirmwareUpgrade(int board) {
+  if (!parts_) return false;  // the library offers no upgrade
+  // A run's own start may program its board; a run under way holds the boards.
+  if (frmRun && frmRun->Running && frmRun->State != TfrmRun::RunState::Starting) {
+    LogAdd("The firmware cannot be upgraded while a run is active");
+    return false;
+  }
+  return parts_->OfferFirmwareUpgrade(board);
 }
 
 void TfrmMain::ShowHelp() {

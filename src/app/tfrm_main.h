@@ -2,6 +2,7 @@
 // and close of the program.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,11 +29,31 @@ class TFormDisplay;
 }  // namespace toolkit
 
 class RunHost;
+class TfrmMain;
+
+// The windows and services only the program has: the IPC server and its simulator window, the
+// update, the maintenance window and the reprogramming prompt. The library build has none.
+class ProgramParts {
+ public:
+  virtual ~ProgramParts() = default;
+  // Called once the windows the library has too exist; DestroyWindows after they are gone.
+  virtual void CreateWindows(TfrmMain& main) = 0;
+  virtual void DestroyWindows() = 0;
+  // The last step of Initialize in IPC mode.
+  virtual void SetUpIpc(TfrmMain& main) = 0;
+  virtual void ShowAutoUpdate() = 0;
+  virtual void ShowAutotests() = 0;
+  // The reprogramming prompt of a board connection (board 1 Tx, 0 Rx): true when programmed.
+  virtual bool OfferFirmwareUpgrade(int board) = 0;
+};
+std::unique_ptr<ProgramParts> MakeProgramParts();
 
 class TfrmMain : public toolkit::TForm {
  public:
-  TfrmMain();
+  // Without parts: the library build's main window, which is never shown.
+  explicit TfrmMain(std::unique_ptr<ProgramParts> parts);
   ~TfrmMain() override;
+  bool LibraryBuild() const { return !parts_; }
 
   void Initialize();
   void FormShow();
@@ -88,6 +109,10 @@ class TfrmMain : public toolkit::TForm {
   void mnuAboutClick();
   void butConfigClick();
   void mnuAutotestsClick();
+  // The maintenance window, refused while a run is active.
+  void ShowAutotests();
+  // The reprogramming prompt of a board connection (board 1 Tx, 0 Rx): true when programmed.
+  bool OfferFirmwareUpgrade(int board);
   void mnuReloadLastClick();
   // The next acquisition drain replays LastAcquisitionsFile in place of the live stream.
   void RequestReplay();
@@ -120,6 +145,10 @@ class TfrmMain : public toolkit::TForm {
   std::string CopiedIDs;
   std::string ConfigurationName;
   bool IpcMode = false;
+  // Set by every RUN of the library's API, never cleared: the row writer then fills the read
+  // lists as in IPC mode and calls AfterLibraryRow after each row.
+  bool LibraryRun = false;
+  std::function<void()> AfterLibraryRow;
   std::string LastAcquisitionsFile;
   std::string AppTitle;
   std::string PasswordFileName;
@@ -227,6 +256,7 @@ class TfrmMain : public toolkit::TForm {
   bool initialized_ = false;
   // What the run window asks of this window; installed for as long as it lives.
   std::unique_ptr<RunHost> runHost_;
+  std::unique_ptr<ProgramParts> parts_;
 };
 
 extern TfrmMain* frmMain;

@@ -522,12 +522,16 @@ bool TfrmHardware::Connect(int board) {
   bool connected = identify();
   if (connected && FirmwareMajor * 100 + FirmwareMinor * 10 + FirmwareBuild < 411) {
     tx ? CloseTx() : CloseRx();
-    // Reprogramming the board comes with the firmware tools; until then an old firmware
-    // cannot be used.
-    LogAdd(std::string(tx ? "Tx" : "Rx") + " board firmware v" + toolkit::IntToText(FirmwareMajor) +
-           "." + toolkit::IntToText(FirmwareMinor) + "." + toolkit::IntToText(FirmwareBuild) +
-           " is older than v4.1.1");
-    connected = false;
+    // The prompt programs the board on LastPort, the port just closed. After a programming the
+    // board is searched or tested again, its version no longer compared.
+    if (OfferUpgrade && OfferUpgrade(board)) {
+      connected = identify();
+    } else {
+      LogAdd(std::string(tx ? "Tx" : "Rx") + " board firmware v" +
+             toolkit::IntToText(FirmwareMajor) + "." + toolkit::IntToText(FirmwareMinor) + "." +
+             toolkit::IntToText(FirmwareBuild) + " is older than v4.1.1 and was not upgraded");
+      connected = false;
+    }
   }
   return connected;
 }

@@ -103,6 +103,10 @@ class TfrmHardware : public toolkit::TForm {
   // what follows a change of lblExt (the run window shows it too).
   std::function<int()> CurrentLFMode;
   std::function<void()> OnExternalLabelChange;
+  // Installed by the main window: the reprogramming prompt for a board (1 Tx, 0 Rx) whose
+  // firmware is older than 4.1.1; true when the board was programmed. Without it such a board
+  // is refused.
+  std::function<bool(int board)> OfferUpgrade;
 
   QCheckBox* chkTx;
   QCheckBox* chkRx;

@@ -62,4 +62,3 @@ TfrmAbout::TfrmAbout() : TForm("frmAbout", "Informations") {
                    [this] { SetModalResult(toolkit::mrCancel); });
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
-

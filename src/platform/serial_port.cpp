@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -95,6 +96,46 @@ std::string ComDevice(int number) {
   for (const ComPort& p : ListComPorts())
     if (p.number == number) return p.device;
   return {};
+}
+
+std::vector<ConverterPort> ListConverterPorts() {
+  const char* folder = std::getenv("TELLAVIX_PORTS");
+  const std::string byId =
+      folder && *folder ? std::string(folder) + "/by-id" : std::string("/dev/serial/by-id");
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(byId.c_str())) {
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.find("FTDI") != std::string::npos) names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  auto device = [](const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    std::string out = real ? real : "";
+    std::free(real);
+    return out;
+  };
+  const std::vector<ComPort> coms = ListComPorts();
+  std::vector<ConverterPort> out;
+  for (const std::string& name : names) {
+    // "...-ifNN-portM": the interface number of the USB device.
+    const std::size_t at = name.rfind("-if");
+    if (at == std::string::npos || at + 5 > name.size()) continue;
+    const std::string digits = name.substr(at + 3, 2);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (name.compare(at + 5, 5, "-port") != 0) continue;
+    const std::string node = device(byId + "/" + name);
+    if (node.empty()) continue;
+    for (const ComPort& p : coms) {
+      if (device(p.device) == node) {
+        out.push_back({name, std::stoi(digits), p.number});
+        break;
+      }
+    }
+  }
+  return out;
 }
 
 SerialPort* SerialPort::Open(int comNumber, int baud, int rts, int dtr) {

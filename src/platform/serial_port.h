@@ -22,6 +22,17 @@ std::vector<ComPort> ListComPorts();
 // The device of one COM number, or "" when the machine has none.
 std::string ComDevice(int number);
 
+// One port of a dual USB serial converter of the box's kind (FTDI), as /dev/serial/by-id names
+// it: "usb-FTDI_Dual_RS232-HS-if00-port0" is interface 0. With TELLAVIX_PORTS set, the entries
+// of that folder's by-id subfolder.
+struct ConverterPort {
+  std::string name;
+  int interface;  // 0, 1, ... of the converter
+  int com;        // COM number of its device in the COM map
+};
+// In the order of their names; a port whose device has no COM number is left out.
+std::vector<ConverterPort> ListConverterPorts();
+
 class SerialPort {
  public:
   // Modem-line control at opening: -1 keeps the driver's state, 0 lowers, others raise.

@@ -78,9 +78,9 @@ std::string DruckRangeSuffix(const std::string& range) {
   return range;
 }
 
-std::vector<std::string> IdentificationPieces(const std::string& reply) {
+std::vector<std::string> IdentificationPieces(const std::string& reply, std::size_t skip) {
   std::vector<std::string> pieces;
-  const std::string text = reply.size() > 4 ? reply.substr(4) : std::string();
+  const std::string text = reply.size() > skip ? reply.substr(skip) : std::string();
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && text[i] == ' ') ++i;

@@ -20,8 +20,8 @@ std::string DruckValue(const std::string& reply);
 std::string DruckUnitName(const std::string& unit);
 // The suffix the range reply gives the unit: "_a", "_g" or the reply itself.
 std::string DruckRangeSuffix(const std::string& range);
-// The *IDN? reply less its first four characters, cut at ',', CR and LF; blanks before a piece
-// skipped, a quoted piece kept whole, empty pieces left out.
-std::vector<std::string> IdentificationPieces(const std::string& reply);
+// The *IDN? reply less its first skip characters (the Druck echoes "*IDN"), cut at ',', CR and
+// LF; blanks before a piece skipped, a quoted piece kept whole, empty pieces left out.
+std::vector<std::string> IdentificationPieces(const std::string& reply, std::size_t skip = 4);
 
 }  // namespace plugins

@@ -19,6 +19,7 @@
 #include "frames/core/rf_analysis.h"
 #include "platform/gpib.h"
 #include "plugins/druck_text.h"
+#include "plugins/tfrm_dtlg.h"
 #include "run/decoder.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
@@ -179,6 +180,8 @@ TfrmAnalysis::TfrmAnalysis() : TForm("frmAnalysis", "Plugins") {
   on(tmrDtlg, &QTimer::timeout, [this] { tmrDtlgTimer(); });
   on(butDruckTest, &QPushButton::clicked, [this] { butDruckTestClick(); });
   on(butMeasure, &QPushButton::clicked, [this] { butMeasureClick(); });
+  on(butDtlgTest, &QPushButton::clicked, [this] { butDtlgTestClick(); });
+  on(butDtlgConfiguration, &QPushButton::clicked, [this] { butDtlgConfigurationClick(); });
   on(butTestSniffer, &QPushButton::clicked, [this] { butTestSnifferClick(); });
   on(butSnifferRaz, &QPushButton::clicked, [this] { butSnifferRazClick(); });
   for (QCheckBox* c : {chkDruckEnable, chkDtlgEnable, chkDruckGraphical, chkDtlgGraphical})
@@ -265,6 +268,8 @@ int TfrmAnalysis::ConfigurationIni(toolkit::IniFile* ini, int mode) {
     }
   }
   Loading = false;
+  // A new configuration names no data-logger file, nor does the window that edits it.
+  if (mode == 3 && frmDtlg) frmDtlg->txtFile->clear();
   return 0;
 }
 
@@ -334,6 +339,8 @@ int TfrmAnalysis::StartParts() {
   }
 
   if (dtlg) {
+    DtlgFailures = 0;
+    DtlgPolling = true;
     if (toolkit::HasSwitch("+DTLG")) {
       DtlgSimulation = true;
     } else {
@@ -475,39 +482,44 @@ void TfrmAnalysis::tmrDruckTimer() {
   frmRun->WriteResultRow(4, rec, true);
 }
 
-void TfrmAnalysis::tmrDtlgTimer() {
-  // The data logger's readings come with its own part.
-}
-
-bool TfrmAnalysis::RefusedDuringRun() {
+bool TfrmAnalysis::RefusedDuringRun(const char* part) {
   if (!Started) return false;
   // The run's plug-ins hold the library and the device: a button exchange would unload it.
-  toolkit::ShowMessage("DRUCK : Not available while a run is active");
+  toolkit::ShowMessage(std::string(part) + " : Not available while a run is active");
   return true;
 }
 
 void TfrmAnalysis::butDruckTestClick() {
-  if (RefusedDuringRun()) return;
+  IdentifyDevice("DRUCK", {txtDruckBoard, txtDruckPrimary, txtDruckSecondary}, 4);
+}
+
+void TfrmAnalysis::butDtlgTestClick() {
+  // The unit's reply has no echo before it: every piece is shown.
+  IdentifyDevice("DTLG", {txtDtlgBoard, txtDtlgPrimary, txtDtlgSecondary}, 0);
+}
+
+void TfrmAnalysis::IdentifyDevice(const char* part, QLineEdit* const (&edits)[3],
+                                  std::size_t skip) {
+  if (RefusedDuringRun(part)) return;
+  const std::string tag = std::string(part) + " : ";
   int board = 0, primary = 0, secondary = 0;
-  if (!ReadAddress("DRUCK", {txtDruckBoard, txtDruckPrimary, txtDruckSecondary},
-                   {&board, &primary, &secondary}))
-    return;
+  if (!ReadAddress(part, edits, {&board, &primary, &secondary})) return;
   if (const int r = platform::GpibLoad(); r != 0) {
-    toolkit::ShowMessage(LoadMessage("DRUCK", r));
+    toolkit::ShowMessage(LoadMessage(part, r));
     return;
   }
   const int device = platform::ibdev(board, primary, secondary, platform::kGpibTimeout10s, 1, 0);
   if (device == -1 || platform::GpibFailed(platform::GpibStatus()))
-    return GpibFail(device, "DRUCK : Unable to open device");
+    return GpibFail(device, tag + "Unable to open device");
   if (platform::GpibFailed(platform::ibclr(device)))
-    return GpibFail(device, "DRUCK : Unable to clear device");
+    return GpibFail(device, tag + "Unable to clear device");
   if (platform::GpibFailed(platform::ibwrt(device, "*IDN?")))
-    return GpibFail(device, "DRUCK : Unable to write to device");
+    return GpibFail(device, tag + "Unable to write to device");
   std::string reply;
   if (platform::GpibFailed(platform::ibrd(device, reply)))
-    return GpibFail(device, "DRUCK : Unable to read data from device");
+    return GpibFail(device, tag + "Unable to read data from device");
   std::string text;
-  for (const std::string& piece : plugins::IdentificationPieces(reply))
+  for (const std::string& piece : plugins::IdentificationPieces(reply, skip))
     text += (text.empty() ? "" : "\n") + piece;
   toolkit::ShowMessage(text);
   platform::ibonl(device, 0);

@@ -41,6 +41,10 @@ class TfrmAnalysis : public toolkit::TForm {
   void tmrDtlgTimer();
   void butDruckTestClick();
   void butMeasureClick();
+  // Clears the data logger and sends the checked commands; DtlgCommandError := 0 when all went.
+  void SendDtlgCommands();
+  void butDtlgTestClick();
+  void butDtlgConfigurationClick();
 
   // Druck panel.
   QCheckBox* chkDruckEnable;
@@ -86,6 +90,10 @@ class TfrmAnalysis : public toolkit::TForm {
   int DtlgDevice = 0;
   bool DtlgSimulation = false;
   int DtlgCommandError = 0;
+  // GPIB failures of the data logger's polling in this run: the first reopens the unit at the
+  // next tick, the second ends the polling until the next run.
+  int DtlgFailures = 0;
+  bool DtlgPolling = false;
   // True from a successful StartPlugins to StopPlugins: the run holds the library.
   bool Started = false;
   bool Loading = false;
@@ -99,7 +107,15 @@ class TfrmAnalysis : public toolkit::TForm {
   // Reads the three address fields (and the period) of a part; false with the message shown.
   bool ReadDruckFields();
   bool ReadDtlgFields();
-  bool RefusedDuringRun();
+  bool RefusedDuringRun(const char* part = "DRUCK");
+  // Test: the *IDN? reply of the device at the part's three address fields, less its first
+  // skip characters, shown one piece a line.
+  void IdentifyDevice(const char* part, QLineEdit* const (&edits)[3], std::size_t skip);
+  // One exchange of the polling: the query written and its reply read; false after a failure.
+  bool DtlgExchange(const std::string& query, std::string* reply);
+  void DtlgPollingFailure(const std::string& message);
+  bool ReopenDtlg();
+  void WriteDtlgRow(const std::string& reading);
 };
 
 extern TfrmAnalysis* frmAnalysis;

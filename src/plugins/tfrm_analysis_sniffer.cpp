@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "boardlink/board_maintenance.h"
 #include "link/tfrm_hardware.h"
 #include "platform/serial_port.h"
 #include "plugins/sniffer_read_loop.h"
@@ -42,6 +43,10 @@ void TfrmAnalysis::butTestSnifferClick() {
   if (frmHardware->PortsHeldByMonitor) return;
   if (RunUnderWay()) {
     toolkit::ShowMessage("SNIFFER : Not available while a run is active");
+    return;
+  }
+  if (boardlink::BoardMaintenanceActive()) {
+    toolkit::ShowMessage("SNIFFER : Not available while the boards are under maintenance");
     return;
   }
   butTestSniffer->setEnabled(false);

@@ -1,12 +1,111 @@
+// The data-logger configuration window: the .dtlg file's commands and constants, edited and
+// tried, and the data logger's run check and reading decoder.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "plugins/core/dtlg_reading.h"
 #include "toolkit/form.h"
+#include "toolkit/prompts.h"
+
+class QAction;
+class QCloseEvent;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+class QTableWidget;
+class QToolButton;
+
+namespace toolkit {
+class TColumnListBox;
+}
 
 class TfrmDtlg : public toolkit::TForm {
  public:
-  TfrmDtlg() : TForm("frmDtlg", "DataLogger configuration") {}
-  // The data logger's check before a run; it passes while no data logger is enabled.
-  bool CheckConfiguration() { return true; }
+  TfrmDtlg();
+  ~TfrmDtlg() override;
+
+  // Run start: 1 valid (or the data logger not enabled), 0 refused with the reason logged.
+  int CheckConfiguration();
+  // Reads the file named by txtFile into the window; false when nothing was loaded (an empty
+  // name, a missing or unreadable file: the latter two with a message).
+  bool LoadFile();
+  // Writes the window into the file named by txtFile; a failure is shown and keeps the
+  // modified mark (false).
+  bool SaveFile();
+  void ClearConfiguration();
+  // The calculator's variables from lstConstantes; sets ConstErrorIndex for a value that is
+  // not a number.
+  void EvaluateConstants();
+  void DecodeReading(const std::string& reading);
+  dtlg::DtlgReading LastReading() const;
+
+  void SetModified(bool modified);
+  void StoreCommandFields();
+
+  // Event handlers.
+  void FormShow();
+  bool FormCloseQuery();
+  void lstCommandsClick();
+  void txtChange() { StoreCommandFields(); }
+  void butFAddClick();
+  void butFDelClick();
+  void butFrameCopyClick();
+  void butFBasClick();
+  void butFHautClick();
+  void butCalcClick();
+  void mnuLoadClick();
+  void mnuSaveClick();
+  void mnuSaveAsClick();
+  void mnuQuitClick();
+  void imgAideDataClick();
+
+  // The checked commands: a table that grows with the file.
+  std::vector<dtlg::DtlgCommand> Commands;
+  int CommandCount = 0;
+  int ConstErrorIndex = 0;
+  std::string ReadingTime = "-", ReadingName = "-", ReadingValue = "-", ReadingUnit = "-",
+              ReadingPort = "-";
+  bool Updating = false;
+  bool Modified = false;
+
+  QLineEdit* txtFile;
+  toolkit::TColumnListBox* lstCommands;
+  QPushButton* butFAdd;
+  QPushButton* butFDel;
+  QPushButton* butFrameCopy;
+  QPushButton* butFBas;
+  QPushButton* butFHaut;
+  QLineEdit* txtName;
+  QLineEdit* txtCommand;
+  QLineEdit* txtConversion;
+  QLineEdit* txtUnit;
+  QLineEdit* txtX;
+  QPushButton* butCalc;
+  QLineEdit* txtResult;
+  QLineEdit* txtResultUnit;
+  QTableWidget* lstConstantes;
+  QToolButton* imgAideData;
+  QAction* mnuLoad;
+  QAction* mnuSave;
+  QAction* mnuSaveAs;
+  QAction* mnuQuit;
+  toolkit::FileDialogSpec OpenDialog;
+  toolkit::FileDialogSpec SaveDialog;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  dtlg::DtlgFile WindowFile() const;
+  void ShowFile(const dtlg::DtlgFile& file);
+  // The save dialog in the configuration file's folder; the chosen path into txtFile.
+  bool ChooseSaveFile();
+  std::string ConstantName(int row) const;
+  std::vector<std::string> names_;  // the constant names as last accepted, to keep them unique
 };
 
 extern TfrmDtlg* frmDtlg;

@@ -272,7 +272,9 @@ void TfrmRun::RunEngine::UpdateGaugeFromCandidate(int j) {
 std::string TfrmRun::RunEngine::LseSpeedText() {
   return Lse.LseSpeedText;
 }
-void TfrmRun::RunEngine::AfterRow() {}
+void TfrmRun::RunEngine::AfterRow() {
+  if (RunHost* host = InstalledRunHost()) host->AfterResultRow();
+}
 
 // ---- The window's entry points ----
 

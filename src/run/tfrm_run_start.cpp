@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "boardlink/board_maintenance.h"
 #include "link/tfrm_hardware.h"
 #include "platform/program_folder.h"
 #include "run/image_index.h"
@@ -85,6 +86,10 @@ int TfrmRun::ClosePortsOfStoppedStart() {
 
 int TfrmRun::StartRun() {
   if (State != RunState::Idle) return 1;
+  if (boardlink::BoardMaintenanceActive()) {
+    toolkit::ShowMessage("No run can start while the boards are under maintenance");
+    return 1;
+  }
   if (frmHardware->PortsHeldByMonitor) {
     toolkit::ShowMessage("SNIFFER : Stop the Sniffer before starting a run");
     return 1;
@@ -222,7 +227,8 @@ int TfrmRun::StartRun() {
         SentFrameCount = 0;
         break;
       default:
-        // The EMC and TSTLF cycles add their preparation here.
+        // The phases are prepared and the controller port opened before the LF timer runs.
+        if (!frmRunConf->StartControllerRun(static_cast<int>(RunMode))) throw StartFailure("");
         RunStartTime = SteadyMs();
         break;
     }
@@ -438,6 +444,7 @@ void TfrmRun::StopRun() {
       butReExecStop->setEnabled(false);
       break;
     default:
+      frmRunConf->StopControllerRun(static_cast<int>(RunMode));
       break;
   }
   State = RunState::Idle;

@@ -1,10 +1,53 @@
+// The RF side of an EMC phase or of the TSTLF measurement: the RF description tested, its field
+// expectations and, in EMC mode, the frame count that decides a presence test.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "toolkit/form.h"
 
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+namespace toolkit {
+class TColumnListBox;
+}
+
 class TfrmEMCConf : public toolkit::TForm {
  public:
-  TfrmEMCConf() : TForm("frmEMCConf", "-") { Position = toolkit::TPosition::poScreenCenter; }
+  TfrmEMCConf();
+
+  void FormShow();
+  void FormHide();
+  void cboRFFrameChange(int index);
+  void butModifierClick();
+  void lstFieldsDblClick();
+  void butSaveClick();
+  void butCancelClick();
+
+  // Set by the caller before showing: an EMC phase (true) or the TSTLF measurement.
+  bool EMCMode = true;
+  // Per RF description (the first 512), the expectations offered when it is chosen; built at
+  // each showing, released at each hiding.
+  std::vector<std::vector<std::string>> FieldLists;
+
+  QFrame* panPhase;
+  QLabel* lblPhase;
+  QLabel* lblLF;
+  QFrame* panRFConf;
+  QComboBox* cboRFFrame;
+  toolkit::TColumnListBox* lstFields;
+  QPushButton* butModifier;
+  QFrame* panNbFrames;
+  QComboBox* cboNbFrames;
+  QPushButton* butSave;
+  QPushButton* butCancel;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 };
 
 extern TfrmEMCConf* frmEMCConf;

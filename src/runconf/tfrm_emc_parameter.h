@@ -1,12 +1,28 @@
+// One field expectation of an EMC phase or of the TSTLF measurement: its mode, expected values,
+// tolerance and whether its value is sent to the test controller.
 #pragma once
 
 #include "toolkit/form.h"
 
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
 class TfrmEMCParameter : public toolkit::TForm {
  public:
-  TfrmEMCParameter() : TForm("frmEMCParameter", "Field description") {
-    Position = toolkit::TPosition::poMainFormCenter;
-  }
+  TfrmEMCParameter();
+
+  void cboModeChange();
+  void butSaveClick();
+  void butCancelClick();
+
+  QLineEdit* txtName;
+  QComboBox* cboMode;
+  QLineEdit* txtValues;
+  QLineEdit* txtTolerance;
+  QLineEdit* txtSent;
+  QPushButton* butSave;
+  QPushButton* butCancel;
 };
 
 extern TfrmEMCParameter* frmEMCParameter;

@@ -1381,8 +1381,3 @@ void TfrmRunConf::scbRunConfOptionsScroll(int position) {
   panOptionsIn->move(panOptionsIn->x(), 8 - position);
 }
 
-// The EMC and TSTLF dialogs and the controller link are not built yet.
-void TfrmRunConf::butConfPhasexClick(int) {}
-void TfrmRunConf::butTSTLFconfigureClick() {}
-void TfrmRunConf::butEMCTestClick() {}
-void TfrmRunConf::butTSTLFTestClick() {}

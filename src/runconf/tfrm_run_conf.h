@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runconf/core/emc_phase.h"
 #include "toolkit/form.h"
 
 class QButtonGroup;
@@ -39,18 +40,8 @@ class IniFile;
 
 class TfrmRunConf : public toolkit::TForm {
  public:
-  // One EMC phase. The configuration keeps the RF side set through the EMC dialog; the run
-  // start fills the rest from the phase's controls.
-  struct TEMCPhase {
-    std::string RFFrameName;
-    int NbFrames = 0;
-    std::string FieldsText;
-  };
-  // The TSTLF measurement (only the first of the four is used).
-  struct TTSTLFPhase {
-    std::string RFFrameName;
-    std::string FieldsText;
-  };
+  using TEMCPhase = ::TEMCPhase;
+  using TTSTLFPhase = ::TTSTLFPhase;
 
   TfrmRunConf();
 
@@ -104,13 +95,36 @@ class TfrmRunConf : public toolkit::TForm {
   void butAlertFile2Click();
   void panOptionsOutResize();
   void scbRunConfOptionsScroll(int position);
-  // The RF side of an EMC phase 1..4 and of the TSTLF measurement, edited with frmEMCConf;
-  // empty until that dialog is built.
+  // The RF side of an EMC phase 1..4 and of the TSTLF measurement, edited with frmEMCConf.
   void butConfPhasexClick(int phase);
   void butTSTLFconfigureClick();
-  // The test-controller port tests; empty until the controller link is built.
+  // The test-controller port tests: open and close, nothing sent.
   void butEMCTestClick();
   void butTSTLFTestClick();
+
+  // Run start: the prepared fields of the four EMC records, or of the TSTLF record, from the
+  // window. False after one log line when a value does not convert or the expectations do not
+  // fit; the fields prepared before the fault keep their new values.
+  bool PrepareEMCPhases();
+  bool PrepareTSTLF();
+
+  // Test-controller link. True when the port could not be opened (after the message box).
+  bool OpenControllerPort(int baud, int port);
+  void CloseControllerPort();
+  // True when a complete, non-empty line was taken into ControllerLastReply.
+  bool ReadControllerLine();
+  // The current configuration file, line by line, each ended by CR; nothing when closed. True
+  // (after a log line, nothing sent) when the file cannot be read.
+  bool SendConfigurationFile();
+  void SendInitOk();
+  // True when RS232 control is used and no "RFOFF:OK" / "RFON:OK" came back.
+  bool RequestRFOff();
+  bool RequestRFOn();
+  // The run start in EMC (4) or TSTLF (5) mode: the phases prepared, then the controller port
+  // opened when the mode's "Use RS232 Control" is checked. False when the start must stop (the
+  // reason logged or shown). The run stop closes the port again.
+  bool StartControllerRun(int mode);
+  void StopControllerRun(int mode);
 
   // The first count IDs the run window received, joined by ", "; empty without the run window.
   std::string ReceivedIDList(int count) const;
@@ -137,6 +151,15 @@ class TfrmRunConf : public toolkit::TForm {
   std::string ControllerLineBuffer;
   std::string ControllerLastReply;
   platform::SerialPort* ControllerPort = nullptr;
+  // The last five lines received, oldest first (the run window's lstControleur shows them),
+  // and what tells the run window they changed.
+  std::vector<std::string> ControllerHistory;
+  std::function<void()> ControllerHistoryChanged;
+  // An RF request polls the port RFPollCount times, RFPollMs apart (about 20 s in all).
+  int RFPollCount = 2000;
+  int RFPollMs = 10;
+  // The current configuration file's path; installed by the main window.
+  std::function<std::string()> ConfigurationFileName;
 
   QTabWidget* PageControl;
   QWidget* tabLFParameters;
@@ -377,6 +400,13 @@ class TfrmRunConf : public toolkit::TForm {
   };
   std::array<Channel, 4> channels_{};
   std::array<Phase, 4> phases_{};
+  // Inside a controller line that overflowed: dropped up to its CR.
+  bool controllerDiscarding_ = false;
+  // Counts the openings and closings, so that a waiting request sees its port go.
+  unsigned controllerGeneration_ = 0;
+  bool RequestRF(const char* request, const char* answer);
+  bool ControllerTest(QComboBox* baud, QLineEdit* port);
+  void EditRFSide(int phase);
   // Every radio group of the window; exclusive except while a configuration is set.
   std::vector<QButtonGroup*> groups_;
 };

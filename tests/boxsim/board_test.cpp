@@ -72,9 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         Exchange{"RxMajor", BoardKind::Rx, kMajor, {9}},
         Exchange{"TxVersion", BoardKind::Tx, kVersionQuery, {0xF8, 1, 2}},
         Exchange{"RxVersion", BoardKind::Rx, kVersionQuery, {0xF8, 3, 4}},
-        // Storing the board's own ID: check bytes ECh (105) and BFh (150), "already written".
-        Exchange{"TxStoreOwnId", BoardKind::Tx, {0xF5, 0xB4, 0x00, 0x01, 0x00, 0x69, 0xEC}, {2}},
-        Exchange{"RxStoreOwnId", BoardKind::Rx, {0xF5, 0xB4, 0x00, 0x01, 0x00, 0x96, 0xBF}, {2}},
+        // Storing the board's own ID: check bytes ECh (105) and BFh (150), "written".
+        Exchange{"TxStoreOwnId", BoardKind::Tx, {0xF5, 0xB4, 0x00, 0x01, 0x00, 0x69, 0xEC}, {1}},
+        Exchange{"RxStoreOwnId", BoardKind::Rx, {0xF5, 0xB4, 0x00, 0x01, 0x00, 0x96, 0xBF}, {1}},
         // Damaged frames get no reply at all; every byte counts in the check.
         Exchange{"CheckOffByOne", BoardKind::Tx, {0xF5, 0xB8, 0x00, 0x01, 0x00, 0x00, 0x50}, {}},
         Exchange{"ParameterChanged", BoardKind::Rx, {0xF5, 0xB8, 0x00, 0x00, 0x00, 0x00, 0x51}, {}},

@@ -38,7 +38,14 @@ TEST(PortFolder, LinksEveryPortToItsDevice) {
       devices.insert(fs::canonical(folder / name));
     }
     EXPECT_EQ(devices.size(), 4u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+    // The converter's interface 00 is the Tx board, 01 the Rx board.
+    const fs::path byId = folder / "by-id";
+    EXPECT_EQ(fs::read_symlink(byId / "usb-FTDI_Dual_RS232-HS_BOXSIM-if00-port0"),
+              box.Tx().DevicePath());
+    EXPECT_EQ(fs::read_symlink(byId / "usb-FTDI_Dual_RS232-HS_BOXSIM-if01-port0"),
+              box.Rx().DevicePath());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 5);
+    EXPECT_EQ(std::distance(fs::directory_iterator(byId), fs::directory_iterator()), 2);
   }
   EXPECT_FALSE(fs::exists(folder)) << "the temporary folder stays behind";
 }

@@ -209,4 +209,24 @@ TEST(Program, RefusesUnknownOptionsAndReceivers) {
   }
 }
 
+TEST(Program, PlaysTheTestControllerOnItsOwnPort) {
+  ScratchFolder scratch;
+  Program program({"--controller", "7", "--controller-send", "0:INIT\\r", "--controller-send",
+                   "20:TRIG_1\\r", "--controller-silent", "--folder", scratch.Path().string()});
+  ASSERT_EQ(program.FirstLine(), scratch.Path().string());
+  PortClient controller((scratch.Path() / "COM7").string());
+  ASSERT_TRUE(controller.Open());
+  const Bytes script = controller.Read(12);
+  EXPECT_EQ(std::string(script.begin(), script.end()), "INIT\rTRIG_1\r");
+  controller.Send({'R', 'F', 'O', 'N', '\r'});
+  EXPECT_TRUE(controller.Read(1, std::chrono::milliseconds(200)).empty());
+  controller.Close();
+  EXPECT_EQ(program.Stop(SIGTERM), 0);
+  EXPECT_TRUE(fs::is_empty(scratch.Path()));
+
+  // The controller needs a number of its own.
+  Program clash({"--tx", "3", "--controller", "3", "--folder", scratch.Path().string()});
+  EXPECT_EQ(clash.Wait(), 1);
+}
+
 }  // namespace

@@ -47,6 +47,13 @@ class PluginsTest : public ProgramTest {
     frmAnalysis->Pause = [this](int ms) { waited_ += ms; };
     prompts_.Clear();
   }
+  // The data logger enabled on a file of one command: the run check refuses it without one.
+  void EnableDataLogger() {
+    std::ofstream(Home("bench.dtlg"), std::ios::binary) << "[COMMANDS]\r\nNbr=1\r\nL0=Start\xAC"
+                                                           "INIT\r\n";
+    frmAnalysis->txtDataLogger->setText(ToQ(Home("bench.dtlg")));
+    frmAnalysis->chkDtlgEnable->setChecked(true);
+  }
   // A run whose acquisition has counted samples, so that the plug-in timers act.
   void StartRun() {
     ASSERT_EQ(frmRun->StartRun(), 0);
@@ -286,18 +293,19 @@ TEST_F(PluginsTest, RefusedStartsLeaveNothingOpenOrRunning) {
 TEST_F(PluginsTest, BothPluginsShareOneLoadOfTheLibrary) {
   Start();
   frmAnalysis->chkDruckEnable->setChecked(true);
-  frmAnalysis->chkDtlgEnable->setChecked(true);
+  EnableDataLogger();
   StartRun();
   frmRun->StopRun();
   EXPECT_EQ(sim_.Log(),
-            (Lines{"load", "ibdev 0 3 0 13 1 0 -> 1", "ibdev 0 2 0 13 1 0 -> 2", "ibonl 1 0 -> ok",
-                   "ibwrt 2 \"ABORT\" -> ok", "ibonl 2 0 -> ok", "unload"}));
+            (Lines{"load", "ibdev 0 3 0 13 1 0 -> 1", "ibdev 0 2 0 13 1 0 -> 2", "ibclr 2 -> ok",
+                   "ibwrt 2 \"INIT\" -> ok", "ibonl 1 0 -> ok", "ibwrt 2 \"ABORT\" -> ok",
+                   "ibonl 2 0 -> ok", "unload"}));
 }
 
 TEST_F(PluginsTest, SimulatedDataLoggerNeedsNoLibrary) {
   setenv("TELLAVIX_GPIB_LIBRARY", "/nonexistent/libgpib.so.0", 1);
   Start("+DTLG");
-  frmAnalysis->chkDtlgEnable->setChecked(true);
+  EnableDataLogger();
   StartRun();
   EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
   EXPECT_EQ(frmAnalysis->tmrDtlg->interval(), 100);

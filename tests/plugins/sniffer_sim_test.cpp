@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 
+#include "boardlink/board_maintenance.h"
 #include "common/box_fixture.h"
 #include "common/log_lines.h"
 #include "link/tfrm_hardware.h"
@@ -225,6 +226,20 @@ TEST_F(SnifferSimTest, TheMonitorAndARunRefuseEachOther) {
   EXPECT_TRUE(Bytes(box_->Tx()).empty());
   EXPECT_EQ(FromQ(frmAnalysis->butTestSniffer->text()), "Start");
   EXPECT_TRUE(frmRun->Running);
+  frmRun->StopRun();
+
+  // Nor while the boards are under maintenance.
+  prompts_.Clear();
+  box_->Rx().ClearReceived();
+  {
+    boardlink::BoardMaintenance maintenance;
+    frmAnalysis->butTestSniffer->click();
+  }
+  EXPECT_EQ(
+      prompts_.MessageTexts(),
+      std::vector<std::string>{"SNIFFER : Not available while the boards are under maintenance"});
+  EXPECT_TRUE(Bytes(box_->Rx()).empty());
+  ExpectPortsClosed();
 }
 
 }  // namespace

@@ -128,10 +128,13 @@ class RunConfTest : public ProgramTest {
     toolkit::SetListItems(f->lstFrames1, {"Alpha" + o, "", "Beta"});
     toolkit::SetListItems(f->lstFrames3, {"\xE9t\xE9" + o});
     toolkit::SetListItems(f->lstFrames4, {"Alpha", "Alpha" + o});
-    for (int p = 0; p < 4; ++p)
-      f->EMCPhases[p] = {"RF" + o + std::to_string(p), 10 + p + (other ? 5 : 0),
-                         "P;None;;;\x86Q;List;*;;Y" + o};
-    f->TSTLFPhases[0] = {"TRF" + o, "T;Tol.;1.0;0.1;N" + o};
+    for (int p = 0; p < 4; ++p) {
+      f->EMCPhases[p].RFFrameName = "RF" + o + std::to_string(p);
+      f->EMCPhases[p].NbFrames = 10 + p + (other ? 5 : 0);
+      f->EMCPhases[p].FieldsText = "P;None;;;\x86Q;List;*;;Y" + o;
+    }
+    f->TSTLFPhases[0].RFFrameName = "TRF" + o;
+    f->TSTLFPhases[0].FieldsText = "T;Tol.;1.0;0.1;N" + o;
   }
 
   // What the window shows of every named control, plus the phase records.

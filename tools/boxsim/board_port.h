@@ -70,6 +70,7 @@ class BoardPort final : public Board {
   void SetIgnoredStops(int count) override;
   void SetFeBeforeFc(bool on) override;
   void SetSpeedSwitchReply(int reply) override;
+  BootLoader& Boot() override { return firmware_.Boot(); }
 
  private:
   using Clock = std::chrono::steady_clock;

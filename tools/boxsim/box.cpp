@@ -32,12 +32,14 @@ struct Box::Impl {
   std::string folder;
   bool temporary = false;
   std::vector<std::string> links;
+  std::string byId;  // the converter's links, as /dev/serial/by-id holds them
   std::unique_ptr<BoardPort> tx, rx;
   // Ports that exist but where no board answers, so that a port search meets them.
   std::vector<std::unique_ptr<BoardPort>> dead;
 
   ~Impl() {
     for (const std::string& link : links) unlink(link.c_str());
+    if (!byId.empty()) rmdir(byId.c_str());
     tx.reset();
     rx.reset();
     dead.clear();
@@ -45,7 +47,10 @@ struct Box::Impl {
   }
 
   void Link(const BoardPort& port) {
-    const std::string link = folder + "/COM" + std::to_string(port.ComNumber());
+    Link(port, folder + "/COM" + std::to_string(port.ComNumber()));
+  }
+
+  void Link(const BoardPort& port, const std::string& link) {
     struct stat st {};
     if (lstat(link.c_str(), &st) == 0) {
       // A link left by a simulator that was killed is replaced; anything else is not ours.
@@ -89,6 +94,12 @@ Box::Box(const Options& options) : impl_(std::make_unique<Impl>()) {
   impl.Link(*impl.tx);
   impl.Link(*impl.rx);
   for (const auto& port : impl.dead) impl.Link(*port);
+  // The box's dual USB converter: interface 00 leads to the Tx board, 01 to the Rx board.
+  impl.byId = impl.folder + "/by-id";
+  if (mkdir(impl.byId.c_str(), 0755) != 0 && errno != EEXIST) ThrowErrno("mkdir " + impl.byId);
+  const std::string converter = impl.byId + "/usb-FTDI_Dual_RS232-HS_BOXSIM-if0";
+  impl.Link(*impl.tx, converter + "0-port0");
+  impl.Link(*impl.rx, converter + "1-port0");
 }
 
 Box::~Box() = default;

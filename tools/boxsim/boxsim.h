@@ -11,6 +11,7 @@
 namespace boxsim {
 
 enum class BoardKind { Tx, Rx };
+class BootLoader;
 
 // One byte received by a board, with the time it arrived (steady clock).
 struct ReceivedByte {
@@ -140,6 +141,10 @@ class Board {
   // Rx board: the byte that answers the speed switch (04 00), 0xFB by default; any other byte
   // refuses it and the board stays in command mode.
   virtual void SetSpeedSwitchReply(int reply) = 0;
+
+  // The boot loader: the EEPROM write of the ID (F5 B4), the flash records (F5 B1), their faults
+  // and the flash the PC wrote (boot_loader.h). The B2 reply is the board's first version number.
+  virtual BootLoader& Boot() = 0;
 };
 
 struct Options {

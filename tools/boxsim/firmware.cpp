@@ -31,6 +31,7 @@ constexpr std::chrono::microseconds kShortestFramePeriod{100};
 constexpr std::uint8_t kIdentify = 0xB8;
 constexpr std::uint8_t kMajorVersion = 0xB2;
 constexpr std::uint8_t kStoreId = 0xB4;
+constexpr std::uint8_t kFlashRecord = 0xB1;
 
 // Analog converter: control register (input in bits 3..5, start in bit 2, power in bit 0), the
 // format register (bit 7: result right-aligned in 10 bits) and the two result registers.
@@ -133,6 +134,7 @@ void Firmware::HangUp() {
   pending_.clear();
   streaming_ = false;
   emitter_.Abort();
+  boot_.HangUp();
 }
 
 void Firmware::Execute(std::span<const std::uint8_t> command, TimePoint at,
@@ -236,12 +238,15 @@ void Firmware::Framed(std::span<const std::uint8_t> command, std::vector<std::ui
       reply = {major_};
       break;
     case kStoreId:
-      if (command[5] == id_) {
-        reply = {2};  // already written
-      } else {
-        id_ = command[5];
-        reply = {1};
-      }
+      // 1 written (the board answers the new ID from now), 2 already written, 0 refused.
+      reply = {static_cast<std::uint8_t>(boot_.StoreId())};
+      if (reply[0] == 1) id_ = command[5];
+      break;
+    case kFlashRecord:
+      if (const int r = boot_.TakeRecord({command[2], command[3], command[4], command[5]}); r >= 0)
+        reply = {static_cast<std::uint8_t>(r)};
+      // After the whole image the board runs the new firmware.
+      if (const auto v = boot_.TakeUpgrade()) SetVersion(v->major, v->minor, v->build);
       break;
     default:
       break;  // unknown framed commands are not answered

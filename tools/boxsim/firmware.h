@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "boot_loader.h"
 #include "boxsim.h"
 #include "lf_emitter.h"
 
@@ -65,6 +66,8 @@ class Firmware {
   void SetIgnoredStops(int count) { ignoredStops_ = count; }
   void SetFeBeforeFc(bool on) { feBeforeFc_ = on; }
   void SetSpeedSwitchReply(std::uint8_t reply) { speedSwitchReply_ = reply; }
+  // Thread-safe of its own.
+  BootLoader& Boot() { return boot_; }
 
   // Check byte of the framed command: 0xFF minus the low 8 bits of the sum of the first six.
   static std::uint8_t FrameCheck(std::span<const std::uint8_t, 6> head);
@@ -106,6 +109,7 @@ class Firmware {
   int ignoredStops_ = 0;
   bool feBeforeFc_ = false;
   std::uint8_t speedSwitchReply_ = 0xFB;
+  BootLoader boot_;
 };
 
 }  // namespace boxsim

@@ -1,20 +1,31 @@
 // boxsim: plays the box's two boards until SIGINT or SIGTERM. The first line on standard output is
 // the port folder to put in TELLAVIX_PORTS; the rest goes to standard error.
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "boot_loader.h"
 #include "boxsim.h"
+#include "controller.h"
 #include "pulse_pattern.h"
 #include "receivers.h"
 
@@ -29,6 +40,7 @@ constexpr const char* kUsage =
     "  --tx-id N         ID the Tx board answers (105)\n"
     "  --rx-id N         ID the Rx board answers (150)\n"
     "  --version A.B.C   firmware version of both boards (4.1.1)\n"
+    "  --image FILE      firmware image: a board programmed with it runs v4.1.1 afterwards\n"
     "  --delay MS        delay before every reply\n"
     "  --receivers LIST  what the four receivers plugged into the box read, the external input\n"
     "                    first: receiver type names or readings 0..1023 separated by commas,\n"
@@ -42,7 +54,15 @@ constexpr const char* kUsage =
     "  --frame-period MS the Tx board emits a frame every MS ms, whatever its bytes say\n"
     "  --ignore-stops N  the Tx board lets the first N stops (00) of each emission go by\n"
     "  --fe-before-fc    the Tx board answers a frame command FE FC instead of FC\n"
-    "  --trace           print the bytes each board receives and the Tx board's emissions\n";
+    "  --controller N    the EMC / TSTLF test controller on COM N\n"
+    "  --controller-send MS:TEXT\n"
+    "                    the controller sends TEXT MS ms after its previous send (repeatable;\n"
+    "                    \\r, \\n and \\\\ are CR, LF and a backslash), e.g. \"500:INIT\\r\"\n"
+    "  --controller-silent  the controller leaves RFOFF and RFON unanswered\n"
+    "  --trace           print the bytes each board receives and the Tx board's emissions\n"
+    "  --control         read commands from standard input, one a line, until its end:\n"
+    "                    telegram CH CHIPS CHIP_SAMPLES IDLE_SAMPLES  queues a chip string\n"
+    "                    of '0' and '1' on Rx channel CH (0..3)\n";
 
 int ToInt(std::string_view text) {
   int value = 0;
@@ -71,12 +91,17 @@ struct Settings {
   std::array<int, 4> receivers{};
   std::vector<std::string> silent, busy;
   std::string stream;
+  std::string image;
   int idleLevels = 0;
   std::optional<boxsim::PulsePattern> pulses;
   int framePeriodMs = 0;
   int ignoredStops = 0;
   bool feBeforeFc = false;
   bool trace = false;
+  int controllerCom = 0;  // 0: no controller
+  std::vector<boxsim::ControllerStep> controllerSteps;
+  bool controllerSilent = false;
+  bool control = false;
 };
 
 Settings Parse(int argc, char** argv) {
@@ -87,8 +112,16 @@ Settings Parse(int argc, char** argv) {
       s.trace = true;
       continue;
     }
+    if (flag == "--control") {
+      s.control = true;
+      continue;
+    }
     if (flag == "--fe-before-fc") {
       s.feBeforeFc = true;
+      continue;
+    }
+    if (flag == "--controller-silent") {
+      s.controllerSilent = true;
       continue;
     }
     if (flag == "--help" || flag == "-h") {
@@ -116,6 +149,8 @@ Settings Parse(int argc, char** argv) {
       s.delayMs = ToInt(value);
     } else if (flag == "--receivers") {
       s.receivers = boxsim::ReceiverLevels(value);
+    } else if (flag == "--image") {
+      s.image = value;
     } else if (flag == "--stream") {
       s.stream = value;
     } else if (flag == "--idle-levels") {
@@ -126,6 +161,10 @@ Settings Parse(int argc, char** argv) {
       s.framePeriodMs = ToInt(value);
     } else if (flag == "--ignore-stops") {
       s.ignoredStops = ToInt(value);
+    } else if (flag == "--controller") {
+      s.controllerCom = ToInt(value);
+    } else if (flag == "--controller-send") {
+      s.controllerSteps.push_back(boxsim::ParseControllerStep(value));
     } else if (flag == "--silent" || flag == "--busy") {
       if (value != "tx" && value != "rx")
         throw std::invalid_argument("tx or rx after " + std::string(flag));
@@ -163,6 +202,49 @@ void TraceEmissions(const boxsim::Board& tx, std::size_t& shown) {
   }
 }
 
+void TraceController(const boxsim::TestController& controller, std::size_t& shown) {
+  const auto lines = controller.Received();
+  for (; shown < lines.size(); ++shown)
+    std::fprintf(stderr, "Controller <- %s\n", lines[shown].text.c_str());
+}
+
+// One command line of --control; false (said on standard error) when it is not one.
+bool Control(boxsim::Box& box, const std::string& line) {
+  std::istringstream in(line);
+  std::string word, chips;
+  int channel = 0, chipSamples = 0, idle = 0;
+  if (!(in >> word)) return true;
+  if (word == "telegram" && in >> channel >> chips >> chipSamples >> idle) {
+    try {
+      box.Rx().QueueTelegram(channel, chips, chipSamples, idle);
+      return true;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "boxsim: %s: %s\n", line.c_str(), e.what());
+      return false;
+    }
+  }
+  std::fprintf(stderr, "boxsim: not a command: %s\n", line.c_str());
+  return false;
+}
+
+// Reads standard input until its end (then the simulator stops) or until stop is set.
+void ReadControl(boxsim::Box& box, const std::atomic<bool>& stop) {
+  std::string pending;
+  char buf[4096];
+  while (!stop) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) break;
+    pending.append(buf, static_cast<std::size_t>(n));
+    for (auto at = pending.find('\n'); at != std::string::npos; at = pending.find('\n')) {
+      Control(box, pending.substr(0, at));
+      pending.erase(0, at + 1);
+    }
+  }
+  if (!stop) kill(getpid(), SIGTERM);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +278,14 @@ int main(int argc, char** argv) {
     // The Tx board's converter measures the receivers.
     for (int c = 0; c < 4; ++c) box.Tx().SetChannelLevel(c, settings.receivers[c]);
     if (!settings.stream.empty()) box.Rx().PlayFile(settings.stream);
+    if (!settings.image.empty()) {
+      std::ifstream in(settings.image, std::ios::binary);
+      if (!in) throw std::runtime_error("boxsim: cannot read " + settings.image);
+      const auto records = boxsim::BootLoader::ParseImage(
+          std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+      for (boxsim::Board* board : {&box.Tx(), &box.Rx()})
+        board->Boot().SetImage(records, {4, 1, 1});
+    }
     box.Rx().SetIdleLevels(settings.idleLevels);
     std::optional<boxsim::PulseFeeder> feeder;
     if (settings.pulses)
@@ -204,15 +294,41 @@ int main(int argc, char** argv) {
     box.Tx().SetIgnoredStops(settings.ignoredStops);
     box.Tx().SetFeBeforeFc(settings.feBeforeFc);
 
+    std::unique_ptr<boxsim::TestController> controller;
+    if (settings.controllerCom != 0) {
+      const auto& o = settings.options;
+      if (settings.controllerCom == o.txCom || settings.controllerCom == o.rxCom ||
+          std::find(o.deadComs.begin(), o.deadComs.end(), settings.controllerCom) !=
+              o.deadComs.end())
+        throw std::invalid_argument("boxsim: every port needs its own COM number");
+      controller =
+          std::make_unique<boxsim::TestController>(box.PortFolder(), settings.controllerCom);
+      controller->SetAnswerRF(!settings.controllerSilent);
+      for (const auto& step : settings.controllerSteps) controller->Send(step.bytes, step.delay);
+    }
+
     std::printf("%s\n", box.PortFolder().c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "boxsim: Tx on COM%d (%s), Rx on COM%d (%s)", box.Tx().ComNumber(),
                  box.Tx().DevicePath().c_str(), box.Rx().ComNumber(),
                  box.Rx().DevicePath().c_str());
     for (const int com : settings.options.deadComs) std::fprintf(stderr, ", COM%d dead", com);
+    if (controller) std::fprintf(stderr, ", controller on COM%d", controller->ComNumber());
     std::fprintf(stderr, "\n");
 
-    std::size_t txShown = 0, rxShown = 0, emissionsShown = 0;
+    std::atomic<bool> stopControl = false;
+    std::thread control;
+    if (settings.control) control = std::thread(ReadControl, std::ref(box), std::cref(stopControl));
+    struct Joiner {
+      std::atomic<bool>& stop;
+      std::thread& thread;
+      ~Joiner() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+      }
+    } joiner{stopControl, control};
+
+    std::size_t txShown = 0, rxShown = 0, emissionsShown = 0, controllerShown = 0;
     const timespec tick{0, 100'000'000};
     while (true) {
       const int signal = settings.trace ? sigtimedwait(&stopSignals, nullptr, &tick)
@@ -222,6 +338,7 @@ int main(int argc, char** argv) {
         Trace("Tx", box.Tx(), txShown);
         Trace("Rx", box.Rx(), rxShown);
         TraceEmissions(box.Tx(), emissionsShown);
+        if (controller) TraceController(*controller, controllerShown);
       }
     }
   } catch (const std::exception& e) {

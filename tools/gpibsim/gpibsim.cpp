@@ -1,12 +1,13 @@
 // Instrument simulator: a GPIB library with the bus library's names (ibdev, ibclr, ibonl, ibrd,
 // ibwrt and the status variables ibsta, iberr, ibcnt) that plays a Druck pressure controller and
-// a stub of a data acquisition unit, for tests and for users without a bus.
+// a data acquisition unit (dtlg_unit.h), for tests and for users without a bus.
 //
 // Configuration: the file named by GPIBSIM_CONFIG, one setting a line, '#' starts a comment:
 //   device druck|dtlg <board> <primary> <secondary>   (without any: druck 0 3 0, dtlg 0 2 0)
 //   pressure <text>      reply to :SENS:PRES?  (default 1013.2500)
 //   unit <text>          reply to :UNIT?       (default MBAR)
 //   range <text>         reply to :SENS:RANG?  (default 2.0000barg)
+//   dtlg value|inject|points ...  the data acquisition unit (dtlg_unit.h)
 //   fail open|clear|write|read <n>...   the n-th call of that kind fails (ERR, iberr EBUS)
 //   timeout clear|write|read <n>...     the n-th call of that kind times out (ERR|TIMO, EABO)
 // Calls are counted from 1 since the library was loaded. An ibdev
@@ -29,6 +30,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "dtlg_unit.h"
 
 extern "C" {
 __attribute__((visibility("default"))) volatile int ibsta = 0;
@@ -60,6 +63,7 @@ struct Address {
 
 struct Descriptor {
   Kind kind;
+  Address address;
   std::string pending;  // the reply waiting to be read
 };
 
@@ -71,6 +75,9 @@ struct Sim {
   std::map<std::string, int> calls;
   std::map<int, Descriptor> open;
   int nextDescriptor = 1;
+  gpibsim::DtlgSettings dtlg;
+  // A unit goes on scanning while no descriptor is open on it, as the instrument does.
+  std::map<Address, gpibsim::DtlgUnit> units;
 };
 
 Sim sim;
@@ -95,6 +102,8 @@ void Configure() {
         std::string value;
         words >> value;
         (key == "pressure" ? sim.pressure : key == "unit" ? sim.unit : sim.range) = value;
+      } else if (key == "dtlg") {
+        gpibsim::ReadDtlgSetting(words, sim.dtlg);
       } else if (key == "fail" || key == "timeout") {
         std::string call;
         words >> call;
@@ -158,7 +167,8 @@ std::string Padded(const std::string& query) {
   return out;
 }
 
-std::string Reply(Kind kind, const std::string& command) {
+std::string Reply(const Descriptor& d, const std::string& command) {
+  const Kind kind = d.kind;
   std::string query = command;
   while (!query.empty() && (query.back() == '\n' || query.back() == '\r')) query.pop_back();
   if (kind == Kind::Druck) {
@@ -168,10 +178,8 @@ std::string Reply(Kind kind, const std::string& command) {
     if (query == ":SENS:RANG?") return Padded(query) + sim.range + "\r\n";
     return {};
   }
-  // The data acquisition unit is a stub: it identifies itself and answers any query with 0.
-  if (query == "*IDN?") return "HEWLETT-PACKARD,34970A,0,13-2-2\n";
-  if (!query.empty() && query.back() == '?') return "+0\n";
-  return {};
+  auto unit = sim.units.try_emplace(d.address, &sim.dtlg).first;
+  return unit->second.Write(command);
 }
 
 }  // namespace
@@ -199,7 +207,7 @@ __attribute__((visibility("default"))) int ibdev(int board, int primary, int sec
     Done(ERR, ENOL);
   } else {
     result = sim.nextDescriptor++;
-    sim.open[result] = Descriptor{found->second, {}};
+    sim.open[result] = Descriptor{found->second, found->first, {}};
     Done(CMPL);
   }
   line << result;
@@ -238,7 +246,7 @@ __attribute__((visibility("default"))) int ibwrt(int device, const void* buffer,
   if (d == sim.open.end())
     Done(ERR, EDVR);
   else if (!Fault("write")) {
-    d->second.pending = Reply(d->second.kind, text);
+    d->second.pending = Reply(d->second, text);
     ibcnt = static_cast<int>(text.size());
     Done(CMPL | END);
   }

@@ -1,4 +1,5 @@
 # The library's dynamic symbol table holds exactly the exports, nothing of its insides.
+# cmake -DNM=<nm> -DLIBRARY=<file> -DEXPECTED=<name,name,...> -P check_exports.cmake
 execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
                 OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -11,11 +12,7 @@ foreach(line IN LISTS lines)
   list(APPEND found "${name}")
 endforeach()
 list(SORT found)
-set(expected
-  DorvikPrototypes DorvikVersion DorvikVersionQuorvane ExistSectionIniFile FreeTrameIniFile
-  GetBooleanIniFile GetByteIniFile GetDoubleIniFile GetIntIniFile GetStringIniFile
-  GetTrameIniFile Get_Error_Ini_File Get_Taille_Trame WriteBooleanIniFile WriteByteIniFile
-  WriteDoubleIniFile WriteElementTrameIniFile WriteIntIniFile WriteStringIniFile)
+string(REPLACE "," ";" expected "${EXPECTED}")
 list(SORT expected)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "exported: ${found}\nexpected: ${expected}")

@@ -1,0 +1,230 @@
+// The library build's command table and the windows' life inside the host.
+#include "apidll/api.h"
+
+#include <pthread.h>
+
+#include <cxxabi.h>
+#include <QApplication>
+#include <QThread>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "apidll/unattended.h"
+#include "app/ipc_commands.h"
+#include "app/tfrm_main.h"
+#include "platform/ipc_block.h"
+#include "run/tfrm_run.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/application.h"
+#include "toolkit/core/program_args.h"
+
+namespace api {
+namespace {
+
+constexpr const char* kTitle = "Tellavix v1604.30";
+
+// Constant-initialised: the ELF constructor may run before this unit's dynamic initialisers.
+constinit pthread_t g_loadingThread{};
+constinit bool g_loaded = false;
+constinit bool g_unusable = false;
+constinit HostFunction g_callback = nullptr;
+constinit int g_callDepth = 0;
+constinit int g_hostDepth = 0;
+constinit QApplication* g_ownApplication = nullptr;
+constinit UnattendedResponder* g_unattended = nullptr;
+
+bool OnLoadingThread() {
+  return g_loaded && pthread_equal(g_loadingThread, pthread_self());
+}
+
+struct DepthGuard {
+  int& depth;
+  explicit DepthGuard(int& d) : depth(d) { ++depth; }
+  ~DepthGuard() { --depth; }
+};
+
+// The host function, after each row of the read lists; nothing it throws reaches the row writer.
+void CallHostFunction() {
+  const HostFunction f = g_callback;
+  if (!f) return;
+  DepthGuard guard(g_hostDepth);
+  try {
+    f();
+  } catch (abi::__forced_unwind&) {
+    throw;  // a cancelled thread must unwind
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Tellavix: the host function raised an error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Tellavix: the host function raised an error\n");
+  }
+}
+
+std::uint8_t FrameRead(IpcBlock& b) {
+  // One entry a call: the others stay for the next FREAD.
+  b.ByteOut1 = ipc::WaitingEntries();
+  ipc::WriteFirstEntry(b);
+  if (b.ByteOut1 != 0) ipc::DropEntries(1);
+  return ipc::kDone;
+}
+
+std::uint8_t Callback(IpcBlock& b) {
+  const auto address = ParseAddress(ipc::ReadText(b.StringIn1));
+  if (!address) return ipc::kFailed;
+  g_callback = reinterpret_cast<HostFunction>(*address);
+  return ipc::kDone;
+}
+
+// The words of the command table, in its order.
+std::uint8_t Execute(const std::string& word, IpcBlock& b, bool nested) {
+  if (!frmMain || !frmRun || !frmRun->Engine || !frmRunConf) return ipc::kFailed;
+  // Inside the host function or a wait of another call only what cannot tear the run down
+  // under the caller is carried out.
+  if (nested && word != "FREAD" && word != "FSENT" && word != "CLRBUF") return ipc::kFailed;
+  using ipc::FrameInputs;
+  if (word == "LOAD") return ipc::Load(b);
+  if (word == "RUN") {
+    frmMain->LibraryRun = true;
+    return ipc::Run(nullptr);
+  }
+  if (word == "IDFILTER") return ipc::IdFilter(b);
+  if (word == "STOP") return ipc::Stop();
+  if (word == "LFPWR") return ipc::LfPower(b);
+  if (word == "SENDF") return ipc::SendFrame(b, FrameInputs::NameCountInterframe);
+  if (word == "STOPF") return ipc::StopFrame();
+  if (word == "FEXISTS") return ipc::FrameExists(b, FrameInputs::NameCountInterframe);
+  if (word == "FSENT") {
+    b.ByteOut1 = ipc::FrameSent() ? 1 : 0;
+    return ipc::kDone;
+  }
+  if (word == "FREAD") return FrameRead(b);
+  if (word == "CLRBUF") return ipc::ClearBuffers();
+  if (word == "CALLBACK") return Callback(b);
+  if (word == "IDREAD") return ipc::IdRead(b);
+  return ipc::kUnknownCommand;
+}
+
+}  // namespace
+
+void RecordLoadingThread() {
+  g_loadingThread = pthread_self();
+  g_loaded = true;
+  g_unusable = false;
+  g_callback = nullptr;
+}
+
+bool Attach() {
+  if (frmMain) return true;
+  QCoreApplication* existing = QCoreApplication::instance();
+  bool headless = false;
+  if (!existing) {
+    // Without a screen Qt would end the host's process: the windows go off screen then, and
+    // nobody being there to answer, the prompts are answered unattended.
+    headless = !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+               !std::getenv("WAYLAND_DISPLAY");
+    // QApplication keeps the references: they must outlive it.
+    static int argc = 1;
+    static char name[] = "tellavix";
+    static char platform[] = "-platform";
+    static char offscreen[] = "offscreen";
+    static char* argv[4];
+    // The application takes the arguments it knows out of the array: set it afresh.
+    argv[0] = name;
+    argv[1] = headless ? platform : nullptr;
+    argv[2] = headless ? offscreen : nullptr;
+    argv[3] = nullptr;
+    argc = headless ? 3 : 1;
+    auto* app = new toolkit::TApplication(argc, argv);
+    app->setQuitOnLastWindowClosed(false);
+    g_ownApplication = app;
+  } else if (!qobject_cast<QApplication*>(existing) ||
+             existing->thread() != QThread::currentThread()) {
+    std::fprintf(stderr,
+                 "Tellavix: the host's application object cannot carry windows on the thread "
+                 "that loaded the library\n");
+    return false;
+  }
+  if (headless || std::getenv("TELLAVIX_UNATTENDED")) g_unattended = new UnattendedResponder();
+  // The host's command line is not the program's: no switch applies.
+  toolkit::SetFirstArgument("");
+  toolkit::SetApplicationTitle(kTitle);
+  new TfrmMain(nullptr);  // sets frmMain
+  frmMain->FirstEdition = true;
+  frmMain->AppTitle = kTitle;
+  frmMain->IpcMode = false;
+  frmMain->AfterLibraryRow = CallHostFunction;
+  frmMain->Initialize();
+  return true;
+}
+
+void Detach() {
+  if (frmMain) {
+    // The reception thread and the timers must not outlive the windows, nor the ports them.
+    if (frmRun && (frmRun->Running || frmRun->State != TfrmRun::RunState::Idle)) frmRun->StopRun();
+    delete frmMain;
+  }
+  g_callback = nullptr;
+  delete g_unattended;
+  g_unattended = nullptr;
+  if (g_ownApplication) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete g_ownApplication;
+    g_ownApplication = nullptr;
+  }
+  g_loaded = false;
+}
+
+std::uint8_t Call(const char* command, IpcBlock* block) {
+  if (!command || !block || !OnLoadingThread() || g_unusable) return ipc::kFailed;
+  try {
+    if (!frmMain && !Attach()) {
+      g_unusable = true;
+      return ipc::kFailed;
+    }
+  } catch (...) {
+    g_unusable = true;
+    return ipc::kFailed;
+  }
+  const bool nested = g_callDepth > 0 || g_hostDepth > 0;
+  DepthGuard guard(g_callDepth);
+  std::uint8_t result = ipc::kFailed;
+  try {
+    result = Execute(command, *block, nested);
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+    result = ipc::kFailed;
+  }
+  // A nested call does not run the loop: its rows would call the host function again, and
+  // that function this call.
+  if (!nested) {
+    try {
+      QCoreApplication::processEvents();
+    } catch (abi::__forced_unwind&) {
+      throw;
+    } catch (...) {
+      // A handler's error inside a host's own application object; the command is done.
+    }
+  }
+  return result;
+}
+
+std::optional<std::uintptr_t> ParseAddress(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  std::uintptr_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+HostFunction ReceiveCallback() {
+  return g_callback;
+}
+
+}  // namespace api

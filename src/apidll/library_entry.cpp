@@ -1,0 +1,25 @@
+// The entry points of libtellavix.so: its load and unload, and the one exported function API.
+//
+// The windows are not created while the library loads: the loader runs this unit's constructor
+// under its own lock and possibly before the other units' static objects exist, and a failure
+// there could not be told to the host. The load only records the loading thread; the first
+// call of API on that thread creates the application object (when the host has none) and the
+// windows.
+#include "apidll/api.h"
+
+extern "C" __attribute__((visibility("default"))) unsigned char API(const char* command,
+                                                                    IpcBlock* block) {
+  return api::Call(command, block);
+}
+
+namespace {
+
+__attribute__((constructor)) void LibraryAttach() {
+  api::RecordLoadingThread();
+}
+
+__attribute__((destructor)) void LibraryDetach() {
+  api::Detach();
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The data logger's run check.
+#include "plugins/core/dtlg_check.h"
+
+#include <algorithm>
+
+#include "calc/calculator.h"
+#include "frames/core/item_string.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/number_text.h"
+
+namespace dtlg {
+
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The calculator's errors that no reading can mend: the formula itself is wrong. The others
+// (divisor, logarithme, ...) depend on the value of x and are the row's business.
+bool IsFormulaError(const std::string& evaluated) {
+  static const char* const kFormulaErrors[] = {"ER calc",       "ER parameter", "ER ( or )",
+                                               "ER empty",      "ER binary",    "ER octal",
+                                               "ER hexadecimal"};
+  return std::any_of(std::begin(kFormulaErrors), std::end(kFormulaErrors),
+                     [&](const char* e) { return evaluated == e; });
+}
+
+std::string Numbered(const char* field, std::size_t i) {
+  return std::string("ERROR with ") + field + " field in command " + std::to_string(i + 1);
+}
+
+}  // namespace
+
+std::optional<int> CommandChannel(std::string_view command) {
+  const std::size_t at = command.find('@');
+  if (at == std::string_view::npos) return -1;
+  int channel = 0, digits = 0;
+  for (std::size_t i = at + 1; i < command.size() && digits < 3 && IsDigit(command[i]); ++i) {
+    channel = channel * 10 + (command[i] - '0');
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  return channel;
+}
+
+bool ValidMeasurementName(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  });
+}
+
+int EvaluateConstants(const std::array<Constant, kConstantCount>& constants, Variables& vars) {
+  int failed = 0;
+  vars.Name[1] = "x";
+  for (int r = 0; r < kConstantCount; ++r) {
+    const int slot = r + 2;
+    vars.Name[slot] = constants[r].Name;
+    vars.Text[slot] = constants[r].Value;
+    if (const auto v = toolkit::ParseFloat(constants[r].Value))
+      vars.Value[slot] = *v;
+    else
+      failed = slot;
+  }
+  vars.Count = kConstantCount + 1;
+  return failed;
+}
+
+std::optional<std::string> CheckCommands(const std::vector<std::string>& lines, Variables& vars,
+                                         std::vector<DtlgCommand>& commands) {
+  std::vector<DtlgCommand> checked;
+  checked.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::string> pieces = SplitText(lines[i], kItemEnd);
+    if (pieces.empty() || !ValidMeasurementName(pieces[0])) return Numbered("Name", i);
+    DtlgCommand c;
+    c.Name = pieces[0];
+    // An empty command would be a write of nothing: the unit would never be configured.
+    if (pieces.size() < 2 || toolkit::TrimBlanks(pieces[1]).empty()) return Numbered("Command", i);
+    c.Command = pieces[1];
+    const std::optional<int> channel = CommandChannel(c.Command);
+    if (!channel) return Numbered("Command", i) + " (no channel number after '@')";
+    c.Channel = *channel;
+    if (pieces.size() > 2) c.Conversion = pieces[2];
+    if (pieces.size() > 3) c.Unit = pieces[3];
+    // The unit is a row value in double quotes.
+    if (std::any_of(c.Unit.begin(), c.Unit.end(),
+                    [](char b) { return b == '"' || static_cast<unsigned char>(b) <= 0x20; }))
+      return Numbered("Unit", i);
+    if (!toolkit::TrimBlanks(c.Conversion).empty()) {
+      vars.Value[1] = 1.0;
+      std::string evaluated = c.Conversion;
+      Evaluate(evaluated, vars);
+      if (IsFormulaError(evaluated)) return Numbered("Conversion", i) + " (" + evaluated + ")";
+    }
+    checked.push_back(std::move(c));
+  }
+  commands = std::move(checked);
+  return std::nullopt;
+}
+
+}  // namespace dtlg

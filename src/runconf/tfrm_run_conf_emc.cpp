@@ -1,0 +1,239 @@
+// The EMC and TSTLF side of the run configuration window: the RF dialogs of the phases, their
+// preparation at run start and the test-controller link.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "frames/core/item_string.h"
+#include "frames/move_item.h"
+#include "frames/tfrm_lf_conf.h"
+#include "link/tfrm_hardware.h"
+#include "runconf/core/controller_link.h"
+#include "runconf/core/emc_phase.h"
+#include "runconf/run_conf_widgets.h"
+#include "runconf/tfrm_emc_conf.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/file_io.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/list_text.h"
+#include "toolkit/prompts.h"
+#include "toolkit/pump.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+constexpr int kEMCMode = 4;
+constexpr int kTSTLFMode = 5;
+
+std::vector<std::string> LFFrameNames() {
+  return frmLFConf ? SplitText(ItemNames(frmLFConf->lstFrames), '\n') : std::vector<std::string>{};
+}
+
+std::optional<int> IntegerText(const QString& text) {
+  const auto value = toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(text)));
+  return value ? std::optional<int>(*value) : std::nullopt;
+}
+
+}  // namespace
+
+// RF side of the phases.
+
+void TfrmRunConf::EditRFSide(int phase) {
+  TfrmEMCConf* d = frmEMCConf;
+  const bool emc = phase > 0;
+  std::string& rfFrame = emc ? EMCPhases[phase - 1].RFFrameName : TSTLFPhases[0].RFFrameName;
+  std::string& fields = emc ? EMCPhases[phase - 1].FieldsText : TSTLFPhases[0].FieldsText;
+  if (emc) {
+    const Phase& ph = phases_[phase - 1];
+    d->lblPhase->setText(ph.txtPhase->text());
+    d->lblLF->setText(ph.cboLFPhase->currentText());
+  }
+  d->cboRFFrame->setEditText(ToQ(rfFrame));
+  if (emc) d->cboNbFrames->setEditText(QString::number(EMCPhases[phase - 1].NbFrames));
+  toolkit::SetListItems(d->lstFields, SplitText(fields, kFieldListSep));
+  d->EMCMode = emc;
+  if (toolkit::ShowModal(d) != toolkit::mrOk) return;
+
+  // Everything is checked before anything is taken, so a refused count changes nothing.
+  std::optional<int> count;
+  if (emc) {
+    count = IntegerText(d->cboNbFrames->currentText());
+    if (!count) return;
+  }
+  rfFrame = FromQ(d->cboRFFrame->currentText());
+  if (emc) EMCPhases[phase - 1].NbFrames = *count;
+  fields = JoinText(toolkit::ListItems(d->lstFields), kFieldListSep);
+  toolkit::SetModified();
+}
+
+void TfrmRunConf::butConfPhasexClick(int phase) {
+  if (phase >= 1 && phase <= 4) EditRFSide(phase);
+}
+
+void TfrmRunConf::butTSTLFconfigureClick() {
+  EditRFSide(0);
+}
+
+// Preparation.
+
+bool TfrmRunConf::PrepareEMCPhases() {
+  const std::vector<std::string> names = LFFrameNames();
+  std::string fault;
+  bool ok = true;
+  for (int p = 1; p <= 4 && ok; ++p) {
+    const Phase& ph = phases_[p - 1];
+    TPhaseControls c;
+    c.enabled = ph.chkLFPhase->isChecked();
+    c.lfFrame = FromQ(ph.cboLFPhase->currentText());
+    c.duration = FromQ(ph.txtDurationPhase->text());
+    c.interframe = FromQ(ph.txtInterframePhase->text());
+    c.silence = FromQ(ph.txtSilentPhase->text());
+    c.caption = FromQ(ph.txtPhase->text());
+    c.rfMode = ph.rdbPhase_X->isChecked()   ? static_cast<int>(TRFMode::NoTest)
+               : ph.rdbPhase_N->isChecked() ? static_cast<int>(TRFMode::Absence)
+               : ph.rdbPhase_Y->isChecked() ? static_cast<int>(TRFMode::Presence)
+                                            : static_cast<int>(TRFMode::Unset);
+    ok = PrepareEMCPhaseLF(EMCPhases[p - 1], p, c, names, fault);
+  }
+  for (int p = 1; p <= 4 && ok; ++p)
+    if (EMCPhases[p - 1].Enabled)
+      ok = PrepareFieldExpectations(EMCPhases[p - 1], "EMC phase " + std::to_string(p), fault);
+  if (!ok) LogAdd(fault);
+  return ok;
+}
+
+bool TfrmRunConf::PrepareTSTLF() {
+  TPhaseControls c;
+  c.lfFrame = FromQ(cboTSTLF->currentText());
+  c.duration = FromQ(txtDurationTSTLF->text());
+  c.interframe = FromQ(txtInterframeTSTLF->text());
+  c.silence = FromQ(txtSilentTSTLF->text());
+  std::string fault;
+  const bool ok = PrepareTSTLFLF(TSTLFPhases[0], c, LFFrameNames(), fault) &&
+                  PrepareFieldExpectations(TSTLFPhases[0], "TSTLF", fault);
+  if (!ok) LogAdd(fault);
+  return ok;
+}
+
+// Test-controller link.
+
+bool TfrmRunConf::OpenControllerPort(int baud, int port) {
+  ControllerLineBuffer.clear();
+  controllerDiscarding_ = false;
+  // A port left open would stay held until the program ends.
+  if (ControllerPort) CloseControllerPort();
+  ++controllerGeneration_;
+  ControllerPort = frmHardware->OpenComPort(port, baud, -1, -1);
+  if (ControllerPort) return false;
+  toolkit::ShowMessage("COM port can not be opened.");
+  return true;
+}
+
+void TfrmRunConf::CloseControllerPort() {
+  ++controllerGeneration_;
+  frmHardware->CloseComPort(ControllerPort);
+}
+
+bool TfrmRunConf::ControllerTest(QComboBox* baud, QLineEdit* port) {
+  const auto b = IntegerText(baud->currentText());
+  const auto p = IntegerText(port->text());
+  if (!b || !p) {
+    toolkit::ShowMessage("COM port can not be opened.");
+    return true;
+  }
+  const bool failed = OpenControllerPort(*b, *p);
+  if (!failed) toolkit::ShowMessage("Yes, COM Port is valid.");
+  CloseControllerPort();
+  return failed;
+}
+
+void TfrmRunConf::butEMCTestClick() {
+  ControllerTest(cboEMCBaudrate, txtEMCPort);
+}
+
+void TfrmRunConf::butTSTLFTestClick() {
+  ControllerTest(cboTSTLFBaudrate, txtTSTLFPort);
+}
+
+bool TfrmRunConf::ReadControllerLine() {
+  const bool taken = TakeControllerLine(ControllerPort, {ControllerLineBuffer, ControllerLastReply,
+                                                         ControllerHistory, controllerDiscarding_});
+  if (taken && ControllerHistoryChanged) ControllerHistoryChanged();
+  return taken;
+}
+
+bool TfrmRunConf::SendConfigurationFile() {
+  if (!ControllerPort) return false;
+  const std::string name = ConfigurationFileName ? ConfigurationFileName() : std::string();
+  std::string text;
+  const toolkit::FileReadResult read = toolkit::ReadRegularFile(name, text);
+  if (!read.ok) {
+    LogAdd("Error, the configuration file " + name + " can not be sent: " + read.error);
+    return true;
+  }
+  WriteControllerLines(ControllerPort, TextLines(text));
+  return false;
+}
+
+void TfrmRunConf::SendInitOk() {
+  WriteControllerLine(ControllerPort, "INIT:OK");
+}
+
+bool TfrmRunConf::RequestRF(const char* request, const char* answer) {
+  bool failed = true;
+  if (ControllerPort && rdbEMCCom->isChecked()) {
+    const unsigned generation = controllerGeneration_;
+    TControllerRequest r;
+    r.request = request;
+    r.answer = answer;
+    r.pollCount = RFPollCount;
+    r.pollMs = RFPollMs;
+    r.wait = [](int ms) { toolkit::SleepPumping(ms); };
+    // A run stop closes the port: the request then leaves its wait at once.
+    r.abandoned = [this, generation] {
+      return controllerGeneration_ != generation || !ControllerPort;
+    };
+    r.readLine = [this] { return ReadControllerLine(); };
+    r.lastReply = [this]() -> const std::string& { return ControllerLastReply; };
+    failed = AskController(ControllerPort, r);
+  }
+  return failed && rdbEMCCom->isChecked();
+}
+
+bool TfrmRunConf::RequestRFOff() {
+  return RequestRF("RFOFF", "RFOFF:OK");
+}
+
+bool TfrmRunConf::RequestRFOn() {
+  return RequestRF("RFON", "RFON:OK");
+}
+
+// Run start and stop.
+
+bool TfrmRunConf::StartControllerRun(int mode) {
+  const bool emc = mode == kEMCMode;
+  if (!emc && mode != kTSTLFMode) return true;
+  if (!(emc ? PrepareEMCPhases() : PrepareTSTLF())) return false;
+  if (!(emc ? rdbEMCCom : rdbTSTLFCom)->isChecked()) return true;
+  const auto baud = IntegerText((emc ? cboEMCBaudrate : cboTSTLFBaudrate)->currentText());
+  const auto port = IntegerText((emc ? txtEMCPort : txtTSTLFPort)->text());
+  if (!baud || !port) {
+    LogAdd(std::string("Error, the ") + (emc ? "EMC" : "TSTLF") +
+           " controller port or baud rate is not an integer");
+    return false;
+  }
+  return !OpenControllerPort(*baud, *port);
+}
+
+void TfrmRunConf::StopControllerRun(int mode) {
+  if ((mode == kEMCMode && rdbEMCCom->isChecked()) ||
+      (mode == kTSTLFMode && rdbTSTLFCom->isChecked()))
+    CloseControllerPort();
+}

@@ -1,0 +1,278 @@
+/* A host of libtellavix.so written in C, without Qt: loads the library with dlopen and drives
+ * it against the box simulator (boxsim --control, a child process on pseudo-terminals), as a
+ * test station would. Exit status 0 when every check passed; each failure is one line on
+ * standard error.
+ *
+ * The parameter block is the 8,197 bytes the library may use (up to and including ByteOut1),
+ * so that a sanitizer sees any access past it. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <inttypes.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+enum {
+  kStringIn1 = 0,
+  kByteIn1 = 4096,
+  kByteIn2 = 4097,
+  kStringOut1 = 4100,
+  kStringOut2 = 5124,
+  kByteOut1 = 8196,
+  kBlockSize = 8197
+};
+
+typedef unsigned char (*ApiFunction)(const char* command, void* block);
+
+static int failures = 0;
+static ApiFunction api = NULL;
+static unsigned char* block = NULL;
+static volatile int rows = 0;
+static char home[64] = "/tmp/tellavix-host-XXXXXX";
+static pid_t boxsim = -1;
+static FILE* boxsimInput = NULL;
+
+#define CHECK(cond)                                                            \
+  do {                                                                         \
+    if (!(cond)) {                                                             \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                              \
+    }                                                                          \
+  } while (0)
+
+static void OnRow(void) {
+  ++rows;
+}
+
+static double Now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+static void Pause(int ms) {
+  struct timespec t = {ms / 1000, (long)(ms % 1000) * 1000000L};
+  nanosleep(&t, NULL);
+}
+
+static int Api(const char* word, const char* text) {
+  strncpy((char*)block + kStringIn1, text ? text : "", 1023);
+  ((char*)block)[kStringIn1 + 1023] = '\0';
+  return api(word, block);
+}
+
+/* The library lets its message loop run inside every call: FSENT serves as the host's pump. */
+static int PumpUntilRows(int expected, double seconds) {
+  const double end = Now() + seconds;
+  while (rows < expected && Now() < end) {
+    Api("FSENT", NULL);
+    Pause(5);
+  }
+  return rows >= expected;
+}
+
+/* Manchester chips of the preamble 101010101010 and an 8-bit ID, as the test configuration's
+ * description "Tpms" expects them, queued on receiver channel 1. */
+static void Telegram(int id) {
+  char chips[64] = "";
+  char bits[32] = "101010101010";
+  for (int k = 7; k >= 0; --k) strcat(bits, (id >> k) & 1 ? "1" : "0");
+  for (const char* b = bits; *b; ++b) strcat(chips, *b == '1' ? "10" : "01");
+  fprintf(boxsimInput, "telegram 1 %s 5 300\n", chips);
+  fflush(boxsimInput);
+}
+
+static int Contains(const char* text, const char* part) {
+  return strstr(text, part) != NULL;
+}
+
+/* The standard error of one call, where an unattended library writes its prompts. */
+static int CallCapturingErrors(const char* word, char* out, size_t size) {
+  char path[128];
+  snprintf(path, sizeof path, "%s/stderr.txt", home);
+  fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int fd = open(path, O_CREAT | O_TRUNC | O_RDWR, 0600);
+  dup2(fd, STDERR_FILENO);
+  const int result = Api(word, NULL);
+  fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  const ssize_t n = pread(fd, out, size - 1, 0);
+  out[n > 0 ? n : 0] = '\0';
+  close(fd);
+  return result;
+}
+
+static void* CallFromAnotherThread(void* result) {
+  *(int*)result = api("FSENT", block);
+  return NULL;
+}
+
+static void* Load(void) {
+  void* handle = dlopen(TELLAVIX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    fprintf(stderr, "dlopen: %s\n", dlerror());
+    return NULL;
+  }
+  /* The object pointer dlsym returns, copied into a function pointer as POSIX allows. */
+  void* symbol = dlsym(handle, "API");
+  memcpy(&api, &symbol, sizeof api);
+  return api ? handle : NULL;
+}
+
+static int StartBoxsim(void) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return 0;
+  boxsim = fork();
+  if (boxsim == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    close(in[1]);
+    close(out[0]);
+    execl(BOXSIM_PROGRAM, BOXSIM_PROGRAM, "--control", "--receivers", "not connected,RF 433.92MHz",
+          (char*)NULL);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  boxsimInput = fdopen(in[1], "w");
+  FILE* output = fdopen(out[0], "r");
+  char folder[512];
+  if (boxsim < 0 || !boxsimInput || !output || !fgets(folder, sizeof folder, output)) return 0;
+  folder[strcspn(folder, "\n")] = '\0';
+  setenv("TELLAVIX_PORTS", folder, 1);
+  fclose(output);
+  return 1;
+}
+
+static int Remove(const char* path, const struct stat* st, int flag, struct FTW* ftw) {
+  (void)st;
+  (void)flag;
+  (void)ftw;
+  return remove(path);
+}
+
+static void CopyFile(const char* from, const char* to) {
+  FILE* in = fopen(from, "rb");
+  FILE* out = fopen(to, "wb");
+  char buf[4096];
+  size_t n;
+  CHECK(in && out);
+  while (in && out && (n = fread(buf, 1, sizeof buf, in)) > 0) fwrite(buf, 1, n, out);
+  if (in) fclose(in);
+  if (out) fclose(out);
+}
+
+static void RegisterOnRow(void) {
+  char address[32];
+  snprintf(address, sizeof address, "%" PRIuPTR, (uintptr_t)OnRow);
+  CHECK(Api("CALLBACK", address) == 0);
+}
+
+int main(void) {
+  if (!mkdtemp(home)) return 2;
+  setenv("TELLAVIX_HOME", home, 1);
+  setenv("TELLAVIX_UNATTENDED", "1", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  signal(SIGPIPE, SIG_IGN);
+  if (!StartBoxsim()) {
+    fprintf(stderr, "the box simulator did not start\n");
+    return 2;
+  }
+  char cfg[128];
+  snprintf(cfg, sizeof cfg, "%s/Host.cfg", home);
+  CopyFile(HOST_CONFIGURATION, cfg);
+  block = calloc(1, kBlockSize);
+
+  /* First load. */
+  void* handle = Load();
+  CHECK(handle != NULL);
+  if (!handle) return 1;
+  CHECK(Api("run", NULL) == 2);
+  CHECK(Api("Run", NULL) == 2);
+  int fromThread = -1;
+  pthread_t thread;
+  pthread_create(&thread, NULL, CallFromAnotherThread, &fromThread);
+  pthread_join(thread, NULL);
+  CHECK(fromThread == 3);
+  CHECK(api(NULL, block) == 3);
+  CHECK(api("FSENT", NULL) == 3);
+  char errors[4096];
+  CHECK(CallCapturingErrors("RUN", errors, sizeof errors) == 3);
+  CHECK(Contains(errors, "You must load a configuration or create one new"));
+
+  CHECK(Api("LOAD", cfg) == 0);
+  RegisterOnRow();
+  CHECK(Api("RUN", NULL) == 0);
+  CHECK(Api("RUN", NULL) == 3); /* a run is active */
+  Telegram(0x11);
+  Telegram(0x22);
+  Telegram(0x33);
+  CHECK(PumpUntilRows(3, 30));
+  CHECK(rows == 3);
+  static const char* const ids[] = {"ID=\"11\"", "ID=\"22\"", "ID=\"33\""};
+  for (int n = 3; n >= 1; --n) {
+    CHECK(Api("FREAD", NULL) == 0);
+    CHECK(block[kByteOut1] == n);
+    CHECK(Contains((char*)block + kStringOut1, ids[3 - n]));
+    CHECK(strncmp((char*)block + kStringOut2, ids[3 - n] + 4, 2) == 0);
+  }
+  CHECK(Api("FREAD", NULL) == 0);
+  CHECK(block[kByteOut1] == 0);
+
+  block[kByteIn1] = 2; /* frames */
+  block[kByteIn2] = 5; /* ms between them */
+  CHECK(Api("SENDF", "Wake") == 0);
+  int sent = 0;
+  for (const double end = Now() + 10; !sent && Now() < end; Pause(5)) {
+    CHECK(Api("FSENT", NULL) == 0);
+    sent = block[kByteOut1] == 1;
+  }
+  CHECK(sent);
+  CHECK(Api("STOP", NULL) == 0);
+  CHECK(dlclose(handle) == 0);
+  /* Really gone: the next load starts afresh. */
+  CHECK(dlopen(TELLAVIX_LIBRARY, RTLD_NOW | RTLD_NOLOAD) == NULL);
+
+  /* Second load in the same process: a second run. */
+  handle = Load();
+  CHECK(handle != NULL);
+  if (!handle) return 1;
+  rows = 0;
+  CHECK(Api("LOAD", cfg) == 0);
+  RegisterOnRow();
+  CHECK(Api("RUN", NULL) == 0);
+  Telegram(0x44);
+  CHECK(PumpUntilRows(1, 30));
+  CHECK(Api("FREAD", NULL) == 0);
+  CHECK(block[kByteOut1] == 1);
+  CHECK(Contains((char*)block + kStringOut1, "ID=\"44\""));
+  /* Unloaded in the middle of the run: the run stops first, so the ports are free again. */
+  CHECK(dlclose(handle) == 0);
+
+  handle = Load();
+  CHECK(handle != NULL);
+  if (!handle) return 1;
+  CHECK(Api("LOAD", cfg) == 0);
+  CHECK(Api("RUN", NULL) == 0);
+  CHECK(Api("STOP", NULL) == 0);
+  CHECK(dlclose(handle) == 0);
+
+  fclose(boxsimInput); /* the simulator ends with its input */
+  int status = 0;
+  waitpid(boxsim, &status, 0);
+  free(block);
+  nftw(home, Remove, 16, FTW_DEPTH | FTW_PHYS);
+  if (failures == 0) printf("the C host drove the library through every check\n");
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,597 @@
+// The data logger in the program: its run check, its start commands and polling against the
+// instrument simulator's data acquisition unit, "+DTLG" with the emulation's test input, the
+// Test and "Configuration.." buttons, and the configuration window with its help.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/log_lines.h"
+#include "common/program_fixture.h"
+#include "frames/core/item_string.h"
+#include "gpibsim_fixture.h"
+#include "platform/gpib.h"
+#include "plugins/tfrm_analysis.h"
+#include "plugins/tfrm_dtlg.h"
+#include "plugins/tfrm_dtlg_aide.h"
+#include "run/result_rows.h"
+#include "run/tfrm_run.h"
+#include "run/tfrm_run_engine.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/list_text.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+using toolkit::FromQ;
+using toolkit::MsgResult;
+using toolkit::ToQ;
+using Lines = std::vector<std::string>;
+
+std::string Line(const std::string& name, const std::string& command,
+                 const std::string& conversion = "", const std::string& unit = "") {
+  return name + '\xAC' + command + '\xAC' + conversion + '\xAC' + unit;
+}
+
+// A .dtlg file's text: the constants' values (names A..F) and the command lines.
+std::string DtlgText(const Lines& commands, const Lines& values = {}) {
+  std::string text = "[CONSTANTS]\r\n";
+  for (int k = 0; k < 6; ++k) {
+    text += "C" + std::to_string(k + 1) + "Name=" + std::string(1, char('A' + k)) + "\r\n";
+    text += "C" + std::to_string(k + 1) +
+            "Value=" + (k < static_cast<int>(values.size()) ? values[k] : "0") + "\r\n";
+  }
+  text += "[COMMANDS]\r\nNbr=" + std::to_string(commands.size()) + "\r\n";
+  for (std::size_t i = 0; i < commands.size(); ++i)
+    text += "L" + std::to_string(i) + "=" + commands[i] + "\r\n";
+  return text;
+}
+
+// Two channels scanned once, every reading with its time stamp and channel.
+const Lines kTwoChannels = {
+    Line("Temp1", "CONF:TEMP TC,K,(@101)", "x", "DegC"),
+    Line("Volt", "CONF:VOLT:DC 10,0.01,(@102)", "x*2", "V"),
+    Line("Scan", "ROUT:SCAN (@101,102)"),
+    Line("Format", "FORM:READ:TIME ON;:FORM:READ:CHAN ON;:FORM:READ:UNIT OFF;:FORM:READ:ALAR OFF"),
+    Line("Trigger", "TRIG:SOUR TIMER;:TRIG:TIMER 1000"),
+    Line("Count", "TRIG:COUNT INF"),
+    Line("Start", "INIT"),
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class DtlgTest : public ProgramTest {
+ protected:
+  void TearDown() override {
+    if (frmRun && frmRun->Running) frmRun->StopRun();
+    ProgramTest::TearDown();
+    platform::GpibUnload();
+  }
+  void Start(const std::string& arguments = "") {
+    std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
+    std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
+    StartProgram(arguments);
+    NoBoards();
+    frmRunConf->chk1->setChecked(false);
+    // No results folder: the run start would save the (empty) configuration.
+    frmRunConf->chkNoFiles->setChecked(true);
+    prompts_.Clear();
+  }
+  // The data logger enabled on a file of these commands.
+  std::string UseFile(const std::string& text, const std::string& name = "bench.dtlg") {
+    const std::string path = Home(name);
+    std::ofstream(path, std::ios::binary) << text;
+    frmAnalysis->chkDtlgEnable->setChecked(true);
+    frmAnalysis->txtDataLogger->setText(ToQ(path));
+    // A modified configuration would be saved at run start.
+    frmMain->Modified = false;
+    return path;
+  }
+  void StartRun() {
+    ASSERT_EQ(frmRun->StartRun(), 0) << ::testing::PrintToString(LogLines());
+    frmRun->Engine->Acq.SampleCount = 12345;
+  }
+  static Lines DtlgRows() {
+    Lines rows;
+    for (int i = 0; i < frmRun->lstFull->count(); ++i) {
+      const std::string t = FromQ(frmRun->lstFull->item(i)->text());
+      if (t.find("Desc=\"Dtlg") != std::string::npos) rows.push_back(t.substr(t.find("Channel=")));
+    }
+    return rows;
+  }
+  // The calls that wrote to the device.
+  Lines Writes() const {
+    Lines out;
+    for (const std::string& c : sim_.Calls())
+      if (c.rfind("ibwrt", 0) == 0) out.push_back(c);
+    return out;
+  }
+
+  GpibSim sim_;
+};
+
+TEST_F(DtlgTest, ARunConfiguresTheUnitWritesRowsForTwoChannelsAndAbortsTheScan) {
+  sim_.Configure("dtlg value 101 21.5\ndtlg value 102 1.25\n");
+  Start();
+  UseFile(DtlgText(kTwoChannels));
+  StartRun();
+  const Lines log = LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Parameters OK"), log.end());
+  const Lines calls = sim_.Calls();
+  ASSERT_GE(calls.size(), 9u);
+  EXPECT_EQ(calls[0], "ibdev 0 2 0 13 1 0 -> 1");
+  EXPECT_EQ(calls[1], "ibclr 1 -> ok");
+  for (std::size_t i = 0; i < kTwoChannels.size(); ++i)
+    EXPECT_EQ(calls[2 + i], "ibwrt 1 \"" + SplitText(kTwoChannels[i], '\xAC')[1] + "\" -> ok");
+  EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
+
+  frmAnalysis->tmrDtlgTimer();
+  EXPECT_EQ(DtlgRows(),
+            (Lines{"Channel=\"Plugin\" Desc=\"DtlgTemp1\" _DTime=\"000017\" Port=\"101\" "
+                   "Temp1=\"21.5\" Temp1U=\"DegC\" ",
+                   "Channel=\"Plugin\" Desc=\"DtlgVolt\" _DTime=\"000034\" Port=\"102\" "
+                   "Volt=\"2.5\" VoltU=\"V\" "}));
+  EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
+  EXPECT_EQ(frmRun->lstID->findItems(QStringLiteral("DtlgVolt"), Qt::MatchExactly).size(), 1);
+  // The store is empty now: the next tick asks and writes nothing.
+  sim_.ClearLog();
+  frmAnalysis->tmrDtlgTimer();
+  EXPECT_EQ(DtlgRows().size(), 2u);
+  EXPECT_EQ(sim_.Calls(), (Lines{"ibwrt 1 \"DATA:POINTS?\" -> ok", "ibrd 1 99 -> ok \"+0\\n\""}));
+
+  frmRun->StopRun();
+  EXPECT_FALSE(frmAnalysis->tmrDtlg->isActive());
+  const Lines end = sim_.Log();
+  ASSERT_GE(end.size(), 3u);
+  EXPECT_EQ(Lines(end.end() - 3, end.end()),
+            (Lines{"ibwrt 1 \"ABORT\" -> ok", "ibonl 1 0 -> ok", "unload"}));
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+}
+
+TEST_F(DtlgTest, ReadingsOfNoValueFromTheUnitGiveUndefinedRowsAndThePollingGoesOn) {
+  // Channel 103 is scanned but no command describes it; two stored readings are broken.
+  sim_.Configure("dtlg inject garbage\ndtlg inject 1.0,2\n");
+  Start();
+  Lines commands = kTwoChannels;
+  commands[2] = Line("Scan", "ROUT:SCAN (@101:103)");
+  UseFile(DtlgText(commands));
+  StartRun();
+  frmAnalysis->tmrDtlgTimer();
+  const Lines rows = DtlgRows();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[2],
+            "Channel=\"Plugin\" Desc=\"Dtlg-\" Port=\"103_Undefined\" "
+            "Buffer=\"+2.61950000E+01,00000000.051,103\" ");
+  EXPECT_EQ(rows[3], "Channel=\"Plugin\" Desc=\"Dtlg-\" Port=\"-_Undefined\" Buffer=\"garbage\" ");
+  EXPECT_EQ(rows[4], "Channel=\"Plugin\" Desc=\"Dtlg-\" Port=\"-_Undefined\" Buffer=\"1.0,2\" ");
+  EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+}
+
+TEST_F(DtlgTest, AnUnreadablePointCountEndsTheTickQuietly) {
+  sim_.Configure("dtlg points 1.5 readings\n");
+  Start();
+  UseFile(DtlgText(kTwoChannels));
+  StartRun();
+  frmAnalysis->tmrDtlgTimer();
+  EXPECT_TRUE(DtlgRows().empty());
+  EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+}
+
+TEST_F(DtlgTest, AGpibFailureReopensTheUnitOnceAndASecondStopsThePolling) {
+  // Writes 1..7 send the file's commands; the ticks' queries follow.
+  struct Case {
+    const char* faults;
+    Lines messages;
+    std::size_t rows;
+    bool polling;
+  };
+  const Case cases[] = {
+      {"fail write 8", {"DTLG : Unable to write to device"}, 2, true},
+      {"timeout read 1", {"DTLG : Unable to read data from device"}, 2, true},
+      {"fail write 8 9",
+       {"DTLG : Unable to write to device",
+        "DTLG : Unable to write to device\nDTLG : Data logger polling stopped for this run"},
+       0,
+       false},
+      {"fail write 8\nfail open 2",
+       {"DTLG : Unable to write to device",
+        "DTLG : Unable to open device\nDTLG : Data logger polling stopped for this run"},
+       0,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.faults);
+    sim_.Configure(c.faults);
+    Start();
+    UseFile(DtlgText(kTwoChannels));
+    StartRun();
+    for (int tick = 0; tick < 4; ++tick) frmAnalysis->tmrDtlgTimer();
+    EXPECT_EQ(prompts_.MessageTexts(), c.messages);
+    EXPECT_EQ(DtlgRows().size(), c.rows);
+    EXPECT_EQ(frmAnalysis->tmrDtlg->isActive(), c.polling);
+    // A unit given up sees no ABORT, and the stop shows nothing more.
+    frmRun->StopRun();
+    EXPECT_EQ(prompts_.MessageTexts().size(), c.messages.size());
+    EXPECT_EQ(Writes().back().find("\"ABORT\"") != std::string::npos, c.polling);
+    EXPECT_FALSE(platform::GpibLoaded());
+    delete frmMain;
+    frmMain = nullptr;
+    sim_.ClearLog();
+  }
+}
+
+TEST_F(DtlgTest, TheTickIsArmedAgainWhateverHappensInIt) {
+  sim_.Configure("fail write 8");
+  Start();
+  UseFile(DtlgText(kTwoChannels));
+  StartRun();
+  prompts_.whileMessageShown = [](const toolkit::PromptRecord&) {
+    throw std::runtime_error("thrown inside the tick");
+  };
+  EXPECT_THROW(frmAnalysis->tmrDtlgTimer(), std::runtime_error);
+  EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
+  prompts_.whileMessageShown = nullptr;
+  frmAnalysis->tmrDtlgTimer();
+  EXPECT_EQ(DtlgRows().size(), 2u);
+}
+
+TEST_F(DtlgTest, SimulatedLoggerWritesOneRowForTheEmulationsTestInput) {
+  Start("+DTLG");
+  UseFile(DtlgText({Line("Temp", "CONF:VOLT:DC 10,0.01, (@104)", "x*2", "DegC")}));
+  ASSERT_EQ(frmRun->StartRun(), 0);  // the simulated logger needs no acquisition
+  frmAnalysis->tmrDtlgTimer();
+  EXPECT_TRUE(DtlgRows().empty());
+  frmRun->DtlgTestInput = "2.61950000E+01 , 00000000.017 , 104 , 0";
+  frmAnalysis->tmrDtlgTimer();
+  frmAnalysis->tmrDtlgTimer();
+  EXPECT_EQ(DtlgRows(), (Lines{"Channel=\"Plugin\" Desc=\"DtlgTemp\" _DTime=\"000017\" "
+                               "Port=\"104\" Temp=\"52.39\" TempU=\"DegC\" "}));
+  EXPECT_TRUE(frmRun->DtlgTestInput.empty());
+  const ResultRows& ids = frmRun->Engine->Rows;
+  ASSERT_EQ(ids.IdCount, 1);
+  EXPECT_EQ(ids.IdTexts[0], "DtlgTemp");
+  EXPECT_EQ(ids.IdDisplay[0], "Temp=\"52.39DegC\" ");
+  EXPECT_FALSE(platform::GpibLoaded());
+  EXPECT_TRUE(sim_.Log().empty());
+}
+
+TEST_F(DtlgTest, TheChecksRefusalsAreLoggedAndNothingIsSent) {
+  struct Case {
+    const char* name;
+    std::string file;  // empty: no file at all
+    std::string line;  // the log line; "%" stands for the file's path
+  };
+  const Case cases[] = {
+      {"no name", "", "ERROR no DataLogger configuration file given"},
+      {"missing.dtlg", "", "ERROR DataLogger configuration file % not found"},
+      {"empty.dtlg", " ", "ERROR no command in DataLogger configuration file %"},
+      {"constant.dtlg", DtlgText(kTwoChannels, {"0", "1.5", "abc"}), "ERROR with constant C=abc"},
+      {"short.dtlg",
+       "[COMMANDS]\r\nNbr=3\r\nL0=A\xAC"
+       "INIT\r\nL1=B\xAC"
+       "INIT\r\n",
+       "ERROR with Name field in command 3"},
+      {"name.dtlg", DtlgText({Line("../Temp", "INIT")}), "ERROR with Name field in command 1"},
+      {"formula.dtlg", DtlgText({Line("T", "CONF:VOLT:DC (@101)", "x*(2", "V")}),
+       "ERROR with Conversion field in command 1 (ER ( or ))"},
+      {"channel.dtlg", DtlgText({Line("T", "CONF:VOLT:DC (@T1)", "x", "V")}),
+       "ERROR with Command field in command 1 (no channel number after '@')"},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path;
+    if (std::string(c.name) != "no name") path = Home(c.name);
+    if (!c.file.empty()) std::ofstream(path, std::ios::binary) << c.file;
+    frmAnalysis->chkDtlgEnable->setChecked(true);
+    frmAnalysis->txtDataLogger->setText(ToQ(path));
+    frmMain->Modified = false;
+    sim_.ClearLog();
+    prompts_.Clear();
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    std::string expected = c.line;
+    if (const auto at = expected.find('%'); at != std::string::npos) expected.replace(at, 1, path);
+    const Lines log = LogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), expected);
+    // The unit opened by the plug-ins' start gets nothing but the stop's ABORT.
+    EXPECT_EQ(Writes(), Lines{"ibwrt 1 \"ABORT\" -> ok"});
+    EXPECT_FALSE(frmRun->Running);
+    EXPECT_FALSE(platform::GpibLoaded());
+  }
+}
+
+TEST_F(DtlgTest, AGpibFailureWhileSendingTheCommandsRefusesTheRun) {
+  sim_.Configure("fail write 3");
+  Start();
+  UseFile(DtlgText(kTwoChannels));
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  EXPECT_EQ(prompts_.MessageTexts(), Lines{"DTLG : Unable to write to device"});
+  EXPECT_EQ(LogLines().back(), "ERROR with GPIB commands");
+  // The unit taken offline by the failure gets no ABORT, which would fail and say so again.
+  EXPECT_EQ(Writes().size(), 3u);
+}
+
+TEST_F(DtlgTest, TestShowsTheUnitsIdentification) {
+  Start();
+  frmAnalysis->butDtlgTestClick();
+  EXPECT_EQ(prompts_.MessageTexts(), Lines{"HEWLETT-PACKARD\n34970A\n0\n13-2-2"});
+  EXPECT_FALSE(platform::GpibLoaded());
+  EXPECT_EQ(sim_.Calls().back(), "ibonl 1 0 -> ok");
+  // During a run the unit and the library are the run's.
+  UseFile(DtlgText(kTwoChannels));
+  StartRun();
+  prompts_.Clear();
+  frmAnalysis->butDtlgTestClick();
+  EXPECT_EQ(prompts_.MessageTexts(), Lines{"DTLG : Not available while a run is active"});
+  EXPECT_TRUE(platform::GpibLoaded());
+}
+
+TEST_F(DtlgTest, ANewConfigurationEmptiesBothFileNames) {
+  Start();
+  frmAnalysis->txtDataLogger->setText(ToQ(Home("bench.dtlg")));
+  frmDtlg->txtFile->setText(ToQ(Home("bench.dtlg")));
+  frmAnalysis->ConfigurationIni(nullptr, 3);
+  EXPECT_TRUE(frmAnalysis->txtDataLogger->text().isEmpty());
+  EXPECT_TRUE(frmDtlg->txtFile->text().isEmpty());
+}
+
+TEST_F(DtlgTest, ConfigurationButtonTakesTheFileChosenInTheWindow) {
+  Start();
+  frmAnalysis->txtDataLogger->setText(ToQ(Home("old.dtlg")));
+  frmMain->Modified = false;
+  prompts_.modalHandler = [this](toolkit::TForm* form) {
+    EXPECT_EQ(form, frmDtlg);
+    EXPECT_EQ(FromQ(frmDtlg->txtFile->text()), Home("old.dtlg"));
+    frmDtlg->txtFile->setText(ToQ(Home("new.dtlg")));
+    return toolkit::mrCancel;
+  };
+  frmAnalysis->butDtlgConfiguration->click();
+  EXPECT_EQ(FromQ(frmAnalysis->txtDataLogger->text()), Home("new.dtlg"));
+  EXPECT_TRUE(frmMain->Modified);
+}
+
+// ---- The configuration window ----
+
+class DtlgWindowTest : public DtlgTest {
+ protected:
+  void SetUp() override {
+    DtlgTest::SetUp();
+    Start();
+    path_ = Home("bench.dtlg");
+    std::ofstream(path_, std::ios::binary)
+        << DtlgText({Line("Temp", "CONF:TEMP TC,K,(@101)", "x*2", "DegC"),
+                     "Only\xAC"
+                     "INIT",
+                     Line("Start", "INIT")},
+                    {"1.5"});
+    frmDtlg->txtFile->setText(ToQ(path_));
+    frmDtlg->FormShow();
+  }
+  static Lines Items() { return toolkit::ListItems(frmDtlg->lstCommands); }
+  std::string path_;
+};
+
+TEST_F(DtlgWindowTest, ShowingLoadsTheFileAndEditsStoreIntoTheSelectedCommand) {
+  EXPECT_EQ(Items(), (Lines{Line("Temp", "CONF:TEMP TC,K,(@101)", "x*2", "DegC"),
+                            "Only\xAC"
+                            "INIT",
+                            Line("Start", "INIT")}));
+  EXPECT_EQ(FromQ(frmDtlg->lstConstantes->item(0, 1)->text()), "1.5");
+  EXPECT_FALSE(frmDtlg->Modified);
+  EXPECT_EQ(frmDtlg->Caption(), "DataLogger Configuration");
+
+  frmDtlg->lstCommands->setCurrentRow(0);
+  EXPECT_EQ(FromQ(frmDtlg->txtCommand->text()), "CONF:TEMP TC,K,(@101)");
+  EXPECT_FALSE(frmDtlg->Modified);
+  // A line of two fields leaves Conversion and Unit as they were.
+  frmDtlg->lstCommands->setCurrentRow(1);
+  EXPECT_EQ(FromQ(frmDtlg->txtName->text()), "Only");
+  EXPECT_EQ(FromQ(frmDtlg->txtCommand->text()), "INIT");
+  EXPECT_EQ(FromQ(frmDtlg->txtConversion->text()), "x*2");
+  EXPECT_EQ(FromQ(frmDtlg->txtUnit->text()), "DegC");
+
+  frmDtlg->lstCommands->setCurrentRow(0);
+  frmDtlg->txtUnit->setText(QStringLiteral("mV"));
+  EXPECT_EQ(Items()[0], Line("Temp", "CONF:TEMP TC,K,(@101)", "x*2", "mV"));
+  EXPECT_TRUE(frmDtlg->Modified);
+  EXPECT_EQ(frmDtlg->Caption(), "DataLogger Configuration (modified)");
+
+  frmDtlg->mnuSaveClick();
+  EXPECT_FALSE(frmDtlg->Modified);
+  EXPECT_NE(ReadFile(path_).find("L0=Temp\xAC"
+                                 "CONF:TEMP TC,K,(@101)\xACx*2\xACmV\r\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(path_).find("C1Value=1.5\r\n"), std::string::npos);
+}
+
+TEST_F(DtlgWindowTest, AddCopyAndDelete) {
+  frmDtlg->butFAddClick();
+  EXPECT_EQ(Items().back(), "NewCommand\xAC\xAC\xAC");
+  EXPECT_EQ(frmDtlg->lstCommands->currentRow(), 3);
+  EXPECT_TRUE(frmDtlg->Modified);
+  frmDtlg->lstCommands->setCurrentRow(0);
+  frmDtlg->butFrameCopyClick();
+  EXPECT_EQ(Items().back(), Line("NewCommand", "CONF:TEMP TC,K,(@101)", "x*2", "DegC"));
+  EXPECT_EQ(Items()[0], Line("Temp", "CONF:TEMP TC,K,(@101)", "x*2", "DegC"));
+  prompts_.answers = {MsgResult::No, MsgResult::Yes};
+  frmDtlg->butFDelClick();
+  EXPECT_EQ(Items().size(), 5u);
+  frmDtlg->butFDelClick();
+  EXPECT_EQ(Items().size(), 4u);
+  EXPECT_EQ(prompts_.MessageTexts(),
+            (Lines{"Are you sure to delete ?", "Are you sure to delete ?"}));
+  // Nothing stays selected: typing into the emptied fields overwrites no command.
+  EXPECT_TRUE(FromQ(frmDtlg->txtName->text()).empty());
+  frmDtlg->txtName->setText(QStringLiteral("Typed"));
+  EXPECT_EQ(Items().size(), 4u);
+  for (const std::string& item : Items()) EXPECT_EQ(item.find("Typed"), std::string::npos);
+}
+
+TEST_F(DtlgWindowTest, MovingMarksTheConfigurationNotTheWindow) {
+  frmMain->Modified = false;
+  frmDtlg->lstCommands->setCurrentRow(0);
+  frmDtlg->butFBasClick();
+  EXPECT_EQ(Items()[1], Line("Temp", "CONF:TEMP TC,K,(@101)", "x*2", "DegC"));
+  frmDtlg->butFHautClick();
+  frmDtlg->butFHautClick();
+  EXPECT_EQ(Items()[0], Line("Temp", "CONF:TEMP TC,K,(@101)", "x*2", "DegC"));
+  EXPECT_FALSE(frmDtlg->Modified);
+  EXPECT_TRUE(frmMain->Modified);
+  EXPECT_TRUE(frmDtlg->FormCloseQuery());
+  EXPECT_TRUE(prompts_.records.empty());
+}
+
+TEST_F(DtlgWindowTest, SaveAsStartsInTheConfigurationsFolderAndLoadReadsTheChosenFile) {
+  prompts_.files = {Home("copy.dtlg")};
+  frmDtlg->mnuSaveAsClick();
+  EXPECT_EQ(FromQ(frmDtlg->txtFile->text()), Home("copy.dtlg"));
+  EXPECT_EQ(frmDtlg->SaveDialog.initialDir, home_);
+  EXPECT_EQ(frmDtlg->SaveDialog.filter, "DataLogger files(*.dtlg)|*.dtlg");
+  EXPECT_NE(ReadFile(Home("copy.dtlg")).find("Nbr=3"), std::string::npos);
+
+  std::ofstream(Home("other.dtlg"), std::ios::binary) << DtlgText({Line("V", "INIT")});
+  frmDtlg->txtUnit->setText(QStringLiteral("x"));
+  prompts_.files = {Home("other.dtlg")};
+  frmDtlg->mnuLoadClick();
+  EXPECT_EQ(Items(), Lines{Line("V", "INIT")});
+  EXPECT_FALSE(frmDtlg->Modified);
+
+  frmDtlg->txtFile->clear();
+  prompts_.Clear();
+  frmDtlg->mnuSaveClick();
+  EXPECT_EQ(prompts_.MessageTexts(), Lines{"You must specify the file name before"});
+}
+
+TEST_F(DtlgWindowTest, AFailedSaveIsShownAndKeepsTheChanges) {
+  frmDtlg->lstCommands->setCurrentRow(0);
+  frmDtlg->txtUnit->setText(QStringLiteral("mV"));
+  const std::string before = ReadFile(path_);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_read);
+  prompts_.Clear();
+  frmDtlg->mnuSaveClick();
+  EXPECT_EQ(prompts_.MessageTexts(),
+            Lines{"DataLogger configuration file " + path_ + " not saved"});
+  EXPECT_TRUE(frmDtlg->Modified);
+  EXPECT_EQ(ReadFile(path_), before);
+  // Closing with Yes saves again, fails again and keeps the window open.
+  prompts_.answers = {MsgResult::Yes};
+  EXPECT_FALSE(frmDtlg->FormCloseQuery());
+  EXPECT_TRUE(frmDtlg->Modified);
+}
+
+TEST_F(DtlgWindowTest, CloseQuestions) {
+  struct Case {
+    const char* name;
+    bool fileName;
+    std::deque<MsgResult> answers;
+    std::optional<std::string> saveAs;  // the save dialog's answer, when it is shown
+    bool closes;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"yes", true, {MsgResult::Yes}, std::nullopt, true, true},
+      {"no", true, {MsgResult::No}, std::nullopt, true, false},
+      {"cancel", true, {MsgResult::Cancel}, std::nullopt, false, false},
+      {"yes, no name, dialog cancelled", false, {MsgResult::Yes}, std::nullopt, false, false},
+      {"yes, no name, saved as", false, {MsgResult::Yes}, "named.dtlg", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path_, std::ios::binary) << DtlgText({Line("Temp", "INIT")});
+    std::filesystem::remove(Home("named.dtlg"));
+    frmDtlg->txtFile->setText(ToQ(path_));
+    frmDtlg->FormShow();
+    if (!c.fileName) frmDtlg->txtFile->clear();
+    frmDtlg->lstCommands->setCurrentRow(0);
+    frmDtlg->txtUnit->setText(QStringLiteral("V"));
+    prompts_.Clear();
+    prompts_.answers = c.answers;
+    prompts_.files.clear();
+    if (c.saveAs) prompts_.files.push_back(Home(*c.saveAs));
+    EXPECT_EQ(frmDtlg->FormCloseQuery(), c.closes);
+    EXPECT_EQ(prompts_.MessageTexts(), Lines{"Do you want to save the modifications before ?"});
+    const std::string saved = c.saveAs ? Home(*c.saveAs) : path_;
+    EXPECT_EQ(ReadFile(saved).find("L0=Temp\xAC"
+                                   "INIT\xAC\xAC"
+                                   "V") != std::string::npos,
+              c.saved);
+    EXPECT_EQ(frmDtlg->Modified, !c.saved);
+  }
+  // Through the window's own close.
+  frmDtlg->show();
+  frmDtlg->lstCommands->setCurrentRow(0);
+  frmDtlg->txtUnit->setText(QStringLiteral("A"));
+  prompts_.answers = {MsgResult::Cancel};
+  frmDtlg->mnuQuitClick();
+  EXPECT_TRUE(frmDtlg->isVisible());
+  prompts_.answers = {MsgResult::No};
+  frmDtlg->mnuQuitClick();
+  EXPECT_FALSE(frmDtlg->isVisible());
+}
+
+TEST_F(DtlgWindowTest, CalcTriesTheFormula) {
+  struct Case {
+    const char* x;
+    const char* formula;
+    const char* constantC;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"1.0", "x*2-0.67", "0", "1.33"},       {"2", "x*A+C", "3", "6"},  // A is 1.5 in the file
+      {"1.0", "x*2", "abc", "ER Constant C"}, {"1,0", "x*2", "0", "ER in formula"},
+      {"1.0", "x*(2", "0", "ER ( or )"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    frmDtlg->lstConstantes->item(2, 1)->setText(QString::fromLatin1(c.constantC));
+    frmDtlg->txtX->setText(QString::fromLatin1(c.x));
+    frmDtlg->txtConversion->setText(QString::fromLatin1(c.formula));
+    frmDtlg->txtUnit->setText(QStringLiteral("V"));
+    frmDtlg->butCalcClick();
+    EXPECT_EQ(FromQ(frmDtlg->txtResult->text()), c.result);
+    EXPECT_EQ(FromQ(frmDtlg->txtResultUnit->text()), "V");
+  }
+  // A constant's edit marks the window; a name taken twice is refused.
+  EXPECT_TRUE(frmDtlg->Modified);
+  prompts_.Clear();
+  frmDtlg->lstConstantes->item(1, 0)->setText(QStringLiteral("A"));
+  EXPECT_EQ(FromQ(frmDtlg->lstConstantes->item(1, 0)->text()), "B");
+  EXPECT_EQ(prompts_.MessageTexts(), Lines{"The constant name A is already used"});
+}
+
+TEST_F(DtlgWindowTest, HelpShowsTheManualsSevenChapters) {
+  frmDtlg->imgAideDataClick();
+  EXPECT_TRUE(frmDtlgAide->isVisible());
+  EXPECT_EQ(frmDtlgAide->Caption(), "Datalogger Help");
+  const std::string text = FromQ(frmDtlgAide->txtAide->toPlainText());
+  const char* const chapters[] = {
+      "1. Presentation",          "2. The plug-ins panel", "3. The configuration window",
+      "4. What happens at START", "5. Global constants",   "6. Example",
+      "7. The conversion formula"};
+  std::size_t at = 0;
+  for (const char* chapter : chapters) {
+    at = text.find(chapter, at);
+    EXPECT_NE(at, std::string::npos) << chapter;
+  }
+}
+
+}  // namespace
