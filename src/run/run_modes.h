@@ -40,4 +40,28 @@ enum CyclicState : int {
   kCyclicOff = 2,
   kCyclicOnCarrier = 3,  // the broadcast of a carrier
 };
+// The test-bench cycles. A phase start state is followed by its tick state; a disabled phase
+// skips from its start state to the next start state.
+enum EMCState : int {
+  kEMCWaitInit = 0,
+  kEMCSendConfig = 1,
+  kEMCCalibrationStart = 10,  // 10, 12, 14, 16: start of phase 0..3; 11 .. 17: their ticks
+  kEMCCalibrationEnd = 18,
+  kEMCWaitTrig = 19,
+  kEMCMeasureStart = 20,  // 20 .. 27 as the calibration phases
+  kEMCSummary = 28,
+  kEMCPauseEnter = 30,
+  kEMCPause = 31,
+  kEMCRecalibrationBegin = 33,
+  kEMCRecalibrationStart = 40,  // 40 .. 47 as the calibration phases
+  kEMCRecalibrationEnd = 48,
+};
+enum TSTLFState : int {
+  kTSTLFWaitInit = 0,
+  kTSTLFSendConfig = 1,
+  kTSTLFWaitTrig = 19,
+  kTSTLFMeasureStart = 20,
+  kTSTLFMeasureTick = 21,
+  kTSTLFSummary = 28,
+};
 }  // namespace lf

@@ -27,6 +27,7 @@
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "platform/serial_port.h"
+#include "run/emc_cycle.h"
 #include "run/mm_timer.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_run_engine.h"
@@ -241,6 +242,7 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   QObject::connect(butRazInformations, &QPushButton::clicked, this,
                    [this] { butRazInformationsClick(); });
   QObject::connect(butClose, &QPushButton::clicked, panInformations, &QWidget::hide);
+  BuildEMCPanels();
   QObject::connect(butCloseDebug, &QPushButton::clicked, panDebug, &QWidget::hide);
   QObject::connect(butScriptViewClose, &QPushButton::clicked, panViewScript, &QWidget::hide);
   QObject::connect(butDebug, &QPushButton::clicked, panDebug, &QWidget::show);
@@ -256,7 +258,6 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   TickTime = 0;
   ScriptVariableNames.fill(std::string());
   ScriptVariableValues.fill(std::string());
-  RecalibrationStart = 0;
   CreateEngine();
   FullClickTime = -1;
   DatasClickTime = -1;

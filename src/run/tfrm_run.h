@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ class QTableWidget;
 class QTabWidget;
 class QTimer;
 class QWidget;
+class EMCCycle;
+class EMCCycleHost;
 class TMMTimer;
 class TfraGraphic;
 struct TCYCLIC;
@@ -189,6 +192,34 @@ class TfrmRun : public toolkit::TForm {
   void butSupSaveClick();
   void butSupReinitClick();
   void scbSupScrollChange();
+  // The EMC and TSTLF test cycles. The run start's part: the empty text, or why the run cannot
+  // start.
+  std::string StartTestCycle();
+  EMCCycle& TestCycle();
+  void EMCTick();
+  void AddResultLine(const std::string& text);
+  // The Results list to ResultsFileName, replacing it; nothing without a results folder.
+  void SaveResultsList();
+  // False when nothing could be sent: logged, and the run stopped.
+  bool StartPhaseEmission(int frameIndex, int interframeMs);
+  void StopLFEmission();
+  void SendToController(const std::string& text);
+  void SendSummaryLine();
+  void butEMCPauseClick();
+  void butResCycleClick();
+  void butRecalClick();
+  void cboEMCManualFramesChange();
+  void butEMCSendClick();
+  void butEMCSendStopClick();
+  // True when RS232 control is used and the controller did not answer.
+  bool butRFOFFClick();
+  bool butRFONClick();
+  void butEmulInitClick();
+  void butEmulTrigClick();
+  void butEmulRfOffClick();
+  void butEmulRfOnClick();
+  void butEmulStopClick();
+  void butDtlgClick();
   // Service functions: endurance cycling, the test row, the trace panel, the alert icon.
   void tmrEndurancesStartStopTimer();
   void imgOrvoRxDblClick();
@@ -228,12 +259,13 @@ class TfrmRun : public toolkit::TForm {
   std::array<std::string, 16> ScriptVariableNames{};
   std::array<std::string, 16> ScriptVariableValues{};
   std::string ResultsBase;
-  std::string TrigLine;
-  std::string SummaryLine;
-  std::int64_t RecalibrationStart = 0;
   std::string ResultsFileName;
-  std::string ErrorFields;
   std::string DtlgTestInput;
+  // The cycle's state (phase, cycle number, requests, trigger and summary lines), made at the
+  // first EMC or TSTLF run.
+  std::unique_ptr<EMCCycle> Cycle;
+  // The phase clock in ms; the steady clock when empty.
+  std::function<std::int64_t()> PhaseClock;
   std::array<TSupervised, 4> Supervised{};
   Supervision SupervisedIds;
   bool Supervising = false;
@@ -333,6 +365,25 @@ class TfrmRun : public toolkit::TForm {
   QComboBox* cboEMCInterFrame;
   QLabel* lblEMCNextRecalib;
   QPushButton* butRecalibDirect;
+  QFrame* panEMCPause;
+  QComboBox* cboEMCManualFrames;
+  QLabel* lblEMCInterFrame;
+  QLabel* lblEMCms;
+  QPushButton* butEMCSend;
+  QPushButton* butEMCSendStop;
+  QPushButton* butResCycle;
+  QPushButton* butRFOFF;
+  QPushButton* butRFON;
+  QLabel* lblRFOFF_Status;
+  QCheckBox* chkEXTAutoScroll;
+  QPushButton* butEmulInit;
+  QPushButton* butEmulTrig;
+  QPushButton* butEmulRfOff;
+  QPushButton* butEmulRfOn;
+  QPushButton* butEmulStop;
+  QListWidget* lstControleur;
+  QLineEdit* txtDtlg;
+  QPushButton* butDtlg;
 
   QFrame* panTSTLF;
   QLabel* lblTSTLFElapsed;
@@ -443,6 +494,11 @@ class TfrmRun : public toolkit::TForm {
   bool settingSlider_ = false;
   bool sendEnabledBeforeQuestion_ = false;
   void BuildPages();
+  void BuildEMCPanels();
+  bool RFRequest(bool off);
+  struct EMCHost;
+  std::unique_ptr<EMCCycleHost> CycleHost;
+  unsigned CycleGeneration = 0;  // the run the cycle's steps belong to
   void BuildServiceControls();
   bool closed_ = false;  // FormClose ran: no timer is started again
 

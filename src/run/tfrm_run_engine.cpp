@@ -1,6 +1,8 @@
 // The run engine inside the run window: the acquisition timer, the attribution, the decoder and
 // the row writer, and what each of them shows in the window.
 #include "run/tfrm_run_engine.h"
+
+#include "run/emc_cycle.h"
 #include "run/run_host.h"
 
 #include <QAction>
@@ -174,8 +176,12 @@ LseHistoryEntry TfrmRun::RunEngine::LseHistoryAt(int index) const {
 
 // ---- The row writer's side ----
 
-void TfrmRun::RunEngine::CountEMCFrame(int, TRXREC&) {}
-void TfrmRun::RunEngine::CountTSTLFFrame(int, TRXREC&) {}
+void TfrmRun::RunEngine::CountEMCFrame(int channel, TRXREC& rec) {
+  if (run.Cycle) run.Cycle->CountEMCFrame(channel, rec);
+}
+void TfrmRun::RunEngine::CountTSTLFFrame(int channel, TRXREC& rec) {
+  if (run.Cycle) run.Cycle->CountTSTLFFrame(channel, rec);
+}
 
 void TfrmRun::RunEngine::ChannelActivity(int channel) {
   if (channel >= 0 && channel < kChannelCount)

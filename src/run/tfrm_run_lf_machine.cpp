@@ -97,8 +97,12 @@ void TfrmRun::tmrLFTimer() {
     case LFMode::CyclicIndividual:
       IndividualTick();
       break;
+    case LFMode::EMC:
+    case LFMode::TSTLF:
+      EMCTick();
+      break;
     default:
-      break;  // the EMC and TSTLF cycles come with their test controller
+      break;
   }
 }
 

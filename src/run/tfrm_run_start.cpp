@@ -126,14 +126,6 @@ int TfrmRun::StartRun() {
       l->clear();
     Engine->Rows.ClearIds();
 
-    // The EMC and TSTLF test cycles are not available yet: such a run would emit nothing.
-    if (const auto mode = static_cast<LFMode>(host->CurrentLFMode());
-        mode == LFMode::EMC || mode == LFMode::TSTLF) {
-      const std::string text = std::string(mode == LFMode::EMC ? "EMC" : "TSTLF") +
-                               " runs are not available in this version";
-      toolkit::ShowMessage(text);
-      throw StartFailure(text);
-    }
     if (!host->CheckConfigurations()) throw StartFailure("");
     if (stopped()) return 1;
     stgSupIn->setEnabled(false);
@@ -226,9 +218,14 @@ int TfrmRun::StartRun() {
         RunStartTime = SteadyMs();
         SentFrameCount = 0;
         break;
-      default:
+      case LFMode::EMC:
+      case LFMode::TSTLF:
         // The phases are prepared and the controller port opened before the LF timer runs.
         if (!frmRunConf->StartControllerRun(static_cast<int>(RunMode))) throw StartFailure("");
+        RunStartTime = SteadyMs();
+        if (std::string why = StartTestCycle(); !why.empty()) throw StartFailure(why);
+        break;
+      default:
         RunStartTime = SteadyMs();
         break;
     }

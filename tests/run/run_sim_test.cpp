@@ -687,25 +687,6 @@ TEST_F(RowFilesSimTest, AReadOnlyFolderLosesTheNewFilesRowsWithAWord) {
   EXPECT_TRUE(lamp_->isHidden());
 }
 
-TEST_F(RunSimTest, EmcAndTstlfRunsAreRefusedAtTheStart) {
-  Configure(false);
-  for (QRadioButton* mode : {frmRunConf->rdbLFEMC, frmRunConf->rdbLFTSTLF}) {
-    const std::string text = std::string(mode == frmRunConf->rdbLFEMC ? "EMC" : "TSTLF") +
-                             " runs are not available in this version";
-    SCOPED_TRACE(text);
-    prompts_.Clear();
-    mode->setChecked(true);
-    EXPECT_EQ(frmRun->StartRun(), 1);
-    EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{text});
-    ASSERT_FALSE(LogLines().empty());
-    EXPECT_EQ(LogLines().back(), "Run not started: " + text);
-    ExpectIdle();
-    EXPECT_TRUE(Bytes(box_->Tx()).empty());
-  }
-  frmRunConf->rdbLFManual->setChecked(true);
-  EXPECT_EQ(frmRun->StartRun(), 0);
-}
-
 TEST_F(RunSimTest, TheAlertSoundsTheFileOfItsOwnRunEvenWhenItIsMissing) {
   Configure(false);
   std::vector<std::string> played;

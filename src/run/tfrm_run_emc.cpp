@@ -1,0 +1,479 @@
+// The run window's side of the EMC and TSTLF test cycles: the Results list, the pause panel,
+// the emulation panel, and the host that gives the cycle the window, the boards and the
+// controller link.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "frames/core/lf_analysis.h"
+#include "frames/tfrm_lf_conf.h"
+#include "link/tfrm_hardware.h"
+#include "run/decoder.h"
+#include "run/emc_cycle.h"
+#include "run/image_index.h"
+#include "run/tfrm_run.h"
+#include "run/tfrm_run_engine.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/prompts.h"
+#include "toolkit/pump.h"
+#include "toolkit/qt_text.h"
+
+using toolkit::FromQ;
+using toolkit::ToQ;
+
+namespace {
+
+std::int64_t SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+QPushButton* PanelButton(QWidget* parent, const char* name, const char* text, int x, int y) {
+  auto* b = new QPushButton(QString::fromLatin1(text), parent);
+  b->setObjectName(name);
+  b->setGeometry(x, y, 70, 24);
+  return b;
+}
+
+QLabel* PanelLabel(QWidget* parent, const char* name, const char* text, int x, int y, int w) {
+  auto* l = new QLabel(QString::fromLatin1(text), parent);
+  if (name) l->setObjectName(name);
+  l->setGeometry(x, y, w, 20);
+  return l;
+}
+
+// The lines of the Results list drawn by their content.
+class ResultLineDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const std::string text = FromQ(index.data().toString());
+    const bool selected = option.state & QStyle::State_Selected;
+    const ResultLineLook look = ResultLineStyle(text, selected);
+    painter->save();
+    painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
+    QFont font = option.font;
+    font.setBold(look.Bold);
+    font.setUnderline(look.Underline);
+    painter->setFont(font);
+    QColor colour =
+        selected ? option.palette.highlightedText().color() : option.palette.text().color();
+    if (look.Colour == ResultLineLook::Green) colour = QColor(0, 128, 0);
+    if (look.Colour == ResultLineLook::Red) colour = QColor(255, 0, 0);
+    painter->setPen(colour);
+    painter->drawText(option.rect.adjusted(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data().toString());
+    painter->restore();
+  }
+};
+
+}  // namespace
+
+// ---- The host of the cycle ----
+
+struct TfrmRun::EMCHost final : EMCCycleHost {
+  explicit EMCHost(TfrmRun& window) : run(window) {}
+  TfrmRun& run;
+
+  std::int64_t NowMs() override { return run.PhaseClock ? run.PhaseClock() : SteadyNowMs(); }
+  std::string DateTimeText(std::int64_t) override {
+    const std::time_t now = run.Clock(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char text[32];
+    std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &t);
+    return text;
+  }
+  bool ReadControllerLine(std::string& line) override {
+    if (!frmRunConf->ReadControllerLine()) return false;
+    line = frmRunConf->ControllerLastReply;
+    return true;
+  }
+  void SendConfigurationFile() override { frmRunConf->SendConfigurationFile(); }
+  void SendInitOk() override { frmRunConf->SendInitOk(); }
+  bool RequestRFOff() override { return run.butRFOFFClick(); }
+  bool RequestRFOn() override { return run.butRFONClick(); }
+  void SendToController(const std::string& text) override { run.SendToController(text); }
+  void Wait50() override { toolkit::SleepPumping(50); }
+  bool StartEmission(int frame, int interframe) override {
+    return run.StartPhaseEmission(frame, interframe);
+  }
+  void StopEmission() override {
+    SetImageIndex(run.imgLF, 0);
+    run.StopLFEmission();
+  }
+  void SelectFrame(int frame) override { run.cboManualFrames->setCurrentIndex(frame); }
+  void SetOutputPin(int level) override { frmHardware->SetOutputPin(level); }
+  void SendPauseFrame() override {
+    const int interframe =
+        toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(run.cboEMCInterFrame->currentText())))
+            .value_or(0);
+    run.SelectManualFrame(FromQ(run.cboEMCManualFrames->currentText()), 0, interframe, 0);
+    run.SendManualFrame();
+  }
+  void ShowPausePanel(bool shown) override {
+    run.panEMCPause->setVisible(shown);
+    if (shown) run.panEMCPause->raise();
+  }
+  void ShowSendStop(bool shown) override { run.butEMCSendStop->setVisible(shown); }
+  void EnableCycleButtons(bool enabled) override {
+    run.butEMCPause->setEnabled(enabled);
+    run.butRecalibDirect->setEnabled(enabled);
+  }
+  void AddResultLine(const std::string& line) override { run.AddResultLine(line); }
+  void SetLastResultLine(const std::string& line) override {
+    if (QListWidgetItem* last = run.lstEXTDatas->item(run.lstEXTDatas->count() - 1))
+      last->setText(ToQ(line));
+  }
+  void ScrollResults() override {
+    if (run.chkEXTAutoScroll->isChecked() && run.lstEXTDatas->count() > 0)
+      run.lstEXTDatas->setCurrentRow(run.lstEXTDatas->count() - 1);
+  }
+  void SaveResultsList() override { run.SaveResultsList(); }
+  void WriteEventRow(const std::string& id, const std::string& attributes,
+                     const std::string& display) override {
+    TRXREC row;
+    row.IdText = id;
+    row.RowText = run.TimePrefix(nullptr);
+    AppendAttribute(row.RowText, "Channel", "Plugin");
+    AppendAttribute(row.RowText, "Desc", run.RunMode == LFMode::TSTLF ? "TSTLF" : "EMC");
+    row.RowText += attributes;
+    row.DisplayText = display;
+    run.WriteResultRow(4, row, true);
+  }
+  void ShowText(Text which, const std::string& text) override {
+    const bool tstlf = run.RunMode == LFMode::TSTLF;
+    QLabel* label = nullptr;
+    switch (which) {
+      case Text::Status:
+        label = tstlf ? run.lblTSTLFStatus : run.lblStatus;
+        break;
+      case Text::Phase:
+        label = run.lblPhase;
+        break;
+      case Text::Cycle:
+        label = tstlf ? run.lblTSTLFCycle : run.lblEMCCycle;
+        break;
+      case Text::NextRecalibration:
+        label = run.lblEMCNextRecalib;
+        break;
+    }
+    label->setText(ToQ(text));
+  }
+  void ShowPhaseErrors(int phase, const std::string& text) override {
+    if (QLabel* l = run.PhaseErrorLabels[static_cast<std::size_t>(phase & 3)])
+      l->setText(ToQ(text));
+  }
+  void ShowMessage(const std::string& text) override { toolkit::ShowMessage(text); }
+  void Log(const std::string& line) override { LogAdd(line); }
+  void StopRun() override { run.StopRun(); }
+  bool SameRun() override { return run.Running && run.RunGeneration == run.CycleGeneration; }
+};
+
+void TfrmRun::BuildEMCPanels() {
+  lstEXTDatas->setItemDelegate(new ResultLineDelegate(lstEXTDatas));
+  chkEXTAutoScroll = new QCheckBox(QStringLiteral("Autoscroll"), lstEXTDatas->parentWidget());
+  chkEXTAutoScroll->setObjectName("chkEXTAutoScroll");
+  chkEXTAutoScroll->setChecked(true);
+  if (auto* box = lstEXTDatas->parentWidget()->layout()) box->addWidget(chkEXTAutoScroll);
+
+  // The pause panel, moved by dragging its caption.
+  panEMCPause = new QFrame(this);
+  panEMCPause->setObjectName("panEMCPause");
+  panEMCPause->setFrameShape(QFrame::Panel);
+  panEMCPause->setAutoFillBackground(true);
+  panEMCPause->setGeometry(300, 120, 330, 130);
+  panEMCPause->hide();
+  PanelLabel(panEMCPause, nullptr, "EMC Pause", 6, 2, 120);
+  cboEMCManualFrames = new QComboBox(panEMCPause);
+  cboEMCManualFrames->setObjectName("cboEMCManualFrames");
+  cboEMCManualFrames->setGeometry(6, 26, 150, 22);
+  lblEMCInterFrame = PanelLabel(panEMCPause, "lblEMCInterFrame", "Interframe", 164, 26, 70);
+  cboEMCInterFrame->setParent(panEMCPause);
+  cboEMCInterFrame->setGeometry(236, 26, 60, 22);
+  cboEMCInterFrame->show();
+  lblEMCms = PanelLabel(panEMCPause, "lblEMCms", "ms", 300, 26, 24);
+  butEMCSend = PanelButton(panEMCPause, "butEMCSend", "Send", 6, 54);
+  butEMCSendStop = PanelButton(panEMCPause, "butEMCSendStop", "Stop", 80, 54);
+  butEMCSendStop->hide();
+  butResCycle = PanelButton(panEMCPause, "butResCycle", "Restart", 250, 54);
+  butRFOFF = PanelButton(panEMCPause, "butRFOFF", "RF OFF", 6, 90);
+  butRFON = PanelButton(panEMCPause, "butRFON", "RF ON", 80, 90);
+  lblRFOFF_Status = PanelLabel(panEMCPause, "lblRFOFF_Status", "", 156, 92, 170);
+
+  // The emulation of the test controller ("+EMUL").
+  PanelLabel(panDebug, nullptr, "Emulation", 6, 2, 100);
+  const std::pair<QPushButton**, const char*> emul[] = {{&butEmulInit, "butEmulInit"},
+                                                        {&butEmulTrig, "butEmulTrig"},
+                                                        {&butEmulRfOff, "butEmulRfOff"},
+                                                        {&butEmulRfOn, "butEmulRfOn"},
+                                                        {&butEmulStop, "butEmulStop"}};
+  const char* captions[] = {"INIT", "TRIG", "RFOFF:OK", "RFON:OK", "STOP"};
+  for (int i = 0; i < 5; ++i) {
+    *emul[i].first = PanelButton(panDebug, emul[i].second, captions[i], 6, 24 + 26 * i);
+  }
+  PanelLabel(panDebug, nullptr, "COM RX", 84, 24, 60);
+  lstControleur = new QListWidget(panDebug);
+  lstControleur->setObjectName("lstControleur");
+  lstControleur->setGeometry(84, 44, 210, 90);
+  txtDtlg = new QLineEdit(QStringLiteral("2.61950000E+01 , 00000000.017 , 104 , 0"), panDebug);
+  txtDtlg->setObjectName("txtDtlg");
+  txtDtlg->setGeometry(6, 160, 230, 22);
+  butDtlg = PanelButton(panDebug, "butDtlg", "OK", 240, 160);
+  butDtlg->resize(54, 24);
+
+  QObject::connect(butEMCPause, &QPushButton::clicked, this, [this] { butEMCPauseClick(); });
+  QObject::connect(butResCycle, &QPushButton::clicked, this, [this] { butResCycleClick(); });
+  QObject::connect(cboEMCManualFrames, &QComboBox::currentIndexChanged, this,
+                   [this] { cboEMCManualFramesChange(); });
+  QObject::connect(butEMCSend, &QPushButton::clicked, this, [this] { butEMCSendClick(); });
+  QObject::connect(butEMCSendStop, &QPushButton::clicked, this, [this] { butEMCSendStopClick(); });
+  QObject::connect(butRecalibDirect, &QPushButton::clicked, this, [this] { butRecalClick(); });
+  QObject::connect(butRFOFF, &QPushButton::clicked, this, [this] { butRFOFFClick(); });
+  QObject::connect(butRFON, &QPushButton::clicked, this, [this] { butRFONClick(); });
+  QObject::connect(butEmulInit, &QPushButton::clicked, this, [this] { butEmulInitClick(); });
+  QObject::connect(butEmulTrig, &QPushButton::clicked, this, [this] { butEmulTrigClick(); });
+  QObject::connect(butEmulRfOff, &QPushButton::clicked, this, [this] { butEmulRfOffClick(); });
+  QObject::connect(butEmulRfOn, &QPushButton::clicked, this, [this] { butEmulRfOnClick(); });
+  QObject::connect(butEmulStop, &QPushButton::clicked, this, [this] { butEmulStopClick(); });
+  QObject::connect(butDtlg, &QPushButton::clicked, this, [this] { butDtlgClick(); });
+}
+
+// ---- Run start ----
+
+// The phase records belong to the run configuration window, which is made after this one.
+EMCCycle& TfrmRun::TestCycle() {
+  if (!Cycle) {
+    CycleHost = std::make_unique<EMCHost>(*this);
+    Cycle = std::make_unique<EMCCycle>(*CycleHost, iStateLF, frmRunConf->EMCPhases,
+                                       frmRunConf->TSTLFPhases);
+  }
+  return *Cycle;
+}
+
+std::string TfrmRun::StartTestCycle() {
+  const bool tstlf = RunMode == LFMode::TSTLF;
+  EMCCycleOptions o;
+  o.Com = (tstlf ? frmRunConf->rdbTSTLFCom : frmRunConf->rdbEMCCom)->isChecked();
+  o.OutFields = (tstlf ? frmRunConf->chkTSTLFOutFields : frmRunConf->chkEMCOutFields)->isChecked();
+  o.Calibration = !tstlf && frmRunConf->chkCalibration->isChecked();
+  o.Recalibration = !tstlf && frmRunConf->chkRecalibration->isChecked();
+  o.PhaseOutput = frmRunConf->rdbPhaseOutput->isChecked();
+  o.CycleOutput = frmRunConf->rdbCycleOutput->isChecked();
+  o.IdText = FromQ(frmRunConf->txtID->text());
+  // Caught here rather than in the middle of a cycle.
+  if (o.Recalibration) {
+    const std::string period = FromQ(frmRunConf->txtRecalibration->text());
+    const auto seconds = toolkit::ParseInteger(toolkit::TrimBlanks(period));
+    if (!seconds)
+      return "the recalibration period '" + period + "' is not a whole number of seconds";
+    o.RecalibrationS = *seconds;
+  }
+  const std::string interframe = FromQ(cboEMCInterFrame->currentText());
+  if (!tstlf && !toolkit::TrimBlanks(interframe).empty() &&
+      !toolkit::ParseInteger(toolkit::TrimBlanks(interframe)))
+    return "the pause interframe '" + interframe + "' is not a whole number of ms";
+
+  TestCycle();
+  CycleGeneration = RunGeneration;
+  Cycle->StartRun(tstlf, o);
+  ResultsFileName = ResultsBase.empty() ? std::string() : ResultsBase + "_Results.txt";
+  lstEXTDatas->clear();
+  panEMCPause->hide();
+  butEMCSendStop->hide();
+  butEMCPause->setEnabled(false);
+  butRecalibDirect->setEnabled(false);
+  lblRFOFF_Status->clear();
+  cboEMCManualFrames->clear();
+  for (int i = 0; i < cboManualFrames->count(); ++i)
+    cboEMCManualFrames->addItem(cboManualFrames->itemText(i));
+  frmRunConf->ControllerHistoryChanged = [this] {
+    lstControleur->clear();
+    for (const std::string& line : frmRunConf->ControllerHistory) lstControleur->addItem(ToQ(line));
+  };
+  return {};
+}
+
+// ---- The steps the window does ----
+
+void TfrmRun::EMCTick() {
+  ShowElapsed(RunMode == LFMode::TSTLF ? lblTSTLFElapsed : lblEMCElapsed);
+  if (RunMode == LFMode::TSTLF)
+    Cycle->TSTLFTick();
+  else
+    Cycle->EMCTick();
+}
+
+void TfrmRun::AddResultLine(const std::string& text) {
+  if (text.empty()) return;
+  lstEXTDatas->addItem(ToQ(text));
+  if (chkEXTAutoScroll->isChecked()) lstEXTDatas->setCurrentRow(lstEXTDatas->count() - 1);
+}
+
+void TfrmRun::SaveResultsList() {
+  if (ResultsFileName.empty()) return;
+  // Written beside the file, then put in its place: a failed write leaves the last one whole.
+  const std::string temporary = ResultsFileName + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < lstEXTDatas->count(); ++i)
+      out << FromQ(lstEXTDatas->item(i)->text()) << "\r\n";
+    out.flush();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      LogAdd("The results list could not be written to " + ResultsFileName);
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, ResultsFileName, ec);
+  if (ec)
+    LogAdd("The results list could not be written to " + ResultsFileName + ": " + ec.message());
+}
+
+bool TfrmRun::StartPhaseEmission(int frame, int interframe) {
+  TLFEMI* entry = LFFrameEntryAt(frame);
+  if (!entry) return true;
+  SetImageIndex(imgLF, 1);
+  std::string refusal;
+  if (entry->IsData) {
+    if (ApplyFrameParameters(frame, FirstFilterID(FromQ(frmRunConf->txtID->text())), "", "") != 0) {
+      StopRun();
+      return false;
+    }
+    entry->CommandText = BuildLFFrameCommand(frame);
+    refusal = SendLFFrame(frame, 0, interframe);
+  } else {
+    refusal = SendLFCarrier(7200000);
+  }
+  if (refusal.empty()) return true;
+  // Every cycle would send the same refused command.
+  LogAdd(std::string(entry->IsData ? "LF frame" : "LF carrier") + " not sent: " + refusal +
+         "; the run stops");
+  StopRun();
+  LogShow();
+  return false;
+}
+
+void TfrmRun::StopLFEmission() {
+  PortHandle tx = frmHardware->TxHandle;
+  if (!tx) return;
+  frmHardware->PulseRts(tx);
+  frmHardware->WriteByte(tx, 0x07);
+  frmHardware->WriteByte(tx, 0x00);
+  for (int i = 0; i < 3; ++i) frmHardware->ReadByteTimeout(tx);
+}
+
+void TfrmRun::SendToController(const std::string& text) {
+  if (platform::SerialPort* port = frmRunConf->ControllerPort)
+    frmHardware->WriteBuffer(port, static_cast<int>(text.size()),
+                             reinterpret_cast<const std::uint8_t*>(text.data()));
+}
+
+void TfrmRun::SendSummaryLine() {
+  TestCycle().SendSummaryLine();
+}
+
+// ---- Operator controls ----
+
+void TfrmRun::butEMCPauseClick() {
+  TestCycle().PauseClick();
+}
+
+void TfrmRun::butResCycleClick() {
+  TestCycle().RestartClick();
+}
+
+void TfrmRun::butRecalClick() {
+  TestCycle().RecalibrateClick();
+}
+
+void TfrmRun::cboEMCManualFramesChange() {
+  const TLFEMI* entry = LFFrameEntryAt(cboEMCManualFrames->currentIndex());
+  const bool data = entry && entry->IsData;
+  for (QWidget* w : std::initializer_list<QWidget*>{lblEMCInterFrame, cboEMCInterFrame, lblEMCms})
+    w->setVisible(data);
+}
+
+void TfrmRun::butEMCSendClick() {
+  const std::string frame = FromQ(cboEMCManualFrames->currentText());
+  const std::string interframe(toolkit::TrimBlanks(FromQ(cboEMCInterFrame->currentText())));
+  const TLFEMI* entry = LFFrameEntryAt(cboEMCManualFrames->currentIndex());
+  if (entry && entry->IsData) {
+    if (frame.empty() || interframe.empty()) return;
+    if (!toolkit::ParseInteger(interframe)) {
+      LogAdd("The pause interframe '" + interframe + "' is not a whole number of ms: not sent");
+      return;
+    }
+    TestCycle().SendRequest = true;
+    return;
+  }
+  if (frame.empty()) return;
+  if (interframe.empty()) cboEMCInterFrame->setCurrentText(QStringLiteral("10"));
+  txtDuration->setText(QStringLiteral("7200000"));
+  TestCycle().SendRequest = true;
+}
+
+void TfrmRun::butEMCSendStopClick() {
+  TestCycle().StopSendRequest = true;
+}
+
+bool TfrmRun::RFRequest(bool off) {
+  butRFOFF->setEnabled(false);
+  butRFON->setEnabled(false);
+  lblRFOFF_Status->setText(QStringLiteral("..."));
+  const bool failed = off ? frmRunConf->RequestRFOff() : frmRunConf->RequestRFOn();
+  lblRFOFF_Status->setText(
+      failed ? QStringLiteral("ERROR, no response from controller")
+             : (off ? QStringLiteral("OK, RF OFF") : QStringLiteral("OK, RF ON")));
+  butRFOFF->setEnabled(true);
+  butRFON->setEnabled(true);
+  return failed;
+}
+
+bool TfrmRun::butRFOFFClick() {
+  return RFRequest(true);
+}
+
+bool TfrmRun::butRFONClick() {
+  return RFRequest(false);
+}
+
+// The emulation buttons stand for the controller: the line is taken at the next read.
+void TfrmRun::butEmulInitClick() {
+  frmRunConf->ControllerLineBuffer = "INIT\r";
+}
+void TfrmRun::butEmulTrigClick() {
+  frmRunConf->ControllerLineBuffer = "TRIG_100_48V/m_vertical_AM\r";
+}
+void TfrmRun::butEmulRfOffClick() {
+  frmRunConf->ControllerLineBuffer = "RFOFF:OK\r";
+}
+void TfrmRun::butEmulRfOnClick() {
+  frmRunConf->ControllerLineBuffer = "RFON:OK\r";
+}
+void TfrmRun::butEmulStopClick() {
+  frmRunConf->ControllerLineBuffer = "STOP\r";
+}
+
+void TfrmRun::butDtlgClick() {
+  DtlgTestInput = FromQ(txtDtlg->text());
+}

@@ -1,0 +1,442 @@
+// EMC and TSTLF runs against the box simulator: telegrams of the Rx stream counted and checked in
+// timed phases, the Results list and its file, the summary.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/box_fixture.h"
+#include "common/log_lines.h"
+#include "controller.h"
+#include "frames/core/item_string.h"
+#include "frames/tfrm_lf_conf.h"
+#include "frames/tfrm_rf_conf.h"
+#include "run/emc_cycle.h"
+#include "run/run_modes.h"
+#include "run/tfrm_run.h"
+#include "runconf/run_conf_widgets.h"
+#include "runconf/tfrm_run_conf.h"
+#include "toolkit/column_list_box.h"
+#include "toolkit/list_text.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+using toolkit::FromQ;
+
+constexpr int k433 = 200;        // the receiver-type reading of RF 433.92MHz
+constexpr int kChipSamples = 5;  // 9600 bauds
+
+std::string Manchester(const std::string& bits) {
+  std::string chips;
+  for (char b : bits) chips += b == '1' ? "10" : "01";
+  return chips;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class EMCSimTest : public BoxProgramTest {
+ protected:
+  void SetUp() override {
+    BoxProgramTest::SetUp();
+    box_->Tx().SetChannelLevel(0, 0);
+    box_->Tx().SetChannelLevel(1, k433);
+    box_->Tx().SetChannelLevel(2, 0);
+    box_->Tx().SetChannelLevel(3, 0);
+  }
+  void TearDown() override {
+    if (frmRun && frmRun->Running) frmRun->StopRun();
+    BoxProgramTest::TearDown();
+  }
+  // One description, Tpms, with the pressure P (8 bits, 0.1 bar) on the 433.92 MHz receiver.
+  void Configure(bool tstlf) {
+    std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
+    std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
+    StartProgram("+REC0302");
+    toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
+                                                 "Preamble:AAAh\xAC"
+                                                 "Baudrate:9600\xAC"
+                                                 "Coding:0\xAC"
+                                                 "Fields:P;8;0;0.1;bar;Y;;;\xAC"});
+    frmRunConf->chk1->setChecked(true);
+    frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
+    frmRunConf->butAskFsk1->setText(QStringLiteral("FSK"));
+    toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
+    (tstlf ? frmRunConf->rdbLFTSTLF : frmRunConf->rdbLFEMC)->setChecked(true);
+    frmRunConf->rdbEMCCom->setChecked(false);
+    frmRunConf->rdbTSTLFCom->setChecked(false);
+    frmRunConf->chkRecalibration->setChecked(false);
+    frmRunConf->cboDisplayedDigits->setCurrentText(QStringLiteral("1"));  // P = 1.5
+    frmRun->PhaseClock = [this] { return now_; };
+  }
+  // Phase i (0..3) on its controls, and its RF side in its record: no LF emission, 1 s then
+  // 0.5 s of silence, P within 0.1 of 1.0 until a calibration learns better, its value sent.
+  void SetPhase(int i, const char* caption, int rfMode, int nbFrames = 1, bool enabled = true,
+                const char* fields = "P;Tol.;1.0;0.1;Y") {
+    TfrmRunConf* r = frmRunConf;
+    QCheckBox* checks[] = {r->chkLFPhase1, r->chkLFPhase2, r->chkLFPhase3, r->chkLFPhase4};
+    QLineEdit* captions[] = {r->txtPhase1, r->txtPhase2, r->txtPhase3, r->txtPhase4};
+    QComboBox* frames[] = {r->cboLFPhase1, r->cboLFPhase2, r->cboLFPhase3, r->cboLFPhase4};
+    QLineEdit* durations[] = {r->txtDurationPhase1, r->txtDurationPhase2, r->txtDurationPhase3,
+                              r->txtDurationPhase4};
+    QLineEdit* silences[] = {r->txtSilentPhase1, r->txtSilentPhase2, r->txtSilentPhase3,
+                             r->txtSilentPhase4};
+    QLineEdit* interframes[] = {r->txtInterframePhase1, r->txtInterframePhase2,
+                                r->txtInterframePhase3, r->txtInterframePhase4};
+    QRadioButton* radios[4][3] = {{r->rdbPhase1_X, r->rdbPhase1_N, r->rdbPhase1_Y},
+                                  {r->rdbPhase2_X, r->rdbPhase2_N, r->rdbPhase2_Y},
+                                  {r->rdbPhase3_X, r->rdbPhase3_N, r->rdbPhase3_Y},
+                                  {r->rdbPhase4_X, r->rdbPhase4_N, r->rdbPhase4_Y}};
+    checks[i]->setChecked(enabled);
+    captions[i]->setText(QString::fromLatin1(caption));
+    frames[i]->setCurrentText(QStringLiteral("(No emission)"));
+    durations[i]->setText(QStringLiteral("1"));
+    silences[i]->setText(QStringLiteral("0.5"));
+    interframes[i]->setText(QStringLiteral("10"));
+    radios[i][rfMode - 1]->setChecked(true);
+    TEMCPhase& p = r->EMCPhases[static_cast<std::size_t>(i)];
+    p.RFFrameName = "Tpms";
+    p.NbFrames = nbFrames;
+    p.FieldsText = fields;
+  }
+  // Pressure telegrams in tenths of a bar, each counted before the call returns.
+  void SendPressures(std::initializer_list<int> tenths) {
+    const int expected = frmRun->lstFull->count() + static_cast<int>(tenths.size());
+    for (int t : tenths) {
+      std::string bits;
+      for (int b = 7; b >= 0; --b) bits += (t >> b) & 1 ? '1' : '0';
+      box_->Rx().QueueTelegram(1, Manchester("101010101010" + bits), kChipSamples, 300);
+    }
+    ASSERT_TRUE(PumpUntil([expected] { return frmRun->lstFull->count() >= expected; }));
+  }
+  template <class Done>
+  bool PumpUntil(Done done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+  bool PumpToState(int state) {
+    return PumpUntil([state] { return frmRun->iStateLF == state || !frmRun->Running; }) &&
+           frmRun->iStateLF == state;
+  }
+  // The phase clock moves on past the phase's emission, then past its silence.
+  void EndPhase() {
+    const int state = frmRun->iStateLF;
+    now_ += 1000;
+    ASSERT_TRUE(PumpUntil([] { return frmRun->Cycle->EmissionOver || !frmRun->Running; }));
+    now_ += 500;
+    ASSERT_TRUE(PumpUntil([state] { return frmRun->iStateLF != state || !frmRun->Running; }));
+  }
+  std::vector<std::string> Results() const { return toolkit::ListItems(frmRun->lstEXTDatas); }
+
+  std::int64_t now_ = 5'000'000;
+};
+
+TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults) {
+  Configure(false);
+  frmRunConf->chkCalibration->setChecked(true);
+  SetPhase(0, "Quiet", 1);
+  SetPhase(1, "Nothing", 2);
+  SetPhase(2, "Wake", 3, 2);
+  SetPhase(3, "Unused", 1, 1, false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+
+  // Calibration: phase 3 learns P = 1.5 from the last valid telegram.
+  ASSERT_TRUE(PumpToState(11));
+  EndPhase();
+  ASSERT_TRUE(PumpToState(13));
+  EndPhase();
+  ASSERT_TRUE(PumpToState(15));
+  SendPressures({15, 15});
+  EndPhase();
+  EXPECT_DOUBLE_EQ(frmRunConf->EMCPhases[2].FieldExpected[0], 1.5);
+  EXPECT_EQ(frmRunConf->EMCPhases[2].NewValuesText, "1.5->P  ");
+
+  // The measure: 1.5 and 1.6 are within 0.1 of what calibration learnt; a telegram during the
+  // Absence phase fails it.
+  ASSERT_TRUE(PumpToState(21));
+  EndPhase();
+  ASSERT_TRUE(PumpToState(23));
+  SendPressures({30});
+  EndPhase();
+  ASSERT_TRUE(PumpToState(25));
+  SendPressures({15, 16});
+  EndPhase();
+  // Without RS232 control the next cycle follows at once, and waits in its first phase.
+  ASSERT_TRUE(PumpUntil([] { return frmRun->Cycle->CycleNumber == 2 && frmRun->iStateLF == 21; }));
+  frmRun->StopRun();
+
+  const std::vector<std::string> lines = Results();
+  const auto at = std::find(lines.begin(), lines.end(), "CALIBRATION END");
+  ASSERT_NE(at, lines.end());
+  const std::vector<std::string> measure(at + 2, lines.end() - 2);  // the next cycle's lines
+  ASSERT_EQ(measure.size(), 14u);
+  EXPECT_EQ(measure[0], "Cycle 1 : ");
+  EXPECT_EQ(measure[1].rfind("Measures Quiet @ ", 0), 0u);
+  EXPECT_EQ(measure[3].substr(measure[3].size() - 22), " [no frame to receive]");
+  EXPECT_EQ(measure[4], "  Received: 1");
+  EXPECT_EQ(measure[5], "  Result: Error (1 frame(s) received for 0 expected)");
+  EXPECT_EQ(measure[8], "  Received (Valid/Total): 2 / 2");
+  EXPECT_EQ(measure[9], "  Result: OK (2 valid frame(s) on 2 received for >=2 expected)");
+  EXPECT_EQ(measure[11], "CYCLE 1 SUMMARY: ERROR Nothing: (1 frame(s) received for 0 expected) ");
+  EXPECT_EQ(frmRunConf->EMCPhases[1].ErrorCount, 1);
+  EXPECT_EQ(FromQ(frmRun->lblErreurPh2->text()), "1");
+
+  // The results file holds the list as it was after the summary.
+  const std::string file = FileText(frmRun->ResultsBase + "_Results.txt");
+  std::string expected;
+  for (auto l = lines.begin(); l != lines.end() - 2; ++l) expected += *l + "\r\n";
+  EXPECT_EQ(file, expected);
+  // The cycle's event rows went through the row writer.
+  const std::string full = FileText(frmRun->ResultsBase + "_Full#000001.xml");
+  EXPECT_NE(full.find("Channel=\"Plugin\" Desc=\"EMC\" Action=\"CALIBRATION END\" "),
+            std::string::npos);
+  EXPECT_NE(full.find("Desc=\"EMC\" Cycle=\"1\" Result=\"TRIG:1 ERROR Nothing: (1 frame(s) "
+                      "received for 0 expected) \" "),
+            std::string::npos);
+}
+
+TEST_F(EMCSimTest, APhaseEmitsItsLFFrameContinuouslyUntilItsDurationEnds) {
+  Configure(false);
+  std::string wake;
+  wake = SetItemField(wake, "Name", "Wake");
+  wake = SetItemField(wake, "Freq", "125.0");
+  wake = SetItemField(wake, "Content", "A5h");
+  wake = SetItemField(wake, "Baudrate", "3906");
+  wake = SetItemField(wake, "Coding", "0");
+  wake = SetItemField(wake, "Data", "1");
+  toolkit::SetListItems(frmLFConf->lstFrames, {wake});
+  frmRunConf->chkCalibration->setChecked(false);
+  SetPhase(0, "Wake", 1);
+  for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+  frmRunConf->cboLFPhase1->setCurrentText(QStringLiteral("Wake"));
+  frmRunConf->txtInterframePhase1->setText(QStringLiteral("12"));
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  ASSERT_TRUE(PumpToState(21));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, std::chrono::seconds(5)));
+  const boxsim::LfEmission sent = box_->Tx().Emissions().back();
+  EXPECT_FALSE(sent.carrier);
+  EXPECT_EQ(sent.count, 0);  // until stopped
+  EXPECT_EQ(sent.interframe, 12);
+  EXPECT_EQ(FromQ(frmRun->cboManualFrames->currentText()), "Wake");
+  ASSERT_TRUE(PumpUntil([this] { return box_->Tx().Emitting(); }));
+  box_->Tx().ClearReceived();
+  EndPhase();
+  ASSERT_TRUE(PumpUntil([this] { return !box_->Tx().Emitting(); }));
+  std::vector<std::uint8_t> tx;
+  for (const auto& b : box_->Tx().Received()) tx.push_back(b.value);
+  // The stop (after an RTS pulse), then the output pin's register commands.
+  ASSERT_GE(tx.size(), 2u);
+  EXPECT_EQ(std::vector<std::uint8_t>(tx.begin(), tx.begin() + 2),
+            (std::vector<std::uint8_t>{0x07, 0x00}));
+}
+
+TEST_F(EMCSimTest, TSTLFCountsTheValidTelegramsOfItsMeasure) {
+  Configure(true);
+  frmRunConf->cboTSTLF->setCurrentText(QStringLiteral("(No emission)"));
+  frmRunConf->txtDurationTSTLF->setText(QStringLiteral("1"));
+  frmRunConf->txtSilentTSTLF->setText(QStringLiteral("0.5"));
+  frmRunConf->txtInterframeTSTLF->setText(QStringLiteral("10"));
+  frmRunConf->TSTLFPhases[0].RFFrameName = "Tpms";
+  frmRunConf->TSTLFPhases[0].FieldsText = "P;Tol.;1.5;0.1;Y";
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  ASSERT_TRUE(PumpToState(lf::kTSTLFMeasureTick));
+  SendPressures({15, 16, 30, 15});
+  EndPhase();
+  ASSERT_TRUE(PumpUntil(
+      [] { return frmRun->Cycle->CycleNumber == 2 && frmRun->iStateLF == lf::kTSTLFMeasureTick; }));
+  EXPECT_EQ(frmRun->Cycle->SummaryLine, "TRIG:0  (3 valid frame(s) on 4 received)\r");
+  EXPECT_EQ(FromQ(frmRun->lblTSTLFCycle->text()), "2");
+  frmRun->StopRun();
+  EXPECT_EQ(FileText(frmRun->ResultsBase + "_Results.txt"),
+            "Cycle 1 : \r\n  Received (Valid/Total): 3 / 4\r\n  Result: 3 valid frame(s) on 4 "
+            "received\r\n \r\n");
+}
+
+TEST_F(EMCSimTest, ARecalibrationPeriodThatIsNotANumberStopsTheStart) {
+  Configure(false);
+  SetPhase(0, "Quiet", 1);
+  frmRunConf->chkRecalibration->setChecked(true);
+  frmRunConf->txtRecalibration->setText(QStringLiteral("4h"));
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  EXPECT_FALSE(frmRun->Running);
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back(),
+            "Run not started: the recalibration period '4h' is not a whole number of seconds");
+  frmRunConf->txtRecalibration->setText(QStringLiteral("2400"));
+  frmRun->cboEMCInterFrame->setCurrentText(QStringLiteral("ten"));
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  EXPECT_EQ(LogLines().back(),
+            "Run not started: the pause interframe 'ten' is not a whole number of ms");
+  frmRun->cboEMCInterFrame->setCurrentText(QStringLiteral("10"));
+  EXPECT_EQ(frmRun->StartRun(), 0) << LogLines().back();
+}
+
+// The same runs driven by the simulated test controller on a third port.
+class EMCControllerTest : public EMCSimTest {
+ protected:
+  static constexpr int kCom = 40;
+  void SetUp() override {
+    EMCSimTest::SetUp();
+    controller_ = std::make_unique<boxsim::TestController>(box_->PortFolder(), kCom);
+  }
+  void TearDown() override {
+    EMCSimTest::TearDown();
+    controller_.reset();
+  }
+  void UseController(bool tstlf) {
+    Configure(tstlf);
+    (tstlf ? frmRunConf->rdbTSTLFCom : frmRunConf->rdbEMCCom)->setChecked(true);
+    (tstlf ? frmRunConf->txtTSTLFPort : frmRunConf->txtEMCPort)->setText(QString::number(kCom));
+    (tstlf ? frmRunConf->chkTSTLFOutFields : frmRunConf->chkEMCOutFields)->setChecked(true);
+    frmRunConf->chkCalibration->setChecked(false);
+    frmRunConf->RFPollCount = 100;  // a silent controller is given up after about a second
+  }
+  std::vector<std::string> Received() const {
+    std::vector<std::string> out;
+    for (const auto& l : controller_->Received()) out.push_back(l.text);
+    return out;
+  }
+  // Pumps the program until the controller has received n lines.
+  bool WaitLines(std::size_t n) {
+    return PumpUntil([&] { return controller_->Received().size() >= n; });
+  }
+
+  std::unique_ptr<boxsim::TestController> controller_;
+};
+
+TEST_F(EMCControllerTest, ATriggeredCycleAnswersItsVerdictAndTheSentFieldValues) {
+  UseController(false);
+  SetPhase(0, "Wake", 3, 2, true, "P;Tol.;1.55;0.1;Y");
+  SetPhase(1, "Check", 3, 1);
+  SetPhase(2, "Off", 1, 1, false);
+  SetPhase(3, "Off", 1, 1, false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+
+  controller_->SendLine("INIT");
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto r = Received();
+    return !r.empty() && r.back() == "INIT:OK";
+  }));
+  const std::size_t configurationLines = Received().size() - 1;
+  EXPECT_GT(configurationLines, 0u);  // the configuration file went first, line by line
+  controller_->ClearReceived();
+
+  controller_->SendLine("NOT A TRIGGER");
+  controller_->SendLine("TRIG_100_48V/m_vertical_AM");
+  ASSERT_TRUE(PumpToState(21));
+  SendPressures({15, 16});
+  EndPhase();
+  ASSERT_TRUE(PumpToState(23));
+  SendPressures({30});  // outside 1.0 +/- 0.1
+  EndPhase();
+  ASSERT_TRUE(WaitLines(2));
+  EXPECT_EQ(Received(),
+            (std::vector<std::string>{
+                "#;00016;@;P=1.5;@;P=1.6;",
+                "TRIG:1 ERROR Check: (0 valid frame(s) on 1 received for >=1 expected) , "
+                "Field(s):  P"}));
+  EXPECT_EQ(controller_->Received()[0].text.size(), 24u);  // the LF after the record was dropped
+  const std::vector<std::string> lines = Results();
+  EXPECT_EQ(lines.front(), "Cycle 1 : TRIG_100_48V/m_vertical_AM");
+  EXPECT_EQ(FileText(frmRun->ResultsBase + "_Results.txt").substr(0, 38),
+            "Cycle 1 : TRIG_100_48V/m_vertical_AM\r\n");
+
+  // A second cycle that passes.
+  controller_->ClearReceived();
+  controller_->SendLine("TRIG_2");
+  ASSERT_TRUE(PumpToState(21));
+  SendPressures({15, 15});
+  EndPhase();
+  ASSERT_TRUE(PumpToState(23));
+  SendPressures({10});
+  EndPhase();
+  ASSERT_TRUE(WaitLines(2));
+  EXPECT_EQ(Received(),
+            (std::vector<std::string>{"#;00024;@;P=1.5;@;P=1.5;@;P=1.0;", "TRIG:0 OK "}));
+
+  // A STOP line ends the run.
+  controller_->SendLine("STOP");
+  ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+  EXPECT_EQ(frmRunConf->ControllerPort, nullptr);
+  // The emulation panel's history shows the last lines the controller sent.
+  ASSERT_GT(frmRun->lstControleur->count(), 0);
+  EXPECT_EQ(FromQ(frmRun->lstControleur->item(frmRun->lstControleur->count() - 1)->text()), "STOP");
+}
+
+TEST_F(EMCControllerTest, ARecalibrationIsFramedByRFOffAndRFOnAndAnUnansweredOneEndsTheRun) {
+  UseController(false);
+  SetPhase(0, "Wake", 1);
+  for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  controller_->SendLine("INIT");
+  controller_->SendLine("TRIG_A");
+  ASSERT_TRUE(PumpToState(21));
+  controller_->ClearReceived();
+  ASSERT_TRUE(frmRun->butRecalibDirect->isEnabled());
+  frmRun->butRecalibDirect->click();
+  ASSERT_TRUE(PumpToState(41));
+  EXPECT_EQ(Received(), std::vector<std::string>{"RFOFF"});
+  EXPECT_EQ(FromQ(frmRun->lblRFOFF_Status->text()), "OK, RF OFF");
+  EndPhase();
+  // The measure starts again at its first phase, without a trigger.
+  ASSERT_TRUE(PumpToState(21));
+  EXPECT_EQ(Received(), (std::vector<std::string>{"RFOFF", "RFON"}));
+  EXPECT_TRUE(frmRun->Cycle->RecalibratedInCycle);
+  const std::vector<std::string> lines = Results();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "RECALIBRATION END"), lines.end());
+
+  controller_->SetAnswerRF(false);
+  frmRun->butRecalibDirect->click();
+  ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+  EXPECT_EQ(prompts_.MessageTexts(),
+            std::vector<std::string>{"Error :\nno response from controller for RFOFF request"});
+  EXPECT_EQ(Results().back(), "RECALIBRATION ERROR");
+  EXPECT_EQ(FromQ(frmRun->lblRFOFF_Status->text()), "ERROR, no response from controller");
+}
+
+TEST_F(EMCControllerTest, TSTLFAnswersItsCountsToTheTrigger) {
+  UseController(true);
+  frmRunConf->cboTSTLF->setCurrentText(QStringLiteral("(No emission)"));
+  frmRunConf->txtDurationTSTLF->setText(QStringLiteral("1"));
+  frmRunConf->txtSilentTSTLF->setText(QStringLiteral("0.5"));
+  frmRunConf->txtInterframeTSTLF->setText(QStringLiteral("10"));
+  frmRunConf->TSTLFPhases[0].RFFrameName = "Tpms";
+  frmRunConf->TSTLFPhases[0].FieldsText = "P;Tol.;1.5;0.1;N";
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  controller_->SendLine("INIT");
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto r = Received();
+    return !r.empty() && r.back() == "INIT:OK";
+  }));
+  controller_->ClearReceived();
+  controller_->SendLine("TRIG_T");
+  ASSERT_TRUE(PumpToState(lf::kTSTLFMeasureTick));
+  SendPressures({15, 16, 30, 15});
+  EndPhase();
+  ASSERT_TRUE(WaitLines(2));
+  EXPECT_EQ(Received(), (std::vector<std::string>{"#;00006;@;@;@;",
+                                                  "TRIG:0  (3 valid frame(s) on 4 received)"}));
+}
+
+}  // namespace
