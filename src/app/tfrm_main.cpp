@@ -978,6 +978,10 @@ void TfrmMain::ShowAutotests() {
     toolkit::ShowMessage("The maintenance window cannot be opened while a run is active");
     return;
   }
+  if (frmHardware && frmHardware->PortsHeldByMonitor) {
+    toolkit::ShowMessage("The maintenance window cannot be opened while the Sniffer is running");
+    return;
+  }
   parts_->ShowAutotests();
 }
 

@@ -96,6 +96,8 @@ class TfrmHardware : public toolkit::TForm {
   // The LSE sensor found last on the external channel: 'O' optical, 'M' magnetic.
   char LSESensor = 0;
   bool EMCOutput = false;
+  // The LF activity monitor holds both ports, from its Start until they are closed again.
+  bool PortsHeldByMonitor = false;
 
   // Installed by the main window: the run mode of the run configuration (-1 without one), and
   // what follows a change of lblExt (the run window shows it too).

@@ -117,7 +117,7 @@ TfrmAnalysis::TfrmAnalysis() : TForm("frmAnalysis", "Plugins") {
   d->addWidget(butMeasure, 7, 1);
   tmrDruck = Named(new QTimer(this), "tmrDruck");
 
-  // Sniffer: the controls; the monitor comes later.
+  // Sniffer: the controls; the monitor is in its own file.
   auto* sniffer = Named(new QGroupBox(QStringLiteral("Sniffer"), this), "panSniffer");
   auto* s = new QGridLayout(sniffer);
   const char* headings[4] = {"Ext", "Antenna 1", "Antenna2", "Antenna3"};
@@ -182,6 +182,8 @@ TfrmAnalysis::TfrmAnalysis() : TForm("frmAnalysis", "Plugins") {
   on(butMeasure, &QPushButton::clicked, [this] { butMeasureClick(); });
   on(butDtlgTest, &QPushButton::clicked, [this] { butDtlgTestClick(); });
   on(butDtlgConfiguration, &QPushButton::clicked, [this] { butDtlgConfigurationClick(); });
+  on(butTestSniffer, &QPushButton::clicked, [this] { butTestSnifferClick(); });
+  on(butSnifferRaz, &QPushButton::clicked, [this] { butSnifferRazClick(); });
   for (QCheckBox* c : {chkDruckEnable, chkDtlgEnable, chkDruckGraphical, chkDtlgGraphical})
     on(c, &QCheckBox::toggled, [this] { ConfigurationChange(); });
   on(cboDruckPeriodicity, &QComboBox::currentIndexChanged, [this] { ConfigurationChange(); });

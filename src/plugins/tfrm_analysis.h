@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "plugins/sniffer_monitor.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -65,12 +66,18 @@ class TfrmAnalysis : public toolkit::TForm {
   QPushButton* butDtlgConfiguration;
   QLineEdit* txtDataLogger;
   QTimer* tmrDtlg;
-  // Sniffer panel (its monitor comes with the LF activity monitor).
+  // Sniffer panel: the LF activity monitor.
   QPushButton* butTestSniffer;
   QPushButton* butSnifferRaz;
   QLabel* lblChannel[4];
   QLabel* lblNiveauLogique[4];
   QLabel* lblDelta[4];
+  // "Start" runs the monitor until "Stop" is pressed; refused while a run is active.
+  void butTestSnifferClick();
+  void butSnifferRazClick();
+  // One sample of the stream (bit c = channel c); the labels every 10000 samples.
+  void SnifferSample(int sample);
+  plugins::SnifferMonitor Sniffer;
 
   int DruckBoard = 0, DruckPrimary = 0, DruckSecondary = 0;
   int DruckPeriodMs = 1000;

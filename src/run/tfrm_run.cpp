@@ -219,6 +219,7 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   lstTraces = new QListWidget(panDLLTraces);
   lstTraces->setObjectName("lstTraces");
   lstTraces->setGeometry(4, 4, 392, 292);
+  BuildServiceControls();
 
   tmrLF = NewTimer(this, "tmrLF", 50);
   tmrAcquisitions = NewTimer(this, "tmrAcquisitions", 80);
@@ -545,6 +546,7 @@ void TfrmRun::closeEvent(QCloseEvent* event) {
 
 void TfrmRun::FormClose() {
   // Every timer first: none of their handlers may run once the lists are gone.
+  closed_ = true;
   for (QTimer* t :
        {tmrLED, tmrLF, tmrPerf, tmrAcquisitions, tmrSupervising, tmrEndurancesStartStop})
     t->stop();
@@ -618,7 +620,6 @@ void TfrmRun::UpdateGraphicColumns() {
 void TfrmRun::tmrSupervisingTimer() {
   ShowSupervision();
 }
-void TfrmRun::tmrEndurancesStartStopTimer() {}
 
 bool TfrmRun::StartReception() {
   StopReception();

@@ -192,7 +192,6 @@ class TfrmRun : public toolkit::TForm {
   void butSupSaveClick();
   void butSupReinitClick();
   void scbSupScrollChange();
-  void tmrEndurancesStartStopTimer();
   // The EMC and TSTLF test cycles. The run start's part: the empty text, or why the run cannot
   // start.
   std::string StartTestCycle();
@@ -221,6 +220,13 @@ class TfrmRun : public toolkit::TForm {
   void butEmulRfOnClick();
   void butEmulStopClick();
   void butDtlgClick();
+  // Service functions: endurance cycling, the test row, the trace panel, the alert icon.
+  void tmrEndurancesStartStopTimer();
+  void imgOrvoRxDblClick();
+  void lblLED_RXDblClick();
+  void butTracesCopieClick();
+  void butClearDLLTracesClick();
+  void imgAlertONClick();
 
   bool Running = false;
   RunState State = RunState::Idle;
@@ -429,6 +435,8 @@ class TfrmRun : public toolkit::TForm {
   QListWidget* lstScriptView;
   QFrame* panDLLTraces;
   QListWidget* lstTraces;
+  QPushButton* butTracesCopie;
+  QPushButton* butClearDLLTraces;
   QLabel* lblNoRecept;
   QLabel* lblBoucle;
   QLabel* lblBouclesCourant;
@@ -450,6 +458,7 @@ class TfrmRun : public toolkit::TForm {
   QTimer* tmrPerf;
   QTimer* tmrSupervising;
   QTimer* tmrEndurancesStartStop;
+  int EnduranceTag = 0;  // the endurance ticks taken with "+ENDURANCES"
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -490,6 +499,8 @@ class TfrmRun : public toolkit::TForm {
   struct EMCHost;
   std::unique_ptr<EMCCycleHost> CycleHost;
   unsigned CycleGeneration = 0;  // the run the cycle's steps belong to
+  void BuildServiceControls();
+  bool closed_ = false;  // FormClose ran: no timer is started again
 
   std::unique_ptr<TMMTimer> Timer;
   platform::SerialPort* rxPort_ = nullptr;  // the Rx port the tick reads

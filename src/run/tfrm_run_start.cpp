@@ -90,6 +90,10 @@ int TfrmRun::StartRun() {
     toolkit::ShowMessage("No run can start while the boards are under maintenance");
     return 1;
   }
+  if (frmHardware->PortsHeldByMonitor) {
+    toolkit::ShowMessage("SNIFFER : Stop the Sniffer before starting a run");
+    return 1;
+  }
   RunHost* host = InstalledRunHost();
   if (!host || host->NoConfiguration()) {
     toolkit::ShowMessage("You must load a configuration or create one new");

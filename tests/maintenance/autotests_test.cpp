@@ -341,18 +341,23 @@ TEST_F(AutotestsTest, CopierWritesTheUdevRule) {
   EXPECT_EQ(Text(frmAutotests->lblStatusCopier), "Erreur");
 }
 
-TEST_F(AutotestsTest, MaintenanceWindowIsRefusedWhileARunIsActive) {
+TEST_F(AutotestsTest, MaintenanceWindowIsRefusedWhileARunIsActiveOrTheSnifferHoldsThePorts) {
   Start();
   frmRun->Running = true;
   frmMain->ShowAutotests();
   frmRun->Running = false;
-  ASSERT_EQ(prompts_.records.size(), 1u);
+  frmHardware->PortsHeldByMonitor = true;
+  frmMain->ShowAutotests();
+  frmHardware->PortsHeldByMonitor = false;
+  ASSERT_EQ(prompts_.records.size(), 2u);
   EXPECT_EQ(prompts_.records[0].text,
             "The maintenance window cannot be opened while a run is active");
+  EXPECT_EQ(prompts_.records[1].text,
+            "The maintenance window cannot be opened while the Sniffer is running");
   frmMain->ShowAutotests();
-  ASSERT_EQ(prompts_.records.size(), 2u);
-  EXPECT_EQ(prompts_.records[1].kind, toolkit::PromptKind::Modal);
-  EXPECT_EQ(prompts_.records[1].text, "frmAutotests");
+  ASSERT_EQ(prompts_.records.size(), 3u);
+  EXPECT_EQ(prompts_.records[2].kind, toolkit::PromptKind::Modal);
+  EXPECT_EQ(prompts_.records[2].text, "frmAutotests");
 }
 
 }  // namespace

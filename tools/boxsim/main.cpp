@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,7 @@
 #include "boot_loader.h"
 #include "boxsim.h"
 #include "controller.h"
+#include "pulse_pattern.h"
 #include "receivers.h"
 
 namespace {
@@ -46,6 +48,9 @@ constexpr const char* kUsage =
     "  --silent tx|rx    that board answers nothing\n"
     "  --busy tx|rx      that board's port is held by another program\n"
     "  --stream FILE     recorded stream bytes the Rx board sends first, then idle\n"
+    "  --idle-levels N   levels of the idle samples of the Rx stream, bit k = channel k (0)\n"
+    "  --pulses C:W,...  channel C of the Rx stream toggles with these widths (samples of\n"
+    "                    10 us), high first, over and over\n"
     "  --frame-period MS the Tx board emits a frame every MS ms, whatever its bytes say\n"
     "  --ignore-stops N  the Tx board lets the first N stops (00) of each emission go by\n"
     "  --fe-before-fc    the Tx board answers a frame command FE FC instead of FC\n"
@@ -87,6 +92,8 @@ struct Settings {
   std::vector<std::string> silent, busy;
   std::string stream;
   std::string image;
+  int idleLevels = 0;
+  std::optional<boxsim::PulsePattern> pulses;
   int framePeriodMs = 0;
   int ignoredStops = 0;
   bool feBeforeFc = false;
@@ -146,6 +153,10 @@ Settings Parse(int argc, char** argv) {
       s.image = value;
     } else if (flag == "--stream") {
       s.stream = value;
+    } else if (flag == "--idle-levels") {
+      s.idleLevels = ToInt(value);
+    } else if (flag == "--pulses") {
+      s.pulses = boxsim::PulsePattern::Parse(value);
     } else if (flag == "--frame-period") {
       s.framePeriodMs = ToInt(value);
     } else if (flag == "--ignore-stops") {
@@ -275,6 +286,10 @@ int main(int argc, char** argv) {
       for (boxsim::Board* board : {&box.Tx(), &box.Rx()})
         board->Boot().SetImage(records, {4, 1, 1});
     }
+    box.Rx().SetIdleLevels(settings.idleLevels);
+    std::optional<boxsim::PulseFeeder> feeder;
+    if (settings.pulses)
+      feeder.emplace(box.Rx(), *settings.pulses, static_cast<std::uint8_t>(settings.idleLevels));
     box.Tx().SetFramePeriod(std::chrono::milliseconds(settings.framePeriodMs));
     box.Tx().SetIgnoredStops(settings.ignoredStops);
     box.Tx().SetFeBeforeFc(settings.feBeforeFc);

@@ -1,0 +1,108 @@
+// The Sniffer panel of the Plugins view: the LF activity monitor. It connects both boards,
+// switches the Rx board into its sample stream and reads it on the GUI thread until "Stop".
+#include <QLabel>
+#include <QPushButton>
+#include <chrono>
+#include <thread>
+
+#include "boardlink/board_maintenance.h"
+#include "link/tfrm_hardware.h"
+#include "platform/serial_port.h"
+#include "plugins/sniffer_read_loop.h"
+#include "plugins/tfrm_analysis.h"
+#include "run/tfrm_run.h"
+#include "toolkit/core/hooks.h"
+#include "toolkit/prompts.h"
+#include "toolkit/pump.h"
+#include "toolkit/qt_text.h"
+
+namespace {
+
+constexpr std::uint8_t kSpeedSwitch = 0x04;
+constexpr int kSpeedSwitchAccepted = 0xFB;
+constexpr int kStreamBaud = 1000000;
+
+bool HasCaption(QPushButton* button, const char* text) {
+  return button->text() == QLatin1String(text);
+}
+
+// The run and the monitor both take the boards' ports.
+bool RunUnderWay() {
+  return frmRun && (frmRun->Running || frmRun->State != TfrmRun::RunState::Idle);
+}
+
+}  // namespace
+
+void TfrmAnalysis::butTestSnifferClick() {
+  if (!HasCaption(butTestSniffer, "Start")) {
+    // The read loop sees it at its next look at the message loop and closes the ports.
+    butTestSniffer->setText(QStringLiteral("Start"));
+    butTestSniffer->setEnabled(false);
+    return;
+  }
+  if (frmHardware->PortsHeldByMonitor) return;
+  if (RunUnderWay()) {
+    toolkit::ShowMessage("SNIFFER : Not available while a run is active");
+    return;
+  }
+  if (boardlink::BoardMaintenanceActive()) {
+    toolkit::ShowMessage("SNIFFER : Not available while the boards are under maintenance");
+    return;
+  }
+  butTestSniffer->setEnabled(false);
+  frmHardware->PortsHeldByMonitor = true;
+  // Both are always attempted.
+  const bool rx = frmHardware->ConnectRx();
+  const bool tx = frmHardware->ConnectTx();
+  if (!rx || !tx) {
+    for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
+  } else {
+    frmHardware->GetReceiversList();
+    QLabel* const names[4] = {frmHardware->lblChannel1, frmHardware->lblChannel2,
+                              frmHardware->lblChannel3, frmHardware->lblChannel4};
+    for (int c = 0; c < 4; ++c) lblChannel[c]->setText(names[c]->text());
+    PortHandle port = frmHardware->RxHandle;
+    frmHardware->WriteByte(port, kSpeedSwitch);
+    frmHardware->WriteByte(port, 0x00);
+    if (frmHardware->ReadByteTimeout(port) != kSpeedSwitchAccepted) {
+      LogAdd("Hardware command 0x04 not recognized");
+      LogShow();
+    } else if (frmHardware->SetBaudRate(port, kStreamBaud)) {
+      LogAdd("Error to change the baudrate on this port");
+      LogShow();
+    } else {
+      butTestSniffer->setText(QStringLiteral("Stop"));
+      butTestSniffer->setEnabled(true);
+      Sniffer.Start();
+      plugins::SnifferReadLoop loop;
+      // The hardware window may close the port meanwhile (its own closing): that ends the loop.
+      loop.read = [](std::uint8_t* buffer, std::size_t max) -> long {
+        PortHandle p = frmHardware->RxHandle;
+        return p ? static_cast<long>(p->Read(buffer, max)) : -1;
+      };
+      loop.sample = [this](std::uint8_t s) { SnifferSample(s); };
+      loop.pump = [](bool waitForBytes) {
+        toolkit::ProcessMessages();
+        // 50000 bytes a second fill a millisecond with 50: far below the driver's queue.
+        if (waitForBytes) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      };
+      loop.stopRequested = [this] { return !HasCaption(butTestSniffer, "Stop"); };
+      loop.Run();
+      butTestSniffer->setText(QStringLiteral("Start"));
+    }
+  }
+  frmHardware->CloseTx();
+  frmHardware->CloseRx();
+  frmHardware->PortsHeldByMonitor = false;
+  butTestSniffer->setEnabled(true);
+}
+
+void TfrmAnalysis::SnifferSample(int sample) {
+  if (!Sniffer.Sample(static_cast<std::uint8_t>(sample))) return;
+  for (int c = 0; c < 4; ++c) lblNiveauLogique[c]->setText(toolkit::ToQ(Sniffer.LevelText(c)));
+  lblDelta[2]->setText(toolkit::ToQ(Sniffer.Delta3Text()));
+}
+
+void TfrmAnalysis::butSnifferRazClick() {
+  Sniffer.Raz();
+}
