@@ -11,8 +11,8 @@ namespace boxsim {
 namespace {
 
 constexpr int kMaxWidth = 100000;
-// 100000 samples a second: 0.2 s ahead keeps the stream fed on a loaded machine.
-constexpr std::uint64_t kAhead = 20000;
+// 100000 samples a second: a second ahead keeps the stream fed on a loaded machine.
+constexpr std::uint64_t kAhead = 100000;
 
 int Number(std::string_view text, int min, int max, std::string_view spec) {
   int value = 0;
@@ -64,8 +64,14 @@ PulseFeeder::PulseFeeder(Board& rx, const PulsePattern& pattern, std::uint8_t id
   // Blocks of at least 10 ms of stream, so that the thread wakes rarely.
   std::vector<std::uint8_t> block;
   while (block.size() < 1000) block.insert(block.end(), round.begin(), round.end());
-  thread_ = std::thread([this, &rx, block = std::move(block)] {
-    std::uint64_t queued = rx.SamplesSent();
+  // The first blocks are queued before the constructor returns, so that the stream never starts
+  // on idle samples however late the thread first runs.
+  std::uint64_t queued = rx.SamplesSent();
+  while (queued < rx.SamplesSent() + kAhead) {
+    rx.QueueSamples(block);
+    queued += block.size();
+  }
+  thread_ = std::thread([this, &rx, block = std::move(block), queued]() mutable {
     while (!stop_) {
       while (queued < rx.SamplesSent() + kAhead) {
         rx.QueueSamples(block);
