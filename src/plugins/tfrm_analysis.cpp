@@ -16,7 +16,6 @@
 #include <chrono>
 #include <thread>
 
-#include "frames/core/rf_analysis.h"
 #include "platform/gpib.h"
 #include "plugins/druck_text.h"
 #include "plugins/tfrm_dtlg.h"

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "frames/core/rf_analysis.h"
 #include "platform/gpib.h"
 #include "plugins/core/dtlg_reading.h"
 #include "plugins/tfrm_analysis.h"
