@@ -16,7 +16,6 @@
 #include <chrono>
 #include <thread>
 
-#include "frames/core/rf_analysis.h"
 #include "platform/gpib.h"
 #include "plugins/druck_text.h"
 #include "plugins/tfrm_dtlg.h"
@@ -471,15 +470,15 @@ void TfrmAnalysis::tmrDruckTimer() {
     Pressure = DruckError;
     PressureUnit = std::to_string(DruckFailures);
   }
-  TRXREC rec;
-  rec.RowText = frmRun->TimePrefix(nullptr);
-  AppendAttribute(rec.RowText, "Channel", "Plugin");
-  AppendAttribute(rec.RowText, "Desc", "Druck");
-  AppendAttribute(rec.RowText, "Pressure", Pressure);
-  AppendAttribute(rec.RowText, "PressureU", PressureUnit);
-  AppendAttribute(rec.DisplayText, "Pressure", Pressure + PressureUnit);
-  rec.IdText = "Druck";
-  frmRun->WriteResultRow(4, rec, true);
+  EventRow row;
+  row.RowText = frmRun->TimePrefix(nullptr);
+  AppendAttribute(row.RowText, "Channel", "Plugin");
+  AppendAttribute(row.RowText, "Desc", "Druck");
+  AppendAttribute(row.RowText, "Pressure", Pressure);
+  AppendAttribute(row.RowText, "PressureU", PressureUnit);
+  AppendAttribute(row.DisplayText, "Pressure", Pressure + PressureUnit);
+  row.IdText = "Druck";
+  frmRun->WriteEventRow(row);
 }
 
 bool TfrmAnalysis::RefusedDuringRun(const char* part) {

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "frames/core/rf_analysis.h"
 #include "platform/gpib.h"
 #include "plugins/core/dtlg_reading.h"
 #include "plugins/tfrm_analysis.h"
@@ -36,13 +35,13 @@ void TfrmAnalysis::SendDtlgCommands() {
 void TfrmAnalysis::WriteDtlgRow(const std::string& reading) {
   frmDtlg->DecodeReading(reading);
   const dtlg::DtlgRowParts parts = dtlg::RowParts(frmDtlg->LastReading(), reading);
-  TRXREC rec;
-  rec.RowText = frmRun->TimePrefix(nullptr);
-  for (const auto& [name, value] : parts.Attributes) AppendAttribute(rec.RowText, name, value);
+  EventRow row;
+  row.RowText = frmRun->TimePrefix(nullptr);
+  for (const auto& [name, value] : parts.Attributes) AppendAttribute(row.RowText, name, value);
   if (!parts.Display.first.empty())
-    AppendAttribute(rec.DisplayText, parts.Display.first, parts.Display.second);
-  rec.IdText = parts.IdText;
-  frmRun->WriteResultRow(4, rec, true);
+    AppendAttribute(row.DisplayText, parts.Display.first, parts.Display.second);
+  row.IdText = parts.IdText;
+  frmRun->WriteEventRow(row);
 }
 
 void TfrmAnalysis::DtlgPollingFailure(const std::string& message) {

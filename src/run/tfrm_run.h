@@ -106,6 +106,8 @@ class TfrmRun : public toolkit::TForm {
   bool IDInFilterList(const std::string& id) const;
   std::string TimePrefix(const TRXREC* rec) const;
   void WriteResultRow(int channel, TRXREC& rec, bool accepted);
+  // A row that no description made: a plug-in's, the EMC cycle's, a script's.
+  void WriteEventRow(const EventRow& row);
 
   // Reception: the tick moves the Rx port's bytes into the ring on the timer's thread.
   // False, reported, when the timer could not start.

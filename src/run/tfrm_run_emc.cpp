@@ -149,14 +149,14 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
   void SaveResultsList() override { run.SaveResultsList(); }
   void WriteEventRow(const std::string& id, const std::string& attributes,
                      const std::string& display) override {
-    TRXREC row;
+    EventRow row;
     row.IdText = id;
     row.RowText = run.TimePrefix(nullptr);
     AppendAttribute(row.RowText, "Channel", "Plugin");
     AppendAttribute(row.RowText, "Desc", run.RunMode == LFMode::TSTLF ? "TSTLF" : "EMC");
     row.RowText += attributes;
     row.DisplayText = display;
-    run.WriteResultRow(4, row, true);
+    run.WriteEventRow(row);
   }
   void ShowText(Text which, const std::string& text) override {
     const bool tstlf = run.RunMode == LFMode::TSTLF;

@@ -426,6 +426,10 @@ void TfrmRun::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
   Engine->Pipeline.WriteResultRow(channel, rec, accepted);
 }
 
+void TfrmRun::WriteEventRow(const EventRow& row) {
+  Engine->Pipeline.WriteEventRow(row);
+}
+
 int TfrmRun::SaveLastAcquisitions() {
   RunHost* host = InstalledRunHost();
   return ::SaveLastAcquisitions(host ? host->LastAcquisitionsFile() : std::string(), ReceiveRing);

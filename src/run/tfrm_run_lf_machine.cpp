@@ -338,11 +338,11 @@ void TfrmRun::ScriptTick() {
         const bool timeUp = PhaseElapsed() >= ScriptWaitMs;
         if (!(seen && IdStopAbort) && !timeUp) break;
         if (!(seen && IdStopAbort) && !seen && IdStopReport) {
-          TRXREC event;
+          EventRow event;
           event.RowText = TimePrefix(nullptr);
           AppendAttribute(event.RowText, "ID", Engine->Rows.AwaitedId);
           AppendAttribute(event.RowText, "Desc", "No frame received");
-          WriteResultRow(4, event, true);
+          WriteEventRow(event);
         }
         ++ScriptLine;
         iStateLF = lf::kScriptNextLine;

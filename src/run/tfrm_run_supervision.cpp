@@ -82,7 +82,7 @@ std::optional<std::string> TfrmRun::SupervisionReinit() {
     return std::nullopt;
   }
   Supervising = true;
-  SupervisedIds.WriteRow = [this](TRXREC& row) { WriteResultRow(4, row, true); };
+  SupervisedIds.WriteRow = [this](const EventRow& row) { WriteEventRow(row); };
   SupervisedIds.TimePrefix = [this] { return TimePrefix(nullptr); };
   if (auto error = SupervisedIds.Reinit(SupervisionGridTexts())) return error;
   for (std::size_t k = 0; k < 4; ++k) {

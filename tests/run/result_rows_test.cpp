@@ -603,6 +603,25 @@ TEST_F(ResultRowsTest, IpcModeFillsTheFullFileAndTheReadListsOnly) {
   EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kHead + Line("A=\"1\" ") + Line("A=\"2\" ") + kFoot);
 }
 
+// The library build reads an event row as it read the record an event row used to be: its texts
+// and no frame.
+TEST_F(ResultRowsTest, InIpcModeAnEventRowIsReadAsARecordOfNoFrame) {
+  rows_.IpcMode = true;
+  rows_.AwaitedId = "Druck";
+  const EventRow event{4, "Druck", "Channel=\"Plugin\" Desc=\"Druck\" ", "Pressure=\"1\""};
+  TRXREC rec = Rec(event.RowText, event.IdText, event.DisplayText);
+  rows_.WriteResultRow(4, rec, true);
+  EXPECT_TRUE(rows_.AwaitedIdSeen);
+  rows_.AwaitedIdSeen = false;
+  EXPECT_EQ(rows_.WriteEventRow(event).Full.State, FileWrite::Written);
+  EXPECT_TRUE(rows_.AwaitedIdSeen);
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"AfterRow", "AfterRow"}));
+  EXPECT_EQ(rows_.ReadList1, (std::vector<std::string>{event.RowText, event.RowText}));
+  EXPECT_EQ(rows_.ReadList2, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(ReadAll(File("_Full#000001.xml")),
+            kHead + Line(event.RowText) + Line(event.RowText) + kFoot);
+}
+
 TEST_F(ResultRowsTest, NoFilesWritesNothingButFillsTheLists) {
   rows_.NoFiles = true;
   const RowFiles f = Write("A=\"1\" ", "X");

@@ -52,12 +52,12 @@ TRXREC Row(const std::string& id, const std::string& text) {
 
 struct SupervisionTest : ::testing::Test {
   Supervision sup;
-  std::vector<TRXREC> written;
+  std::vector<EventRow> written;
   void SetUp() override {
     sup.TimePrefix = [] { return std::string("Time=\"7\" "); };
-    sup.WriteRow = [this](TRXREC& r) {
+    sup.WriteRow = [this](const EventRow& r) {
       written.push_back(r);
-      sup.SuperviseFrame(r);  // the row writer offers every row back
+      sup.SuperviseRow(r.IdText, r.RowText);  // the row writer offers every row back
     };
   }
   void Start(const SupGrid& g) { ASSERT_FALSE(sup.Reinit(g).has_value()); }

@@ -190,7 +190,7 @@ void Supervision::SuperviseRow(const std::string& id, const std::string& row) {
 void Supervision::Timeout(int index) {
   TSupervisedId& s = Ids[static_cast<std::size_t>(index)];
   if (WriteRow) {
-    TRXREC row;
+    EventRow row;
     row.RowText = SupTimeoutRowText(TimePrefix ? TimePrefix() : std::string(), s.Id);
     row.IdText = s.Id;
     WriteRow(row);

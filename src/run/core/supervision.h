@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "run/core/event_row.h"
+
 struct TRXREC;
 
 struct TSupPhase {
@@ -83,7 +85,7 @@ class Supervision {
 
   // Where a time-out row goes (the run's row writer, which offers it back to SuperviseFrame) and
   // the time attributes for a row of no telegram.
-  std::function<void(TRXREC&)> WriteRow;
+  std::function<void(const EventRow&)> WriteRow;
   std::function<std::string()> TimePrefix;
 
   // Copies the grid into the records. On a number cell that is no integer, or a time-out outside
