@@ -87,21 +87,21 @@ std::string Inverted(const std::string& chips) {
 }
 
 // How many of the n pairs from p hold, in their sample byte (the second), the levels same on the
-// bits of mask. mask and same are repeated in the second byte of each 16-bit lane.
+// bits of mask. mask and same are repeated in the second byte of each 16-bit lane. Reads whole
+// words: up to 6 bytes past the n pairs must be readable (their lanes are not looked at).
 std::size_t QuietPairs(const unsigned char* p, std::size_t n, std::uint64_t mask,
                        std::uint64_t same) {
   static_assert(std::endian::native == std::endian::little);
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  for (std::size_t i = 0; i < n; i += 4) {
     std::uint64_t w;
     std::memcpy(&w, p + 2 * i, sizeof w);
-    const std::uint64_t diff = (w & mask) ^ same;
+    const std::size_t left = n - i;
+    const std::uint64_t lanes =
+        left >= 4 ? ~std::uint64_t{0} : (std::uint64_t{1} << (16 * left)) - 1;
+    const std::uint64_t diff = ((w & mask) ^ same) & lanes;
     if (diff != 0) return i + static_cast<std::size_t>(__builtin_ctzll(diff) / 16);
   }
-  const unsigned m = static_cast<unsigned>(mask >> 8) & 0xFFu;
-  const unsigned want = static_cast<unsigned>(same >> 8) & 0xFFu;
-  while (i < n && (p[2 * i + 1] & m) == want) ++i;
-  return i;
+  return n;
 }
 
 // A run of length samples: 0 for '<', 1..6 chips, 7 for six chips and '>'.
@@ -716,65 +716,88 @@ bool Acquisition::Replay(const std::string& path) {
   unsigned last = 0;
   std::int64_t toTick = 100;
   // Samples whose yields all stay short of the host.
-  const auto yieldRoom = [&] {
-    return holding > 0 ? static_cast<std::int64_t>((m.untilYield - 1) / holding) : kNever;
+  // (By constant divisors: this runs after every sliced sample.)
+  const auto yieldRoom = [&]() -> std::int64_t {
+    const std::int64_t left = m.untilYield - 1;
+    switch (holding) {
+      case 0:
+        return kNever;
+      case 1:
+        return left;
+      case 2:
+        return left / 2;
+      case 3:
+        return left / 3;
+      case 4:
+        return left / 4;
+      default:
+        return left / holding;
+    }
   };
   std::int64_t room = yieldRoom();
-  std::vector<unsigned char> buffer(1 << 16);
-  std::size_t held = 0;  // an odd byte left from the last read
+  // Moves on by n samples; false when the tick every 100 samples reported the run stopped.
+  const auto advance = [&](std::size_t& i, std::int64_t n) {
+    i += static_cast<std::size_t>(n);
+    SampleCount += n;
+    toTick -= n;
+    if (toTick != 0) return true;
+    toTick = 100;
+    if (SampleCount % 100000 == 0) {
+      m.host.ScrollGauges();
+      if (m.generation != run) return false;
+    }
+    if (m.host.Supervising()) {
+      m.host.SupervisionTick();
+      if (m.generation != run) return false;
+    }
+    return true;
+  };
+  constexpr std::size_t kBlock = 1 << 16;
+  std::vector<unsigned char> buffer(kBlock + 8);  // QuietPairs may read a word past the data
+  std::size_t held = 0;                           // an odd byte left from the last read
   for (;;) {
-    const std::size_t n = std::fread(buffer.data() + held, 1, buffer.size() - held, file.get());
+    const std::size_t n = std::fread(buffer.data() + held, 1, kBlock - held, file.get());
     if (n == 0) break;
     const std::size_t pairs = (held + n) / 2;
     for (std::size_t i = 0; i < pairs;) {
       std::int64_t passed = 1;
       const std::int64_t stretch = m.lsePresent ? 0 : std::min({quiet, toTick, room});
+      bool differs = false;  // the sample at i is known to change a sliced level
       if (stretch > 0) {
-        passed = static_cast<std::int64_t>(QuietPairs(
-            buffer.data() + 2 * i,
-            std::min<std::size_t>(pairs - i, static_cast<std::size_t>(stretch)), mask, same));
-      }
-      if (stretch > 0 && passed > 0) {
-        quiet -= passed;
-        skipped += passed;
-        m.untilYield -= static_cast<int>(passed) * holding;
-        room -= passed;
-        CandidateCount = 0;
-      } else {
-        passed = 1;
-        const unsigned s = buffer[2 * i + 1] & 0x0Fu;
-        if (quiet > 0 && ((s ^ last) & sliced) == 0) {
-          --quiet;
-          ++skipped;
+        const std::size_t chunk =
+            std::min<std::size_t>(pairs - i, static_cast<std::size_t>(stretch));
+        passed = static_cast<std::int64_t>(QuietPairs(buffer.data() + 2 * i, chunk, mask, same));
+        differs = static_cast<std::size_t>(passed) < chunk;
+        if (passed > 0) {
+          quiet -= passed;
+          skipped += passed;
+          m.untilYield -= static_cast<int>(passed) * holding;
+          room -= passed;
           CandidateCount = 0;
-          if (m.lsePresent) m.host.LseSample(static_cast<int>(s & 1u));
-          for (int y = 0; y < holding; ++y)
-            if (!m.SampleYield()) return true;
-        } else {
-          m.Lengthen(skipped);
-          skipped = 0;
-          for (int k = 0; k < 4; ++k)
-            if (!m.Slice(k, static_cast<int>((s >> k) & 1u))) return true;
-          last = s;
-          same = kLanes * (s & sliced);
-          quiet = m.Quiet(s);
-        }
-        room = yieldRoom();
-      }
-      i += static_cast<std::size_t>(passed);
-      SampleCount += passed;
-      toTick -= passed;
-      if (toTick == 0) {
-        toTick = 100;
-        if (SampleCount % 100000 == 0) {
-          m.host.ScrollGauges();
-          if (m.generation != run) return true;
-        }
-        if (m.host.Supervising()) {
-          m.host.SupervisionTick();
-          if (m.generation != run) return true;
+          if (!advance(i, passed)) return true;
+          // The changed sample goes to the slicer at once, without another look.
+          if (!differs) continue;
         }
       }
+      const unsigned s = buffer[2 * i + 1] & 0x0Fu;
+      if (!differs && quiet > 0 && ((s ^ last) & sliced) == 0) {
+        --quiet;
+        ++skipped;
+        CandidateCount = 0;
+        if (m.lsePresent) m.host.LseSample(static_cast<int>(s & 1u));
+        for (int y = 0; y < holding; ++y)
+          if (!m.SampleYield()) return true;
+      } else {
+        m.Lengthen(skipped);
+        skipped = 0;
+        for (int k = 0; k < 4; ++k)
+          if (!m.Slice(k, static_cast<int>((s >> k) & 1u))) return true;
+        last = s;
+        same = kLanes * (s & sliced);
+        quiet = m.Quiet(s);
+      }
+      room = yieldRoom();
+      if (!advance(i, 1)) return true;
     }
     held = (held + n) % 2;
     if (held) buffer[0] = buffer[2 * pairs];
