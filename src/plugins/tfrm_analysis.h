@@ -108,7 +108,7 @@ class TfrmAnalysis : public toolkit::TForm {
   bool ReadDruckFields();
   bool ReadDtlgFields();
   bool RefusedDuringRun(const char* part = "DRUCK");
-  // Test: the *IDN? reply of the device at the part's three address fields, less its first
+  // Test: the *IDN? reply of the device at the plug-in's three address fields, less its first
   // skip characters, shown one piece a line.
   void IdentifyDevice(const char* part, QLineEdit* const (&edits)[3], std::size_t skip);
   // One exchange of the polling: the query written and its reply read; false after a failure.
