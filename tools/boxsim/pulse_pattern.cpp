@@ -14,11 +14,11 @@ constexpr int kMaxWidth = 100000;
 // 100000 samples a second: a second ahead keeps the stream fed on a loaded machine.
 constexpr std::uint64_t kAhead = 100000;
 
-int Number(std::string_view text, int min, int max, std::string_view spec) {
+int Number(std::string_view text, int min, int max, std::string_view option) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < min || value > max)
-    throw std::invalid_argument("bad pulse pattern: " + std::string(spec) +
+    throw std::invalid_argument("bad pulse pattern: " + std::string(option) +
                                 " (channel 0..3, then ':' and widths 1.." +
                                 std::to_string(kMaxWidth) + " separated by ',')");
   return value;
@@ -26,15 +26,15 @@ int Number(std::string_view text, int min, int max, std::string_view spec) {
 
 }  // namespace
 
-PulsePattern PulsePattern::Parse(std::string_view spec) {
+PulsePattern PulsePattern::Parse(std::string_view option) {
   PulsePattern p;
-  const auto colon = spec.find(':');
-  if (colon == std::string_view::npos) Number("", 0, 0, spec);  // throws
-  p.channel = Number(spec.substr(0, colon), 0, 3, spec);
-  std::string_view rest = spec.substr(colon + 1);
+  const auto colon = option.find(':');
+  if (colon == std::string_view::npos) Number("", 0, 0, option);  // throws
+  p.channel = Number(option.substr(0, colon), 0, 3, option);
+  std::string_view rest = option.substr(colon + 1);
   while (true) {
     const auto comma = rest.find(',');
-    p.widths.push_back(Number(rest.substr(0, comma), 1, kMaxWidth, spec));
+    p.widths.push_back(Number(rest.substr(0, comma), 1, kMaxWidth, option));
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }

@@ -21,7 +21,7 @@ struct PulsePattern {
   std::vector<int> widths;
 
   // "C:W1,W2,..."; throws std::invalid_argument for anything else.
-  static PulsePattern Parse(std::string_view spec);
+  static PulsePattern Parse(std::string_view option);
   // One round of the list on top of the idle levels (bit k = channel k): a list of an odd count
   // of widths is played twice, so that the next round starts high again, and an odd number of
   // samples gets its last one doubled, so that rounds stay on byte boundaries.
