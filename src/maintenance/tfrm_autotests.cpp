@@ -378,6 +378,24 @@ int TfrmAutotests::ChosenPort(int board) const {
   return -1;
 }
 
+PortHandle TfrmAutotests::OpenChosenPort(int board, QLabel* label) {
+  if (!PortsListed(board)) {
+    toolkit::ShowMessage(kListPorts);
+    return nullptr;
+  }
+  const int n = ChosenPort(board);
+  if (n < 0) {
+    toolkit::ShowMessage(kChoosePort);
+    return nullptr;
+  }
+  PortHandle port = frmHardware->OpenBoxPort(n);
+  if (!port) {
+    SetLabel(label, kError);
+    toolkit::ShowMessage(kBusy);
+  }
+  return port;
+}
+
 void TfrmAutotests::rdbComClick(QRadioButton* button) {
   const bool tx = button == rdbCom1TX || button == rdbCom2TX;
   QLabel* label = tx ? lblBootTX : lblBootRX;
@@ -407,21 +425,8 @@ void TfrmAutotests::butProgClick(int board) {
   const bool tx = board == 1;
   QLabel* label = tx ? lblProgTX : lblProgRX;
   Action action(this, label);
-  if (!PortsListed(board)) {
-    toolkit::ShowMessage(kListPorts);
-    return;
-  }
-  const int n = ChosenPort(board);
-  if (n < 0) {
-    toolkit::ShowMessage(kChoosePort);
-    return;
-  }
-  PortHandle port = frmHardware->OpenBoxPort(n);
-  if (!port) {
-    SetLabel(label, kError);
-    toolkit::ShowMessage(kBusy);
-    return;
-  }
+  PortHandle port = OpenChosenPort(board, label);
+  if (!port) return;
   // The window's own programming: a run start is refused until the port is closed.
   boardlink::BoardMaintenance programming;
   const int stored =
@@ -463,21 +468,8 @@ void TfrmAutotests::butProgClick(int board) {
 void TfrmAutotests::butVersionClick(int board) {
   QLabel* label = board == 1 ? lblVersionTX : lblVersionRX;
   Action action(this, label);
-  if (!PortsListed(board)) {
-    toolkit::ShowMessage(kListPorts);
-    return;
-  }
-  const int n = ChosenPort(board);
-  if (n < 0) {
-    toolkit::ShowMessage(kChoosePort);
-    return;
-  }
-  PortHandle port = frmHardware->OpenBoxPort(n);
-  if (!port) {
-    SetLabel(label, kError);
-    toolkit::ShowMessage(kBusy);
-    return;
-  }
+  PortHandle port = OpenChosenPort(board, label);
+  if (!port) return;
   const boardlink::VersionReply reply = boardlink::QueryVersion(port);
   frmHardware->CloseComPort(port);
   if (!reply.marked || reply.minor < 0 || reply.build < 0) {

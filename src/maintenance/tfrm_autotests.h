@@ -94,6 +94,8 @@ class TfrmAutotests : public toolkit::TForm {
   // The COM number of the checked button of a board's tab; -1 when none is checked.
   int ChosenPort(int board) const;
   bool PortsListed(int board) const;
+  // The port chosen for board 1 (Tx) or 0 (Rx), opened; null, with the message said, if none is.
+  PortHandle OpenChosenPort(int board, QLabel* label);
   std::vector<QWidget*> ActionControls() const;
 
   std::string imageFile_;

@@ -18,6 +18,7 @@
 #include "apidll/api.h"
 #include "app/tfrm_debug.h"
 #include "common/box_fixture.h"
+#include "common/lf_frame_item.h"
 #include "common/log_lines.h"
 #include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
@@ -46,17 +47,6 @@ std::string Manchester(int id) {
   std::string chips;
   for (char b : bits) chips += b == '1' ? "10" : "01";
   return chips;
-}
-
-std::string LfFrame(const std::string& name, const std::string& content, bool data) {
-  std::string item;
-  item = SetItemField(item, "Name", name);
-  item = SetItemField(item, "Freq", "125.0");
-  item = SetItemField(item, "Content", content);
-  item = SetItemField(item, "Baudrate", "3906");
-  item = SetItemField(item, "Coding", "0");
-  item = SetItemField(item, "Data", data ? "1" : "0");
-  return item;
 }
 
 // What the host function does; a plain function pointer cannot carry a capture.

@@ -18,6 +18,7 @@
 
 #include "app/tfrm_debug.h"
 #include "common/box_fixture.h"
+#include "common/lf_frame_item.h"
 #include "common/log_lines.h"
 #include "common/ipc_post.h"
 #include "frames/core/item_string.h"
@@ -35,17 +36,6 @@ namespace {
 using namespace std::chrono_literals;
 using toolkit::FromQ;
 using toolkit::ToQ;
-
-std::string LfFrame(const std::string& name, const std::string& content, bool data) {
-  std::string item;
-  item = SetItemField(item, "Name", name);
-  item = SetItemField(item, "Freq", "125.0");
-  item = SetItemField(item, "Content", content);
-  item = SetItemField(item, "Baudrate", "3906");
-  item = SetItemField(item, "Coding", "0");
-  item = SetItemField(item, "Data", data ? "1" : "0");
-  return item;
-}
 
 class IpcServerTest : public BoxProgramTest {
  protected:

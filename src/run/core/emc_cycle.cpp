@@ -146,12 +146,7 @@ void EMCCycle::EMCTick() {
       WaitInit();
       break;
     case lf::kEMCSendConfig:
-      host_.ShowText(EMCCycleHost::Text::Status, "Send CFG");
-      if (Options.Com)
-        host_.SendConfigurationFile();
-      else
-        host_.Wait50();
-      if (!host_.SameRun()) return;
+      if (!SendConfiguration()) return;
       if (Options.Calibration) {
         host_.ShowText(EMCCycleHost::Text::Status, "Calibration");
         ActionRow("CALIBRATION BEGIN");
@@ -217,6 +212,15 @@ void EMCCycle::EMCTick() {
       UnknownState();
       break;
   }
+}
+
+bool EMCCycle::SendConfiguration() {
+  host_.ShowText(EMCCycleHost::Text::Status, "Send CFG");
+  if (Options.Com)
+    host_.SendConfigurationFile();
+  else
+    host_.Wait50();
+  return host_.SameRun();
 }
 
 void EMCCycle::WaitInit() {
@@ -516,12 +520,7 @@ void EMCCycle::TSTLFTick() {
       WaitInit();
       break;
     case lf::kTSTLFSendConfig:
-      host_.ShowText(EMCCycleHost::Text::Status, "Send CFG");
-      if (Options.Com)
-        host_.SendConfigurationFile();
-      else
-        host_.Wait50();
-      if (!host_.SameRun()) return;
+      if (!SendConfiguration()) return;
       host_.SendInitOk();
       state_ = lf::kTSTLFWaitTrig;
       break;

@@ -160,6 +160,9 @@ class EMCCycle {
   void StopPhaseEmission();
   bool WaitTrig();
   void WaitInit();
+  // The Send CFG step: the configuration file to the controller, or a short pause without it;
+  // false when the run was stopped meanwhile.
+  bool SendConfiguration();
   void FieldRecord();
   void Recalibrate();
   void FinishRecalibration();
