@@ -9,6 +9,8 @@
 #include <QCursor>
 #include <QGlyphRun>
 #include <QHBoxLayout>
+#include <QHashFunctions>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -264,6 +266,24 @@ void DrawRow(QPainter* p, const QRect& r, int x, const std::string& row, bool co
   RowGlyphs(ToQ(row), p->font(), coloured).Draw(p, x, r.top(), selected, background, r);
 }
 
+// What a row's picture depends on besides the font: the picture is the part of the item on
+// screen, the item starting at `at` from its corner.
+struct RowPictureKey {
+  QString row;
+  QPoint at;  // where the item starts, from the picture's corner
+  QSize size;
+  QRgb background = 0;
+  bool selected = false;
+  bool coloured = false;
+  int ratio = 1;
+  friend bool operator==(const RowPictureKey&, const RowPictureKey&) = default;
+};
+
+size_t qHash(const RowPictureKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.row, k.at.x(), k.at.y(), k.size.width(), k.size.height(), k.background,
+                    k.selected, k.coloured, k.ratio);
+}
+
 class RowDelegate : public QStyledItemDelegate {
  public:
   RowDelegate(QListWidget* list, QScrollBar* scroll) : QStyledItemDelegate(list), scroll_(scroll) {}
@@ -272,18 +292,60 @@ class RowDelegate : public QStyledItemDelegate {
     const QString row = index.data(Qt::DisplayRole).toString();
     const bool selected = option.state & QStyle::State_Selected;
     const int channel = index.data(Qt::UserRole).toInt();
-    p->save();
     const QColor background =
         RowBackground(channel, selected, row.contains(QLatin1String("CKSGood=\"0\"")));
-    p->fillRect(option.rect, background);
     // Rows are far wider than the list: only what is on screen is drawn.
     QRect visible = option.rect;
-    if (const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget))
-      visible &= view->viewport()->rect();
+    const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
+    if (view) visible &= view->viewport()->rect();
     const int x = option.rect.left() - scroll_->value();
-    Glyphs(row, p->font(), Coloured(), visible.right() + 1 - x)
-        .Draw(p, x, option.rect.top(), selected, background, visible);
-    p->restore();
+    const bool coloured = Coloured();
+    const auto direct = [&] {
+      p->save();
+      p->fillRect(option.rect, background);
+      Glyphs(row, p->font(), coloured, visible.right() + 1 - x)
+          .Draw(p, x, option.rect.top(), selected, background, visible);
+      p->restore();
+    };
+    // A list repaints all its rows whenever rows come or go; each row's picture is kept, so
+    // that only new rows (and those newly selected or scrolled) lay out and draw glyphs. A
+    // painter that scales, or a fractional pixel ratio, gets the glyphs directly.
+    const qreal ratio = p->device()->devicePixelRatioF();
+    if (visible.isEmpty() || !p->transform().isIdentity() || ratio != std::floor(ratio) ||
+        ratio < 1 || ratio > 4)
+      return direct();
+    if (p->font() != pictureFont_) {
+      pictures_.clear();
+      pictureFont_ = p->font();
+    }
+    const int r = static_cast<int>(ratio);
+    const RowPictureKey key{row,
+                            QPoint(x, option.rect.top()) - visible.topLeft(),
+                            visible.size(),
+                            background.rgb(),
+                            selected,
+                            coloured,
+                            r};
+    if (const QImage* picture = pictures_.object(key)) {
+      p->drawImage(visible.topLeft(), *picture);
+      return;
+    }
+    auto* drawn = new QImage(visible.size() * r, QImage::Format_RGB32);
+    drawn->setDevicePixelRatio(r);
+    drawn->fill(background);
+    QPainter on(drawn);
+    on.setFont(p->font());
+    on.translate(-visible.topLeft());
+    Glyphs(row, p->font(), coloured, visible.right() + 1 - x)
+        .Draw(&on, x, option.rect.top(), selected, background, visible);
+    on.end();
+    p->drawImage(visible.topLeft(), *drawn);
+    // Room for the rows of a few screens of the list, whatever its size.
+    const QWidget* rows = view ? view->viewport() : nullptr;
+    const qint64 screen =
+        rows ? static_cast<qint64>(rows->width()) * rows->height() * r * r * 4 / 1024 : 0;
+    pictures_.setMaxCost(std::max<qint64>(kMinPictureKiB, 3 * screen));
+    pictures_.insert(key, drawn, static_cast<qint64>(drawn->sizeInBytes() / 1024) + 1);
   }
   // A row is one line of an owner-drawn fixed-height list: the height of any one-line item, and
   // no width, the rows being scrolled sideways by their own scroll bar. With uniform item sizes
@@ -315,7 +377,11 @@ class RowDelegate : public QStyledItemDelegate {
     return *glyphs;
   }
 
+  static constexpr qint64 kMinPictureKiB = 16 * 1024;
+
   QScrollBar* scroll_;
+  mutable QCache<RowPictureKey, QImage> pictures_{kMinPictureKiB};
+  mutable QFont pictureFont_;
   mutable int height_ = -1;
   mutable QFont heightFont_;
   mutable QFont font_;
@@ -386,7 +452,8 @@ int RowTime(const std::string& row) {
   const auto at = row.find(key);
   if (at == std::string::npos) return -1;
   const auto end = row.find('"', at + key.size());
-  const std::string value = row.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+  const std::string value = row.substr(
+      at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
   const auto point = value.find('.');
   if (point == std::string::npos) return -1;
   std::string digits = value.substr(0, point);
@@ -440,7 +507,8 @@ void TfrmRun::BuildResultPages() {
   txtLigneFull = new QLineEdit;
   txtLigneFull->setObjectName("txtLigneFull");
   txtLigneFull->setReadOnly(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{lblNbFull, chkAutoScrollFull, butClearFull, lblDeltaT})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{lblNbFull, chkAutoScrollFull, butClearFull, lblDeltaT})
     fullBar->addWidget(w);
   fullBar->addWidget(txtLigneFull, 1);
   full->addLayout(fullBar);
@@ -472,15 +540,16 @@ void TfrmRun::BuildResultPages() {
   butSortLists = PageButton("butSortLists", "Sort lists");
   butDecalageGauche = PageButton("butDecalageGauche", "<");
   butDecalageDroite = PageButton("butDecalageDroite", ">");
-  for (QPushButton* b : {butDecalageGauche, butDecalageDroite}) b->setToolTip(QStringLiteral("Change widths"));
+  for (QPushButton* b : {butDecalageGauche, butDecalageDroite})
+    b->setToolTip(QStringLiteral("Change widths"));
   lblDatasID = PageLabel("lblDatasID", "Datas");
   lblDeltaT_ID = PageLabel("lblDeltaT_ID", "-");
   txtLigneDatas = new QLineEdit;
   txtLigneDatas->setObjectName("txtLigneDatas");
   txtLigneDatas->setReadOnly(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{lblNbID, chkAutoScrollDatas, butClearID, butSortLists,
-                                       butDecalageGauche, butDecalageDroite, lblDatasID,
-                                       lblDeltaT_ID})
+  for (QWidget* w : std::initializer_list<QWidget*>{lblNbID, chkAutoScrollDatas, butClearID,
+                                                    butSortLists, butDecalageGauche,
+                                                    butDecalageDroite, lblDatasID, lblDeltaT_ID})
     idBar->addWidget(w);
   idBar->addWidget(txtLigneDatas, 1);
   idPage->addLayout(idBar);
@@ -515,14 +584,16 @@ void TfrmRun::BuildResultPages() {
   QObject::connect(lstFull, &QListWidget::itemClicked, this, [this] { lstFullClick(); });
   QObject::connect(lstDatas, &QListWidget::itemClicked, this, [this] { lstDatasClick(); });
   QObject::connect(lstID, &QListWidget::itemClicked, this, [this] { lstIDClick(); });
-  QObject::connect(scbFull, &QScrollBar::valueChanged, this, [this] { lstFull->viewport()->update(); });
+  QObject::connect(scbFull, &QScrollBar::valueChanged, this,
+                   [this] { lstFull->viewport()->update(); });
   QObject::connect(scbDatas, &QScrollBar::valueChanged, this,
                    [this] { lstDatas->viewport()->update(); });
   for (QPushButton* b : {butSort, butSortLists})
     QObject::connect(b, &QPushButton::clicked, this, [this] { butSortClick(); });
   QObject::connect(butClearFull, &QPushButton::clicked, this, [this] { butClearFullClick(); });
   QObject::connect(butClearID, &QPushButton::clicked, this, [this] { butClearIDClick(); });
-  QObject::connect(butClearBarGraph, &QPushButton::clicked, this, [this] { butClearBarGraphClick(); });
+  QObject::connect(butClearBarGraph, &QPushButton::clicked, this,
+                   [this] { butClearBarGraphClick(); });
   QObject::connect(butClearEMC, &QPushButton::clicked, this, [this] { butClearEMCClick(); });
   for (QPushButton* b : {butDecalageGauche, butDecalageDroite})
     QObject::connect(b, &QPushButton::clicked, this, [this, b] { butDecalageGaucheDroite(b); });

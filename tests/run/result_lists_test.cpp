@@ -19,6 +19,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "common/open_files.h"
 #include "common/program_fixture.h"
@@ -296,6 +299,57 @@ TEST_F(ResultListsTest, RowsAreWrittenAsPieceByPieceInEveryMode) {
         EXPECT_EQ(differing, 0);
       }
     }
+  }
+}
+
+// A list on screen shows its rows from the pictures it keeps of them: after every change that
+// moves, selects, colours or uncovers rows, what it shows is what drawing them afresh gives.
+TEST_F(ResultListsTest, AListShowsWhatDrawingItsRowsAfreshGives) {
+  TfrmRun::RunEngine& engine = *frmRun->Engine;
+  QListWidget* list = frmRun->lstFull;
+  for (int n = 0; n < 120; ++n) {
+    const std::string check = n % 7 == 3 ? "CKSGood=\"0\" " : "CKSGood=\"1\" ";
+    engine.AddFullRow(RowItem{"N=\"" + std::to_string(n) + "\" Desc=\"Tpms\" " + check +
+                                  std::string(static_cast<std::size_t>(n % 5) * 40, 'x') + " ",
+                              n % 5},
+                      100);
+  }
+  QCoreApplication::processEvents();
+  const QFont font = list->font();
+  QFont other = font;
+  other.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() + 3 : 20);
+  // The list as shown, then as drawn with every picture dropped (a font change drops them).
+  const auto shownAndFresh = [&] {
+    const QImage shown = list->viewport()->grab().toImage();
+    list->setFont(other);
+    QCoreApplication::processEvents();
+    list->viewport()->grab();
+    list->setFont(font);
+    QCoreApplication::processEvents();
+    return std::pair{shown, list->viewport()->grab().toImage()};
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"first look", [] {}},
+      {"rows come and the first go",
+       [&] {
+         engine.AddFullRow(RowItem{"N=\"new\" ", 2}, 100);
+       }},
+      {"another row selected", [&] { list->setCurrentRow(list->count() - 8); }},
+      {"scrolled sideways", [&] { frmRun->scbFull->setValue(37); }},
+      {"scrolled up",
+       [&] { list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() - 5); }},
+      {"coloured",
+       [&] { frmRunConf->chkColoration->setChecked(!frmRunConf->chkColoration->isChecked()); }},
+      {"narrower", [&] { frmMain->resize(frmMain->width() - 333, frmMain->height() - 41); }},
+      {"wider again", [&] { frmMain->resize(frmMain->width() + 333, frmMain->height() + 41); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    QCoreApplication::processEvents();
+    const auto [shown, fresh] = shownAndFresh();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown == fresh);
   }
 }
 
