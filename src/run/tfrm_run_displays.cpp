@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QGlyphRun>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHashFunctions>
 #include <QImage>
 #include <QLabel>
@@ -122,69 +123,75 @@ const QColor& PieceColour(RowColour c) {
   return colours[c];
 }
 
+// One piece of a coloured row, shaped as it is written on its own: its glyphs with their
+// positions from the piece's start on the baseline, and its advance in whole pixels.
+struct ShapedPiece {
+  bool ok = false;  // one glyph a character, in one font
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
+  int advance = 0;
+  QRawFont font;
+};
+
+ShapedPiece ShapePiece(const QString& piece, const QFont& font) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  QTextLayout layout(piece, font);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  ShapedPiece s;
+  const QList<QGlyphRun> shaped = layout.glyphRuns();
+  if (shaped.size() != 1 || shaped[0].glyphIndexes().size() != piece.size()) return s;
+  s.glyphs = shaped[0].glyphIndexes();
+  s.positions = shaped[0].positions();
+  const qreal first = s.positions.isEmpty() ? 0 : s.positions[0].x();
+  for (QPointF& at : s.positions) at -= QPointF(first, line.ascent());
+  s.advance = qRound(line.naturalTextWidth() - first);
+  s.font = shaped[0].rawFont();
+  s.ok = true;
+  return s;
+}
+
+// The pieces of coloured rows shaped so far, in one font: names, signs and many values come
+// again and again, so a new row mostly shapes only its new values.
+class PieceShapes {
+ public:
+  const ShapedPiece& Get(const QString& piece, const QFont& font) {
+    if (font != font_ || shaped_.size() >= kMax) {
+      shaped_.clear();
+      font_ = font;
+    }
+    auto it = shaped_.constFind(piece);
+    if (it == shaped_.constEnd()) it = shaped_.insert(piece, ShapePiece(piece, font));
+    return *it;
+  }
+
+ private:
+  static constexpr qsizetype kMax = 8192;
+  QFont font_;
+  QHash<QString, ShapedPiece> shaped_;
+};
+
 // A row shaped once and kept as glyphs, so that drawing it again lays out no text. Plain, it is
-// the row as one run of text; coloured, each piece starts where the advance of the one before
-// ends, as when the pieces are written one after the other. Only the characters up to a given
-// reach are shaped (rows are far wider than a list), and the glyphs are kept by colour in runs
-// no wider than kSpan pixels, so that only the runs on screen are drawn. A row whose text is
-// not one glyph a character in one font is written piece by piece instead.
+// the row as one run of text; coloured, each piece is shaped on its own and starts where the
+// advance of the one before ends, as when the pieces are written one after the other. Only the
+// characters up to a given reach are shaped (rows are far wider than a list), and the glyphs are
+// kept by colour in runs no wider than kSpan pixels, so that only the runs on screen are drawn.
+// A row whose text is not one glyph a character in one font is written piece by piece instead.
 class RowGlyphs {
  public:
   static constexpr qreal kWhole = std::numeric_limits<qreal>::infinity();
 
-  RowGlyphs(const QString& row, const QFont& font, bool coloured, qreal reach = kWhole)
+  RowGlyphs(const QString& row, const QFont& font, bool coloured, qreal reach = kWhole,
+            PieceShapes* pieces = nullptr)
       : font_(font), ascent_(QFontMetrics(font).ascent()), coloured_(coloured) {
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    QTextLayout layout;
-    layout.setFont(font);
-    layout.setTextOption(option);
-    QTextLine line;
-    const int average = std::max(1, QFontMetrics(font).averageCharWidth());
-    qsizetype n = row.size();
-    if (reach < kWhole) n = std::min(n, static_cast<qsizetype>(reach / average * 1.2) + 8);
-    for (;;) {
-      layout.setText(row.left(n));
-      layout.beginLayout();
-      line = layout.createLine();
-      layout.endLayout();
-      if (n == row.size() || line.naturalTextWidth() >= reach) break;
-      n = std::min(row.size(), 2 * n);
-    }
-    const QString text = row.left(n);
-    const QList<QGlyphRun> shaped = layout.glyphRuns();
-    if (shaped.size() != 1 || shaped[0].glyphIndexes().size() != text.size()) {
-      text_ = row;
-      return;
-    }
-    const QList<quint32> glyphs = shaped[0].glyphIndexes();
-    const QList<QPointF> at = shaped[0].positions();
-    const QRawFont raw = shaped[0].rawFont();
-    auto x = [&](qsizetype i) { return i < at.size() ? at[i].x() : line.naturalTextWidth(); };
-    const qreal baseline = line.ascent();
-    qreal last = 0;
-    auto add = [&](qsizetype from, qsizetype to, qreal left, RowColour colour) {
-      Run* run = nullptr;
-      for (qsizetype i = from; i < to; ++i) {
-        const QPointF p(left + at[i].x() - x(from), at[i].y() - baseline);
-        if (!run || p.x() >= run->left + kSpan) run = &RunFor(colour, p.x(), raw);
-        run->glyphs.append(glyphs[i]);
-        run->positions.append(p);
-        run->right = std::max(run->right, p.x());
-        last = p.x();
-      }
-    };
-    if (!coloured) {
-      add(0, text.size(), 0, kNameColour);
+    if (coloured) {
+      ShapePieces(row, reach, pieces);
     } else {
-      int left = 0;
-      ForEachPiece(text, [&](qsizetype from, qsizetype to, RowColour colour) {
-        add(from, to, left, colour);
-        left += qRound(x(to) - x(from));  // the piece's advance, as a whole number of pixels
-      });
+      ShapeWhole(row, reach);
     }
-    // Up to where the last glyph starts, everything is there.
-    reach_ = n == row.size() ? kWhole : last;
     for (Run& run : runs_) {
       run.run.setGlyphIndexes(run.glyphs);
       run.run.setPositions(run.positions);
@@ -219,6 +226,85 @@ class RowGlyphs {
 
  private:
   static constexpr qreal kSpan = 256;
+
+  void ShapeWhole(const QString& row, qreal reach) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    QTextLayout layout;
+    layout.setFont(font_);
+    layout.setTextOption(option);
+    QTextLine line;
+    const int average = std::max(1, QFontMetrics(font_).averageCharWidth());
+    qsizetype n = row.size();
+    if (reach < kWhole) n = std::min(n, static_cast<qsizetype>(reach / average * 1.2) + 8);
+    for (;;) {
+      layout.setText(row.left(n));
+      layout.beginLayout();
+      line = layout.createLine();
+      layout.endLayout();
+      if (n == row.size() || line.naturalTextWidth() >= reach) break;
+      n = std::min(row.size(), 2 * n);
+    }
+    const QList<QGlyphRun> shaped = layout.glyphRuns();
+    if (shaped.size() != 1 || shaped[0].glyphIndexes().size() != n) {
+      text_ = row;
+      return;
+    }
+    const QList<quint32> glyphs = shaped[0].glyphIndexes();
+    const QList<QPointF> at = shaped[0].positions();
+    const QRawFont raw = shaped[0].rawFont();
+    const qreal baseline = line.ascent();
+    const qreal first = at.isEmpty() ? 0 : at[0].x();
+    Run* run = nullptr;
+    qreal last = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+      const QPointF p(at[i].x() - first, at[i].y() - baseline);
+      if (!run || p.x() >= run->left + kSpan) run = &RunFor(kNameColour, p.x(), raw);
+      run->glyphs.append(glyphs[i]);
+      run->positions.append(p);
+      run->right = std::max(run->right, p.x());
+      last = p.x();
+    }
+    // Up to where the last glyph starts, everything is there.
+    reach_ = n == row.size() ? kWhole : last;
+  }
+
+  void ShapePieces(const QString& row, qreal reach, PieceShapes* pieces) {
+    PieceShapes own;
+    PieceShapes& shapes = pieces ? *pieces : own;
+    int left = 0;
+    bool whole = true;
+    std::optional<QRawFont> raw;
+    ForEachPiece(row, [&](qsizetype from, qsizetype to, RowColour colour) {
+      if (!whole || text_) return;
+      if (left >= reach) {
+        whole = false;
+        return;
+      }
+      const ShapedPiece& piece = shapes.Get(row.mid(from, to - from), font_);
+      if (!raw) raw = piece.font;
+      if (!piece.ok || piece.font != *raw) {
+        text_ = row;
+        return;
+      }
+      Run* run = nullptr;
+      for (qsizetype i = 0; i < piece.glyphs.size(); ++i) {
+        const QPointF p = piece.positions[i] + QPointF(left, 0);
+        if (!run || p.x() >= run->left + kSpan) run = &RunFor(colour, p.x(), *raw);
+        run->glyphs.append(piece.glyphs[i]);
+        run->positions.append(p);
+        run->right = std::max(run->right, p.x());
+      }
+      left += piece.advance;
+    });
+    if (text_) {
+      runs_.clear();
+      return;
+    }
+    // Every piece before the first one left out is there.
+    reach_ = whole ? kWhole : left;
+  }
+
   struct Run {
     RowColour colour;
     qreal left = 0, right = 0;
@@ -372,7 +458,7 @@ class RowDelegate : public QStyledItemDelegate {
     }
     QCache<QString, RowGlyphs>& cache = shaped_[coloured ? 1 : 0];
     if (RowGlyphs* cached = cache.object(row); cached && cached->Reaches(reach)) return *cached;
-    auto* glyphs = new RowGlyphs(row, font, coloured, reach);
+    auto* glyphs = new RowGlyphs(row, font, coloured, reach, &pieces_);
     cache.insert(row, glyphs);
     return *glyphs;
   }
@@ -385,6 +471,7 @@ class RowDelegate : public QStyledItemDelegate {
   mutable int height_ = -1;
   mutable QFont heightFont_;
   mutable QFont font_;
+  mutable PieceShapes pieces_;
   mutable std::array<QCache<QString, RowGlyphs>, 2> shaped_{QCache<QString, RowGlyphs>(128),
                                                             QCache<QString, RowGlyphs>(128)};
 };
