@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "link/tfrm_hardware.h"
@@ -155,23 +156,36 @@ ShapedPiece ShapePiece(const QString& piece, const QFont& font) {
 }
 
 // The pieces of coloured rows shaped so far, in one font: names, signs and many values come
-// again and again, so a new row mostly shapes only its new values.
+// again and again, so a new row mostly shapes only its new values. Looked up by their text in
+// the row, without a copy.
 class PieceShapes {
  public:
-  const ShapedPiece& Get(const QString& piece, const QFont& font) {
-    if (font != font_ || shaped_.size() >= kMax) {
-      shaped_.clear();
-      font_ = font;
-    }
-    auto it = shaped_.constFind(piece);
-    if (it == shaped_.constEnd()) it = shaped_.insert(piece, ShapePiece(piece, font));
-    return *it;
+  // Before the pieces of a row: what was shaped in another font goes.
+  void Use(const QFont& font) {
+    if (font == font_ && count_ < kMax) return;
+    shaped_.clear();
+    count_ = 0;
+    font_ = font;
+  }
+  const ShapedPiece& Get(QStringView piece) {
+    std::vector<Entry>& bucket = shaped_[qHash(piece)];
+    for (const Entry& e : bucket)
+      if (e.text == piece) return e.shape;
+    const QString text = piece.toString();
+    bucket.push_back({text, ShapePiece(text, font_)});
+    ++count_;
+    return bucket.back().shape;
   }
 
  private:
-  static constexpr qsizetype kMax = 8192;
+  struct Entry {
+    QString text;
+    ShapedPiece shape;
+  };
+  static constexpr std::size_t kMax = 8192;
   QFont font_;
-  QHash<QString, ShapedPiece> shaped_;
+  std::unordered_map<std::size_t, std::vector<Entry>> shaped_;
+  std::size_t count_ = 0;
 };
 
 // A row shaped once and kept as glyphs, so that drawing it again lays out no text. Plain, it is
@@ -272,6 +286,7 @@ class RowGlyphs {
   void ShapePieces(const QString& row, qreal reach, PieceShapes* pieces) {
     PieceShapes own;
     PieceShapes& shapes = pieces ? *pieces : own;
+    shapes.Use(font_);
     int left = 0;
     bool whole = true;
     std::optional<QRawFont> raw;
@@ -281,7 +296,7 @@ class RowGlyphs {
         whole = false;
         return;
       }
-      const ShapedPiece& piece = shapes.Get(row.mid(from, to - from), font_);
+      const ShapedPiece& piece = shapes.Get(QStringView(row).sliced(from, to - from));
       if (!raw) raw = piece.font;
       if (!piece.ok || piece.font != *raw) {
         text_ = row;
@@ -320,6 +335,8 @@ class RowGlyphs {
     run.colour = colour;
     run.left = run.right = left;
     run.run.setRawFont(font);
+    run.glyphs.reserve(64);  // a span holds a few dozen glyphs
+    run.positions.reserve(64);
     return run;
   }
   void DrawPieces(QPainter* p, int x, int y, const std::array<QColor, 3>& pens) const {
