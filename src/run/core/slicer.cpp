@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "toolkit/core/byte_string.h"
 
@@ -86,22 +89,43 @@ std::string Inverted(const std::string& chips) {
   return out;
 }
 
-// How many of the n pairs from p hold, in their sample byte (the second), the levels same on the
-// bits of mask. mask and same are repeated in the second byte of each 16-bit lane. Reads whole
-// words: up to 6 bytes past the n pairs must be readable (their lanes are not looked at).
-std::size_t QuietPairs(const unsigned char* p, std::size_t n, std::uint64_t mask,
-                       std::uint64_t same) {
+// Sets bit j of changes (cleared first) when pair j of the n from p changes, in its sample byte
+// (the second), a level on the bits of sliced from the pair before it (p[-2], p[-1] for the
+// first). Reads whole groups of 16 pairs: up to 30 bytes past the n pairs must be readable, and
+// changes must hold (n + 63) / 64 words (the bits past n are not to be looked at).
+void MarkChanges(const unsigned char* p, std::size_t n, unsigned sliced, std::uint64_t* changes) {
   static_assert(std::endian::native == std::endian::little);
-  for (std::size_t i = 0; i < n; i += 4) {
-    std::uint64_t w;
-    std::memcpy(&w, p + 2 * i, sizeof w);
-    const std::size_t left = n - i;
-    const std::uint64_t lanes =
-        left >= 4 ? ~std::uint64_t{0} : (std::uint64_t{1} << (16 * left)) - 1;
-    const std::uint64_t diff = ((w & mask) ^ same) & lanes;
-    if (diff != 0) return i + static_cast<std::size_t>(__builtin_ctzll(diff) / 16);
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi16(static_cast<short>(sliced << 8));
+  const __m128i zero = _mm_setzero_si128();
+  const auto same = [&](const unsigned char* q) {
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 2));
+    return _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(now, before), mask), zero);
+  };
+  for (std::size_t j = 0; j < n; j += 16) {
+    const unsigned equal = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_packs_epi16(same(p + 2 * j), same(p + 2 * j + 16))));
+    const std::uint16_t bits = static_cast<std::uint16_t>(~equal);
+    std::memcpy(reinterpret_cast<unsigned char*>(changes) + j / 8, &bits, sizeof bits);
   }
-  return n;
+#else
+  std::memset(changes, 0, (n + 63) / 64 * sizeof *changes);
+  for (std::size_t j = 0; j < n; ++j)
+    if (((p[2 * j + 1] ^ p[2 * j - 1]) & sliced) != 0)
+      changes[j / 64] |= std::uint64_t{1} << (j % 64);
+#endif
+}
+
+// The first pair from from on marked in changes, or limit if none before it.
+std::size_t NextChange(const std::uint64_t* changes, std::size_t from, std::size_t limit) {
+  std::size_t w = from / 64;
+  std::uint64_t bits = changes[w] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++w * 64 >= limit) return limit;
+    bits = changes[w];
+  }
+  return std::min(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)), limit);
 }
 
 // A run of length samples: 0 for '<', 1..6 chips, 7 for six chips and '>'.
@@ -170,6 +194,7 @@ struct Acquisition::Impl {
   void ResetHunt(Slot& s);
 
   bool Slice(int channel, int level);
+  bool SliceChanges(unsigned nibble, unsigned changed, std::int64_t skipped);
   bool Edge(Channel& ch, int channel, int level);
   bool Idle(Channel& ch, int channel);
   void Feed(Slot& s, char c, bool& endOfFrame);
@@ -524,6 +549,29 @@ inline bool Acquisition::Impl::Slice(int channel, int level) {
   return SampleYield();
 }
 
+// A sample of the replay without filter and LSE, where the channels of changed change level,
+// after skipped samples that only lengthened the runs: no capture goes idle on it and none of
+// its yields reaches the host.
+bool Acquisition::Impl::SliceChanges(unsigned nibble, unsigned changed, std::int64_t skipped) {
+  int holding = 0;
+  for (Channel& ch : channels) {
+    if (ch.slots.empty()) continue;
+    ch.runLength += skipped + 1;
+    ++holding;
+  }
+  for (unsigned left = changed; left != 0; left &= left - 1) {
+    const int k = std::countr_zero(left);
+    Channel& ch = channels[static_cast<std::size_t>(k)];
+    --ch.runLength;  // the run ended before this sample
+    owner.CandidateCount = 0;
+    if (!Edge(ch, k, static_cast<int>((nibble >> k) & 1u))) return false;
+  }
+  // What the last channel's slice leaves.
+  if ((changed & (1u << (kChannelCount - 1))) == 0) owner.CandidateCount = 0;
+  untilYield -= holding;
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 Acquisition::Acquisition(SlicerHost& host) : impl_(std::make_unique<Impl>(*this, host)) {}
@@ -708,9 +756,6 @@ bool Acquisition::Replay(const std::string& path) {
     if (AcquisitionFilter || !m.channels[k].slots.empty()) sliced |= 1u << k;
     if (!m.channels[k].slots.empty()) ++holding;
   }
-  constexpr std::uint64_t kLanes = 0x0100010001000100ull;  // the sample byte of four pairs
-  const std::uint64_t mask = kLanes * sliced;
-  std::uint64_t same = 0;
   std::int64_t quiet = 0;    // samples that may still pass without the slicer
   std::int64_t skipped = 0;  // samples passed so, not yet added to the runs
   unsigned last = 0;
@@ -752,22 +797,32 @@ bool Acquisition::Replay(const std::string& path) {
     }
     return true;
   };
+  // A changed sample goes to all channels at once unless a filter, the LSE, a capture going
+  // idle or a yield reaching the host has to see it channel by channel.
+  const bool direct = !AcquisitionFilter && !m.lsePresent;
+  bool started = false;  // every channel holding descriptions has seen a sample
   constexpr std::size_t kBlock = 1 << 16;
-  std::vector<unsigned char> buffer(kBlock + 8);  // QuietPairs may read a word past the data
-  std::size_t held = 0;                           // an odd byte left from the last read
+  // The pair before the block's first (for MarkChanges) in front of the data, and room for
+  // MarkChanges to read past it.
+  constexpr std::size_t kFront = 16;
+  std::vector<unsigned char> buffer(kFront + kBlock + 32);
+  unsigned char* const data = buffer.data() + kFront;
+  std::vector<std::uint64_t> changes(kBlock / 2 / 64 + 1);
+  std::size_t held = 0;  // an odd byte left from the last read
   for (;;) {
-    const std::size_t n = std::fread(buffer.data() + held, 1, kBlock - held, file.get());
+    const std::size_t n = std::fread(data + held, 1, kBlock - held, file.get());
     if (n == 0) break;
     const std::size_t pairs = (held + n) / 2;
+    MarkChanges(data, pairs, sliced, changes.data());
     for (std::size_t i = 0; i < pairs;) {
       std::int64_t passed = 1;
       const std::int64_t stretch = m.lsePresent ? 0 : std::min({quiet, toTick, room});
       bool differs = false;  // the sample at i is known to change a sliced level
       if (stretch > 0) {
-        const std::size_t chunk =
-            std::min<std::size_t>(pairs - i, static_cast<std::size_t>(stretch));
-        passed = static_cast<std::int64_t>(QuietPairs(buffer.data() + 2 * i, chunk, mask, same));
-        differs = static_cast<std::size_t>(passed) < chunk;
+        const std::size_t limit = std::min(pairs, i + static_cast<std::size_t>(stretch));
+        const std::size_t next = NextChange(changes.data(), i, limit);
+        passed = static_cast<std::int64_t>(next - i);
+        differs = next < limit;
         if (passed > 0) {
           quiet -= passed;
           skipped += passed;
@@ -779,7 +834,7 @@ bool Acquisition::Replay(const std::string& path) {
           if (!differs) continue;
         }
       }
-      const unsigned s = buffer[2 * i + 1] & 0x0Fu;
+      const unsigned s = data[2 * i + 1] & 0x0Fu;
       if (!differs && quiet > 0 && ((s ^ last) & sliced) == 0) {
         --quiet;
         ++skipped;
@@ -788,19 +843,24 @@ bool Acquisition::Replay(const std::string& path) {
         for (int y = 0; y < holding; ++y)
           if (!m.SampleYield()) return true;
       } else {
-        m.Lengthen(skipped);
+        if (direct && started && quiet > 0 && m.untilYield > holding) {
+          if (!m.SliceChanges(s, (s ^ last) & sliced, skipped)) return true;
+        } else {
+          m.Lengthen(skipped);
+          for (int k = 0; k < 4; ++k)
+            if (!m.Slice(k, static_cast<int>((s >> k) & 1u))) return true;
+          started = !m.lsePresent;
+        }
         skipped = 0;
-        for (int k = 0; k < 4; ++k)
-          if (!m.Slice(k, static_cast<int>((s >> k) & 1u))) return true;
         last = s;
-        same = kLanes * (s & sliced);
         quiet = m.Quiet(s);
       }
       room = yieldRoom();
       if (!advance(i, 1)) return true;
     }
     held = (held + n) % 2;
-    if (held) buffer[0] = buffer[2 * pairs];
+    if (pairs > 0) std::memcpy(data - 2, data + 2 * (pairs - 1), 2);
+    if (held) data[0] = data[2 * pairs];
   }
   m.Lengthen(skipped);
   if (std::ferror(file.get()))
