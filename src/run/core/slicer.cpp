@@ -34,6 +34,12 @@ int SymbolClass(char c) {
   }
 }
 
+// A run's symbols by its code: 0 '<', 1..6 chips, 7 six chips and '>'.
+constexpr int kRunChips[8] = {0, 1, 2, 3, 4, 5, 6, 6};
+constexpr char kRunMark[8] = {'<', 0, 0, 0, 0, 0, 0, '>'};
+constexpr int kRunSymbolCount[8] = {1, 1, 2, 3, 4, 5, 6, 7};
+constexpr std::uint32_t kRunHits = 0x80000000u;
+
 // Matching automaton of a chip pattern: state = longest prefix of the pattern that ends the
 // symbols seen, so a sliding-window compare costs one lookup per symbol. A run of one level
 // gives up to six equal symbols, so the automaton also keeps, per state and level, the state
@@ -43,6 +49,9 @@ struct Automaton {
   std::vector<std::int32_t> next;   // [state * 4 + symbol class]
   std::vector<std::int32_t> after;  // [(state * 2 + level) * 7 + k], k = 0..6
   std::vector<std::int8_t> hit;     // [state * 2 + level]: first k completing it, 0 none
+  // [(state * 2 + level) * 8 + run code]: the state after the whole run, or kRunHits when the
+  // pattern completes within it.
+  std::vector<std::uint32_t> run;
 
   explicit Automaton(const std::string& pattern = {}) {
     const int n = static_cast<int>(pattern.size());
@@ -73,8 +82,26 @@ struct Automaton {
         }
       }
     }
+    run.assign(static_cast<std::size_t>(n + 1) * 16, 0);
+    for (int st = 0; st <= n; ++st) {
+      for (int level = 0; level < 2; ++level) {
+        for (int code = 0; code < 8; ++code) {
+          int x = st;
+          bool matched = false;
+          for (int k = 0; k < kRunChips[code] && !matched; ++k) matched = (x = Next(x, level)) == n;
+          if (!matched && kRunMark[code] != 0)
+            matched = (x = Next(x, SymbolClass(kRunMark[code]))) == n;
+          run[static_cast<std::size_t>((st * 2 + level) * 8 + code)] =
+              matched ? kRunHits : static_cast<std::uint32_t>(x);
+        }
+      }
+    }
   }
+  int Next(int state, int cls) const { return next[static_cast<std::size_t>(state * 4 + cls)]; }
 };
+
+// What a slot without a second automaton looks up: state 0, never a match.
+constexpr std::uint32_t kNoRun[16] = {};
 
 std::string Inverted(const std::string& chips) {
   std::string out = chips;
@@ -143,38 +170,59 @@ struct FileCloser {
 }  // namespace
 
 struct Acquisition::Impl {
-  // One attached description: its record and what the slicer derives from it.
-  struct Slot {
-    TRXREC* rec = nullptr;
+  // The run codes of one set of thresholds: slots of one baud rate and coding share them.
+  struct Thresholds {
     std::array<int, 7> threshold{};
     int longest = 0;  // a run at least this long is six chips and '>'
-    // The symbols of shorter runs by their length: 0 '<', 1..6 chips, 7 six chips and '>'.
-    std::vector<std::uint8_t> runSymbols;
-    int window = 0;       // PreambleChipCount
-    int patternSize = 0;  // length of PreambleChips
-    bool pwm = false;
-    int* capturing = nullptr;  // its channel's count
-    Automaton fwd;
-    Automaton inv;  // Biphase-S received with the other polarity
-    // The window is as long as the pattern: a completed pattern is a match, so whole runs
-    // can go through the automaton's run tables.
-    bool whole = false;
+    // The codes of shorter runs by their length.
+    std::vector<std::uint8_t> codes;
+    std::uint8_t Code(std::int64_t length) const {
+      if (length >= longest) return 7;
+      if (length < static_cast<std::int64_t>(codes.size()))
+        return codes[static_cast<std::size_t>(length)];
+      return RunSymbols(threshold, length);
+    }
+  };
+
+  // One attached description: its record and what the slicer derives from it. What an edge
+  // looks at comes first.
+  struct Slot {
+    // Hunting a window as long as its pattern (CaptureState 0): a completed pattern is a
+    // match, so whole runs go through the automata's run tables.
+    bool fast = false;
+    std::uint8_t group = 0;  // its channel's Thresholds
     int state = 0;
     int stateInv = 0;
+    // The record's SymbolCount while it is not capturing (written in by Materialise).
+    int count = 0;
+    int window = 0;  // PreambleChipCount
+    const std::uint32_t* runFwd = kNoRun;
+    const std::uint32_t* runInv = kNoRun;
     // The hunting window, written into the record only when needed; kept as runs of one
-    // symbol, newest last.
+    // symbol, each maybe followed by a mark, newest last.
     struct Token {
       char c;
       std::uint8_t n;
+      char mark;  // 0 for none
     };
-    std::vector<Token> ring;
+    Token* ring = nullptr;
     std::uint64_t ringMask = 0;
     std::uint64_t ringPos = 0;
+    TRXREC* rec = nullptr;
+    std::array<int, 7> threshold{};
+    int patternSize = 0;  // length of PreambleChips
+    bool pwm = false;
+    bool whole = false;        // the window is as long as the pattern
+    int* capturing = nullptr;  // its channel's count
+    Automaton fwd;
+    Automaton inv;  // Biphase-S received with the other polarity
+    std::vector<Token> ringStore;
   };
 
   // All descriptions of a channel see the same runs, so the run is counted once per channel.
   struct Channel {
     std::vector<Slot> slots;
+    std::vector<Thresholds> groups;
     int capturing = 0;  // slots in CaptureState 1
     int last = -1;      // level of the current run, -1 before the first sample
     std::int64_t runLength = 0;
@@ -200,6 +248,7 @@ struct Acquisition::Impl {
   void Feed(Slot& s, char c, bool& endOfFrame);
   void FeedRun(Slot& s, char c, int chips, char mark, bool& endOfFrame);
   void FeedRunSlow(Slot& s, char c, int chips, char mark, bool& endOfFrame);
+  bool FeedRunFast(Slot& s, int level, int code);
   void Match(Slot& s);
   bool EndFrame(Slot& s, int channel);
   bool Choose(Channel& ch, int channel);
@@ -249,7 +298,9 @@ void Acquisition::Impl::StartRecord(TRXREC& rec) {
 void Acquisition::Impl::ResetHunt(Slot& s) {
   s.state = 0;
   s.stateInv = 0;
+  s.count = 0;
   s.ringPos = 0;
+  s.fast = s.whole && s.rec->CaptureState == 0;
 }
 
 void Acquisition::Impl::Build() {
@@ -267,11 +318,19 @@ void Acquisition::Impl::Build() {
       s.rec = &RunDescriptionTable[static_cast<std::size_t>(index)];
       const TRXREC& r = *s.rec;
       for (int t = 0; t < 7; ++t) s.threshold[t] = r.Threshold[t];
-      s.longest = std::max(0, *std::max_element(s.threshold.begin(), s.threshold.end()));
-      s.runSymbols.resize(static_cast<std::size_t>(std::min(s.longest, 1 << 20)));
-      for (std::size_t len = 0; len < s.runSymbols.size(); ++len)
-        s.runSymbols[len] = RunSymbols(s.threshold, static_cast<std::int64_t>(len));
+      std::size_t g = 0;
+      while (g < ch.groups.size() && ch.groups[g].threshold != s.threshold) ++g;
+      if (g == ch.groups.size()) {
+        Thresholds& th = ch.groups.emplace_back();
+        th.threshold = s.threshold;
+        th.longest = std::max(0, *std::max_element(s.threshold.begin(), s.threshold.end()));
+        th.codes.resize(static_cast<std::size_t>(std::min(th.longest, 1 << 20)));
+        for (std::size_t len = 0; len < th.codes.size(); ++len)
+          th.codes[len] = RunSymbols(s.threshold, static_cast<std::int64_t>(len));
+      }
+      s.group = static_cast<std::uint8_t>(g);
       s.window = r.PreambleChipCount;
+      s.count = r.SymbolCount;
       s.patternSize = static_cast<int>(r.PreambleChips.size());
       s.pwm = r.CodingIndex == 3;
       const bool biphase = r.CodingIndex == 2;
@@ -284,13 +343,19 @@ void Acquisition::Impl::Build() {
         if (biphase) s.inv = Automaton(Inverted(r.PreambleChips));
       }
       s.whole = s.fwd.size > 0 && s.patternSize == s.window;
+      s.fast = s.whole && r.CaptureState == 0;
       std::uint64_t size = 1;
       while (size < static_cast<std::uint64_t>(std::max(s.window, 1))) size <<= 1;
-      s.ring.assign(size, Slot::Token{'0', 0});
+      s.ringStore.assign(size, Slot::Token{'0', 0, 0});
       s.ringMask = size - 1;
       s.capturing = &ch.capturing;
       if (r.CaptureState == 1) ++ch.capturing;
       ch.slots.push_back(std::move(s));
+    }
+    for (Slot& s : ch.slots) {
+      s.ring = s.ringStore.data();
+      if (s.fwd.size > 0) s.runFwd = s.fwd.run.data();
+      if (s.inv.size > 0) s.runInv = s.inv.run.data();
     }
   }
 }
@@ -308,12 +373,14 @@ void Acquisition::Impl::PlanIdle(Channel& ch) {
 void Acquisition::Impl::Materialise(Slot& s) {
   TRXREC& r = *s.rec;
   if (r.CaptureState == 1) return;
+  r.SymbolCount = s.count;
   // The window is the last SymbolCount symbols: no more runs than that are needed, and the
   // ring holds as many runs as the window has symbols.
   std::size_t left = static_cast<std::size_t>(std::max(r.SymbolCount, 0));
   r.Symbols.assign(left, '0');
   for (std::uint64_t p = s.ringPos; left > 0 && p > 0;) {
     const Slot::Token t = s.ring[--p & s.ringMask];
+    if (t.mark != 0 && left > 0) r.Symbols[--left] = t.mark;
     for (std::size_t j = std::min<std::size_t>(t.n, left); j > 0; --j) r.Symbols[--left] = t.c;
   }
   if (left > 0) r.Symbols.erase(0, left);
@@ -362,24 +429,23 @@ void Acquisition::Impl::Feed(Slot& s, char c, bool& endOfFrame) {
     return;
   }
   if (s.window <= 0) return;
-  s.ring[s.ringPos++ & s.ringMask] = {c, 1};
-  if (r.SymbolCount < s.window) ++r.SymbolCount;
+  s.ring[s.ringPos++ & s.ringMask] = {c, 1, 0};
+  if (s.count < s.window) ++s.count;
   if (s.fwd.size == 0) return;
   const int cls = SymbolClass(c);
   s.state = s.fwd.next[static_cast<std::size_t>(s.state * 4 + cls)];
-  bool hit = s.state == s.patternSize && r.SymbolCount == s.patternSize;
+  bool hit = s.state == s.patternSize && s.count == s.patternSize;
   if (s.inv.size > 0) {
     s.stateInv = s.inv.next[static_cast<std::size_t>(s.stateInv * 4 + cls)];
-    hit = hit || (s.stateInv == s.patternSize && r.SymbolCount == s.patternSize);
+    hit = hit || (s.stateInv == s.patternSize && s.count == s.patternSize);
   }
   if (hit) Match(s);
 }
 
 // The symbols of one run: chips times c, then the mark ('<', '>' or none). A hunting window as
 // long as its pattern takes the whole run through the run tables.
-inline void Acquisition::Impl::FeedRun(Slot& s, char c, int chips, char mark, bool& endOfFrame) {
-  TRXREC& r = *s.rec;
-  if (r.CaptureState != 0 || !s.whole) return FeedRunSlow(s, c, chips, mark, endOfFrame);
+void Acquisition::Impl::FeedRun(Slot& s, char c, int chips, char mark, bool& endOfFrame) {
+  if (!s.fast) return FeedRunSlow(s, c, chips, mark, endOfFrame);
   if (chips > 0) {
     const std::size_t at = static_cast<std::size_t>(s.state * 2 + (c - '0'));
     int k = s.fwd.hit[at];
@@ -393,14 +459,14 @@ inline void Acquisition::Impl::FeedRun(Slot& s, char c, int chips, char mark, bo
       Match(s);  // the rest of the run is captured
       return FeedRunSlow(s, c, chips - k, mark, endOfFrame);
     }
-    s.ring[s.ringPos++ & s.ringMask] = {c, static_cast<std::uint8_t>(chips)};
-    r.SymbolCount = std::min(r.SymbolCount + chips, s.window);
+    s.ring[s.ringPos++ & s.ringMask] = {c, static_cast<std::uint8_t>(chips), 0};
+    s.count = std::min(s.count + chips, s.window);
     s.state = s.fwd.after[at * 7 + static_cast<std::size_t>(chips)];
     if (s.inv.size > 0) s.stateInv = s.inv.after[atInv * 7 + static_cast<std::size_t>(chips)];
   }
   if (mark) {
-    s.ring[s.ringPos++ & s.ringMask] = {mark, 1};
-    r.SymbolCount = std::min(r.SymbolCount + 1, s.window);
+    s.ring[s.ringPos++ & s.ringMask] = {mark, 1, 0};
+    s.count = std::min(s.count + 1, s.window);
     const int cls = SymbolClass(mark);
     s.state = s.fwd.next[static_cast<std::size_t>(s.state * 4 + cls)];
     bool hit = s.state == s.patternSize;
@@ -490,19 +556,30 @@ bool Acquisition::Impl::Choose(Channel& ch, int channel) {
   return generation == run;
 }
 
+// A hunting slot's run without a match: one look-up per automaton.
+inline bool Acquisition::Impl::FeedRunFast(Slot& s, int level, int code) {
+  const std::uint32_t fwd = s.runFwd[(s.state * 2 + level) * 8 + code];
+  const std::uint32_t inv = s.runInv[(s.stateInv * 2 + level) * 8 + code];
+  if (((fwd | inv) & kRunHits) != 0) return false;
+  s.state = static_cast<int>(fwd);
+  s.stateInv = static_cast<int>(inv);
+  s.ring[s.ringPos++ & s.ringMask] = {level ? '1' : '0', static_cast<std::uint8_t>(kRunChips[code]),
+                                      kRunMark[code]};
+  s.count = std::min(s.count + kRunSymbolCount[code], s.window);
+  return true;
+}
+
 bool Acquisition::Impl::Edge(Channel& ch, int channel, int level) {
-  const char runChar = ch.last ? '1' : '0';
+  const int runLevel = ch.last;
+  const char runChar = runLevel ? '1' : '0';
   const std::int64_t length = ch.runLength;
+  std::array<std::uint8_t, kDescriptionsPerChannel> codes;
+  for (std::size_t g = 0; g < ch.groups.size(); ++g) codes[g] = ch.groups[g].Code(length);
   bool endOfFrame = false;
   for (Slot& s : ch.slots) {
-    const int symbols = length >= s.longest ? 7
-                        : length < static_cast<std::int64_t>(s.runSymbols.size())
-                            ? s.runSymbols[static_cast<std::size_t>(length)]
-                            : RunSymbols(s.threshold, length);
-    if (symbols == 7)
-      FeedRun(s, runChar, 6, '>', endOfFrame);
-    else
-      FeedRun(s, runChar, symbols, symbols == 0 ? '<' : 0, endOfFrame);
+    const int code = codes[s.group];
+    if (!s.fast || !FeedRunFast(s, runLevel, code))
+      FeedRun(s, runChar, kRunChips[code], kRunMark[code], endOfFrame);
     if (endOfFrame && !EndFrame(s, channel)) return false;
   }
   ch.last = level;
