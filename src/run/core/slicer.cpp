@@ -190,6 +190,7 @@ struct Acquisition::Impl {
     // Hunting a window as long as its pattern (CaptureState 0): a completed pattern is a
     // match, so whole runs go through the automata's run tables.
     bool fast = false;
+    bool capture = false;    // CaptureState 1
     std::uint8_t group = 0;  // its channel's Thresholds
     int state = 0;
     int stateInv = 0;
@@ -234,6 +235,8 @@ struct Acquisition::Impl {
   Acquisition& owner;
   SlicerHost& host;
   std::array<Channel, kChannelCount> channels;
+  std::array<Channel*, kChannelCount> attached{};  // the channels with descriptions, in order
+  int attachedCount = 0;
   bool lsePresent = false;
   std::uint64_t generation = 0;  // changes at every run start: a nested restart stops us
 
@@ -249,6 +252,7 @@ struct Acquisition::Impl {
   void FeedRun(Slot& s, char c, int chips, char mark, bool& endOfFrame);
   void FeedRunSlow(Slot& s, char c, int chips, char mark, bool& endOfFrame);
   bool FeedRunFast(Slot& s, int level, int code);
+  static void Capture(TRXREC& r, char c, int chips, char mark, bool& endOfFrame);
   void Match(Slot& s);
   bool EndFrame(Slot& s, int channel);
   bool Choose(Channel& ch, int channel);
@@ -266,9 +270,8 @@ struct Acquisition::Impl {
 };
 
 void Acquisition::Impl::Lengthen(std::int64_t samples) {
-  if (samples == 0) return;
-  for (Channel& ch : channels)
-    if (!ch.slots.empty()) ch.runLength += samples;
+  for (int k = 0; k < attachedCount; ++k)
+    attached[static_cast<std::size_t>(k)]->runLength += samples;
 }
 
 // How many samples equal to nibble may follow without the slicer: none while a filter history
@@ -279,8 +282,8 @@ std::int64_t Acquisition::Impl::Quiet(unsigned nibble) const {
       if (owner.FilterHistory[k] != (((nibble >> k) & 1u) ? 7 : 0)) return 0;
   }
   std::int64_t quiet = kNever;
-  for (const Channel& ch : channels) {
-    if (ch.slots.empty()) continue;
+  for (int k = 0; k < attachedCount; ++k) {
+    const Channel& ch = *attached[static_cast<std::size_t>(k)];
     if (ch.last < 0) return 0;
     quiet = std::min(quiet, ch.nextIdle - ch.runLength - 1);
   }
@@ -301,11 +304,13 @@ void Acquisition::Impl::ResetHunt(Slot& s) {
   s.count = 0;
   s.ringPos = 0;
   s.fast = s.whole && s.rec->CaptureState == 0;
+  s.capture = s.rec->CaptureState == 1;
 }
 
 void Acquisition::Impl::Build() {
   ++generation;
   untilYield = host.SampleYieldEvery();
+  attachedCount = 0;
   for (int k = 0; k < kChannelCount; ++k) {
     Channel& ch = channels[k];
     ch = Channel{};
@@ -344,6 +349,7 @@ void Acquisition::Impl::Build() {
       }
       s.whole = s.fwd.size > 0 && s.patternSize == s.window;
       s.fast = s.whole && r.CaptureState == 0;
+      s.capture = r.CaptureState == 1;
       std::uint64_t size = 1;
       while (size < static_cast<std::uint64_t>(std::max(s.window, 1))) size <<= 1;
       s.ringStore.assign(size, Slot::Token{'0', 0, 0});
@@ -352,6 +358,7 @@ void Acquisition::Impl::Build() {
       if (r.CaptureState == 1) ++ch.capturing;
       ch.slots.push_back(std::move(s));
     }
+    if (!ch.slots.empty()) attached[static_cast<std::size_t>(attachedCount++)] = &ch;
     for (Slot& s : ch.slots) {
       s.ring = s.ringStore.data();
       if (s.fwd.size > 0) s.runFwd = s.fwd.run.data();
@@ -478,19 +485,21 @@ void Acquisition::Impl::FeedRun(Slot& s, char c, int chips, char mark, bool& end
   }
 }
 
+// A capturing record's run. (Runs are short: chip by chip beats a call of memset.)
+inline void Acquisition::Impl::Capture(TRXREC& r, char c, int chips, char mark, bool& endOfFrame) {
+  for (int i = 0; i < chips; ++i) r.Symbols.push_back(c);
+  r.SymbolCount += chips;
+  if (mark) {
+    r.Symbols.push_back(mark);
+    ++r.SymbolCount;
+    endOfFrame = true;
+  }
+  if (r.SymbolCount >= kMaxSymbols) endOfFrame = true;
+}
+
 void Acquisition::Impl::FeedRunSlow(Slot& s, char c, int chips, char mark, bool& endOfFrame) {
   TRXREC& r = *s.rec;
-  if (r.CaptureState == 1) {
-    r.Symbols.append(static_cast<std::size_t>(chips), c);
-    r.SymbolCount += chips;
-    if (mark) {
-      r.Symbols.push_back(mark);
-      ++r.SymbolCount;
-      endOfFrame = true;
-    }
-    if (r.SymbolCount >= kMaxSymbols) endOfFrame = true;
-    return;
-  }
+  if (r.CaptureState == 1) return Capture(r, c, chips, mark, endOfFrame);
   for (int i = 0; i < chips; ++i) Feed(s, c, endOfFrame);
   if (mark) Feed(s, mark, endOfFrame);
 }
@@ -578,8 +587,14 @@ bool Acquisition::Impl::Edge(Channel& ch, int channel, int level) {
   bool endOfFrame = false;
   for (Slot& s : ch.slots) {
     const int code = codes[s.group];
-    if (!s.fast || !FeedRunFast(s, runLevel, code))
-      FeedRun(s, runChar, kRunChips[code], kRunMark[code], endOfFrame);
+    if (s.fast) {
+      if (!FeedRunFast(s, runLevel, code))
+        FeedRun(s, runChar, kRunChips[code], kRunMark[code], endOfFrame);
+    } else if (s.capture) {
+      Capture(*s.rec, runChar, kRunChips[code], kRunMark[code], endOfFrame);
+    } else {
+      FeedRunSlow(s, runChar, kRunChips[code], kRunMark[code], endOfFrame);
+    }
     if (endOfFrame && !EndFrame(s, channel)) return false;
   }
   ch.last = level;
@@ -630,12 +645,8 @@ inline bool Acquisition::Impl::Slice(int channel, int level) {
 // after skipped samples that only lengthened the runs: no capture goes idle on it and none of
 // its yields reaches the host.
 bool Acquisition::Impl::SliceChanges(unsigned nibble, unsigned changed, std::int64_t skipped) {
-  int holding = 0;
-  for (Channel& ch : channels) {
-    if (ch.slots.empty()) continue;
-    ch.runLength += skipped + 1;
-    ++holding;
-  }
+  for (int k = 0; k < attachedCount; ++k)
+    attached[static_cast<std::size_t>(k)]->runLength += skipped + 1;
   for (unsigned left = changed; left != 0; left &= left - 1) {
     const int k = std::countr_zero(left);
     Channel& ch = channels[static_cast<std::size_t>(k)];
@@ -645,7 +656,7 @@ bool Acquisition::Impl::SliceChanges(unsigned nibble, unsigned changed, std::int
   }
   // What the last channel's slice leaves.
   if ((changed & (1u << (kChannelCount - 1))) == 0) owner.CandidateCount = 0;
-  untilYield -= holding;
+  untilYield -= attachedCount;
   return true;
 }
 
