@@ -245,8 +245,10 @@ struct Acquisition::Impl {
   void ResetHunt(Slot& s);
 
   bool Slice(int channel, int level);
-  bool SliceChanges(unsigned nibble, unsigned changed, std::int64_t skipped);
+  bool SliceChanges(unsigned nibble, unsigned changed, std::int64_t skipped, std::int64_t& quiet);
   bool Edge(Channel& ch, int channel, int level);
+  bool EdgeRest(Channel& ch, int channel, Slot* s, int runLevel, const std::uint8_t* codes,
+                bool fed, bool endOfFrame);
   bool Idle(Channel& ch, int channel);
   void Feed(Slot& s, char c, bool& endOfFrame);
   void FeedRun(Slot& s, char c, int chips, char mark, bool& endOfFrame);
@@ -578,28 +580,54 @@ inline bool Acquisition::Impl::FeedRunFast(Slot& s, int level, int code) {
   return true;
 }
 
-bool Acquisition::Impl::Edge(Channel& ch, int channel, int level) {
-  const int runLevel = ch.last;
+// The slots of an edge from s on, s already fed when fed.
+bool Acquisition::Impl::EdgeRest(Channel& ch, int channel, Slot* s, int runLevel,
+                                 const std::uint8_t* codes, bool fed, bool endOfFrame) {
   const char runChar = runLevel ? '1' : '0';
+  for (Slot* const end = ch.slots.data() + ch.slots.size(); s != end; ++s, fed = false) {
+    const int code = codes[s->group];
+    if (fed) {
+    } else if (s->fast) {
+      if (!FeedRunFast(*s, runLevel, code))
+        FeedRun(*s, runChar, kRunChips[code], kRunMark[code], endOfFrame);
+    } else if (s->capture) {
+      Capture(*s->rec, runChar, kRunChips[code], kRunMark[code], endOfFrame);
+    } else {
+      FeedRunSlow(*s, runChar, kRunChips[code], kRunMark[code], endOfFrame);
+    }
+    if (endOfFrame && !EndFrame(*s, channel)) return false;
+  }
+  return true;
+}
+
+// Hunting slots without a match and captures that go on take the short way; from the first
+// other slot on, EdgeRest.
+inline bool Acquisition::Impl::Edge(Channel& ch, int channel, int level) {
+  const int runLevel = ch.last;
   const std::int64_t length = ch.runLength;
   std::array<std::uint8_t, kDescriptionsPerChannel> codes;
   for (std::size_t g = 0; g < ch.groups.size(); ++g) codes[g] = ch.groups[g].Code(length);
-  bool endOfFrame = false;
-  for (Slot& s : ch.slots) {
-    const int code = codes[s.group];
-    if (s.fast) {
-      if (!FeedRunFast(s, runLevel, code))
-        FeedRun(s, runChar, kRunChips[code], kRunMark[code], endOfFrame);
-    } else if (s.capture) {
-      Capture(*s.rec, runChar, kRunChips[code], kRunMark[code], endOfFrame);
-    } else {
-      FeedRunSlow(s, runChar, kRunChips[code], kRunMark[code], endOfFrame);
+  Slot* s = ch.slots.data();
+  for (Slot* const end = s + ch.slots.size(); s != end; ++s) {
+    const int code = codes[s->group];
+    if (s->fast) {
+      if (FeedRunFast(*s, runLevel, code)) continue;
+    } else if (s->capture) {
+      bool endOfFrame = false;
+      Capture(*s->rec, runLevel ? '1' : '0', kRunChips[code], kRunMark[code], endOfFrame);
+      if (!endOfFrame) continue;
+      if (!EdgeRest(ch, channel, s, runLevel, codes.data(), true, true)) return false;
+      break;
     }
-    if (endOfFrame && !EndFrame(s, channel)) return false;
+    if (!EdgeRest(ch, channel, s, runLevel, codes.data(), false, false)) return false;
+    break;
   }
   ch.last = level;
   ch.runLength = 0;
-  PlanIdle(ch);
+  if (ch.capturing == 0)
+    ch.nextIdle = kNever;
+  else
+    PlanIdle(ch);
   return owner.CandidateCount == 0 || Choose(ch, channel);
 }
 
@@ -644,7 +672,8 @@ inline bool Acquisition::Impl::Slice(int channel, int level) {
 // A sample of the replay without filter and LSE, where the channels of changed change level,
 // after skipped samples that only lengthened the runs: no capture goes idle on it and none of
 // its yields reaches the host.
-bool Acquisition::Impl::SliceChanges(unsigned nibble, unsigned changed, std::int64_t skipped) {
+bool Acquisition::Impl::SliceChanges(unsigned nibble, unsigned changed, std::int64_t skipped,
+                                     std::int64_t& quiet) {
   for (int k = 0; k < attachedCount; ++k)
     attached[static_cast<std::size_t>(k)]->runLength += skipped + 1;
   for (unsigned left = changed; left != 0; left &= left - 1) {
@@ -657,6 +686,11 @@ bool Acquisition::Impl::SliceChanges(unsigned nibble, unsigned changed, std::int
   // What the last channel's slice leaves.
   if ((changed & (1u << (kChannelCount - 1))) == 0) owner.CandidateCount = 0;
   untilYield -= attachedCount;
+  quiet = kNever;  // as Quiet gives it
+  for (int k = 0; k < attachedCount; ++k) {
+    const Channel& ch = *attached[static_cast<std::size_t>(k)];
+    quiet = std::min(quiet, ch.nextIdle - ch.runLength - 1);
+  }
   return true;
 }
 
@@ -932,16 +966,16 @@ bool Acquisition::Replay(const std::string& path) {
           if (!m.SampleYield()) return true;
       } else {
         if (direct && started && quiet > 0 && m.untilYield > holding) {
-          if (!m.SliceChanges(s, (s ^ last) & sliced, skipped)) return true;
+          if (!m.SliceChanges(s, (s ^ last) & sliced, skipped, quiet)) return true;
         } else {
           m.Lengthen(skipped);
           for (int k = 0; k < 4; ++k)
             if (!m.Slice(k, static_cast<int>((s >> k) & 1u))) return true;
           started = !m.lsePresent;
+          quiet = m.Quiet(s);
         }
         skipped = 0;
         last = s;
-        quiet = m.Quiet(s);
       }
       room = yieldRoom();
       if (!advance(i, 1)) return true;
