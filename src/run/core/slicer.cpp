@@ -174,13 +174,10 @@ struct Acquisition::Impl {
   struct Thresholds {
     std::array<int, 7> threshold{};
     int longest = 0;  // a run at least this long is six chips and '>'
-    // The codes of shorter runs by their length.
+    // The codes of runs by their length, for at least the lengths of noise.
     std::vector<std::uint8_t> codes;
     std::uint8_t Code(std::int64_t length) const {
-      if (length >= longest) return 7;
-      if (length < static_cast<std::int64_t>(codes.size()))
-        return codes[static_cast<std::size_t>(length)];
-      return RunSymbols(threshold, length);
+      return length >= longest ? 7 : RunSymbols(threshold, length);
     }
   };
 
@@ -190,8 +187,10 @@ struct Acquisition::Impl {
     // Hunting a window as long as its pattern (CaptureState 0): a completed pattern is a
     // match, so whole runs go through the automata's run tables.
     bool fast = false;
-    bool capture = false;    // CaptureState 1
-    std::uint8_t group = 0;  // its channel's Thresholds
+    bool capture = false;                 // CaptureState 1
+    std::uint8_t group = 0;               // its channel's Thresholds
+    const std::uint8_t* codes = nullptr;  // its Thresholds' codes
+    std::int64_t codeCount = 0;
     int state = 0;
     int stateInv = 0;
     // The record's SymbolCount while it is not capturing (written in by Materialise).
@@ -247,8 +246,11 @@ struct Acquisition::Impl {
   bool Slice(int channel, int level);
   bool SliceChanges(unsigned nibble, unsigned changed, std::int64_t skipped, std::int64_t& quiet);
   bool Edge(Channel& ch, int channel, int level);
-  bool EdgeRest(Channel& ch, int channel, Slot* s, int runLevel, const std::uint8_t* codes,
-                bool fed, bool endOfFrame);
+  bool EdgeRest(Channel& ch, int channel, Slot* s, int runLevel, std::int64_t length, bool fed,
+                bool endOfFrame);
+  static int RunCode(const Channel& ch, const Slot& s, std::int64_t length) {
+    return length < s.codeCount ? s.codes[length] : ch.groups[s.group].Code(length);
+  }
   bool Idle(Channel& ch, int channel);
   void Feed(Slot& s, char c, bool& endOfFrame);
   void FeedRun(Slot& s, char c, int chips, char mark, bool& endOfFrame);
@@ -331,7 +333,7 @@ void Acquisition::Impl::Build() {
         Thresholds& th = ch.groups.emplace_back();
         th.threshold = s.threshold;
         th.longest = std::max(0, *std::max_element(s.threshold.begin(), s.threshold.end()));
-        th.codes.resize(static_cast<std::size_t>(std::min(th.longest, 1 << 20)));
+        th.codes.resize(static_cast<std::size_t>(std::clamp(th.longest, 256, 1 << 20)));
         for (std::size_t len = 0; len < th.codes.size(); ++len)
           th.codes[len] = RunSymbols(s.threshold, static_cast<std::int64_t>(len));
       }
@@ -362,6 +364,8 @@ void Acquisition::Impl::Build() {
     }
     if (!ch.slots.empty()) attached[static_cast<std::size_t>(attachedCount++)] = &ch;
     for (Slot& s : ch.slots) {
+      s.codes = ch.groups[s.group].codes.data();
+      s.codeCount = static_cast<std::int64_t>(ch.groups[s.group].codes.size());
       s.ring = s.ringStore.data();
       if (s.fwd.size > 0) s.runFwd = s.fwd.run.data();
       if (s.inv.size > 0) s.runInv = s.inv.run.data();
@@ -582,10 +586,10 @@ inline bool Acquisition::Impl::FeedRunFast(Slot& s, int level, int code) {
 
 // The slots of an edge from s on, s already fed when fed.
 bool Acquisition::Impl::EdgeRest(Channel& ch, int channel, Slot* s, int runLevel,
-                                 const std::uint8_t* codes, bool fed, bool endOfFrame) {
+                                 std::int64_t length, bool fed, bool endOfFrame) {
   const char runChar = runLevel ? '1' : '0';
   for (Slot* const end = ch.slots.data() + ch.slots.size(); s != end; ++s, fed = false) {
-    const int code = codes[s->group];
+    const int code = RunCode(ch, *s, length);
     if (fed) {
     } else if (s->fast) {
       if (!FeedRunFast(*s, runLevel, code))
@@ -605,21 +609,19 @@ bool Acquisition::Impl::EdgeRest(Channel& ch, int channel, Slot* s, int runLevel
 inline bool Acquisition::Impl::Edge(Channel& ch, int channel, int level) {
   const int runLevel = ch.last;
   const std::int64_t length = ch.runLength;
-  std::array<std::uint8_t, kDescriptionsPerChannel> codes;
-  for (std::size_t g = 0; g < ch.groups.size(); ++g) codes[g] = ch.groups[g].Code(length);
   Slot* s = ch.slots.data();
   for (Slot* const end = s + ch.slots.size(); s != end; ++s) {
-    const int code = codes[s->group];
+    const int code = RunCode(ch, *s, length);
     if (s->fast) {
       if (FeedRunFast(*s, runLevel, code)) continue;
     } else if (s->capture) {
       bool endOfFrame = false;
       Capture(*s->rec, runLevel ? '1' : '0', kRunChips[code], kRunMark[code], endOfFrame);
       if (!endOfFrame) continue;
-      if (!EdgeRest(ch, channel, s, runLevel, codes.data(), true, true)) return false;
+      if (!EdgeRest(ch, channel, s, runLevel, length, true, true)) return false;
       break;
     }
-    if (!EdgeRest(ch, channel, s, runLevel, codes.data(), false, false)) return false;
+    if (!EdgeRest(ch, channel, s, runLevel, length, false, false)) return false;
     break;
   }
   ch.last = level;
@@ -937,6 +939,35 @@ bool Acquisition::Replay(const std::string& path) {
     const std::size_t pairs = (held + n) / 2;
     MarkChanges(data, pairs, sliced, changes.data());
     for (std::size_t i = 0; i < pairs;) {
+      if (direct && started && quiet > 0 && room > 0) {
+        // Quiet samples up to the next change, the tick, the room of the yields or the quiet
+        // bound, in one go.
+        const std::size_t limit =
+            std::min(pairs, i + static_cast<std::size_t>(std::min({quiet, toTick, room})));
+        const std::size_t next = NextChange(changes.data(), i, limit);
+        const std::int64_t passed = static_cast<std::int64_t>(next - i);
+        quiet -= passed;
+        skipped += passed;
+        m.untilYield -= static_cast<int>(passed) * holding;
+        room -= passed;
+        CandidateCount = 0;
+        if (next == limit) {
+          if (!advance(i, passed)) return true;
+          continue;
+        }
+        i = next;  // short of the tick
+        SampleCount += passed;
+        toTick -= passed;
+        // The changed sample, with quiet and room left: no capture goes idle on it and none of
+        // its yields reaches the host.
+        const unsigned s = data[2 * i + 1] & 0x0Fu;
+        if (!m.SliceChanges(s, (s ^ last) & sliced, skipped, quiet)) return true;
+        skipped = 0;
+        last = s;
+        --room;  // its yields took one sample's room
+        if (!advance(i, 1)) return true;
+        continue;
+      }
       std::int64_t passed = 1;
       const std::int64_t stretch = m.lsePresent ? 0 : std::min({quiet, toTick, room});
       bool differs = false;  // the sample at i is known to change a sliced level
