@@ -181,6 +181,7 @@ struct Acquisition::Impl {
     }
   };
 
+  struct Channel;
   // One attached description: its record and what the slicer derives from it. What an edge
   // looks at comes first.
   struct Slot {
@@ -198,16 +199,6 @@ struct Acquisition::Impl {
     int window = 0;  // PreambleChipCount
     const std::uint32_t* runFwd = kNoRun;
     const std::uint32_t* runInv = kNoRun;
-    // The hunting window, written into the record only when needed; kept as runs of one
-    // symbol, each maybe followed by a mark, newest last.
-    struct Token {
-      char c;
-      std::uint8_t n;
-      char mark;  // 0 for none
-    };
-    Token* ring = nullptr;
-    std::uint64_t ringMask = 0;
-    std::uint64_t ringPos = 0;
     TRXREC* rec = nullptr;
     std::array<int, 7> threshold{};
     int patternSize = 0;  // length of PreambleChips
@@ -216,12 +207,21 @@ struct Acquisition::Impl {
     int* capturing = nullptr;  // its channel's count
     Automaton fwd;
     Automaton inv;  // Biphase-S received with the other polarity
-    std::vector<Token> ringStore;
+    const Channel* channel = nullptr;
   };
 
   // All descriptions of a channel see the same runs, so the run is counted once per channel.
   struct Channel {
     std::vector<Slot> slots;
+    // The latest runs, newest last: a hunting window is written into its record only when
+    // needed, from the last of them. As many as the longest window has symbols.
+    struct Run {
+      std::int64_t length;
+      int level;
+    };
+    std::vector<Run> runs;
+    std::uint64_t runMask = 0;
+    std::uint64_t runCount = 0;
     std::vector<Thresholds> groups;
     int capturing = 0;  // slots in CaptureState 1
     int last = -1;      // level of the current run, -1 before the first sample
@@ -306,7 +306,6 @@ void Acquisition::Impl::ResetHunt(Slot& s) {
   s.state = 0;
   s.stateInv = 0;
   s.count = 0;
-  s.ringPos = 0;
   s.fast = s.whole && s.rec->CaptureState == 0;
   s.capture = s.rec->CaptureState == 1;
 }
@@ -354,19 +353,20 @@ void Acquisition::Impl::Build() {
       s.whole = s.fwd.size > 0 && s.patternSize == s.window;
       s.fast = s.whole && r.CaptureState == 0;
       s.capture = r.CaptureState == 1;
-      std::uint64_t size = 1;
-      while (size < static_cast<std::uint64_t>(std::max(s.window, 1))) size <<= 1;
-      s.ringStore.assign(size, Slot::Token{'0', 0, 0});
-      s.ringMask = size - 1;
       s.capturing = &ch.capturing;
       if (r.CaptureState == 1) ++ch.capturing;
       ch.slots.push_back(std::move(s));
     }
     if (!ch.slots.empty()) attached[static_cast<std::size_t>(attachedCount++)] = &ch;
+    std::uint64_t size = 1;
+    for (const Slot& s : ch.slots)
+      while (size < static_cast<std::uint64_t>(std::max(s.window, 1))) size <<= 1;
+    ch.runs.assign(size, Channel::Run{0, 0});
+    ch.runMask = size - 1;
     for (Slot& s : ch.slots) {
+      s.channel = &ch;
       s.codes = ch.groups[s.group].codes.data();
       s.codeCount = static_cast<std::int64_t>(ch.groups[s.group].codes.size());
-      s.ring = s.ringStore.data();
       if (s.fwd.size > 0) s.runFwd = s.fwd.run.data();
       if (s.inv.size > 0) s.runInv = s.inv.run.data();
     }
@@ -388,13 +388,17 @@ void Acquisition::Impl::Materialise(Slot& s) {
   if (r.CaptureState == 1) return;
   r.SymbolCount = s.count;
   // The window is the last SymbolCount symbols: no more runs than that are needed, and the
-  // ring holds as many runs as the window has symbols.
+  // channel keeps as many runs as the window has symbols.
   std::size_t left = static_cast<std::size_t>(std::max(r.SymbolCount, 0));
   r.Symbols.assign(left, '0');
-  for (std::uint64_t p = s.ringPos; left > 0 && p > 0;) {
-    const Slot::Token t = s.ring[--p & s.ringMask];
-    if (t.mark != 0 && left > 0) r.Symbols[--left] = t.mark;
-    for (std::size_t j = std::min<std::size_t>(t.n, left); j > 0; --j) r.Symbols[--left] = t.c;
+  const Channel& ch = *s.channel;
+  for (std::uint64_t p = ch.runCount; left > 0 && p > 0;) {
+    const Channel::Run run = ch.runs[--p & ch.runMask];
+    const int code = RunCode(ch, s, run.length);
+    if (kRunMark[code] != 0) r.Symbols[--left] = kRunMark[code];
+    for (std::size_t j = std::min<std::size_t>(static_cast<std::size_t>(kRunChips[code]), left);
+         j > 0; --j)
+      r.Symbols[--left] = run.level ? '1' : '0';
   }
   if (left > 0) r.Symbols.erase(0, left);
 }
@@ -442,7 +446,6 @@ void Acquisition::Impl::Feed(Slot& s, char c, bool& endOfFrame) {
     return;
   }
   if (s.window <= 0) return;
-  s.ring[s.ringPos++ & s.ringMask] = {c, 1, 0};
   if (s.count < s.window) ++s.count;
   if (s.fwd.size == 0) return;
   const int cls = SymbolClass(c);
@@ -472,13 +475,11 @@ void Acquisition::Impl::FeedRun(Slot& s, char c, int chips, char mark, bool& end
       Match(s);  // the rest of the run is captured
       return FeedRunSlow(s, c, chips - k, mark, endOfFrame);
     }
-    s.ring[s.ringPos++ & s.ringMask] = {c, static_cast<std::uint8_t>(chips), 0};
     s.count = std::min(s.count + chips, s.window);
     s.state = s.fwd.after[at * 7 + static_cast<std::size_t>(chips)];
     if (s.inv.size > 0) s.stateInv = s.inv.after[atInv * 7 + static_cast<std::size_t>(chips)];
   }
   if (mark) {
-    s.ring[s.ringPos++ & s.ringMask] = {mark, 1, 0};
     s.count = std::min(s.count + 1, s.window);
     const int cls = SymbolClass(mark);
     s.state = s.fwd.next[static_cast<std::size_t>(s.state * 4 + cls)];
@@ -578,8 +579,6 @@ inline bool Acquisition::Impl::FeedRunFast(Slot& s, int level, int code) {
   if (((fwd | inv) & kRunHits) != 0) return false;
   s.state = static_cast<int>(fwd);
   s.stateInv = static_cast<int>(inv);
-  s.ring[s.ringPos++ & s.ringMask] = {level ? '1' : '0', static_cast<std::uint8_t>(kRunChips[code]),
-                                      kRunMark[code]};
   s.count = std::min(s.count + kRunSymbolCount[code], s.window);
   return true;
 }
@@ -609,6 +608,7 @@ bool Acquisition::Impl::EdgeRest(Channel& ch, int channel, Slot* s, int runLevel
 inline bool Acquisition::Impl::Edge(Channel& ch, int channel, int level) {
   const int runLevel = ch.last;
   const std::int64_t length = ch.runLength;
+  ch.runs[ch.runCount++ & ch.runMask] = {length, runLevel};
   Slot* s = ch.slots.data();
   for (Slot* const end = s + ch.slots.size(); s != end; ++s) {
     const int code = RunCode(ch, *s, length);
