@@ -39,6 +39,10 @@ constexpr int kRunChips[8] = {0, 1, 2, 3, 4, 5, 6, 6};
 constexpr char kRunMark[8] = {'<', 0, 0, 0, 0, 0, 0, '>'};
 constexpr int kRunSymbolCount[8] = {1, 1, 2, 3, 4, 5, 6, 7};
 constexpr std::uint32_t kRunHits = 0x80000000u;
+// The symbols of a run by its level and code, padded to eight.
+constexpr char kRunText[2][8][8] = {
+    {"<", "0", "00", "000", "0000", "00000", "000000", {'0', '0', '0', '0', '0', '0', '>', 0}},
+    {"<", "1", "11", "111", "1111", "11111", "111111", {'1', '1', '1', '1', '1', '1', '>', 0}}};
 
 // Matching automaton of a chip pattern: state = longest prefix of the pattern that ends the
 // symbols seen, so a sliding-window compare costs one lookup per symbol. A run of one level
@@ -194,7 +198,7 @@ struct Acquisition::Impl {
     std::int64_t codeCount = 0;
     int state = 0;
     int stateInv = 0;
-    // The record's SymbolCount while it is not capturing (written in by Materialise).
+    // The record's SymbolCount (written in by Materialise).
     int count = 0;
     int window = 0;  // PreambleChipCount
     const std::uint32_t* runFwd = kNoRun;
@@ -208,6 +212,9 @@ struct Acquisition::Impl {
     Automaton fwd;
     Automaton inv;  // Biphase-S received with the other polarity
     const Channel* channel = nullptr;
+    // A capture's symbols, written into the record by Materialise. A frame ends as soon as
+    // kMaxSymbols are reached, a run adds at most seven and a symbol by symbol feed eight.
+    std::array<char, kMaxSymbols + 16> captured{};
   };
 
   // All descriptions of a channel see the same runs, so the run is counted once per channel.
@@ -256,7 +263,8 @@ struct Acquisition::Impl {
   void FeedRun(Slot& s, char c, int chips, char mark, bool& endOfFrame);
   void FeedRunSlow(Slot& s, char c, int chips, char mark, bool& endOfFrame);
   bool FeedRunFast(Slot& s, int level, int code);
-  static void Capture(TRXREC& r, char c, int chips, char mark, bool& endOfFrame);
+  static void CaptureRun(Slot& s, int level, int code, bool& endOfFrame);
+  static void Capture(Slot& s, char c, int chips, char mark, bool& endOfFrame);
   void Match(Slot& s);
   bool EndFrame(Slot& s, int channel);
   bool Choose(Channel& ch, int channel);
@@ -339,6 +347,10 @@ void Acquisition::Impl::Build() {
       s.group = static_cast<std::uint8_t>(g);
       s.window = r.PreambleChipCount;
       s.count = r.SymbolCount;
+      if (r.CaptureState == 1) {  // not after StartRecord; kept within the capture's room
+        s.count = static_cast<int>(std::min<std::size_t>(r.Symbols.size(), kMaxSymbols - 1));
+        std::memcpy(s.captured.data(), r.Symbols.data(), static_cast<std::size_t>(s.count));
+      }
       s.patternSize = static_cast<int>(r.PreambleChips.size());
       s.pwm = r.CodingIndex == 3;
       const bool biphase = r.CodingIndex == 2;
@@ -376,17 +388,18 @@ void Acquisition::Impl::Build() {
 void Acquisition::Impl::PlanIdle(Channel& ch) {
   ch.nextIdle = kNever;
   if (ch.capturing == 0) return;
-  for (const Slot& s : ch.slots) {
-    const TRXREC& r = *s.rec;
-    if (r.CaptureState == 1 && r.SymbolCount > 0)
+  for (const Slot& s : ch.slots)
+    if (s.capture && s.count > 0)
       ch.nextIdle = std::min(ch.nextIdle, std::max<std::int64_t>(s.threshold[6], ch.runLength + 1));
-  }
 }
 
 void Acquisition::Impl::Materialise(Slot& s) {
   TRXREC& r = *s.rec;
-  if (r.CaptureState == 1) return;
   r.SymbolCount = s.count;
+  if (s.capture) {
+    r.Symbols.assign(s.captured.data(), static_cast<std::size_t>(s.count));
+    return;
+  }
   // The window is the last SymbolCount symbols: no more runs than that are needed, and the
   // channel keeps as many runs as the window has symbols.
   std::size_t left = static_cast<std::size_t>(std::max(r.SymbolCount, 0));
@@ -419,7 +432,6 @@ void Acquisition::Impl::Match(Slot& s) {
   r.CaptureState = 1;
   ++*s.capturing;
   r.Symbols.clear();
-  r.Symbols.reserve(kMaxSymbols + 8);
   r.SymbolCount = 0;
   r.PreambleSample = owner.SampleCount;
   // The sensor state where the preamble began: its duration in samples back, less the offset.
@@ -438,11 +450,9 @@ void Acquisition::Impl::Match(Slot& s) {
 }
 
 void Acquisition::Impl::Feed(Slot& s, char c, bool& endOfFrame) {
-  TRXREC& r = *s.rec;
-  if (r.CaptureState == 1) {
-    r.Symbols.push_back(c);
-    ++r.SymbolCount;
-    if (r.SymbolCount >= kMaxSymbols || c == '<' || c == '>') endOfFrame = true;
+  if (s.capture) {
+    s.captured[static_cast<std::size_t>(s.count++)] = c;
+    if (s.count >= kMaxSymbols || c == '<' || c == '>') endOfFrame = true;
     return;
   }
   if (s.window <= 0) return;
@@ -492,21 +502,25 @@ void Acquisition::Impl::FeedRun(Slot& s, char c, int chips, char mark, bool& end
   }
 }
 
-// A capturing record's run. (Runs are short: chip by chip beats a call of memset.)
-inline void Acquisition::Impl::Capture(TRXREC& r, char c, int chips, char mark, bool& endOfFrame) {
-  for (int i = 0; i < chips; ++i) r.Symbols.push_back(c);
-  r.SymbolCount += chips;
+// A capturing slot's run, as one copy of eight.
+inline void Acquisition::Impl::CaptureRun(Slot& s, int level, int code, bool& endOfFrame) {
+  std::memcpy(s.captured.data() + s.count, kRunText[level][code], 8);
+  s.count += kRunSymbolCount[code];
+  if (kRunMark[code] != 0 || s.count >= kMaxSymbols) endOfFrame = true;
+}
+
+// A capturing slot's symbols: chips times c, then the mark ('<', '>' or none).
+void Acquisition::Impl::Capture(Slot& s, char c, int chips, char mark, bool& endOfFrame) {
+  for (int i = 0; i < chips; ++i) s.captured[static_cast<std::size_t>(s.count++)] = c;
   if (mark) {
-    r.Symbols.push_back(mark);
-    ++r.SymbolCount;
+    s.captured[static_cast<std::size_t>(s.count++)] = mark;
     endOfFrame = true;
   }
-  if (r.SymbolCount >= kMaxSymbols) endOfFrame = true;
+  if (s.count >= kMaxSymbols) endOfFrame = true;
 }
 
 void Acquisition::Impl::FeedRunSlow(Slot& s, char c, int chips, char mark, bool& endOfFrame) {
-  TRXREC& r = *s.rec;
-  if (r.CaptureState == 1) return Capture(r, c, chips, mark, endOfFrame);
+  if (s.capture) return Capture(s, c, chips, mark, endOfFrame);
   for (int i = 0; i < chips; ++i) Feed(s, c, endOfFrame);
   if (mark) Feed(s, mark, endOfFrame);
 }
@@ -594,7 +608,7 @@ bool Acquisition::Impl::EdgeRest(Channel& ch, int channel, Slot* s, int runLevel
       if (!FeedRunFast(*s, runLevel, code))
         FeedRun(*s, runChar, kRunChips[code], kRunMark[code], endOfFrame);
     } else if (s->capture) {
-      Capture(*s->rec, runChar, kRunChips[code], kRunMark[code], endOfFrame);
+      CaptureRun(*s, runLevel, code, endOfFrame);
     } else {
       FeedRunSlow(*s, runChar, kRunChips[code], kRunMark[code], endOfFrame);
     }
@@ -616,7 +630,7 @@ inline bool Acquisition::Impl::Edge(Channel& ch, int channel, int level) {
       if (FeedRunFast(*s, runLevel, code)) continue;
     } else if (s->capture) {
       bool endOfFrame = false;
-      Capture(*s->rec, runLevel ? '1' : '0', kRunChips[code], kRunMark[code], endOfFrame);
+      CaptureRun(*s, runLevel, code, endOfFrame);
       if (!endOfFrame) continue;
       if (!EdgeRest(ch, channel, s, runLevel, length, true, true)) return false;
       break;
@@ -634,15 +648,10 @@ inline bool Acquisition::Impl::Edge(Channel& ch, int channel, int level) {
 }
 
 bool Acquisition::Impl::Idle(Channel& ch, int channel) {
-  const std::string tail = std::string(6, ch.last ? '1' : '0') + ">";
   bool endOfFrame = false;
   for (Slot& s : ch.slots) {
-    TRXREC& r = *s.rec;
-    if (r.CaptureState == 1 && r.SymbolCount > 0 && ch.runLength >= s.threshold[6]) {
-      r.Symbols += tail;
-      r.SymbolCount += 7;
-      endOfFrame = true;
-    }
+    if (s.capture && s.count > 0 && ch.runLength >= s.threshold[6])
+      CaptureRun(s, ch.last, 7, endOfFrame);
     if (endOfFrame && !EndFrame(s, channel)) return false;
   }
   PlanIdle(ch);
