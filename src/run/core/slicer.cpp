@@ -950,20 +950,27 @@ bool Acquisition::Replay(const std::string& path) {
     for (std::size_t i = 0; i < pairs;) {
       if (direct && started && quiet > 0 && room > 0) {
         // Quiet samples up to the next change, the tick, the room of the yields or the quiet
-        // bound, in one go.
+        // bound, in one go. (The change is looked for short of the tick and the room only: the
+        // quiet bound, the last to be known, is only compared, so the look need not wait.)
         const std::size_t limit =
-            std::min(pairs, i + static_cast<std::size_t>(std::min({quiet, toTick, room})));
+            std::min(pairs, i + static_cast<std::size_t>(std::min(toTick, room)));
         const std::size_t next = NextChange(changes.data(), i, limit);
+        if (next == limit || static_cast<std::int64_t>(next - i) >= quiet) {
+          const std::int64_t passed = std::min(static_cast<std::int64_t>(limit - i), quiet);
+          quiet -= passed;
+          skipped += passed;
+          m.untilYield -= static_cast<int>(passed) * holding;
+          room -= passed;
+          CandidateCount = 0;
+          if (!advance(i, passed)) return true;
+          continue;
+        }
         const std::int64_t passed = static_cast<std::int64_t>(next - i);
         quiet -= passed;
         skipped += passed;
         m.untilYield -= static_cast<int>(passed) * holding;
         room -= passed;
         CandidateCount = 0;
-        if (next == limit) {
-          if (!advance(i, passed)) return true;
-          continue;
-        }
         i = next;  // short of the tick
         SampleCount += passed;
         toTick -= passed;
