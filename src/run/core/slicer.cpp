@@ -212,8 +212,8 @@ struct Acquisition::Impl {
     Automaton fwd;
     Automaton inv;  // Biphase-S received with the other polarity
     const Channel* channel = nullptr;
-    // A capture's symbols, written into the record by Materialise. A frame ends as soon as
-    // kMaxSymbols are reached, a run adds at most seven and a symbol by symbol feed eight.
+    // A capture's symbols, written into the record by Materialise. A frame ends once it holds
+    // kMaxSymbols; the run that gets it there adds at most seven, and CaptureRun writes eight.
     std::array<char, kMaxSymbols + 16> captured{};
   };
 
@@ -930,6 +930,14 @@ bool Acquisition::Replay(const std::string& path) {
     }
     return true;
   };
+  // Passes over n samples that change nothing.
+  const auto pass = [&](std::int64_t n) {
+    quiet -= n;
+    skipped += n;
+    m.untilYield -= static_cast<int>(n) * holding;
+    room -= n;
+    CandidateCount = 0;
+  };
   // A changed sample goes to all channels at once unless a filter, the LSE, a capture going
   // idle or a yield reaching the host has to see it channel by channel.
   const bool direct = !AcquisitionFilter && !m.lsePresent;
@@ -957,20 +965,12 @@ bool Acquisition::Replay(const std::string& path) {
         const std::size_t next = NextChange(changes.data(), i, limit);
         if (next == limit || static_cast<std::int64_t>(next - i) >= quiet) {
           const std::int64_t passed = std::min(static_cast<std::int64_t>(limit - i), quiet);
-          quiet -= passed;
-          skipped += passed;
-          m.untilYield -= static_cast<int>(passed) * holding;
-          room -= passed;
-          CandidateCount = 0;
+          pass(passed);
           if (!advance(i, passed)) return true;
           continue;
         }
         const std::int64_t passed = static_cast<std::int64_t>(next - i);
-        quiet -= passed;
-        skipped += passed;
-        m.untilYield -= static_cast<int>(passed) * holding;
-        room -= passed;
-        CandidateCount = 0;
+        pass(passed);
         i = next;  // short of the tick
         SampleCount += passed;
         toTick -= passed;
@@ -993,11 +993,7 @@ bool Acquisition::Replay(const std::string& path) {
         passed = static_cast<std::int64_t>(next - i);
         differs = next < limit;
         if (passed > 0) {
-          quiet -= passed;
-          skipped += passed;
-          m.untilYield -= static_cast<int>(passed) * holding;
-          room -= passed;
-          CandidateCount = 0;
+          pass(passed);
           if (!advance(i, passed)) return true;
           // The changed sample goes to the slicer at once, without another look.
           if (!differs) continue;
