@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,7 @@ class FakeHost : public SlicerHost {
   const FrameDecoder* decoder = nullptr;
   std::function<bool()> onYield;
   std::function<void()> onRow;
+  std::function<void()> onTick;
   int yields = 0;
   int scrolls = 0;
   int ticks = 0;
@@ -101,7 +103,10 @@ class FakeHost : public SlicerHost {
   void LseSample(int level) override { lseSamples.push_back(level); }
   void WriteLseRow() override { ++lseRows; }
   bool Supervising() const override { return supervising; }
-  void SupervisionTick() override { ++ticks; }
+  void SupervisionTick() override {
+    ++ticks;
+    if (onTick) onTick();
+  }
   int LseHistoryPosition() const override { return lsePosition; }
   int LseOffset() const override { return lseOffset; }
   LseHistoryEntry LseHistoryAt(int index) const override {
@@ -808,6 +813,74 @@ TEST_F(SlicerTest, GivesTheSameDecodesAndRowsAsAPlainSampleBySampleSlicer) {
         EXPECT_EQ(got.PreambleSample, want.PreambleSample);
       }
     TearDown();
+  }
+}
+
+// The replay passes over quiet stretches and slices a changed sample on all channels at once:
+// its yields, ticks and rows must still come at the samples where slicing every sample of every
+// channel in turn gives them.
+TEST_F(SlicerTest, AReplayYieldsTicksAndWritesRowsAtTheSamplesOfASampleBySampleSlice) {
+  std::array<std::vector<TRXREC>, 4> descs;
+  descs[1] = {Description("A", 9600, 0, "10011001", 8), Description("C", 4800, 2, "11001100", 12)};
+  descs[2] = {Description("E", 2400, 1, "0110011001100110", 16),
+              Description("D", 9600, 3, "100110", 6)};
+  descs[3] = {Description("G", 19200, 2, "110010", 10)};
+  std::mt19937 rng(99);
+  std::array<std::vector<int>, 4> levels;
+  for (int k = 1; k < 4; ++k) {
+    std::vector<TRXREC> all;
+    for (const auto& d : descs) all.insert(all.end(), d.begin(), d.end());
+    levels[k] = Traffic(rng, all, 300);
+  }
+  const std::vector<std::uint8_t> nibbles = Nibbles(levels);
+  ASSERT_GT(nibbles.size(), 100000u);  // a gauge scroll too
+
+  // The events of one run, then the records' state.
+  const auto run = [&](int every, bool replay) {
+    SetUp();
+    host = FakeHost{};
+    host.samples = &acq.SampleCount;
+    host.supervising = true;
+    host.onYield = [this] {
+      host.events.push_back("yield @" + std::to_string(acq.SampleCount));
+      return true;
+    };
+    host.onTick = [this] { host.events.push_back("tick @" + std::to_string(acq.SampleCount)); };
+    host.SetSampleYieldEvery(every);
+    Attach(descs);
+    if (replay) {
+      EXPECT_TRUE(acq.Replay(WriteBin(nibbles)));
+    } else {
+      // What the replay does for every sample.
+      for (std::uint8_t s : nibbles) {
+        for (int k = 0; k < 4; ++k) acq.SliceSamples(k, (s >> k) & 1);
+        if (++acq.SampleCount % 100 != 0) continue;
+        if (acq.SampleCount % 100000 == 0) host.ScrollGauges();
+        host.SupervisionTick();
+      }
+      acq.SyncRecords();
+    }
+    std::vector<std::string> events = host.events;
+    for (int k = 1; k < 4; ++k)
+      for (std::size_t i = 0; i < descs[k].size(); ++i) {
+        const TRXREC& r = Attached(k, static_cast<int>(i));
+        events.push_back(r.DescriptionName + " " + std::to_string(r.CaptureState) + " " +
+                         std::to_string(r.SymbolCount) + " " + r.Symbols + " " +
+                         std::to_string(r.RunLength));
+      }
+    events.push_back("scrolls " + std::to_string(host.scrolls));
+    TearDown();
+    return events;
+  };
+  for (const int every : {1, 7, 256}) {
+    SCOPED_TRACE(every);
+    const std::vector<std::string> want = run(every, false);
+    const std::vector<std::string> got = run(every, true);
+    ASSERT_GT(std::count_if(want.begin(), want.end(),
+                            [](const std::string& e) { return e.rfind("row ", 0) == 0; }),
+              20);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "event " << i;
   }
 }
 

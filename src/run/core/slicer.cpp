@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "toolkit/core/byte_string.h"
 
@@ -31,6 +34,16 @@ int SymbolClass(char c) {
   }
 }
 
+// A run's symbols by its code: 0 '<', 1..6 chips, 7 six chips and '>'.
+constexpr int kRunChips[8] = {0, 1, 2, 3, 4, 5, 6, 6};
+constexpr char kRunMark[8] = {'<', 0, 0, 0, 0, 0, 0, '>'};
+constexpr int kRunSymbolCount[8] = {1, 1, 2, 3, 4, 5, 6, 7};
+constexpr std::uint32_t kRunHits = 0x80000000u;
+// The symbols of a run by its level and code, padded to eight.
+constexpr char kRunText[2][8][8] = {
+    {"<", "0", "00", "000", "0000", "00000", "000000", {'0', '0', '0', '0', '0', '0', '>', 0}},
+    {"<", "1", "11", "111", "1111", "11111", "111111", {'1', '1', '1', '1', '1', '1', '>', 0}}};
+
 // Matching automaton of a chip pattern: state = longest prefix of the pattern that ends the
 // symbols seen, so a sliding-window compare costs one lookup per symbol. A run of one level
 // gives up to six equal symbols, so the automaton also keeps, per state and level, the state
@@ -40,6 +53,9 @@ struct Automaton {
   std::vector<std::int32_t> next;   // [state * 4 + symbol class]
   std::vector<std::int32_t> after;  // [(state * 2 + level) * 7 + k], k = 0..6
   std::vector<std::int8_t> hit;     // [state * 2 + level]: first k completing it, 0 none
+  // [(state * 2 + level) * 8 + run code]: the state after the whole run, or kRunHits when the
+  // pattern completes within it.
+  std::vector<std::uint32_t> run;
 
   explicit Automaton(const std::string& pattern = {}) {
     const int n = static_cast<int>(pattern.size());
@@ -70,8 +86,26 @@ struct Automaton {
         }
       }
     }
+    run.assign(static_cast<std::size_t>(n + 1) * 16, 0);
+    for (int st = 0; st <= n; ++st) {
+      for (int level = 0; level < 2; ++level) {
+        for (int code = 0; code < 8; ++code) {
+          int x = st;
+          bool matched = false;
+          for (int k = 0; k < kRunChips[code] && !matched; ++k) matched = (x = Next(x, level)) == n;
+          if (!matched && kRunMark[code] != 0)
+            matched = (x = Next(x, SymbolClass(kRunMark[code]))) == n;
+          run[static_cast<std::size_t>((st * 2 + level) * 8 + code)] =
+              matched ? kRunHits : static_cast<std::uint32_t>(x);
+        }
+      }
+    }
   }
+  int Next(int state, int cls) const { return next[static_cast<std::size_t>(state * 4 + cls)]; }
 };
+
+// What a slot without a second automaton looks up: state 0, never a match.
+constexpr std::uint32_t kNoRun[16] = {};
 
 std::string Inverted(const std::string& chips) {
   std::string out = chips;
@@ -86,22 +120,43 @@ std::string Inverted(const std::string& chips) {
   return out;
 }
 
-// How many of the n pairs from p hold, in their sample byte (the second), the levels same on the
-// bits of mask. mask and same are repeated in the second byte of each 16-bit lane. Reads whole
-// words: up to 6 bytes past the n pairs must be readable (their lanes are not looked at).
-std::size_t QuietPairs(const unsigned char* p, std::size_t n, std::uint64_t mask,
-                       std::uint64_t same) {
+// Sets bit j of changes (cleared first) when pair j of the n from p changes, in its sample byte
+// (the second), a level on the bits of sliced from the pair before it (p[-2], p[-1] for the
+// first). Reads whole groups of 16 pairs: up to 30 bytes past the n pairs must be readable, and
+// changes must hold (n + 63) / 64 words (the bits past n are not to be looked at).
+void MarkChanges(const unsigned char* p, std::size_t n, unsigned sliced, std::uint64_t* changes) {
   static_assert(std::endian::native == std::endian::little);
-  for (std::size_t i = 0; i < n; i += 4) {
-    std::uint64_t w;
-    std::memcpy(&w, p + 2 * i, sizeof w);
-    const std::size_t left = n - i;
-    const std::uint64_t lanes =
-        left >= 4 ? ~std::uint64_t{0} : (std::uint64_t{1} << (16 * left)) - 1;
-    const std::uint64_t diff = ((w & mask) ^ same) & lanes;
-    if (diff != 0) return i + static_cast<std::size_t>(__builtin_ctzll(diff) / 16);
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi16(static_cast<short>(sliced << 8));
+  const __m128i zero = _mm_setzero_si128();
+  const auto same = [&](const unsigned char* q) {
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 2));
+    return _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(now, before), mask), zero);
+  };
+  for (std::size_t j = 0; j < n; j += 16) {
+    const unsigned equal = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_packs_epi16(same(p + 2 * j), same(p + 2 * j + 16))));
+    const std::uint16_t bits = static_cast<std::uint16_t>(~equal);
+    std::memcpy(reinterpret_cast<unsigned char*>(changes) + j / 8, &bits, sizeof bits);
   }
-  return n;
+#else
+  std::memset(changes, 0, (n + 63) / 64 * sizeof *changes);
+  for (std::size_t j = 0; j < n; ++j)
+    if (((p[2 * j + 1] ^ p[2 * j - 1]) & sliced) != 0)
+      changes[j / 64] |= std::uint64_t{1} << (j % 64);
+#endif
+}
+
+// The first pair from from on marked in changes, or limit if none before it.
+std::size_t NextChange(const std::uint64_t* changes, std::size_t from, std::size_t limit) {
+  std::size_t w = from / 64;
+  std::uint64_t bits = changes[w] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++w * 64 >= limit) return limit;
+    bits = changes[w];
+  }
+  return std::min(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)), limit);
 }
 
 // A run of length samples: 0 for '<', 1..6 chips, 7 for six chips and '>'.
@@ -119,38 +174,62 @@ struct FileCloser {
 }  // namespace
 
 struct Acquisition::Impl {
-  // One attached description: its record and what the slicer derives from it.
-  struct Slot {
-    TRXREC* rec = nullptr;
+  // The run codes of one set of thresholds: slots of one baud rate and coding share them.
+  struct Thresholds {
     std::array<int, 7> threshold{};
     int longest = 0;  // a run at least this long is six chips and '>'
-    // The symbols of shorter runs by their length: 0 '<', 1..6 chips, 7 six chips and '>'.
-    std::vector<std::uint8_t> runSymbols;
-    int window = 0;       // PreambleChipCount
+    // The codes of runs by their length, for at least the lengths of noise.
+    std::vector<std::uint8_t> codes;
+    std::uint8_t Code(std::int64_t length) const {
+      return length >= longest ? 7 : RunSymbols(threshold, length);
+    }
+  };
+
+  struct Channel;
+  // One attached description: its record and what the slicer derives from it. What an edge
+  // looks at comes first.
+  struct Slot {
+    // Hunting a window as long as its pattern (CaptureState 0): a completed pattern is a
+    // match, so whole runs go through the automata's run tables.
+    bool fast = false;
+    bool capture = false;                 // CaptureState 1
+    std::uint8_t group = 0;               // its channel's Thresholds
+    const std::uint8_t* codes = nullptr;  // its Thresholds' codes
+    std::int64_t codeCount = 0;
+    int state = 0;
+    int stateInv = 0;
+    // The record's SymbolCount (written in by Materialise).
+    int count = 0;
+    int window = 0;  // PreambleChipCount
+    const std::uint32_t* runFwd = kNoRun;
+    const std::uint32_t* runInv = kNoRun;
+    TRXREC* rec = nullptr;
+    std::array<int, 7> threshold{};
     int patternSize = 0;  // length of PreambleChips
     bool pwm = false;
+    bool whole = false;        // the window is as long as the pattern
     int* capturing = nullptr;  // its channel's count
     Automaton fwd;
     Automaton inv;  // Biphase-S received with the other polarity
-    // The window is as long as the pattern: a completed pattern is a match, so whole runs
-    // can go through the automaton's run tables.
-    bool whole = false;
-    int state = 0;
-    int stateInv = 0;
-    // The hunting window, written into the record only when needed; kept as runs of one
-    // symbol, newest last.
-    struct Token {
-      char c;
-      std::uint8_t n;
-    };
-    std::vector<Token> ring;
-    std::uint64_t ringMask = 0;
-    std::uint64_t ringPos = 0;
+    const Channel* channel = nullptr;
+    // A capture's symbols, written into the record by Materialise. A frame ends once it holds
+    // kMaxSymbols; the run that gets it there adds at most seven, and CaptureRun writes eight.
+    std::array<char, kMaxSymbols + 16> captured{};
   };
 
   // All descriptions of a channel see the same runs, so the run is counted once per channel.
   struct Channel {
     std::vector<Slot> slots;
+    // The latest runs, newest last: a hunting window is written into its record only when
+    // needed, from the last of them. As many as the longest window has symbols.
+    struct Run {
+      std::int64_t length;
+      int level;
+    };
+    std::vector<Run> runs;
+    std::uint64_t runMask = 0;
+    std::uint64_t runCount = 0;
+    std::vector<Thresholds> groups;
     int capturing = 0;  // slots in CaptureState 1
     int last = -1;      // level of the current run, -1 before the first sample
     std::int64_t runLength = 0;
@@ -162,6 +241,8 @@ struct Acquisition::Impl {
   Acquisition& owner;
   SlicerHost& host;
   std::array<Channel, kChannelCount> channels;
+  std::array<Channel*, kChannelCount> attached{};  // the channels with descriptions, in order
+  int attachedCount = 0;
   bool lsePresent = false;
   std::uint64_t generation = 0;  // changes at every run start: a nested restart stops us
 
@@ -170,11 +251,20 @@ struct Acquisition::Impl {
   void ResetHunt(Slot& s);
 
   bool Slice(int channel, int level);
+  bool SliceChanges(unsigned nibble, unsigned changed, std::int64_t skipped, std::int64_t& quiet);
   bool Edge(Channel& ch, int channel, int level);
+  bool EdgeRest(Channel& ch, int channel, Slot* s, int runLevel, std::int64_t length, bool fed,
+                bool endOfFrame);
+  static int RunCode(const Channel& ch, const Slot& s, std::int64_t length) {
+    return length < s.codeCount ? s.codes[length] : ch.groups[s.group].Code(length);
+  }
   bool Idle(Channel& ch, int channel);
   void Feed(Slot& s, char c, bool& endOfFrame);
   void FeedRun(Slot& s, char c, int chips, char mark, bool& endOfFrame);
   void FeedRunSlow(Slot& s, char c, int chips, char mark, bool& endOfFrame);
+  bool FeedRunFast(Slot& s, int level, int code);
+  static void CaptureRun(Slot& s, int level, int code, bool& endOfFrame);
+  static void Capture(Slot& s, char c, int chips, char mark, bool& endOfFrame);
   void Match(Slot& s);
   bool EndFrame(Slot& s, int channel);
   bool Choose(Channel& ch, int channel);
@@ -192,9 +282,8 @@ struct Acquisition::Impl {
 };
 
 void Acquisition::Impl::Lengthen(std::int64_t samples) {
-  if (samples == 0) return;
-  for (Channel& ch : channels)
-    if (!ch.slots.empty()) ch.runLength += samples;
+  for (int k = 0; k < attachedCount; ++k)
+    attached[static_cast<std::size_t>(k)]->runLength += samples;
 }
 
 // How many samples equal to nibble may follow without the slicer: none while a filter history
@@ -205,8 +294,8 @@ std::int64_t Acquisition::Impl::Quiet(unsigned nibble) const {
       if (owner.FilterHistory[k] != (((nibble >> k) & 1u) ? 7 : 0)) return 0;
   }
   std::int64_t quiet = kNever;
-  for (const Channel& ch : channels) {
-    if (ch.slots.empty()) continue;
+  for (int k = 0; k < attachedCount; ++k) {
+    const Channel& ch = *attached[static_cast<std::size_t>(k)];
     if (ch.last < 0) return 0;
     quiet = std::min(quiet, ch.nextIdle - ch.runLength - 1);
   }
@@ -224,12 +313,15 @@ void Acquisition::Impl::StartRecord(TRXREC& rec) {
 void Acquisition::Impl::ResetHunt(Slot& s) {
   s.state = 0;
   s.stateInv = 0;
-  s.ringPos = 0;
+  s.count = 0;
+  s.fast = s.whole && s.rec->CaptureState == 0;
+  s.capture = s.rec->CaptureState == 1;
 }
 
 void Acquisition::Impl::Build() {
   ++generation;
   untilYield = host.SampleYieldEvery();
+  attachedCount = 0;
   for (int k = 0; k < kChannelCount; ++k) {
     Channel& ch = channels[k];
     ch = Channel{};
@@ -242,11 +334,23 @@ void Acquisition::Impl::Build() {
       s.rec = &RunDescriptionTable[static_cast<std::size_t>(index)];
       const TRXREC& r = *s.rec;
       for (int t = 0; t < 7; ++t) s.threshold[t] = r.Threshold[t];
-      s.longest = std::max(0, *std::max_element(s.threshold.begin(), s.threshold.end()));
-      s.runSymbols.resize(static_cast<std::size_t>(std::min(s.longest, 1 << 20)));
-      for (std::size_t len = 0; len < s.runSymbols.size(); ++len)
-        s.runSymbols[len] = RunSymbols(s.threshold, static_cast<std::int64_t>(len));
+      std::size_t g = 0;
+      while (g < ch.groups.size() && ch.groups[g].threshold != s.threshold) ++g;
+      if (g == ch.groups.size()) {
+        Thresholds& th = ch.groups.emplace_back();
+        th.threshold = s.threshold;
+        th.longest = std::max(0, *std::max_element(s.threshold.begin(), s.threshold.end()));
+        th.codes.resize(static_cast<std::size_t>(std::clamp(th.longest, 256, 1 << 20)));
+        for (std::size_t len = 0; len < th.codes.size(); ++len)
+          th.codes[len] = RunSymbols(s.threshold, static_cast<std::int64_t>(len));
+      }
+      s.group = static_cast<std::uint8_t>(g);
       s.window = r.PreambleChipCount;
+      s.count = r.SymbolCount;
+      if (r.CaptureState == 1) {  // not after StartRecord; kept within the capture's room
+        s.count = static_cast<int>(std::min<std::size_t>(r.Symbols.size(), kMaxSymbols - 1));
+        std::memcpy(s.captured.data(), r.Symbols.data(), static_cast<std::size_t>(s.count));
+      }
       s.patternSize = static_cast<int>(r.PreambleChips.size());
       s.pwm = r.CodingIndex == 3;
       const bool biphase = r.CodingIndex == 2;
@@ -259,13 +363,24 @@ void Acquisition::Impl::Build() {
         if (biphase) s.inv = Automaton(Inverted(r.PreambleChips));
       }
       s.whole = s.fwd.size > 0 && s.patternSize == s.window;
-      std::uint64_t size = 1;
-      while (size < static_cast<std::uint64_t>(std::max(s.window, 1))) size <<= 1;
-      s.ring.assign(size, Slot::Token{'0', 0});
-      s.ringMask = size - 1;
+      s.fast = s.whole && r.CaptureState == 0;
+      s.capture = r.CaptureState == 1;
       s.capturing = &ch.capturing;
       if (r.CaptureState == 1) ++ch.capturing;
       ch.slots.push_back(std::move(s));
+    }
+    if (!ch.slots.empty()) attached[static_cast<std::size_t>(attachedCount++)] = &ch;
+    std::uint64_t size = 1;
+    for (const Slot& s : ch.slots)
+      while (size < static_cast<std::uint64_t>(std::max(s.window, 1))) size <<= 1;
+    ch.runs.assign(size, Channel::Run{0, 0});
+    ch.runMask = size - 1;
+    for (Slot& s : ch.slots) {
+      s.channel = &ch;
+      s.codes = ch.groups[s.group].codes.data();
+      s.codeCount = static_cast<std::int64_t>(ch.groups[s.group].codes.size());
+      if (s.fwd.size > 0) s.runFwd = s.fwd.run.data();
+      if (s.inv.size > 0) s.runInv = s.inv.run.data();
     }
   }
 }
@@ -273,23 +388,30 @@ void Acquisition::Impl::Build() {
 void Acquisition::Impl::PlanIdle(Channel& ch) {
   ch.nextIdle = kNever;
   if (ch.capturing == 0) return;
-  for (const Slot& s : ch.slots) {
-    const TRXREC& r = *s.rec;
-    if (r.CaptureState == 1 && r.SymbolCount > 0)
+  for (const Slot& s : ch.slots)
+    if (s.capture && s.count > 0)
       ch.nextIdle = std::min(ch.nextIdle, std::max<std::int64_t>(s.threshold[6], ch.runLength + 1));
-  }
 }
 
 void Acquisition::Impl::Materialise(Slot& s) {
   TRXREC& r = *s.rec;
-  if (r.CaptureState == 1) return;
+  r.SymbolCount = s.count;
+  if (s.capture) {
+    r.Symbols.assign(s.captured.data(), static_cast<std::size_t>(s.count));
+    return;
+  }
   // The window is the last SymbolCount symbols: no more runs than that are needed, and the
-  // ring holds as many runs as the window has symbols.
+  // channel keeps as many runs as the window has symbols.
   std::size_t left = static_cast<std::size_t>(std::max(r.SymbolCount, 0));
   r.Symbols.assign(left, '0');
-  for (std::uint64_t p = s.ringPos; left > 0 && p > 0;) {
-    const Slot::Token t = s.ring[--p & s.ringMask];
-    for (std::size_t j = std::min<std::size_t>(t.n, left); j > 0; --j) r.Symbols[--left] = t.c;
+  const Channel& ch = *s.channel;
+  for (std::uint64_t p = ch.runCount; left > 0 && p > 0;) {
+    const Channel::Run run = ch.runs[--p & ch.runMask];
+    const int code = RunCode(ch, s, run.length);
+    if (kRunMark[code] != 0) r.Symbols[--left] = kRunMark[code];
+    for (std::size_t j = std::min<std::size_t>(static_cast<std::size_t>(kRunChips[code]), left);
+         j > 0; --j)
+      r.Symbols[--left] = run.level ? '1' : '0';
   }
   if (left > 0) r.Symbols.erase(0, left);
 }
@@ -310,7 +432,6 @@ void Acquisition::Impl::Match(Slot& s) {
   r.CaptureState = 1;
   ++*s.capturing;
   r.Symbols.clear();
-  r.Symbols.reserve(kMaxSymbols + 8);
   r.SymbolCount = 0;
   r.PreambleSample = owner.SampleCount;
   // The sensor state where the preamble began: its duration in samples back, less the offset.
@@ -329,32 +450,28 @@ void Acquisition::Impl::Match(Slot& s) {
 }
 
 void Acquisition::Impl::Feed(Slot& s, char c, bool& endOfFrame) {
-  TRXREC& r = *s.rec;
-  if (r.CaptureState == 1) {
-    r.Symbols.push_back(c);
-    ++r.SymbolCount;
-    if (r.SymbolCount >= kMaxSymbols || c == '<' || c == '>') endOfFrame = true;
+  if (s.capture) {
+    s.captured[static_cast<std::size_t>(s.count++)] = c;
+    if (s.count >= kMaxSymbols || c == '<' || c == '>') endOfFrame = true;
     return;
   }
   if (s.window <= 0) return;
-  s.ring[s.ringPos++ & s.ringMask] = {c, 1};
-  if (r.SymbolCount < s.window) ++r.SymbolCount;
+  if (s.count < s.window) ++s.count;
   if (s.fwd.size == 0) return;
   const int cls = SymbolClass(c);
   s.state = s.fwd.next[static_cast<std::size_t>(s.state * 4 + cls)];
-  bool hit = s.state == s.patternSize && r.SymbolCount == s.patternSize;
+  bool hit = s.state == s.patternSize && s.count == s.patternSize;
   if (s.inv.size > 0) {
     s.stateInv = s.inv.next[static_cast<std::size_t>(s.stateInv * 4 + cls)];
-    hit = hit || (s.stateInv == s.patternSize && r.SymbolCount == s.patternSize);
+    hit = hit || (s.stateInv == s.patternSize && s.count == s.patternSize);
   }
   if (hit) Match(s);
 }
 
 // The symbols of one run: chips times c, then the mark ('<', '>' or none). A hunting window as
 // long as its pattern takes the whole run through the run tables.
-inline void Acquisition::Impl::FeedRun(Slot& s, char c, int chips, char mark, bool& endOfFrame) {
-  TRXREC& r = *s.rec;
-  if (r.CaptureState != 0 || !s.whole) return FeedRunSlow(s, c, chips, mark, endOfFrame);
+void Acquisition::Impl::FeedRun(Slot& s, char c, int chips, char mark, bool& endOfFrame) {
+  if (!s.fast) return FeedRunSlow(s, c, chips, mark, endOfFrame);
   if (chips > 0) {
     const std::size_t at = static_cast<std::size_t>(s.state * 2 + (c - '0'));
     int k = s.fwd.hit[at];
@@ -368,14 +485,12 @@ inline void Acquisition::Impl::FeedRun(Slot& s, char c, int chips, char mark, bo
       Match(s);  // the rest of the run is captured
       return FeedRunSlow(s, c, chips - k, mark, endOfFrame);
     }
-    s.ring[s.ringPos++ & s.ringMask] = {c, static_cast<std::uint8_t>(chips)};
-    r.SymbolCount = std::min(r.SymbolCount + chips, s.window);
+    s.count = std::min(s.count + chips, s.window);
     s.state = s.fwd.after[at * 7 + static_cast<std::size_t>(chips)];
     if (s.inv.size > 0) s.stateInv = s.inv.after[atInv * 7 + static_cast<std::size_t>(chips)];
   }
   if (mark) {
-    s.ring[s.ringPos++ & s.ringMask] = {mark, 1};
-    r.SymbolCount = std::min(r.SymbolCount + 1, s.window);
+    s.count = std::min(s.count + 1, s.window);
     const int cls = SymbolClass(mark);
     s.state = s.fwd.next[static_cast<std::size_t>(s.state * 4 + cls)];
     bool hit = s.state == s.patternSize;
@@ -387,19 +502,25 @@ inline void Acquisition::Impl::FeedRun(Slot& s, char c, int chips, char mark, bo
   }
 }
 
-void Acquisition::Impl::FeedRunSlow(Slot& s, char c, int chips, char mark, bool& endOfFrame) {
-  TRXREC& r = *s.rec;
-  if (r.CaptureState == 1) {
-    r.Symbols.append(static_cast<std::size_t>(chips), c);
-    r.SymbolCount += chips;
-    if (mark) {
-      r.Symbols.push_back(mark);
-      ++r.SymbolCount;
-      endOfFrame = true;
-    }
-    if (r.SymbolCount >= kMaxSymbols) endOfFrame = true;
-    return;
+// A capturing slot's run, as one copy of eight.
+inline void Acquisition::Impl::CaptureRun(Slot& s, int level, int code, bool& endOfFrame) {
+  std::memcpy(s.captured.data() + s.count, kRunText[level][code], 8);
+  s.count += kRunSymbolCount[code];
+  if (kRunMark[code] != 0 || s.count >= kMaxSymbols) endOfFrame = true;
+}
+
+// A capturing slot's symbols: chips times c, then the mark ('<', '>' or none).
+void Acquisition::Impl::Capture(Slot& s, char c, int chips, char mark, bool& endOfFrame) {
+  for (int i = 0; i < chips; ++i) s.captured[static_cast<std::size_t>(s.count++)] = c;
+  if (mark) {
+    s.captured[static_cast<std::size_t>(s.count++)] = mark;
+    endOfFrame = true;
   }
+  if (s.count >= kMaxSymbols) endOfFrame = true;
+}
+
+void Acquisition::Impl::FeedRunSlow(Slot& s, char c, int chips, char mark, bool& endOfFrame) {
+  if (s.capture) return Capture(s, c, chips, mark, endOfFrame);
   for (int i = 0; i < chips; ++i) Feed(s, c, endOfFrame);
   if (mark) Feed(s, mark, endOfFrame);
 }
@@ -465,37 +586,72 @@ bool Acquisition::Impl::Choose(Channel& ch, int channel) {
   return generation == run;
 }
 
-bool Acquisition::Impl::Edge(Channel& ch, int channel, int level) {
-  const char runChar = ch.last ? '1' : '0';
+// A hunting slot's run without a match: one look-up per automaton.
+inline bool Acquisition::Impl::FeedRunFast(Slot& s, int level, int code) {
+  const std::uint32_t fwd = s.runFwd[(s.state * 2 + level) * 8 + code];
+  const std::uint32_t inv = s.runInv[(s.stateInv * 2 + level) * 8 + code];
+  if (((fwd | inv) & kRunHits) != 0) return false;
+  s.state = static_cast<int>(fwd);
+  s.stateInv = static_cast<int>(inv);
+  s.count = std::min(s.count + kRunSymbolCount[code], s.window);
+  return true;
+}
+
+// The slots of an edge from s on, s already fed when fed.
+bool Acquisition::Impl::EdgeRest(Channel& ch, int channel, Slot* s, int runLevel,
+                                 std::int64_t length, bool fed, bool endOfFrame) {
+  const char runChar = runLevel ? '1' : '0';
+  for (Slot* const end = ch.slots.data() + ch.slots.size(); s != end; ++s, fed = false) {
+    const int code = RunCode(ch, *s, length);
+    if (fed) {
+    } else if (s->fast) {
+      if (!FeedRunFast(*s, runLevel, code))
+        FeedRun(*s, runChar, kRunChips[code], kRunMark[code], endOfFrame);
+    } else if (s->capture) {
+      CaptureRun(*s, runLevel, code, endOfFrame);
+    } else {
+      FeedRunSlow(*s, runChar, kRunChips[code], kRunMark[code], endOfFrame);
+    }
+    if (endOfFrame && !EndFrame(*s, channel)) return false;
+  }
+  return true;
+}
+
+// Hunting slots without a match and captures that go on take the short way; from the first
+// other slot on, EdgeRest.
+inline bool Acquisition::Impl::Edge(Channel& ch, int channel, int level) {
+  const int runLevel = ch.last;
   const std::int64_t length = ch.runLength;
-  bool endOfFrame = false;
-  for (Slot& s : ch.slots) {
-    const int symbols = length >= s.longest ? 7
-                        : length < static_cast<std::int64_t>(s.runSymbols.size())
-                            ? s.runSymbols[static_cast<std::size_t>(length)]
-                            : RunSymbols(s.threshold, length);
-    if (symbols == 7)
-      FeedRun(s, runChar, 6, '>', endOfFrame);
-    else
-      FeedRun(s, runChar, symbols, symbols == 0 ? '<' : 0, endOfFrame);
-    if (endOfFrame && !EndFrame(s, channel)) return false;
+  ch.runs[ch.runCount++ & ch.runMask] = {length, runLevel};
+  Slot* s = ch.slots.data();
+  for (Slot* const end = s + ch.slots.size(); s != end; ++s) {
+    const int code = RunCode(ch, *s, length);
+    if (s->fast) {
+      if (FeedRunFast(*s, runLevel, code)) continue;
+    } else if (s->capture) {
+      bool endOfFrame = false;
+      CaptureRun(*s, runLevel, code, endOfFrame);
+      if (!endOfFrame) continue;
+      if (!EdgeRest(ch, channel, s, runLevel, length, true, true)) return false;
+      break;
+    }
+    if (!EdgeRest(ch, channel, s, runLevel, length, false, false)) return false;
+    break;
   }
   ch.last = level;
   ch.runLength = 0;
-  PlanIdle(ch);
+  if (ch.capturing == 0)
+    ch.nextIdle = kNever;
+  else
+    PlanIdle(ch);
   return owner.CandidateCount == 0 || Choose(ch, channel);
 }
 
 bool Acquisition::Impl::Idle(Channel& ch, int channel) {
-  const std::string tail = std::string(6, ch.last ? '1' : '0') + ">";
   bool endOfFrame = false;
   for (Slot& s : ch.slots) {
-    TRXREC& r = *s.rec;
-    if (r.CaptureState == 1 && r.SymbolCount > 0 && ch.runLength >= s.threshold[6]) {
-      r.Symbols += tail;
-      r.SymbolCount += 7;
-      endOfFrame = true;
-    }
+    if (s.capture && s.count > 0 && ch.runLength >= s.threshold[6])
+      CaptureRun(s, ch.last, 7, endOfFrame);
     if (endOfFrame && !EndFrame(s, channel)) return false;
   }
   PlanIdle(ch);
@@ -522,6 +678,31 @@ inline bool Acquisition::Impl::Slice(int channel, int level) {
     return false;
   }
   return SampleYield();
+}
+
+// A sample of the replay without filter and LSE, where the channels of changed change level,
+// after skipped samples that only lengthened the runs: no capture goes idle on it and none of
+// its yields reaches the host.
+bool Acquisition::Impl::SliceChanges(unsigned nibble, unsigned changed, std::int64_t skipped,
+                                     std::int64_t& quiet) {
+  for (int k = 0; k < attachedCount; ++k)
+    attached[static_cast<std::size_t>(k)]->runLength += skipped + 1;
+  for (unsigned left = changed; left != 0; left &= left - 1) {
+    const int k = std::countr_zero(left);
+    Channel& ch = channels[static_cast<std::size_t>(k)];
+    --ch.runLength;  // the run ended before this sample
+    owner.CandidateCount = 0;
+    if (!Edge(ch, k, static_cast<int>((nibble >> k) & 1u))) return false;
+  }
+  // What the last channel's slice leaves.
+  if ((changed & (1u << (kChannelCount - 1))) == 0) owner.CandidateCount = 0;
+  untilYield -= attachedCount;
+  quiet = kNever;  // as Quiet gives it
+  for (int k = 0; k < attachedCount; ++k) {
+    const Channel& ch = *attached[static_cast<std::size_t>(k)];
+    quiet = std::min(quiet, ch.nextIdle - ch.runLength - 1);
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -708,9 +889,6 @@ bool Acquisition::Replay(const std::string& path) {
     if (AcquisitionFilter || !m.channels[k].slots.empty()) sliced |= 1u << k;
     if (!m.channels[k].slots.empty()) ++holding;
   }
-  constexpr std::uint64_t kLanes = 0x0100010001000100ull;  // the sample byte of four pairs
-  const std::uint64_t mask = kLanes * sliced;
-  std::uint64_t same = 0;
   std::int64_t quiet = 0;    // samples that may still pass without the slicer
   std::int64_t skipped = 0;  // samples passed so, not yet added to the runs
   unsigned last = 0;
@@ -752,34 +930,76 @@ bool Acquisition::Replay(const std::string& path) {
     }
     return true;
   };
+  // Passes over n samples that change nothing.
+  const auto pass = [&](std::int64_t n) {
+    quiet -= n;
+    skipped += n;
+    m.untilYield -= static_cast<int>(n) * holding;
+    room -= n;
+    CandidateCount = 0;
+  };
+  // A changed sample goes to all channels at once unless a filter, the LSE, a capture going
+  // idle or a yield reaching the host has to see it channel by channel.
+  const bool direct = !AcquisitionFilter && !m.lsePresent;
+  bool started = false;  // every channel holding descriptions has seen a sample
   constexpr std::size_t kBlock = 1 << 16;
-  std::vector<unsigned char> buffer(kBlock + 8);  // QuietPairs may read a word past the data
-  std::size_t held = 0;                           // an odd byte left from the last read
+  // The pair before the block's first (for MarkChanges) in front of the data, and room for
+  // MarkChanges to read past it.
+  constexpr std::size_t kFront = 16;
+  std::vector<unsigned char> buffer(kFront + kBlock + 32);
+  unsigned char* const data = buffer.data() + kFront;
+  std::vector<std::uint64_t> changes(kBlock / 2 / 64 + 1);
+  std::size_t held = 0;  // an odd byte left from the last read
   for (;;) {
-    const std::size_t n = std::fread(buffer.data() + held, 1, kBlock - held, file.get());
+    const std::size_t n = std::fread(data + held, 1, kBlock - held, file.get());
     if (n == 0) break;
     const std::size_t pairs = (held + n) / 2;
+    MarkChanges(data, pairs, sliced, changes.data());
     for (std::size_t i = 0; i < pairs;) {
+      if (direct && started && quiet > 0 && room > 0) {
+        // Quiet samples up to the next change, the tick, the room of the yields or the quiet
+        // bound, in one go. (The change is looked for short of the tick and the room only: the
+        // quiet bound, the last to be known, is only compared, so the look need not wait.)
+        const std::size_t limit =
+            std::min(pairs, i + static_cast<std::size_t>(std::min(toTick, room)));
+        const std::size_t next = NextChange(changes.data(), i, limit);
+        if (next == limit || static_cast<std::int64_t>(next - i) >= quiet) {
+          const std::int64_t passed = std::min(static_cast<std::int64_t>(limit - i), quiet);
+          pass(passed);
+          if (!advance(i, passed)) return true;
+          continue;
+        }
+        const std::int64_t passed = static_cast<std::int64_t>(next - i);
+        pass(passed);
+        i = next;  // short of the tick
+        SampleCount += passed;
+        toTick -= passed;
+        // The changed sample, with quiet and room left: no capture goes idle on it and none of
+        // its yields reaches the host.
+        const unsigned s = data[2 * i + 1] & 0x0Fu;
+        if (!m.SliceChanges(s, (s ^ last) & sliced, skipped, quiet)) return true;
+        skipped = 0;
+        last = s;
+        --room;  // its yields took one sample's room
+        if (!advance(i, 1)) return true;
+        continue;
+      }
       std::int64_t passed = 1;
       const std::int64_t stretch = m.lsePresent ? 0 : std::min({quiet, toTick, room});
       bool differs = false;  // the sample at i is known to change a sliced level
       if (stretch > 0) {
-        const std::size_t chunk =
-            std::min<std::size_t>(pairs - i, static_cast<std::size_t>(stretch));
-        passed = static_cast<std::int64_t>(QuietPairs(buffer.data() + 2 * i, chunk, mask, same));
-        differs = static_cast<std::size_t>(passed) < chunk;
+        const std::size_t limit = std::min(pairs, i + static_cast<std::size_t>(stretch));
+        const std::size_t next = NextChange(changes.data(), i, limit);
+        passed = static_cast<std::int64_t>(next - i);
+        differs = next < limit;
         if (passed > 0) {
-          quiet -= passed;
-          skipped += passed;
-          m.untilYield -= static_cast<int>(passed) * holding;
-          room -= passed;
-          CandidateCount = 0;
+          pass(passed);
           if (!advance(i, passed)) return true;
           // The changed sample goes to the slicer at once, without another look.
           if (!differs) continue;
         }
       }
-      const unsigned s = buffer[2 * i + 1] & 0x0Fu;
+      const unsigned s = data[2 * i + 1] & 0x0Fu;
       if (!differs && quiet > 0 && ((s ^ last) & sliced) == 0) {
         --quiet;
         ++skipped;
@@ -788,19 +1008,24 @@ bool Acquisition::Replay(const std::string& path) {
         for (int y = 0; y < holding; ++y)
           if (!m.SampleYield()) return true;
       } else {
-        m.Lengthen(skipped);
+        if (direct && started && quiet > 0 && m.untilYield > holding) {
+          if (!m.SliceChanges(s, (s ^ last) & sliced, skipped, quiet)) return true;
+        } else {
+          m.Lengthen(skipped);
+          for (int k = 0; k < 4; ++k)
+            if (!m.Slice(k, static_cast<int>((s >> k) & 1u))) return true;
+          started = !m.lsePresent;
+          quiet = m.Quiet(s);
+        }
         skipped = 0;
-        for (int k = 0; k < 4; ++k)
-          if (!m.Slice(k, static_cast<int>((s >> k) & 1u))) return true;
         last = s;
-        same = kLanes * (s & sliced);
-        quiet = m.Quiet(s);
       }
       room = yieldRoom();
       if (!advance(i, 1)) return true;
     }
     held = (held + n) % 2;
-    if (held) buffer[0] = buffer[2 * pairs];
+    if (pairs > 0) std::memcpy(data - 2, data + 2 * (pairs - 1), 2);
+    if (held) data[0] = data[2 * pairs];
   }
   m.Lengthen(skipped);
   if (std::ferror(file.get()))
