@@ -134,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> lines =
       fuzz::Lines(head, 1 + kChannelCount * kDescriptionsPerChannel);
 
+  if (lines.empty() || lines[0].empty()) return 0;  // no options line
   Options o;
   const unsigned flags = static_cast<unsigned char>(lines[0][0]);
   o.alwaysHexa = flags & 1u;
