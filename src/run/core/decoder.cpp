@@ -141,32 +141,39 @@ void FrameDecoder::DecodeSymbols(TRXREC& rec) const {
   std::string& bits = rec.Bits;
   bits.clear();
   const std::string& sym = rec.Symbols;
+  // The bits are written through a pointer into room made beforehand: appending one character
+  // at a time costs more than the decoding itself.
   if (rec.CodingIndex == 3) {
-    std::string padded = sym;
-    while (padded.size() % 3 != 0) padded += '0';
-    for (std::size_t i = 0; i < padded.size(); i += 3) {
-      const std::string_view chip(padded.data() + i, 3);
-      bits += chip == Settings.Pwm0 ? '0' : chip == Settings.Pwm1 ? '1' : 'X';
+    // Groups of three chips, the last one filled with '0'.
+    bits.resize((sym.size() + 2) / 3);
+    char* out = bits.data();
+    for (std::size_t i = 0; i < sym.size(); i += 3) {
+      char group[3] = {'0', '0', '0'};
+      sym.copy(group, 3, i);
+      const std::string_view chip(group, 3);
+      *out++ = chip == Settings.Pwm0 ? '0' : chip == Settings.Pwm1 ? '1' : 'X';
     }
-  } else {
+  } else if (rec.CodingIndex <= 2) {
+    // The bit of a pair of chips by coding, first chip and second chip ('0', '1', other); a
+    // pair whose first chip is neither gives none.
+    static constexpr char kPairs[3][2][3] = {
+        {{'S', '0', '0'}, {'1', 'M', 'M'}},
+        {{'S', '1', '1'}, {'0', 'M', 'M'}},
+        {{'1', '0', '1'}, {'0', '1', '1'}},
+    };
+    const auto& pairs = kPairs[rec.CodingIndex];
     const std::size_t n = sym.size() & ~std::size_t{1};
+    bits.resize(n / 2);
+    const char* in = sym.data();
+    char* const first = bits.data();
+    char* out = first;
     for (std::size_t i = 0; i < n; i += 2) {
-      const char a = sym[i], b = sym[i + 1];
-      if (a != '0' && a != '1') continue;
-      switch (rec.CodingIndex) {
-        case 0:
-          bits += a == '0' ? (b == '0' ? 'S' : '0') : (b == '0' ? '1' : 'M');
-          break;
-        case 1:
-          bits += a == '0' ? (b == '0' ? 'S' : '1') : (b == '0' ? '0' : 'M');
-          break;
-        case 2:
-          bits += a == '0' ? (b == '1' ? '0' : '1') : (b == '0' ? '0' : '1');
-          break;
-        default:
-          break;
-      }
+      const unsigned a = static_cast<unsigned char>(in[i]) - unsigned{'0'};
+      if (a > 1) continue;
+      const char b = in[i + 1];
+      *out++ = pairs[a][b == '0' ? 0 : b == '1' ? 1 : 2];
     }
+    bits.resize(static_cast<std::size_t>(out - first));
   }
 
   const std::string& p = rec.ProcessingLetters;
@@ -183,19 +190,23 @@ void FrameDecoder::DecodeSymbols(TRXREC& rec) const {
     }
   }
 
+  // A group of four bits is one digit, any other group stands in brackets as it is.
   std::string& hex = rec.FrameHex;
-  hex.clear();
+  hex.resize((bits.size() + 3) / 4 * 6);
+  char* const first = hex.data();
+  char* out = first;
   for (std::size_t i = 0; i < bits.size(); i += 4) {
     const std::string_view group = std::string_view(bits).substr(i, 4);
     const int n = group.size() == 4 ? NibbleOf(group) : -1;
     if (n >= 0) {
-      hex += kHexDigits[n];
+      *out++ = kHexDigits[n];
     } else {
-      hex += '[';
-      hex += group;
-      hex += ']';
+      *out++ = '[';
+      out = std::copy(group.begin(), group.end(), out);
+      *out++ = ']';
     }
   }
+  hex.resize(static_cast<std::size_t>(out - first));
 }
 
 std::string FrameDecoder::FieldValue(TRXREC& rec, int field, int firstBit1Based) {
@@ -394,18 +405,26 @@ bool FrameDecoder::DecodeFrame(TRXREC& rec, int channel) {
   const auto show = [&](const std::string& name, const std::string& text, const std::string& unit,
                         char display) {
     if (display != 'P' && display != 'Y') return;
-    AppendAttribute(rec.DisplayText, name, text + unit);
+    // The value and its unit go in piece by piece: the texts keep their room between frames.
+    std::string& shown = rec.DisplayText;
+    shown += name;
+    shown += "=\"";
+    shown += text;
+    shown += unit;
+    shown += "\" ";
+    std::string* value = nullptr;
     if (display == 'P') {
       graphic.FieldNames[0] = name;
-      graphic.FieldValues[0] = text + unit;
+      value = &graphic.FieldValues[0];
       graphic.PlotValue = text;
       graphic.Shown[0] = true;
     } else if (graphic.ExtraCount < 3) {
       const std::size_t e = static_cast<std::size_t>(++graphic.ExtraCount);
       graphic.FieldNames[e] = name;
-      graphic.FieldValues[e] = text + unit;
+      value = &graphic.FieldValues[e];
       graphic.Shown[e] = true;
     }
+    if (value) value->assign(text).append(unit);
   };
   const auto watch = [&](const std::string& name, const std::string& text,
                          const std::string& unit) {

@@ -269,8 +269,8 @@ bool XmlRowFile::Append(const std::string& row) {
     errno = EBADF;
     return false;
   }
-  std::string bytes;
-  bytes.reserve(row.size() + 32);
+  std::string& bytes = bytes_;
+  bytes.clear();
   bytes += "<ROW  ";
   bytes += row;
   bytes += " />\r\n";
@@ -450,6 +450,7 @@ void ResultRows::SwapIds(int a, int b) {
   std::swap(IdFileRows[a], IdFileRows[b]);
   std::swap(IdFileIndex[a], IdFileIndex[b]);
   std::swap(idFiles_[a], idFiles_[b]);
+  std::swap(idPaths_[a], idPaths_[b]);
 }
 
 std::string ResultRows::TimePrefix(std::int64_t sampleCount, const TRXREC* rec) const {
@@ -475,6 +476,33 @@ std::string ResultRows::IdFileName(const std::string& id, int index) const {
   return ResultsBase + "_" + IdNamePart(id) + "#" + SixDigits(index) + ".xml";
 }
 
+void ResultRows::CheckPathBase() {
+  if (ResultsBase == pathBase_) return;
+  pathBase_ = ResultsBase;
+  fullPath_.Index = 0;
+  for (SeriesPath& p : idPaths_) p.Index = 0;
+}
+
+const std::string& ResultRows::FullPath() {
+  CheckPathBase();
+  if (fullPath_.Index == 0 || fullPath_.Index != FullFileIndex) {
+    fullPath_.Path = FullFileName(FullFileIndex);
+    fullPath_.Index = FullFileIndex;
+  }
+  return fullPath_.Path;
+}
+
+const std::string& ResultRows::IdPath(int j) {
+  CheckPathBase();
+  SeriesPath& p = idPaths_[j];
+  if (p.Index == 0 || p.Index != IdFileIndex[j] || p.Id != IdTexts[j]) {
+    p.Path = IdFileName(IdTexts[j], IdFileIndex[j]);
+    p.Index = IdFileIndex[j];
+    p.Id = IdTexts[j];
+  }
+  return p.Path;
+}
+
 int ResultRows::NextFileIndex(const std::string& id) {
   return ++lastFileIndex_[IdNamePart(id)];
 }
@@ -484,7 +512,7 @@ namespace {
 // The row into the file of a series, which stays open for the next rows. A new file is written
 // whole; a file that is not there (its start failed, or it was removed) is started again with
 // the row, so a series whose writes fail takes rows again as soon as they can be written.
-FileOutcome WriteSeriesRow(XmlRowFile& file, std::string path, const std::string& row,
+FileOutcome WriteSeriesRow(XmlRowFile& file, const std::string& path, const std::string& row,
                            bool newFile) {
   bool ok = false;
   if (newFile) {
@@ -496,7 +524,7 @@ FileOutcome WriteSeriesRow(XmlRowFile& file, std::string path, const std::string
   FileOutcome out;
   out.State = ok ? FileWrite::Written : FileWrite::Failed;
   out.Error = ok ? 0 : errno;
-  out.Path = std::move(path);
+  out.Path = path;
   return out;
 }
 
@@ -516,13 +544,13 @@ FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
     FullFileIndex += 1;
     FullRowCount = 1;
   }
-  return WriteSeriesRow(fullFile_, FullFileName(FullFileIndex), row, newFile);
+  return WriteSeriesRow(fullFile_, FullPath(), row, newFile);
 }
 
 FileOutcome ResultRows::StartIdFile(int j, const std::string& row) {
   IdFileIndex[j] = NextFileIndex(IdTexts[j]);
   IdFileRows[j] = 1;
-  return WriteSeriesRow(idFiles_[j], IdFileName(IdTexts[j], IdFileIndex[j]), row, true);
+  return WriteSeriesRow(idFiles_[j], IdPath(j), row, true);
 }
 
 FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
@@ -532,7 +560,7 @@ FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
     IdFileIndex[j] = NextFileIndex(IdTexts[j]);
     IdFileRows[j] = 1;
   }
-  return WriteSeriesRow(idFiles_[j], IdFileName(IdTexts[j], IdFileIndex[j]), row, newFile);
+  return WriteSeriesRow(idFiles_[j], IdPath(j), row, newFile);
 }
 
 void ResultRows::UpdateGauge(int j, int channel, const std::string& id, const std::string& row) {
