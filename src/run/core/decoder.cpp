@@ -72,15 +72,67 @@ bool IsCheckField(const std::string& name) {
   return name == "CKS" || name == "CRC";
 }
 
+// The digits of magnitude * 10^digits rounded half up, when they fit in 64 bits. A double is
+// m * 2^e exactly: for the values fields have, m * 10^digits fits in 128 bits and the rounding
+// is done on integers, exact and far cheaper than printing the decimals.
+bool ScaledDigits(double magnitude, int digits, std::uint64_t& scaled) {
+  __extension__ using Wide = unsigned __int128;
+  std::uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52 & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t m = biased == 0 ? fraction : fraction | std::uint64_t{1} << 52;
+  const int e = (biased == 0 ? 1 : biased) - 1075;
+  std::uint64_t power = 1;
+  for (int i = 0; i < digits; ++i) power *= 10;
+  Wide q;
+  if (e >= 0) {
+    if (e > 10) return false;  // m * 2^e could pass 2^64
+    q = (Wide{m} << e) * power;
+  } else {
+    const int k = -e;
+    const Wide n = Wide{m} * power;  // below 2^113
+    if (k >= 128) {
+      q = 0;  // below 2^-15 of a unit of the last digit
+    } else {
+      q = n >> k;
+      if ((n & ((Wide{1} << k) - 1)) >= Wide{1} << (k - 1)) ++q;
+    }
+  }
+  if (q > ~std::uint64_t{0}) return false;
+  scaled = static_cast<std::uint64_t>(q);
+  return true;
+}
+
 }  // namespace
 
 std::string FormatFixed(double value, int digits, int width) {
   digits = std::clamp(digits, 0, 18);
   std::string out;
+  std::uint64_t scaled = 0;
   if (std::isnan(value)) {
     out = "NAN";
   } else if (std::isinf(value)) {
     out = value < 0 ? "-INF" : "INF";
+  } else if (ScaledDigits(std::fabs(value), digits, scaled)) {
+    // The digits, with zeros in front up to one before the decimal point.
+    char buf[48];
+    const std::size_t least = static_cast<std::size_t>(digits) + 1;
+    char* first = buf + least;
+    char* const end = std::to_chars(first, buf + sizeof buf, scaled).ptr;
+    if (static_cast<std::size_t>(end - first) < least) {
+      first = end - least;
+      std::fill(first, buf + least, '0');
+    }
+    const std::size_t intDigits = static_cast<std::size_t>(end - first - digits);
+    out.reserve(intDigits + least + 2 + static_cast<std::size_t>(std::max(0, width)));
+    // A value that rounds to zero is written without a sign.
+    if (value < 0 && scaled != 0) out += '-';
+    out.append(first, intDigits);
+    if (digits > 0) {
+      out += '.';
+      out.append(first + intDigits, static_cast<std::size_t>(digits));
+    }
   } else {
     // Forty digits beyond the kept ones are exact enough to tell a true tie (0.125, 2.5) from
     // a double just below or above it; the rounding is then done here, half away from zero.
