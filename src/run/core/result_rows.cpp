@@ -124,19 +124,31 @@ GaugeValues PluginGauge(const std::string& row, bool druck) {
 
 }  // namespace
 
-std::string FormatRowTime(std::int64_t tenthsOfMicroseconds) {
+namespace {
+
+// FormatRowTime's text in buf, which its 24 characters always fit.
+std::string_view RowTimeText(std::int64_t tenthsOfMicroseconds, char (&buf)[24]) {
   const bool negative = tenthsOfMicroseconds < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(tenthsOfMicroseconds)
                                            : static_cast<std::uint64_t>(tenthsOfMicroseconds);
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, magnitude);
-  std::string n(buf, res.ptr);
-  n.pop_back();  // tenths of a microsecond to microseconds
-  if (n.size() < 4) n.insert(0, 4 - n.size(), '0');
-  n.insert(n.size() - 3, ".");
+  std::uint64_t v = magnitude / 10;  // tenths of a microsecond to microseconds
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  for (int count = 0; v != 0 || count < 4;) {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+    if (++count == 3) *--p = '.';
+  }
   // A time that rounds to zero is written without a sign.
-  if (negative && magnitude >= 10) n.insert(0, "-");
-  return n;
+  if (negative && magnitude >= 10) *--p = '-';
+  return {p, static_cast<std::size_t>(end - p)};
+}
+
+}  // namespace
+
+std::string FormatRowTime(std::int64_t tenthsOfMicroseconds) {
+  char buf[24];
+  return std::string(RowTimeText(tenthsOfMicroseconds, buf));
 }
 
 std::string FormatDateTime(const std::tm& t) {
@@ -168,7 +180,8 @@ std::string CurrentDateTimeText() {
 
 std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec,
                        const std::string& dateTimeText) {
-  const std::string rtime = FormatRowTime(sampleCount * 100);
+  char rbuf[24];
+  const std::string_view rtime = RowTimeText(sampleCount * 100, rbuf);
   std::string row;
   row.reserve(80);
   AppendAttribute(row, "_RTime", rtime);
@@ -177,7 +190,8 @@ std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec,
     // The start of the preamble: the match sample less the preamble's chips.
     const std::int64_t start = rec->PreambleSample * 100 - static_cast<std::int64_t>(rec->BitTime) *
                                                                rec->PreambleChipCount * 10;
-    AppendAttribute(row, "_PTime", FormatRowTime(start));
+    char pbuf[24];
+    AppendAttribute(row, "_PTime", RowTimeText(start, pbuf));
   } else {
     AppendAttribute(row, "_PTime", rtime);
   }
