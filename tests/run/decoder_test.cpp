@@ -110,6 +110,7 @@ TEST_F(Decoder, SymbolsToBitsAndHex) {
       {2, "01100011", "egi", "0011", "3"},
       {0, "101", "egi", "1M", "[1M]"},  // the last chip pairs with the sentinel
       {0, Chips("10111"), "egi", "10111", "B[1]"},
+      {0, "1001101001X01001", "egi", "1011010", "B[010]"},  // a stray chip amid the others
       // Gray decoding reads the predecessor already decoded.
       {0, Chips("0110"), "EGI", "1011", "B"},
       {0, Chips("0110"), "EGN", "0100", "4"},

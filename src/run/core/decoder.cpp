@@ -1,6 +1,7 @@
 #include "run/core/decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -219,7 +220,21 @@ void FrameDecoder::DecodeSymbols(TRXREC& rec) const {
     const char* in = sym.data();
     char* const first = bits.data();
     char* out = first;
-    for (std::size_t i = 0; i < n; i += 2) {
+    const char plain[4] = {pairs[0][0], pairs[0][1], pairs[1][0], pairs[1][1]};
+    std::size_t i = 0;
+    // Eight chips at a time while they are all '0' or '1', as a capture mostly is.
+    static_assert(std::endian::native == std::endian::little, "the chips are read as words");
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t chips;
+      std::memcpy(&chips, in + i, sizeof chips);
+      chips ^= 0x3030303030303030u;  // '0' and '1' to 0 and 1
+      if (chips & 0xFEFEFEFEFEFEFEFEu) break;
+      // 2 * first + second of each pair, in the even bytes (the first chip is the lowest).
+      const std::uint64_t pair =
+          (chips & 0x00FF00FF00FF00FFu) << 1 | (chips >> 8 & 0x00FF00FF00FF00FFu);
+      for (int k = 0; k < 4; ++k) *out++ = plain[pair >> (16 * k) & 3];
+    }
+    for (; i < n; i += 2) {
       const unsigned a = static_cast<unsigned char>(in[i]) - unsigned{'0'};
       if (a > 1) continue;
       const char b = in[i + 1];
@@ -248,6 +263,15 @@ void FrameDecoder::DecodeSymbols(TRXREC& rec) const {
   char* const first = hex.data();
   char* out = first;
   for (std::size_t i = 0; i < bits.size(); i += 4) {
+    if (i + 4 <= bits.size()) {
+      std::uint32_t g;
+      std::memcpy(&g, bits.data() + i, sizeof g);
+      g ^= 0x30303030u;  // '0' and '1' to 0 and 1, the first bit the lowest
+      if (!(g & 0xFEFEFEFEu)) {
+        *out++ = kHexDigits[(g << 3 & 8) | (g >> 6 & 4) | (g >> 15 & 2) | (g >> 24 & 1)];
+        continue;
+      }
+    }
     const std::string_view group = std::string_view(bits).substr(i, 4);
     const int n = group.size() == 4 ? NibbleOf(group) : -1;
     if (n >= 0) {
