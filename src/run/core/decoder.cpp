@@ -319,9 +319,26 @@ std::string FrameDecoder::FieldText(TRXREC& rec, int field, std::int64_t firstBi
   // that it never indexes a table from the end.
   std::uint64_t v = 0;
   bool clean = false;
-  if (s.find_first_of("01") != std::string_view::npos) {
-    // Groups of four from the end: the first is filled with '0' in front.
-    const std::size_t pad = (4 - s.size() % 4) % 4;
+  // Groups of four from the end: the first is filled with '0' in front.
+  const std::size_t pad = (4 - s.size() % 4) % 4;
+  if (!s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c == '0' || c == '1'; })) {
+    // Only bits, as nearly every field: the digits go straight into their room.
+    text.resize((s.size() + pad) / 4);
+    char* out = text.data();
+    unsigned nibble = 0;
+    std::size_t inGroup = pad;
+    for (const char c : s) {
+      const unsigned bit = c == '1';
+      nibble = nibble * 2 + bit;
+      v = v * 2 + bit;
+      if (++inGroup == 4) {
+        *out++ = kHexDigits[nibble];
+        nibble = 0;
+        inGroup = 0;
+      }
+    }
+    clean = true;
+  } else if (s.find_first_of("01") != std::string_view::npos) {
     clean = true;
     text.reserve((s.size() + pad) / 4);
     for (std::size_t i = 0; i < s.size() + pad; i += 4) {
