@@ -110,6 +110,7 @@ TEST_F(Decoder, SymbolsToBitsAndHex) {
       {2, "01100011", "egi", "0011", "3"},
       {0, "101", "egi", "1M", "[1M]"},  // the last chip pairs with the sentinel
       {0, Chips("10111"), "egi", "10111", "B[1]"},
+      {0, "1001101001X01001", "egi", "1011010", "B[010]"},  // a stray chip amid the others
       // Gray decoding reads the predecessor already decoded.
       {0, Chips("0110"), "EGI", "1011", "B"},
       {0, Chips("0110"), "EGN", "0100", "4"},
@@ -592,6 +593,28 @@ TEST(FormatFixed, WidthAndSpecialValues) {
   EXPECT_EQ(FormatFixed(1.005, 2), "1.00");  // the double lies below the tie
   EXPECT_EQ(FormatFixed(1e20, 0), "100000000000000000000");
   EXPECT_EQ(FormatFixed(std::numeric_limits<double>::infinity(), 2), "INF");
+}
+
+// Small values, large ones and those beyond 64 bits of digits all round the same way.
+TEST(FormatFixed, RoundsHalfAwayFromZeroAtEveryMagnitude) {
+  struct Case {
+    double value;
+    int digits;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.125, 2, "0.13"},
+      {-2.5, 0, "-3"},
+      {-0.004, 2, "0.00"},
+      {0.9999996, 6, "1.000000"},
+      {2.675, 2, "2.67"},
+      {1e-300, 18, "0.000000000000000000"},
+      {5e-19, 18, "0.000000000000000001"},
+      {9007199254740993.0, 1, "9007199254740992.0"},
+      {1.8e19, 2, "18000000000000000000.00"},
+      {123456789.987654321, 8, "123456789.98765433"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatFixed(c.value, c.digits), c.text) << c.value;
 }
 
 }  // namespace

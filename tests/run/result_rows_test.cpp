@@ -254,6 +254,22 @@ TEST_F(ResultRowsTest, HeldFilesAreWholeForAnotherReaderAfterEveryRow) {
   EXPECT_TRUE(OpenFilesIn(dir_).empty());
 }
 
+// Each run gets its own names: a run started under another base writes none of its rows into
+// the files of the one before.
+TEST_F(ResultRowsTest, ANewRunUnderAnotherBaseWritesItsOwnFiles) {
+  Write("A=\"1\" ", "X");
+  rows_.CloseFiles();
+  rows_.ResultsBase = (dir_ / "20131002_225159_Bench").string();
+  rows_.StartRun();
+  Write("A=\"2\" ", "X");
+  for (const char* name : {"_Full#000001.xml", "_X#000001.xml"}) {
+    EXPECT_EQ(ReadAll(File(name)), kHead + Line("A=\"1\" ") + kFoot) << name;
+    EXPECT_EQ(ReadAll(dir_ / (std::string("20131002_225159_Bench") + name)),
+              kHead + Line("A=\"2\" ") + kFoot)
+        << name;
+  }
+}
+
 // What another program does to a file's name between two rows: the next row goes to the file
 // of that name, as when every row opened its file.
 TEST_F(ResultRowsTest, AHeldFileWhoseNameChangedMeanwhileTakesTheNextRowUnderItsName) {

@@ -1,6 +1,7 @@
 #include "run/core/decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -72,15 +73,67 @@ bool IsCheckField(const std::string& name) {
   return name == "CKS" || name == "CRC";
 }
 
+// The digits of magnitude * 10^digits rounded half up, when they fit in 64 bits. A double is
+// m * 2^e exactly: for the values fields have, m * 10^digits fits in 128 bits and the rounding
+// is done on integers, exact and far cheaper than printing the decimals.
+bool ScaledDigits(double magnitude, int digits, std::uint64_t& scaled) {
+  __extension__ using Wide = unsigned __int128;
+  std::uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52 & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t m = biased == 0 ? fraction : fraction | std::uint64_t{1} << 52;
+  const int e = (biased == 0 ? 1 : biased) - 1075;
+  std::uint64_t power = 1;
+  for (int i = 0; i < digits; ++i) power *= 10;
+  Wide q;
+  if (e >= 0) {
+    if (e > 10) return false;  // m * 2^e could pass 2^64
+    q = (Wide{m} << e) * power;
+  } else {
+    const int k = -e;
+    const Wide n = Wide{m} * power;  // below 2^113
+    if (k >= 128) {
+      q = 0;  // below 2^-15 of a unit of the last digit
+    } else {
+      q = n >> k;
+      if ((n & ((Wide{1} << k) - 1)) >= Wide{1} << (k - 1)) ++q;
+    }
+  }
+  if (q > ~std::uint64_t{0}) return false;
+  scaled = static_cast<std::uint64_t>(q);
+  return true;
+}
+
 }  // namespace
 
 std::string FormatFixed(double value, int digits, int width) {
   digits = std::clamp(digits, 0, 18);
   std::string out;
+  std::uint64_t scaled = 0;
   if (std::isnan(value)) {
     out = "NAN";
   } else if (std::isinf(value)) {
     out = value < 0 ? "-INF" : "INF";
+  } else if (ScaledDigits(std::fabs(value), digits, scaled)) {
+    // The digits, with zeros in front up to one before the decimal point.
+    char buf[48];
+    const std::size_t least = static_cast<std::size_t>(digits) + 1;
+    char* first = buf + least;
+    char* const end = std::to_chars(first, buf + sizeof buf, scaled).ptr;
+    if (static_cast<std::size_t>(end - first) < least) {
+      first = end - least;
+      std::fill(first, buf + least, '0');
+    }
+    const std::size_t intDigits = static_cast<std::size_t>(end - first - digits);
+    out.reserve(intDigits + least + 2 + static_cast<std::size_t>(std::max(0, width)));
+    // A value that rounds to zero is written without a sign.
+    if (value < 0 && scaled != 0) out += '-';
+    out.append(first, intDigits);
+    if (digits > 0) {
+      out += '.';
+      out.append(first + intDigits, static_cast<std::size_t>(digits));
+    }
   } else {
     // Forty digits beyond the kept ones are exact enough to tell a true tie (0.125, 2.5) from
     // a double just below or above it; the rounding is then done here, half away from zero.
@@ -141,32 +194,53 @@ void FrameDecoder::DecodeSymbols(TRXREC& rec) const {
   std::string& bits = rec.Bits;
   bits.clear();
   const std::string& sym = rec.Symbols;
+  // The bits are written through a pointer into room made beforehand: appending one character
+  // at a time costs more than the decoding itself.
   if (rec.CodingIndex == 3) {
-    std::string padded = sym;
-    while (padded.size() % 3 != 0) padded += '0';
-    for (std::size_t i = 0; i < padded.size(); i += 3) {
-      const std::string_view chip(padded.data() + i, 3);
-      bits += chip == Settings.Pwm0 ? '0' : chip == Settings.Pwm1 ? '1' : 'X';
+    // Groups of three chips, the last one filled with '0'.
+    bits.resize((sym.size() + 2) / 3);
+    char* out = bits.data();
+    for (std::size_t i = 0; i < sym.size(); i += 3) {
+      char group[3] = {'0', '0', '0'};
+      sym.copy(group, 3, i);
+      const std::string_view chip(group, 3);
+      *out++ = chip == Settings.Pwm0 ? '0' : chip == Settings.Pwm1 ? '1' : 'X';
     }
-  } else {
+  } else if (rec.CodingIndex <= 2) {
+    // The bit of a pair of chips by coding, first chip and second chip ('0', '1', other); a
+    // pair whose first chip is neither gives none.
+    static constexpr char kPairs[3][2][3] = {
+        {{'S', '0', '0'}, {'1', 'M', 'M'}},
+        {{'S', '1', '1'}, {'0', 'M', 'M'}},
+        {{'1', '0', '1'}, {'0', '1', '1'}},
+    };
+    const auto& pairs = kPairs[rec.CodingIndex];
     const std::size_t n = sym.size() & ~std::size_t{1};
-    for (std::size_t i = 0; i < n; i += 2) {
-      const char a = sym[i], b = sym[i + 1];
-      if (a != '0' && a != '1') continue;
-      switch (rec.CodingIndex) {
-        case 0:
-          bits += a == '0' ? (b == '0' ? 'S' : '0') : (b == '0' ? '1' : 'M');
-          break;
-        case 1:
-          bits += a == '0' ? (b == '0' ? 'S' : '1') : (b == '0' ? '0' : 'M');
-          break;
-        case 2:
-          bits += a == '0' ? (b == '1' ? '0' : '1') : (b == '0' ? '0' : '1');
-          break;
-        default:
-          break;
-      }
+    bits.resize(n / 2);
+    const char* in = sym.data();
+    char* const first = bits.data();
+    char* out = first;
+    const char plain[4] = {pairs[0][0], pairs[0][1], pairs[1][0], pairs[1][1]};
+    std::size_t i = 0;
+    // Eight chips at a time while they are all '0' or '1', as a capture mostly is.
+    static_assert(std::endian::native == std::endian::little, "the chips are read as words");
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t chips;
+      std::memcpy(&chips, in + i, sizeof chips);
+      chips ^= 0x3030303030303030u;  // '0' and '1' to 0 and 1
+      if (chips & 0xFEFEFEFEFEFEFEFEu) break;
+      // 2 * first + second of each pair, in the even bytes (the first chip is the lowest).
+      const std::uint64_t pair =
+          (chips & 0x00FF00FF00FF00FFu) << 1 | (chips >> 8 & 0x00FF00FF00FF00FFu);
+      for (int k = 0; k < 4; ++k) *out++ = plain[pair >> (16 * k) & 3];
     }
+    for (; i < n; i += 2) {
+      const unsigned a = static_cast<unsigned char>(in[i]) - unsigned{'0'};
+      if (a > 1) continue;
+      const char b = in[i + 1];
+      *out++ = pairs[a][b == '0' ? 0 : b == '1' ? 1 : 2];
+    }
+    bits.resize(static_cast<std::size_t>(out - first));
   }
 
   const std::string& p = rec.ProcessingLetters;
@@ -183,19 +257,32 @@ void FrameDecoder::DecodeSymbols(TRXREC& rec) const {
     }
   }
 
+  // A group of four bits is one digit, any other group stands in brackets as it is.
   std::string& hex = rec.FrameHex;
-  hex.clear();
+  hex.resize((bits.size() + 3) / 4 * 6);
+  char* const first = hex.data();
+  char* out = first;
   for (std::size_t i = 0; i < bits.size(); i += 4) {
+    if (i + 4 <= bits.size()) {
+      std::uint32_t g;
+      std::memcpy(&g, bits.data() + i, sizeof g);
+      g ^= 0x30303030u;  // '0' and '1' to 0 and 1, the first bit the lowest
+      if (!(g & 0xFEFEFEFEu)) {
+        *out++ = kHexDigits[(g << 3 & 8) | (g >> 6 & 4) | (g >> 15 & 2) | (g >> 24 & 1)];
+        continue;
+      }
+    }
     const std::string_view group = std::string_view(bits).substr(i, 4);
     const int n = group.size() == 4 ? NibbleOf(group) : -1;
     if (n >= 0) {
-      hex += kHexDigits[n];
+      *out++ = kHexDigits[n];
     } else {
-      hex += '[';
-      hex += group;
-      hex += ']';
+      *out++ = '[';
+      out = std::copy(group.begin(), group.end(), out);
+      *out++ = ']';
     }
   }
+  hex.resize(static_cast<std::size_t>(out - first));
 }
 
 std::string FrameDecoder::FieldValue(TRXREC& rec, int field, int firstBit1Based) {
@@ -232,9 +319,26 @@ std::string FrameDecoder::FieldText(TRXREC& rec, int field, std::int64_t firstBi
   // that it never indexes a table from the end.
   std::uint64_t v = 0;
   bool clean = false;
-  if (s.find_first_of("01") != std::string_view::npos) {
-    // Groups of four from the end: the first is filled with '0' in front.
-    const std::size_t pad = (4 - s.size() % 4) % 4;
+  // Groups of four from the end: the first is filled with '0' in front.
+  const std::size_t pad = (4 - s.size() % 4) % 4;
+  if (!s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c == '0' || c == '1'; })) {
+    // Only bits, as nearly every field: the digits go straight into their room.
+    text.resize((s.size() + pad) / 4);
+    char* out = text.data();
+    unsigned nibble = 0;
+    std::size_t inGroup = pad;
+    for (const char c : s) {
+      const unsigned bit = c == '1';
+      nibble = nibble * 2 + bit;
+      v = v * 2 + bit;
+      if (++inGroup == 4) {
+        *out++ = kHexDigits[nibble];
+        nibble = 0;
+        inGroup = 0;
+      }
+    }
+    clean = true;
+  } else if (s.find_first_of("01") != std::string_view::npos) {
     clean = true;
     text.reserve((s.size() + pad) / 4);
     for (std::size_t i = 0; i < s.size() + pad; i += 4) {
@@ -394,18 +498,26 @@ bool FrameDecoder::DecodeFrame(TRXREC& rec, int channel) {
   const auto show = [&](const std::string& name, const std::string& text, const std::string& unit,
                         char display) {
     if (display != 'P' && display != 'Y') return;
-    AppendAttribute(rec.DisplayText, name, text + unit);
+    // The value and its unit go in piece by piece: the texts keep their room between frames.
+    std::string& shown = rec.DisplayText;
+    shown += name;
+    shown += "=\"";
+    shown += text;
+    shown += unit;
+    shown += "\" ";
+    std::string* value = nullptr;
     if (display == 'P') {
       graphic.FieldNames[0] = name;
-      graphic.FieldValues[0] = text + unit;
+      value = &graphic.FieldValues[0];
       graphic.PlotValue = text;
       graphic.Shown[0] = true;
     } else if (graphic.ExtraCount < 3) {
       const std::size_t e = static_cast<std::size_t>(++graphic.ExtraCount);
       graphic.FieldNames[e] = name;
-      graphic.FieldValues[e] = text + unit;
+      value = &graphic.FieldValues[e];
       graphic.Shown[e] = true;
     }
+    if (value) value->assign(text).append(unit);
   };
   const auto watch = [&](const std::string& name, const std::string& text,
                          const std::string& unit) {

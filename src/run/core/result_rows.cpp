@@ -124,19 +124,31 @@ GaugeValues PluginGauge(const std::string& row, bool druck) {
 
 }  // namespace
 
-std::string FormatRowTime(std::int64_t tenthsOfMicroseconds) {
+namespace {
+
+// FormatRowTime's text in buf, which its 24 characters always fit.
+std::string_view RowTimeText(std::int64_t tenthsOfMicroseconds, char (&buf)[24]) {
   const bool negative = tenthsOfMicroseconds < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(tenthsOfMicroseconds)
                                            : static_cast<std::uint64_t>(tenthsOfMicroseconds);
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, magnitude);
-  std::string n(buf, res.ptr);
-  n.pop_back();  // tenths of a microsecond to microseconds
-  if (n.size() < 4) n.insert(0, 4 - n.size(), '0');
-  n.insert(n.size() - 3, ".");
+  std::uint64_t v = magnitude / 10;  // tenths of a microsecond to microseconds
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  for (int count = 0; v != 0 || count < 4;) {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+    if (++count == 3) *--p = '.';
+  }
   // A time that rounds to zero is written without a sign.
-  if (negative && magnitude >= 10) n.insert(0, "-");
-  return n;
+  if (negative && magnitude >= 10) *--p = '-';
+  return {p, static_cast<std::size_t>(end - p)};
+}
+
+}  // namespace
+
+std::string FormatRowTime(std::int64_t tenthsOfMicroseconds) {
+  char buf[24];
+  return std::string(RowTimeText(tenthsOfMicroseconds, buf));
 }
 
 std::string FormatDateTime(const std::tm& t) {
@@ -168,7 +180,8 @@ std::string CurrentDateTimeText() {
 
 std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec,
                        const std::string& dateTimeText) {
-  const std::string rtime = FormatRowTime(sampleCount * 100);
+  char rbuf[24];
+  const std::string_view rtime = RowTimeText(sampleCount * 100, rbuf);
   std::string row;
   row.reserve(80);
   AppendAttribute(row, "_RTime", rtime);
@@ -177,7 +190,8 @@ std::string TimePrefix(std::int64_t sampleCount, const TRXREC* rec,
     // The start of the preamble: the match sample less the preamble's chips.
     const std::int64_t start = rec->PreambleSample * 100 - static_cast<std::int64_t>(rec->BitTime) *
                                                                rec->PreambleChipCount * 10;
-    AppendAttribute(row, "_PTime", FormatRowTime(start));
+    char pbuf[24];
+    AppendAttribute(row, "_PTime", RowTimeText(start, pbuf));
   } else {
     AppendAttribute(row, "_PTime", rtime);
   }
@@ -269,8 +283,8 @@ bool XmlRowFile::Append(const std::string& row) {
     errno = EBADF;
     return false;
   }
-  std::string bytes;
-  bytes.reserve(row.size() + 32);
+  std::string& bytes = bytes_;
+  bytes.clear();
   bytes += "<ROW  ";
   bytes += row;
   bytes += " />\r\n";
@@ -450,6 +464,7 @@ void ResultRows::SwapIds(int a, int b) {
   std::swap(IdFileRows[a], IdFileRows[b]);
   std::swap(IdFileIndex[a], IdFileIndex[b]);
   std::swap(idFiles_[a], idFiles_[b]);
+  std::swap(idPaths_[a], idPaths_[b]);
 }
 
 std::string ResultRows::TimePrefix(std::int64_t sampleCount, const TRXREC* rec) const {
@@ -475,6 +490,33 @@ std::string ResultRows::IdFileName(const std::string& id, int index) const {
   return ResultsBase + "_" + IdNamePart(id) + "#" + SixDigits(index) + ".xml";
 }
 
+void ResultRows::CheckPathBase() {
+  if (ResultsBase == pathBase_) return;
+  pathBase_ = ResultsBase;
+  fullPath_.Index = 0;
+  for (SeriesPath& p : idPaths_) p.Index = 0;
+}
+
+const std::string& ResultRows::FullPath() {
+  CheckPathBase();
+  if (fullPath_.Index == 0 || fullPath_.Index != FullFileIndex) {
+    fullPath_.Path = FullFileName(FullFileIndex);
+    fullPath_.Index = FullFileIndex;
+  }
+  return fullPath_.Path;
+}
+
+const std::string& ResultRows::IdPath(int j) {
+  CheckPathBase();
+  SeriesPath& p = idPaths_[j];
+  if (p.Index == 0 || p.Index != IdFileIndex[j] || p.Id != IdTexts[j]) {
+    p.Path = IdFileName(IdTexts[j], IdFileIndex[j]);
+    p.Index = IdFileIndex[j];
+    p.Id = IdTexts[j];
+  }
+  return p.Path;
+}
+
 int ResultRows::NextFileIndex(const std::string& id) {
   return ++lastFileIndex_[IdNamePart(id)];
 }
@@ -484,7 +526,7 @@ namespace {
 // The row into the file of a series, which stays open for the next rows. A new file is written
 // whole; a file that is not there (its start failed, or it was removed) is started again with
 // the row, so a series whose writes fail takes rows again as soon as they can be written.
-FileOutcome WriteSeriesRow(XmlRowFile& file, std::string path, const std::string& row,
+FileOutcome WriteSeriesRow(XmlRowFile& file, const std::string& path, const std::string& row,
                            bool newFile) {
   bool ok = false;
   if (newFile) {
@@ -496,7 +538,7 @@ FileOutcome WriteSeriesRow(XmlRowFile& file, std::string path, const std::string
   FileOutcome out;
   out.State = ok ? FileWrite::Written : FileWrite::Failed;
   out.Error = ok ? 0 : errno;
-  out.Path = std::move(path);
+  out.Path = path;
   return out;
 }
 
@@ -516,13 +558,13 @@ FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
     FullFileIndex += 1;
     FullRowCount = 1;
   }
-  return WriteSeriesRow(fullFile_, FullFileName(FullFileIndex), row, newFile);
+  return WriteSeriesRow(fullFile_, FullPath(), row, newFile);
 }
 
 FileOutcome ResultRows::StartIdFile(int j, const std::string& row) {
   IdFileIndex[j] = NextFileIndex(IdTexts[j]);
   IdFileRows[j] = 1;
-  return WriteSeriesRow(idFiles_[j], IdFileName(IdTexts[j], IdFileIndex[j]), row, true);
+  return WriteSeriesRow(idFiles_[j], IdPath(j), row, true);
 }
 
 FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
@@ -532,7 +574,7 @@ FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
     IdFileIndex[j] = NextFileIndex(IdTexts[j]);
     IdFileRows[j] = 1;
   }
-  return WriteSeriesRow(idFiles_[j], IdFileName(IdTexts[j], IdFileIndex[j]), row, newFile);
+  return WriteSeriesRow(idFiles_[j], IdPath(j), row, newFile);
 }
 
 void ResultRows::UpdateGauge(int j, int channel, const std::string& id, const std::string& row) {

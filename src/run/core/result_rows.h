@@ -68,6 +68,7 @@ class XmlRowFile {
   int fd_ = -1;
   std::int64_t rowsEnd_ = 0;  // where the next row goes
   bool footer_ = false;       // the footer stands at rowsEnd_ (else rowsEnd_ is the file's end)
+  std::string bytes_;         // the bytes of one write, kept for their room
 };
 
 // What other programs do to the files of a folder: removing, renaming, replacing or changing
@@ -241,6 +242,18 @@ class ResultRows {
   bool AwaitedIdSeen = false;
 
  private:
+  // The name of a series' current file, made again only when the base, the ID or the number
+  // changed since (a number of 0 means none is made).
+  struct SeriesPath {
+    std::string Id;
+    int Index = 0;
+    std::string Path;
+  };
+  const std::string& FullPath();
+  const std::string& IdPath(int j);
+  // The names made for another base are forgotten.
+  void CheckPathBase();
+
   FileOutcome WriteFull(const std::string& row, int max);
   void CloseHeldFiles();
   FileOutcome StartIdFile(int j, const std::string& row);
@@ -260,4 +273,7 @@ class ResultRows {
   std::array<XmlRowFile, kIdEntries> idFiles_;
   // The last file number of each file-name ID in this run: a new file never reuses one.
   std::map<std::string, int> lastFileIndex_;
+  std::string pathBase_;  // the ResultsBase of the names below
+  SeriesPath fullPath_;
+  std::array<SeriesPath, kIdEntries> idPaths_;
 };
