@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
@@ -533,42 +532,8 @@ class BarDelegate : public QStyledItemDelegate {
 
 // The rows of a list scroll sideways by their own scroll bar only (the list's own one would be
 // repainted at every layout of the rows).
-// Every row paints all of its pixels, so the list's background is filled only where no row
-// is: the rows of a full list would otherwise be filled once for nothing at every repaint.
-class RowsBackground : public QObject {
- public:
-  explicit RowsBackground(QListWidget* list) : QObject(list), list_(list) {
-    list->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    list->viewport()->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() != QEvent::Paint || watched != list_->viewport()) return false;
-    QWidget* rows = list_->viewport();
-    QRegion bare = static_cast<QPaintEvent*>(e)->region();
-    const QModelIndex first = list_->indexAt(QPoint(0, 0));
-    if (first.isValid()) {
-      for (int i = first.row(); i < list_->count(); ++i) {
-        const QRect r = list_->visualRect(list_->model()->index(i, 0));
-        if (r.top() > rows->height()) break;
-        bare -= r;
-      }
-    }
-    if (bare.isEmpty()) return false;
-    QPainter p(rows);
-    const QBrush brush = rows->palette().brush(rows->backgroundRole());
-    for (const QRect& r : bare) p.fillRect(r, brush);
-    return false;
-  }
-
- private:
-  QListWidget* list_;
-};
-
 void SetUpRowList(QListWidget* list, QScrollBar* scroll) {
   list->setItemDelegate(new RowDelegate(list, scroll));
-  new RowsBackground(list);
   list->setUniformItemSizes(true);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
