@@ -464,7 +464,8 @@ void TfrmRun::tmrAcquisitionsTimer() {
   Engine->Generation = generation;
   const RowBurst burst(*Engine);
   if (AcqSource == AcquisitionSource::Live) {
-    if (!Engine->Acq.DrainLive([this] { return ReadRingByte(); })) return;
+    const auto read = [](std::uint8_t* out, std::size_t max) { return ReceiveRing.Read(out, max); };
+    if (!Engine->Acq.DrainLive(read)) return;
   } else if (AcqSource == AcquisitionSource::ReplayRequested) {
     RunHost* host = InstalledRunHost();
     Engine->Acq.Replay(host ? host->LastAcquisitionsFile() : std::string());

@@ -41,6 +41,34 @@ TEST(ReceiveRing, AFullRingKeepsTheNewestBytesAcrossTheCountWrap) {
   EXPECT_EQ(ring->ReadCount(), start + total);
 }
 
+TEST(ReceiveRing, ABlockReadTakesWhatIsThereAndSkipsWhatWasOverwritten) {
+  auto ring = std::make_unique<TReceiveRing>();
+  const std::uint32_t start = 0xFFFFFF00u;
+  ring->Reset(start);
+  std::vector<std::uint8_t> block(TReceiveRing::kSize + 1000);
+  for (std::uint32_t i = 0; i < block.size(); ++i) block[i] = Pattern(start + i);
+  ring->Store(block.data(), 10);
+  std::vector<std::uint8_t> out(5000, 0);
+  ASSERT_EQ(ring->Read(out.data(), 4), 4u);
+  EXPECT_EQ(out[3], Pattern(start + 3));
+  ASSERT_EQ(ring->Read(out.data(), 5000), 6u);
+  EXPECT_EQ(out[0], Pattern(start + 4));
+  EXPECT_EQ(ring->Read(out.data(), 5000), 0u);
+  // A full lap and more: only the newest kCapacity bytes are left.
+  ring->Store(block.data() + 10, block.size() - 10);
+  const std::uint32_t first =
+      start + static_cast<std::uint32_t>(block.size()) - TReceiveRing::kCapacity;
+  for (std::uint32_t done = 0; done < TReceiveRing::kCapacity;) {
+    const std::size_t n = ring->Read(out.data(), out.size());
+    ASSERT_GT(n, 0u) << done;
+    for (std::size_t i = 0; i < n; ++i)
+      ASSERT_EQ(out[i], Pattern(first + done + static_cast<std::uint32_t>(i))) << done + i;
+    done += static_cast<std::uint32_t>(n);
+  }
+  EXPECT_EQ(ring->Read(out.data(), out.size()), 0u);
+  EXPECT_EQ(ring->ReadCount(), start + static_cast<std::uint32_t>(block.size()));
+}
+
 TEST(ReceptionTick, ReadsBlocksUntilAShortOneAndAtMost128) {
   struct Case {
     std::vector<std::size_t> reads;  // what each read returns
@@ -141,14 +169,24 @@ TEST(ReceiveRing, ProducerAndConsumerStress) {
     done = true;
   });
   std::uint64_t read = 0, bad = 0;
-  for (;;) {
-    const int b = ring->ReadByte();
-    if (b < 0) {
+  // By bytes, then by blocks.
+  std::vector<std::uint8_t> out(777);
+  for (std::uint64_t taken = 0;; ++taken) {
+    const bool blocks = taken % 2 == 1;
+    const std::size_t n = blocks ? ring->Read(out.data(), out.size()) : 0;
+    const int b = blocks ? 0 : ring->ReadByte();
+    if (blocks ? n == 0 : b < 0) {
       if (done.load() && ring->ReadCount() == ring->WriteCount()) break;
       continue;
     }
-    ++read;
-    if (b != Pattern(ring->ReadCount() - 1)) ++bad;
+    if (!blocks) {
+      ++read;
+      if (b != Pattern(ring->ReadCount() - 1)) ++bad;
+      continue;
+    }
+    read += n;
+    for (std::size_t i = 0; i < n; ++i)
+      if (out[i] != Pattern(ring->ReadCount() - static_cast<std::uint32_t>(n - i))) ++bad;
   }
   producer.join();
   EXPECT_EQ(bad, 0u);

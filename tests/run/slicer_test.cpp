@@ -1,8 +1,8 @@
 // The acquisition drain and the slicer: attribution, live drain, replay, preamble hunt, frame
 // ends, the candidate choice, and a comparison with a plain sample-by-sample slicer.
+#include "run/core/slicer.h"
 #include "common/plain_slicer.h"
 #include "common/slicer_description.h"
-#include "run/core/slicer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -54,6 +54,7 @@ class FakeHost : public SlicerHost {
   std::function<bool()> onYield;
   std::function<void()> onRow;
   std::function<void()> onTick;
+  std::function<void()> onScroll;
   int yields = 0;
   int scrolls = 0;
   int ticks = 0;
@@ -98,7 +99,10 @@ class FakeHost : public SlicerHost {
     ++yields;
     return onYield ? onYield() : true;
   }
-  void ScrollGauges() override { ++scrolls; }
+  void ScrollGauges() override {
+    ++scrolls;
+    if (onScroll) onScroll();
+  }
   bool LsePresent() const override { return lse; }
   void LseSample(int level) override { lseSamples.push_back(level); }
   void WriteLseRow() override { ++lseRows; }
@@ -879,6 +883,127 @@ TEST_F(SlicerTest, AReplayYieldsTicksAndWritesRowsAtTheSamplesOfASampleBySampleS
     ASSERT_GT(std::count_if(want.begin(), want.end(),
                             [](const std::string& e) { return e.rfind("row ", 0) == 0; }),
               20);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "event " << i;
+  }
+}
+
+// The live drain by blocks passes over quiet stretches too: its yields, gauge scrolls, rows and
+// TriggerHigh as seen from the host must be those of slicing every byte in turn, wherever the
+// blocks end, across drains, with a stop at a yield, and in trigger mode and with the filter.
+TEST_F(SlicerTest, ALiveDrainByBlocksYieldsAndWritesRowsAtTheSamplesOfAByteByByteDrain) {
+  std::array<std::vector<TRXREC>, 4> descs;
+  descs[1] = {Description("A", 9600, 0, "10011001", 8), Description("C", 4800, 2, "11001100", 12)};
+  descs[2] = {Description("E", 2400, 1, "0110011001100110", 16),
+              Description("D", 9600, 3, "100110", 6)};
+  descs[3] = {Description("G", 19200, 2, "110010", 10)};
+  std::mt19937 rng(77);
+  std::array<std::vector<int>, 4> levels;
+  for (int k = 1; k < 4; ++k) {
+    std::vector<TRXREC> all;
+    for (const auto& d : descs) all.insert(all.end(), d.begin(), d.end());
+    levels[k] = Traffic(rng, all, 500);
+  }
+  // RxPin2 (channel 0, no descriptions) changes now and then, within bytes too.
+  for (std::size_t i = 0; i < levels[1].size();) {
+    const std::size_t n = 1 + rng() % 3000;
+    levels[0].insert(levels[0].end(), n, static_cast<int>(rng() % 2));
+    i += n;
+  }
+  std::vector<std::uint8_t> nibbles = Nibbles(levels);
+  nibbles.resize(nibbles.size() / 2 * 2);
+  ASSERT_GT(nibbles.size(), 200000u);  // two gauge scrolls
+  std::vector<std::uint8_t> bytes(nibbles.size() / 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(nibbles[2 * i] | nibbles[2 * i + 1] << 4);
+  constexpr std::size_t kDrain = 30000;  // bytes a drain finds waiting
+
+  enum class Mode { kPlain, kTrigger, kFilter };
+  struct Case {
+    Mode mode;
+    int every;          // sample yields reaching the host
+    std::size_t block;  // bytes a read hands over; 0: by bytes
+    int stopAtYield;    // the host yield that reports the run stopped; 0 none
+  };
+  // The events of one run, then the records' state; block ~0: the reference, byte by byte.
+  const auto run = [&](const Case& c, bool reference) {
+    SetUp();
+    host = FakeHost{};
+    host.samples = &acq.SampleCount;
+    const auto at = [this] {
+      return " @" + std::to_string(acq.SampleCount) + (acq.TriggerHigh ? " high" : " low");
+    };
+    host.onYield = [this, at, c] {
+      host.events.push_back("yield" + at());
+      return host.yields != c.stopAtYield;
+    };
+    host.onScroll = [this, at] { host.events.push_back("scroll" + at()); };
+    host.onRow = [this, at] { host.events.push_back("row" + at()); };
+    host.SetSampleYieldEvery(c.every);
+    Attach(descs);
+    acq.TriggerMode = c.mode == Mode::kTrigger;
+    acq.TriggerMask = 0x0A;
+    acq.AcquisitionFilter = c.mode == Mode::kFilter;
+    bool stopped = false;
+    for (std::size_t from = 0; from < bytes.size() && !stopped; from += kDrain) {
+      const std::size_t to = std::min(bytes.size(), from + kDrain);
+      if (reference) {
+        // What the drain did for every byte.
+        stopped = [&] {
+          for (std::size_t i = from; i < to; ++i) {
+            const unsigned b = bytes[i];
+            acq.TriggerHigh = (b & 1u) != 0;
+            const bool hold = acq.TriggerMode && (b & 1u) == 0;
+            for (const unsigned nibble : {b & 0x0Fu, b >> 4}) {
+              for (int k = acq.TriggerMode ? 1 : 0; k < 4; ++k)
+                if (!acq.SliceSamples(k, ((hold ? nibble & acq.TriggerMask : nibble) >> k) & 1u))
+                  return true;
+              ++acq.SampleCount;
+            }
+            if (acq.SampleCount % 100000 == 0) host.ScrollGauges();
+            if ((i - from + 1) % 1024 == 0 && !host.Yield()) return true;
+          }
+          acq.SyncRecords();
+          return false;
+        }();
+      } else if (c.block == 0) {
+        std::size_t i = from;
+        stopped = !acq.DrainLive([&]() -> int { return i < to ? bytes[i++] : -1; });
+      } else {
+        std::size_t i = from;
+        stopped = !acq.DrainLive([&](std::uint8_t* out, std::size_t max) -> std::size_t {
+          const std::size_t n = std::min({max, c.block, to - i});
+          std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i), n, out);
+          i += n;
+          return n;
+        });
+      }
+    }
+    std::vector<std::string> events = host.events;
+    for (int k = 1; k < 4; ++k)
+      for (std::size_t i = 0; i < descs[k].size(); ++i) {
+        const TRXREC& r = Attached(k, static_cast<int>(i));
+        events.push_back(r.DescriptionName + " " + std::to_string(r.CaptureState) + " " +
+                         std::to_string(r.SymbolCount) + " " + r.Symbols + " " +
+                         std::to_string(r.RunLength));
+      }
+    events.push_back("end" + at() + (stopped ? " stopped" : ""));
+    TearDown();
+    return events;
+  };
+  const Case cases[] = {
+      {Mode::kPlain, 7, 0, 0},       {Mode::kPlain, 7, 7, 0},       {Mode::kPlain, 64, 1000, 0},
+      {Mode::kPlain, 256, 4096, 0},  {Mode::kPlain, 256, 1000, 20}, {Mode::kPlain, 100000, 333, 0},
+      {Mode::kTrigger, 64, 1000, 0}, {Mode::kFilter, 64, 1000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << " every " << c.every << " block "
+                                    << c.block << " stop " << c.stopAtYield);
+    const std::vector<std::string> want = run(c, true);
+    const std::vector<std::string> got = run(c, false);
+    ASSERT_GT(std::count_if(want.begin(), want.end(),
+                            [](const std::string& e) { return e.rfind("row ", 0) == 0; }),
+              c.stopAtYield == 0 ? 20 : 1);
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "event " << i;
   }

@@ -1,6 +1,7 @@
 #include "run/core/receive_ring.h"
 
 #include <algorithm>
+#include <cstring>
 
 TReceiveRing ReceiveRing;
 
@@ -39,5 +40,35 @@ int TReceiveRing::ReadByte() {
     if (w - r > kCapacity) continue;  // overwritten while it was read
     read_.store(r + 1, std::memory_order_relaxed);
     return b;
+  }
+}
+
+std::size_t TReceiveRing::Read(std::uint8_t* out, std::size_t max) {
+  std::uint32_t r = read_.load(std::memory_order_relaxed);
+  for (;;) {
+    std::uint32_t w = write_.load(std::memory_order_acquire);
+    if (w - r > kCapacity) r = w - kCapacity;  // overwritten: dropped
+    const std::uint32_t n =
+        static_cast<std::uint32_t>(std::min<std::size_t>(w - r, std::min<std::size_t>(max, kSize)));
+    if (n == 0) {
+      read_.store(r, std::memory_order_relaxed);
+      return 0;
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+      out[i] = buffer_[(r + i) & kMask].load(std::memory_order_acquire);
+    w = write_.load(std::memory_order_acquire);
+    if (w - r > kCapacity) {
+      // The first bytes were overwritten while they were read: the rest are good.
+      const std::uint32_t stale = w - kCapacity - r;
+      if (stale >= n) {
+        r = w - kCapacity;
+        continue;
+      }
+      std::memmove(out, out + stale, n - stale);
+      read_.store(r + n, std::memory_order_relaxed);
+      return n - stale;
+    }
+    read_.store(r + n, std::memory_order_relaxed);
+    return n;
   }
 }

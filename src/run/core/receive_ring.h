@@ -24,6 +24,9 @@ class TReceiveRing {
   // Consumer: the next unread byte, or -1 when none; bytes overwritten before they were read
   // are skipped.
   int ReadByte();
+  // Consumer: up to max unread bytes into out, oldest first; 0 when none. As ReadByte, bytes
+  // overwritten before they were read are skipped.
+  std::size_t Read(std::uint8_t* out, std::size_t max);
 
   std::uint32_t WriteCount() const { return write_.load(std::memory_order_acquire); }
   std::uint32_t ReadCount() const { return read_.load(std::memory_order_relaxed); }

@@ -278,6 +278,25 @@ struct Acquisition::Impl {
     return host.Yield();
   }
   int untilYield = 1;  // sample yields left before one reaches the host
+  // Samples whose yields all stay short of the host, holding channels yielding after each.
+  // (By constant divisors: this runs after every sliced sample.)
+  std::int64_t YieldRoom(int holding) const {
+    const std::int64_t left = untilYield - 1;
+    switch (holding) {
+      case 0:
+        return kNever;
+      case 1:
+        return left;
+      case 2:
+        return left / 2;
+      case 3:
+        return left / 3;
+      case 4:
+        return left / 4;
+      default:
+        return left / holding;
+    }
+  }
   std::int64_t Quiet(unsigned nibble) const;
 };
 
@@ -827,11 +846,33 @@ void Acquisition::SyncRecords() {
 }
 
 bool Acquisition::DrainLive(const ByteSource& readByte) {
+  // Blocks of one byte: the source is asked for a byte only once the one before is sliced.
+  return DrainLive(BlockSource([&readByte](std::uint8_t* out, std::size_t) -> std::size_t {
+    const int v = readByte();
+    if (v < 0) return 0;
+    *out = static_cast<std::uint8_t>(v);
+    return 1;
+  }));
+}
+
+bool Acquisition::DrainLive(const BlockSource& read) {
   Impl& m = *impl_;
   const std::uint64_t run = m.generation;
   std::int64_t bytes = 0;
-  for (int v; (v = readByte()) >= 0;) {
-    const unsigned b = static_cast<unsigned>(v) & 0xFFu;
+  // After every byte: the gauges every 100,000 samples, the yield every 1024 bytes.
+  const auto byteEnd = [&] {
+    if (SampleCount % 100000 == 0) {
+      m.host.ScrollGauges();
+      if (m.generation != run) return false;
+      if (m.lsePresent) {
+        m.host.WriteLseRow();
+        if (m.generation != run) return false;
+      }
+    }
+    return ++bytes % 1024 != 0 || m.host.Yield();
+  };
+  // A byte sample by sample, on every path.
+  const auto sliceByte = [&](unsigned b) {
     TriggerHigh = (b & 1u) != 0;
     if (!TriggerMode) {
       for (int k = 0; k < 4; ++k)
@@ -854,16 +895,127 @@ bool Acquisition::DrainLive(const ByteSource& readByte) {
       ++SampleCount;
       if (high) ChannelAttachments[0].Activity = 100;
     }
-    if (SampleCount % 100000 == 0) {
-      m.host.ScrollGauges();
-      if (m.generation != run) return false;
-      if (m.lsePresent) {
-        m.host.WriteLseRow();
-        if (m.generation != run) return false;
-      }
+    return byteEnd();
+  };
+  // Without trigger mode, filter and LSE, the samples go through the replay's way: quiet
+  // stretches passed over, a changed sample sliced on all channels at once (see Replay). The
+  // byte's bit 0 is in TriggerHigh before anything that may reach the host.
+  unsigned sliced = 0;
+  int holding = 0;
+  for (int k = 0; k < kChannelCount; ++k)
+    if (!m.channels[k].slots.empty()) {
+      sliced |= 1u << k;
+      ++holding;
     }
-    if (++bytes % 1024 == 0 && !m.host.Yield()) return false;
+  std::int64_t quiet = 0;
+  std::int64_t skipped = 0;
+  unsigned last = 0;
+  bool started = false;
+  constexpr std::size_t kBlock = 1024;
+  constexpr std::size_t kFront = 16;
+  std::vector<std::uint8_t> raw(kBlock);
+  // The samples as the replay's pairs (sample second), the pair before the block's first in
+  // front, room for MarkChanges to read past them.
+  std::vector<unsigned char> buffer(kFront + 4 * kBlock + 32);
+  unsigned char* const data = buffer.data() + kFront;
+  std::vector<std::uint64_t> changes(2 * kBlock / 64 + 1);
+  for (;;) {
+    const std::size_t want = kBlock - static_cast<std::size_t>(bytes % kBlock);
+    const std::size_t n = std::min(read(raw.data(), want), want);
+    if (n == 0) break;
+    if (TriggerMode || AcquisitionFilter || m.lsePresent) {
+      m.Lengthen(skipped);
+      skipped = 0;
+      quiet = 0;  // the next fast block starts afresh
+      for (std::size_t j = 0; j < n; ++j)
+        if (!sliceByte(raw[j])) return false;
+      continue;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      data[4 * j + 1] = raw[j] & 0x0Fu;
+      data[4 * j + 3] = static_cast<unsigned char>(raw[j] >> 4);
+    }
+    const std::size_t samples = 2 * n;
+    MarkChanges(data, samples, sliced, changes.data());
+    const std::int64_t before = bytes;
+    std::int64_t room = m.YieldRoom(holding);
+    const auto pass = [&](std::int64_t k) {
+      quiet -= k;
+      skipped += k;
+      m.untilYield -= static_cast<int>(k) * holding;
+      room -= k;
+      CandidateCount = 0;
+    };
+    for (std::size_t i = 0; i < samples;) {
+      // Up to the byte after which the gauges scroll, or the block's end (i is a byte's first
+      // sample).
+      std::size_t end = samples;
+      std::int64_t toScroll = SampleCount % 100000;
+      if (toScroll < 0) toScroll += 100000;
+      toScroll = 100000 - toScroll;
+      if (toScroll % 2 == 0 && toScroll < static_cast<std::int64_t>(samples - i))
+        end = i + static_cast<std::size_t>(toScroll);
+      while (i < end) {
+        if (started && quiet > 0 && room > 0) {
+          const std::size_t limit =
+              i + static_cast<std::size_t>(std::min<std::int64_t>(room, end - i));
+          const std::size_t next = NextChange(changes.data(), i, limit);
+          if (next == limit || static_cast<std::int64_t>(next - i) >= quiet) {
+            const std::int64_t passed = std::min(static_cast<std::int64_t>(limit - i), quiet);
+            pass(passed);
+            i += static_cast<std::size_t>(passed);
+            SampleCount += passed;
+            continue;
+          }
+          const std::int64_t passed = static_cast<std::int64_t>(next - i);
+          pass(passed);
+          i = next;
+          SampleCount += passed;
+          const unsigned s = data[2 * i + 1];
+          TriggerHigh = (raw[i / 2] & 1u) != 0;
+          if (!m.SliceChanges(s, (s ^ last) & sliced, skipped, quiet)) return false;
+          skipped = 0;
+          last = s;
+          --room;
+          ++i;
+          ++SampleCount;
+          continue;
+        }
+        const unsigned s = data[2 * i + 1];
+        TriggerHigh = (raw[i / 2] & 1u) != 0;
+        if (quiet > 0 && ((s ^ last) & sliced) == 0) {
+          --quiet;
+          ++skipped;
+          CandidateCount = 0;
+          for (int y = 0; y < holding; ++y)
+            if (!m.SampleYield()) return false;
+        } else {
+          if (started && quiet > 0 && m.untilYield > holding) {
+            if (!m.SliceChanges(s, (s ^ last) & sliced, skipped, quiet)) return false;
+          } else {
+            m.Lengthen(skipped);
+            for (int k = 0; k < 4; ++k)
+              if (!m.Slice(k, static_cast<int>((s >> k) & 1u))) return false;
+            started = true;
+            quiet = m.Quiet(s);
+          }
+          skipped = 0;
+          last = s;
+        }
+        room = m.YieldRoom(holding);
+        ++i;
+        ++SampleCount;
+      }
+      // The byte that ends here.
+      m.Lengthen(skipped);
+      skipped = 0;
+      TriggerHigh = (raw[end / 2 - 1] & 1u) != 0;
+      bytes = before + static_cast<std::int64_t>(end / 2) - 1;
+      if (!byteEnd()) return false;
+    }
+    std::memcpy(data - 2, data + 2 * (samples - 1), 2);
   }
+  m.Lengthen(skipped);
   DrainBlocks = static_cast<int>(bytes / 1024);
   DrainBlocksMax = std::max(DrainBlocksMax, DrainBlocks);
   m.SyncRecords();
@@ -893,25 +1045,7 @@ bool Acquisition::Replay(const std::string& path) {
   std::int64_t skipped = 0;  // samples passed so, not yet added to the runs
   unsigned last = 0;
   std::int64_t toTick = 100;
-  // Samples whose yields all stay short of the host.
-  // (By constant divisors: this runs after every sliced sample.)
-  const auto yieldRoom = [&]() -> std::int64_t {
-    const std::int64_t left = m.untilYield - 1;
-    switch (holding) {
-      case 0:
-        return kNever;
-      case 1:
-        return left;
-      case 2:
-        return left / 2;
-      case 3:
-        return left / 3;
-      case 4:
-        return left / 4;
-      default:
-        return left / holding;
-    }
-  };
+  const auto yieldRoom = [&] { return m.YieldRoom(holding); };
   std::int64_t room = yieldRoom();
   // Moves on by n samples; false when the tick every 100 samples reported the run stopped.
   const auto advance = [&](std::size_t& i, std::int64_t n) {

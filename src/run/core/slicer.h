@@ -102,6 +102,10 @@ class Acquisition {
   // Takes bytes until the source returns -1. False when a yield reported the run stopped.
   using ByteSource = std::function<int()>;
   bool DrainLive(const ByteSource& readByte);
+  // The same by blocks: read(out, max) copies up to max bytes into out and gives how many, 0
+  // when none are left. Never asks for bytes past the next yield after 1024 bytes.
+  using BlockSource = std::function<std::size_t(std::uint8_t* out, std::size_t max)>;
+  bool DrainLive(const BlockSource& read);
   // Slices a saved .bin acquisition; false (logged) when it cannot be opened.
   bool Replay(const std::string& path);
   // One sample of one channel; false when the yield after it reported the run stopped.
