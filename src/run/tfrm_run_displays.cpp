@@ -9,7 +9,6 @@
 #include <QCursor>
 #include <QGlyphRun>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHashFunctions>
 #include <QImage>
 #include <QLabel>
@@ -134,14 +133,26 @@ struct ShapedPiece {
   QRawFont font;
 };
 
-ShapedPiece ShapePiece(const QString& piece, const QFont& font) {
+// A layout of one line that does not wrap.
+void SetUpOneLine(QTextLayout& layout, const QFont& font) {
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
-  QTextLayout layout(piece, font);
+  layout.setFont(font);
   layout.setTextOption(option);
+}
+
+QTextLine LayOut(QTextLayout& layout, const QString& text) {
+  layout.setText(text);
   layout.beginLayout();
-  const QTextLine line = layout.createLine();
+  QTextLine line = layout.createLine();
   layout.endLayout();
+  return line;
+}
+
+ShapedPiece ShapePiece(const QString& piece, const QFont& font) {
+  QTextLayout layout;
+  SetUpOneLine(layout, font);
+  const QTextLine line = LayOut(layout, piece);
   ShapedPiece s;
   const QList<QGlyphRun> shaped = layout.glyphRuns();
   if (shaped.size() != 1 || shaped[0].glyphIndexes().size() != piece.size()) return s;
@@ -242,20 +253,14 @@ class RowGlyphs {
   static constexpr qreal kSpan = 256;
 
   void ShapeWhole(const QString& row, qreal reach) {
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
     QTextLayout layout;
-    layout.setFont(font_);
-    layout.setTextOption(option);
+    SetUpOneLine(layout, font_);
     QTextLine line;
     const int average = std::max(1, QFontMetrics(font_).averageCharWidth());
     qsizetype n = row.size();
     if (reach < kWhole) n = std::min(n, static_cast<qsizetype>(reach / average * 1.2) + 8);
     for (;;) {
-      layout.setText(row.left(n));
-      layout.beginLayout();
-      line = layout.createLine();
-      layout.endLayout();
+      line = LayOut(layout, row.left(n));
       if (n == row.size() || line.naturalTextWidth() >= reach) break;
       n = std::min(row.size(), 2 * n);
     }

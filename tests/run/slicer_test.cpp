@@ -201,6 +201,18 @@ class SlicerTest : public ::testing::Test {
     return RunDescriptionTable[acq.ChannelAttachments[channel].Descriptions[i]];
   }
 
+  // Each attached record's capture state, symbols and run length, as lines.
+  void AppendRecordStates(const std::array<std::vector<TRXREC>, 4>& descs,
+                          std::vector<std::string>& lines) {
+    for (int k = 1; k < 4; ++k)
+      for (std::size_t i = 0; i < descs[k].size(); ++i) {
+        const TRXREC& r = Attached(k, static_cast<int>(i));
+        lines.push_back(r.DescriptionName + " " + std::to_string(r.CaptureState) + " " +
+                        std::to_string(r.SymbolCount) + " " + r.Symbols + " " +
+                        std::to_string(r.RunLength));
+      }
+  }
+
   std::string WriteBin(const std::vector<std::uint8_t>& nibbles, bool oddByte = false) {
     const std::string path = (dir / "acq.bin").string();
     std::ofstream out(path, std::ios::binary);
@@ -820,22 +832,33 @@ TEST_F(SlicerTest, GivesTheSameDecodesAndRowsAsAPlainSampleBySampleSlicer) {
   }
 }
 
-// The replay passes over quiet stretches and slices a changed sample on all channels at once:
-// its yields, ticks and rows must still come at the samples where slicing every sample of every
-// channel in turn gives them.
-TEST_F(SlicerTest, AReplayYieldsTicksAndWritesRowsAtTheSamplesOfASampleBySampleSlice) {
+// Descriptions of every coding on channels 1 to 3, and traffic of all of them on each channel.
+std::array<std::vector<TRXREC>, 4> MixedDescriptions() {
   std::array<std::vector<TRXREC>, 4> descs;
   descs[1] = {Description("A", 9600, 0, "10011001", 8), Description("C", 4800, 2, "11001100", 12)};
   descs[2] = {Description("E", 2400, 1, "0110011001100110", 16),
               Description("D", 9600, 3, "100110", 6)};
   descs[3] = {Description("G", 19200, 2, "110010", 10)};
-  std::mt19937 rng(99);
+  return descs;
+}
+
+std::array<std::vector<int>, 4> MixedTraffic(std::mt19937& rng,
+                                             const std::array<std::vector<TRXREC>, 4>& descs,
+                                             int segments) {
+  std::vector<TRXREC> all;
+  for (const auto& d : descs) all.insert(all.end(), d.begin(), d.end());
   std::array<std::vector<int>, 4> levels;
-  for (int k = 1; k < 4; ++k) {
-    std::vector<TRXREC> all;
-    for (const auto& d : descs) all.insert(all.end(), d.begin(), d.end());
-    levels[k] = Traffic(rng, all, 300);
-  }
+  for (int k = 1; k < 4; ++k) levels[k] = Traffic(rng, all, segments);
+  return levels;
+}
+
+// The replay passes over quiet stretches and slices a changed sample on all channels at once:
+// its yields, ticks and rows must still come at the samples where slicing every sample of every
+// channel in turn gives them.
+TEST_F(SlicerTest, AReplayYieldsTicksAndWritesRowsAtTheSamplesOfASampleBySampleSlice) {
+  const std::array<std::vector<TRXREC>, 4> descs = MixedDescriptions();
+  std::mt19937 rng(99);
+  const std::array<std::vector<int>, 4> levels = MixedTraffic(rng, descs, 300);
   const std::vector<std::uint8_t> nibbles = Nibbles(levels);
   ASSERT_GT(nibbles.size(), 100000u);  // a gauge scroll too
 
@@ -865,13 +888,7 @@ TEST_F(SlicerTest, AReplayYieldsTicksAndWritesRowsAtTheSamplesOfASampleBySampleS
       acq.SyncRecords();
     }
     std::vector<std::string> events = host.events;
-    for (int k = 1; k < 4; ++k)
-      for (std::size_t i = 0; i < descs[k].size(); ++i) {
-        const TRXREC& r = Attached(k, static_cast<int>(i));
-        events.push_back(r.DescriptionName + " " + std::to_string(r.CaptureState) + " " +
-                         std::to_string(r.SymbolCount) + " " + r.Symbols + " " +
-                         std::to_string(r.RunLength));
-      }
+    AppendRecordStates(descs, events);
     events.push_back("scrolls " + std::to_string(host.scrolls));
     TearDown();
     return events;
@@ -892,18 +909,9 @@ TEST_F(SlicerTest, AReplayYieldsTicksAndWritesRowsAtTheSamplesOfASampleBySampleS
 // TriggerHigh as seen from the host must be those of slicing every byte in turn, wherever the
 // blocks end, across drains, with a stop at a yield, and in trigger mode and with the filter.
 TEST_F(SlicerTest, ALiveDrainByBlocksYieldsAndWritesRowsAtTheSamplesOfAByteByByteDrain) {
-  std::array<std::vector<TRXREC>, 4> descs;
-  descs[1] = {Description("A", 9600, 0, "10011001", 8), Description("C", 4800, 2, "11001100", 12)};
-  descs[2] = {Description("E", 2400, 1, "0110011001100110", 16),
-              Description("D", 9600, 3, "100110", 6)};
-  descs[3] = {Description("G", 19200, 2, "110010", 10)};
+  const std::array<std::vector<TRXREC>, 4> descs = MixedDescriptions();
   std::mt19937 rng(77);
-  std::array<std::vector<int>, 4> levels;
-  for (int k = 1; k < 4; ++k) {
-    std::vector<TRXREC> all;
-    for (const auto& d : descs) all.insert(all.end(), d.begin(), d.end());
-    levels[k] = Traffic(rng, all, 500);
-  }
+  std::array<std::vector<int>, 4> levels = MixedTraffic(rng, descs, 500);
   // RxPin2 (channel 0, no descriptions) changes now and then, within bytes too.
   for (std::size_t i = 0; i < levels[1].size();) {
     const std::size_t n = 1 + rng() % 3000;
@@ -980,13 +988,7 @@ TEST_F(SlicerTest, ALiveDrainByBlocksYieldsAndWritesRowsAtTheSamplesOfAByteByByt
       }
     }
     std::vector<std::string> events = host.events;
-    for (int k = 1; k < 4; ++k)
-      for (std::size_t i = 0; i < descs[k].size(); ++i) {
-        const TRXREC& r = Attached(k, static_cast<int>(i));
-        events.push_back(r.DescriptionName + " " + std::to_string(r.CaptureState) + " " +
-                         std::to_string(r.SymbolCount) + " " + r.Symbols + " " +
-                         std::to_string(r.RunLength));
-      }
+    AppendRecordStates(descs, events);
     events.push_back("end" + at() + (stopped ? " stopped" : ""));
     TearDown();
     return events;

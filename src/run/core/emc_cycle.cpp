@@ -115,16 +115,10 @@ void EMCCycle::EMCTick() {
     host_.ShowText(EMCCycleHost::Text::NextRecalibration, Number(remaining) + " sec");
   }
   const int s = state_;
-  if (s >= 10 && s <= 17) {
+  // Calibration (10 to 17) and recalibration (40 to 47) run their phases alike.
+  if ((s >= 10 && s <= 17) || (s >= 40 && s <= 47)) {
     if (s % 2 == 0)
-      StartEMCPhase((s - 10) / 2, true);
-    else if (TickEMCPhase(true))
-      ++state_;
-    return;
-  }
-  if (s >= 40 && s <= 47) {
-    if (s % 2 == 0)
-      StartEMCPhase((s - 40) / 2, true);
+      StartEMCPhase((s % 10) / 2, true);
     else if (TickEMCPhase(true))
       ++state_;
     return;
