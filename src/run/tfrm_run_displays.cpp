@@ -27,7 +27,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -126,11 +128,10 @@ const QColor& PieceColour(RowColour c) {
 // One piece of a coloured row, shaped as it is written on its own: its glyphs with their
 // positions from the piece's start on the baseline, and its advance in whole pixels.
 struct ShapedPiece {
-  bool ok = false;  // one glyph a character, in one font
-  QList<quint32> glyphs;
-  QList<QPointF> positions;
+  bool ok = false;       // one glyph a character, in one font
+  std::uint64_t id = 0;  // no two pieces shaped have the same
+  QGlyphRun run;
   int advance = 0;
-  QRawFont font;
 };
 
 // A layout of one line that does not wrap.
@@ -149,20 +150,23 @@ QTextLine LayOut(QTextLayout& layout, const QString& text) {
   return line;
 }
 
-ShapedPiece ShapePiece(const QString& piece, const QFont& font) {
+std::shared_ptr<const ShapedPiece> ShapePiece(const QString& piece, const QFont& font) {
+  static std::uint64_t shapedSoFar = 0;
+  auto s = std::make_shared<ShapedPiece>();
+  s->id = ++shapedSoFar;
   QTextLayout layout;
   SetUpOneLine(layout, font);
   const QTextLine line = LayOut(layout, piece);
-  ShapedPiece s;
   const QList<QGlyphRun> shaped = layout.glyphRuns();
   if (shaped.size() != 1 || shaped[0].glyphIndexes().size() != piece.size()) return s;
-  s.glyphs = shaped[0].glyphIndexes();
-  s.positions = shaped[0].positions();
-  const qreal first = s.positions.isEmpty() ? 0 : s.positions[0].x();
-  for (QPointF& at : s.positions) at -= QPointF(first, line.ascent());
-  s.advance = qRound(line.naturalTextWidth() - first);
-  s.font = shaped[0].rawFont();
-  s.ok = true;
+  QList<QPointF> positions = shaped[0].positions();
+  const qreal first = positions.isEmpty() ? 0 : positions[0].x();
+  for (QPointF& at : positions) at -= QPointF(first, line.ascent());
+  s->run.setRawFont(shaped[0].rawFont());
+  s->run.setGlyphIndexes(shaped[0].glyphIndexes());
+  s->run.setPositions(positions);
+  s->advance = qRound(line.horizontalAdvance() - first);
+  s->ok = true;
   return s;
 }
 
@@ -178,7 +182,7 @@ class PieceShapes {
     count_ = 0;
     font_ = font;
   }
-  const ShapedPiece& Get(QStringView piece) {
+  const std::shared_ptr<const ShapedPiece>& Get(QStringView piece) {
     std::vector<Entry>& bucket = shaped_[qHash(piece)];
     for (const Entry& e : bucket)
       if (e.text == piece) return e.shape;
@@ -191,7 +195,7 @@ class PieceShapes {
  private:
   struct Entry {
     QString text;
-    ShapedPiece shape;
+    std::shared_ptr<const ShapedPiece> shape;
   };
   static constexpr std::size_t kMax = 8192;
   QFont font_;
@@ -199,12 +203,112 @@ class PieceShapes {
   std::size_t count_ = 0;
 };
 
+// Pictures of pieces, each as it is drawn alone in one pen on one background: the columns its
+// ink touches, as high as a row. Where no two pieces of a row touch the same column, copying
+// their pictures side by side gives the very pixels that drawing the pieces one after the other
+// gives, at a fraction of the cost (a piece starts on a whole pixel). Kept for one font and row.
+class PieceSprites {
+ public:
+  struct Sprite {
+    bool ok = false;     // its ink stays within the room it was drawn in
+    int left = 0;        // first column with ink, from the piece's start
+    int width = 0;       // columns from left on (0: no ink; -1: not drawn, not to be tried again)
+    std::size_t at = 0;  // where its width x the row's height pixels are kept
+  };
+
+  // Before the pieces of a row: pictures drawn for another font or row go, and all of them
+  // when the room they are kept in runs short (most values are seen once).
+  void Use(const QFont& font, int height, int baseline) {
+    if (font == font_ && height == height_ && baseline == baseline_ && used_ + kRowRoom <= kKept)
+      return;
+    sprites_.clear();
+    used_ = 0;
+    font_ = font;
+    height_ = height;
+    baseline_ = baseline;
+  }
+  int Height() const { return height_; }
+
+  // Valid until the next Use.
+  const Sprite& Get(const ShapedPiece& piece, QRgb pen, QRgb background) {
+    Sprite& s = sprites_[Key{piece.id, pen, background}];
+    if (!s.ok && s.width == 0) Draw(piece, pen, background, s);
+    return s;
+  }
+  const quint32* Pixels(const Sprite& s) const { return kept_.data() + s.at; }
+
+ private:
+  struct Key {
+    std::uint64_t id;
+    QRgb pen, background;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept {
+      return qHashMulti(0, k.id, k.pen, k.background);
+    }
+  };
+
+  void Draw(const ShapedPiece& piece, QRgb pen, QRgb background, Sprite& s) {
+    // Room on both sides for glyphs that reach out of the piece. One picture to draw in, with
+    // its painter, serves every piece.
+    const int pad = height_ + 4;
+    const int width = piece.advance + 2 * pad;
+    if (room_.width() < width || room_.height() != height_) {
+      painter_.reset();
+      room_ = QImage(std::max(width, 256), height_, QImage::Format_RGB32);
+      painter_ = std::make_unique<QPainter>(&room_);
+    }
+    for (int y = 0; y < height_; ++y)
+      std::fill_n(reinterpret_cast<quint32*>(room_.scanLine(y)), width, background);
+    painter_->setPen(QColor::fromRgb(pen));
+    painter_->drawGlyphRun(QPointF(pad, baseline_), piece.run);
+    int first = width, last = -1;
+    for (int y = 0; y < height_; ++y) {
+      const auto* line = reinterpret_cast<const quint32*>(room_.constScanLine(y));
+      int x = 0;
+      while (x < first && line[x] == background) ++x;
+      first = std::min(first, x);
+      x = width - 1;
+      while (x > last && line[x] == background) --x;
+      last = std::max(last, x);
+    }
+    s.width = -1;
+    // The room was too small, or no room is left to keep it: drawn directly.
+    const int inked = std::max(0, last + 1 - first);
+    const std::size_t size = static_cast<std::size_t>(inked) * static_cast<std::size_t>(height_);
+    if (first == 0 || last == width - 1 || used_ + size > kKept) return;
+    if (kept_.empty()) kept_.resize(kKept);
+    s.ok = true;
+    s.left = first - pad;
+    s.width = inked;
+    s.at = used_;
+    used_ += size;
+    for (int y = 0; y < height_ && inked > 0; ++y)
+      std::memcpy(kept_.data() + s.at + static_cast<std::size_t>(y) * inked,
+                  reinterpret_cast<const quint32*>(room_.constScanLine(y)) + first,
+                  static_cast<std::size_t>(inked) * sizeof(quint32));
+  }
+
+  // Pixels kept (8 MB), and what one row's pieces may need at most.
+  static constexpr std::size_t kKept = std::size_t{2} << 20;
+  static constexpr std::size_t kRowRoom = std::size_t{256} << 10;
+  QFont font_;
+  int height_ = -1;
+  int baseline_ = 0;
+  std::unordered_map<Key, Sprite, KeyHash> sprites_;
+  std::vector<quint32> kept_;
+  std::size_t used_ = 0;
+  QImage room_;
+  std::unique_ptr<QPainter> painter_;  // on room_, ended before it goes
+};
+
 // A row shaped once and kept as glyphs, so that drawing it again lays out no text. Plain, it is
-// the row as one run of text; coloured, each piece is shaped on its own and starts where the
-// advance of the one before ends, as when the pieces are written one after the other. Only the
-// characters up to a given reach are shaped (rows are far wider than a list), and the glyphs are
-// kept by colour in runs no wider than kSpan pixels, so that only the runs on screen are drawn.
-// A row whose text is not one glyph a character in one font is written piece by piece instead.
+// the row as one run of text, kept in runs no wider than kSpan pixels so that only the runs on
+// screen are drawn; coloured, each piece is shaped on its own and starts where the advance of
+// the one before ends, as when the pieces are written one after the other. Only the characters
+// up to a given reach are shaped (rows are far wider than a list). A row whose text is not one
+// glyph a character in one font is written piece by piece instead.
 class RowGlyphs {
  public:
   static constexpr qreal kWhole = std::numeric_limits<qreal>::infinity();
@@ -228,11 +332,114 @@ class RowGlyphs {
   // Whether the glyphs up to x from the row's start are there.
   bool Reaches(qreal x) const { return text_ || reach_ >= x; }
 
-  // From x, on the baseline of an item whose top is top, the runs between visible.left() and
+  // From x, on the baseline of an item whose top is top, the glyphs between visible.left() and
   // visible.right() only: in the piece colours (plain: black), or white when selected, each made
   // readable on the background.
   void Draw(QPainter* p, int x, int top, bool selected, const QColor& background,
             const QRect& visible) const {
+    const std::array<QColor, 3> pens = Pens(selected, background);
+    const int y = top + Baseline();
+    if (text_) return DrawPieces(p, x, y, pens);
+    for (const Run& run : runs_) {
+      if (x + run.left > visible.right() || x + run.right + kSpan < visible.left()) continue;
+      p->setPen(pens[run.colour]);
+      p->drawGlyphRun(QPointF(x, y), run.run);
+    }
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+      const Placed& piece = pieces_[k];
+      const int at = x + piece.left;
+      if (at > visible.right() + Reach()) break;
+      if (at + piece.shape->advance + Reach() < visible.left()) continue;
+      DrawPiece(p, at, y, pens[piece.colour], piece);
+    }
+  }
+
+  // The same into a picture of the item's part on screen, in which the row starts at x and the
+  // item's top is at top: a whole coloured item is copied together from its pieces' pictures.
+  void Paint(QImage& picture, int x, int top, bool selected, const QColor& background,
+             PieceSprites& sprites) const {
+    const QRect all(-x, -top, picture.width(), picture.height());
+    std::optional<QPainter> painter;
+    const auto paint = [&]() -> QPainter& {
+      if (!painter) {
+        painter.emplace(&picture);
+        painter->setFont(font_);
+      }
+      return *painter;
+    };
+    if (!coloured_ || text_ || top != 0 || sprites.Height() != picture.height() ||
+        picture.format() != QImage::Format_RGB32) {
+      QPainter& p = paint();
+      p.translate(x, top);
+      return Draw(&p, 0, 0, selected, background, all);
+    }
+    const std::array<QColor, 3> pens = Pens(selected, background);
+    const QRgb bg = background.rgb();
+    // The pieces on screen and the columns their ink touches (a piece whose picture could not
+    // be made: all it may reach).
+    struct Placing {
+      const Placed* piece;
+      const PieceSprites::Sprite* sprite;
+      int from, to;
+      bool direct;
+    };
+    std::vector<Placing> on;
+    on.reserve(pieces_.size());
+    for (const Placed& piece : pieces_) {
+      const int at = x + piece.left;
+      if (at > picture.width() + Reach()) break;
+      if (at + piece.shape->advance + Reach() < 0) continue;
+      const PieceSprites::Sprite& s = sprites.Get(*piece.shape, pens[piece.colour].rgb(), bg);
+      if (!s.ok)
+        on.push_back({&piece, &s, at - Reach(), at + piece.shape->advance + Reach(), true});
+      else if (s.width > 0)  // a piece without ink changes nothing
+        on.push_back({&piece, &s, at + s.left, at + s.left + s.width, false});
+    }
+    // A piece whose columns meet another's is drawn, in the order of the pieces, as it would be
+    // one after the other; every other piece is copied from its picture.
+    int reached = std::numeric_limits<int>::min();
+    for (Placing& p : on) {
+      if (p.from < reached) p.direct = true;
+      reached = std::max(reached, p.to);
+    }
+    int starts = std::numeric_limits<int>::max();
+    for (auto p = on.rbegin(); p != on.rend(); ++p) {
+      if (p->to > starts) p->direct = true;
+      starts = std::min(starts, p->from);
+    }
+    const int height = picture.height();
+    auto* bits = reinterpret_cast<quint32*>(picture.bits());
+    const std::size_t stride = static_cast<std::size_t>(picture.bytesPerLine()) / sizeof(quint32);
+    for (const Placing& p : on) {
+      if (p.direct) continue;
+      const int from = std::max(p.from, 0), to = std::min(p.to, picture.width());
+      if (from >= to) continue;
+      const quint32* src = sprites.Pixels(*p.sprite) + (from - p.from);
+      for (int y = 0; y < height; ++y)
+        std::memcpy(bits + static_cast<std::size_t>(y) * stride + from,
+                    src + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.sprite->width),
+                    static_cast<std::size_t>(to - from) * sizeof(quint32));
+    }
+    for (const Placing& p : on)
+      if (p.direct)
+        DrawPiece(&paint(), x + p.piece->left, Baseline(), pens[p.piece->colour], *p.piece);
+  }
+
+  int Baseline() const { return ascent_ + 1; }
+
+ private:
+  static constexpr qreal kSpan = 256;
+
+  struct Placed {
+    int left;
+    RowColour colour;
+    std::shared_ptr<const ShapedPiece> shape;
+  };
+
+  // How far a glyph's ink may reach out of its piece, in pixels.
+  int Reach() const { return 2 * ascent_ + 8; }
+
+  std::array<QColor, 3> Pens(bool selected, const QColor& background) const {
     std::array<QColor, 3> pens;
     for (int c = 0; c < 3; ++c) {
       const QColor pen = selected    ? QColor(Qt::white)
@@ -240,17 +447,13 @@ class RowGlyphs {
                                      : QColor(Qt::black);
       pens[static_cast<std::size_t>(c)] = Readable(pen, background);
     }
-    const int y = top + ascent_ + 1;
-    if (text_) return DrawPieces(p, x, y, pens);
-    for (const Run& run : runs_) {
-      if (x + run.left > visible.right() || x + run.right + kSpan < visible.left()) continue;
-      p->setPen(pens[run.colour]);
-      p->drawGlyphRun(QPointF(x, y), run.run);
-    }
+    return pens;
   }
 
- private:
-  static constexpr qreal kSpan = 256;
+  static void DrawPiece(QPainter* p, int at, int y, const QColor& pen, const Placed& piece) {
+    p->setPen(pen);
+    p->drawGlyphRun(QPointF(at, y), piece.shape->run);
+  }
 
   void ShapeWhole(const QString& row, qreal reach) {
     QTextLayout layout;
@@ -278,7 +481,7 @@ class RowGlyphs {
     qreal last = 0;
     for (qsizetype i = 0; i < n; ++i) {
       const QPointF p(at[i].x() - first, at[i].y() - baseline);
-      if (!run || p.x() >= run->left + kSpan) run = &RunFor(kNameColour, p.x(), raw);
+      if (!run || p.x() >= run->left + kSpan) run = &RunFor(p.x(), raw);
       run->glyphs.append(glyphs[i]);
       run->positions.append(p);
       run->right = std::max(run->right, p.x());
@@ -301,24 +504,18 @@ class RowGlyphs {
         whole = false;
         return;
       }
-      const ShapedPiece& piece = shapes.Get(QStringView(row).sliced(from, to - from));
-      if (!raw) raw = piece.font;
-      if (!piece.ok || piece.font != *raw) {
+      const std::shared_ptr<const ShapedPiece>& piece =
+          shapes.Get(QStringView(row).sliced(from, to - from));
+      if (!raw) raw = piece->run.rawFont();
+      if (!piece->ok || piece->run.rawFont() != *raw) {
         text_ = row;
         return;
       }
-      Run* run = nullptr;
-      for (qsizetype i = 0; i < piece.glyphs.size(); ++i) {
-        const QPointF p = piece.positions[i] + QPointF(left, 0);
-        if (!run || p.x() >= run->left + kSpan) run = &RunFor(colour, p.x(), *raw);
-        run->glyphs.append(piece.glyphs[i]);
-        run->positions.append(p);
-        run->right = std::max(run->right, p.x());
-      }
-      left += piece.advance;
+      pieces_.push_back({left, colour, piece});
+      left += piece->advance;
     });
     if (text_) {
-      runs_.clear();
+      pieces_.clear();
       return;
     }
     // Every piece before the first one left out is there.
@@ -326,18 +523,17 @@ class RowGlyphs {
   }
 
   struct Run {
-    RowColour colour;
     qreal left = 0, right = 0;
     QGlyphRun run;
     QList<quint32> glyphs;
     QList<QPointF> positions;
+    static constexpr RowColour colour = kNameColour;
   };
-  Run& RunFor(RowColour colour, qreal x, const QRawFont& font) {
+  Run& RunFor(qreal x, const QRawFont& font) {
     const qreal left = std::floor(x / kSpan) * kSpan;
     for (Run& run : runs_)
-      if (run.colour == colour && run.left == left) return run;
+      if (run.left == left) return run;
     Run& run = runs_.emplace_back();
-    run.colour = colour;
     run.left = run.right = left;
     run.run.setRawFont(font);
     run.glyphs.reserve(64);  // a span holds a few dozen glyphs
@@ -364,7 +560,8 @@ class RowGlyphs {
   int ascent_;
   bool coloured_;
   qreal reach_ = kWhole;
-  std::vector<Run> runs_;
+  std::vector<Run> runs_;       // plain
+  std::vector<Placed> pieces_;  // coloured
   std::optional<QString> text_;
 };
 
@@ -441,12 +638,17 @@ class RowDelegate : public QStyledItemDelegate {
     auto* drawn = new QImage(visible.size() * r, QImage::Format_RGB32);
     drawn->setDevicePixelRatio(r);
     drawn->fill(background);
-    QPainter on(drawn);
-    on.setFont(p->font());
-    on.translate(-visible.topLeft());
-    Glyphs(row, p->font(), coloured, visible.right() + 1 - x)
-        .Draw(&on, x, option.rect.top(), selected, background, visible);
-    on.end();
+    const RowGlyphs& glyphs = Glyphs(row, p->font(), coloured, visible.right() + 1 - x);
+    if (r == 1) {
+      sprites_.Use(p->font(), option.rect.height(), glyphs.Baseline());
+      glyphs.Paint(*drawn, x - visible.left(), option.rect.top() - visible.top(), selected,
+                   background, sprites_);
+    } else {
+      QPainter on(drawn);
+      on.setFont(p->font());
+      on.translate(-visible.topLeft());
+      glyphs.Draw(&on, x, option.rect.top(), selected, background, visible);
+    }
     p->drawImage(visible.topLeft(), *drawn);
     // Room for the rows of a few screens of the list, whatever its size.
     const QWidget* rows = view ? view->viewport() : nullptr;
@@ -494,6 +696,7 @@ class RowDelegate : public QStyledItemDelegate {
   mutable QFont heightFont_;
   mutable QFont font_;
   mutable PieceShapes pieces_;
+  mutable PieceSprites sprites_;
   mutable std::array<QCache<QString, RowGlyphs>, 2> shaped_{QCache<QString, RowGlyphs>(128),
                                                             QCache<QString, RowGlyphs>(128)};
 };

@@ -265,6 +265,28 @@ QImage WrittenPieceByPiece(const QString& row, const QFont& font, int x, bool co
   return image;
 }
 
+// A list's row as its delegate draws it into a picture as wide as the reference.
+QImage DrawnByTheList(QListWidget* list, int row, const QFont& font, bool selected) {
+  QImage drawn(700, 18, QImage::Format_RGB32);
+  drawn.fill(Qt::white);
+  QPainter p(&drawn);
+  p.setFont(font);
+  QStyleOptionViewItem option;
+  option.rect = QRect(0, 0, 700, 18);
+  option.state = selected ? QStyle::State_Selected : QStyle::State_None;
+  option.font = font;
+  list->itemDelegate()->paint(&p, option, list->model()->index(row, 0));
+  return drawn;
+}
+
+int Differing(const QImage& a, const QImage& b) {
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) ++differing;
+  return differing;
+}
+
 TEST_F(ResultListsTest, RowsAreWrittenAsPieceByPieceInEveryMode) {
   const QString row = QString::fromLatin1(
       "_RTime=\"30.670\" _ATime=\"12/16/2026 1:08:48 AM\" _PTime=\"25.518\" "
@@ -281,24 +303,32 @@ TEST_F(ResultListsTest, RowsAreWrittenAsPieceByPieceInEveryMode) {
       frmRun->scbFull->setValue(scroll);
       for (const bool selected : {false, true}) {
         SCOPED_TRACE(testing::Message() << coloured << " " << scroll << " " << selected);
-        QImage drawn(700, 18, QImage::Format_RGB32);
-        drawn.fill(Qt::white);
-        QPainter p(&drawn);
-        p.setFont(list->font());
-        QStyleOptionViewItem option;
-        option.rect = QRect(0, 0, 700, 18);
-        option.state = selected ? QStyle::State_Selected : QStyle::State_None;
-        option.font = list->font();
-        list->itemDelegate()->paint(&p, option, list->model()->index(0, 0));
-        p.end();
-        const QImage expected = WrittenPieceByPiece(row, list->font(), -scroll, coloured, selected);
-        int differing = 0;
-        for (int y = 0; y < 18; ++y)
-          for (int x = 0; x < 700; ++x)
-            if (drawn.pixel(x, y) != expected.pixel(x, y)) ++differing;
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(Differing(DrawnByTheList(list, 0, list->font(), selected),
+                            WrittenPieceByPiece(row, list->font(), -scroll, coloured, selected)),
+                  0);
       }
     }
+  }
+}
+
+// In a slanted font the ink of a piece reaches into the columns of the next one: such pieces
+// too are written as one after the other, the others as they are alone.
+TEST_F(ResultListsTest, PiecesWhoseInkMeetsAreWrittenAsPieceByPiece) {
+  const QString row =
+      QString::fromLatin1("Tf=\"f/j\" j=\"/jj/\" W=\"AVWf\" y=\"7f\" _RTime=\"30.670\" ");
+  QListWidget* list = frmRun->lstFull;
+  auto* item = new QListWidgetItem(row);
+  item->setData(Qt::UserRole, 4);
+  list->addItem(item);
+  frmRunConf->chkColoration->setChecked(true);
+  QFont slanted = list->font();
+  slanted.setItalic(true);
+  slanted.setPixelSize(15);
+  for (const bool selected : {false, true}) {
+    SCOPED_TRACE(selected);
+    EXPECT_EQ(Differing(DrawnByTheList(list, 0, slanted, selected),
+                        WrittenPieceByPiece(row, slanted, 0, true, selected)),
+              0);
   }
 }
 
