@@ -589,6 +589,40 @@ size_t qHash(const RowPictureKey& k, size_t seed = 0) {
                     k.selected, k.coloured, k.ratio);
 }
 
+// Pictures that left a list's cache, kept for the next new ones of the same size: a new row is
+// then drawn into memory in use rather than into fresh pages, which cost far more than drawing.
+class SparePictures {
+ public:
+  QImage Take(QSize size, int ratio) {
+    for (auto p = spare_.begin(); p != spare_.end(); ++p) {
+      if (p->size() == size && p->devicePixelRatio() == ratio) {
+        QImage picture = std::move(*p);
+        spare_.erase(p);
+        return picture;
+      }
+    }
+    QImage picture(size, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    return picture;
+  }
+  void Give(QImage&& picture) {
+    if (spare_.size() == kKept) spare_.erase(spare_.begin());
+    spare_.push_back(std::move(picture));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  std::vector<QImage> spare_;
+};
+
+// A row's picture in a list's cache; it goes back to the spares when the cache lets it go.
+struct RowPicture {
+  RowPicture(QImage p, SparePictures& s) : image(std::move(p)), spares(s) {}
+  ~RowPicture() { spares.Give(std::move(image)); }
+  QImage image;
+  SparePictures& spares;
+};
+
 class RowDelegate : public QStyledItemDelegate {
  public:
   RowDelegate(QListWidget* list, QScrollBar* scroll) : QStyledItemDelegate(list), scroll_(scroll) {}
@@ -631,12 +665,12 @@ class RowDelegate : public QStyledItemDelegate {
                             selected,
                             coloured,
                             r};
-    if (const QImage* picture = pictures_.object(key)) {
-      p->drawImage(visible.topLeft(), *picture);
+    if (const RowPicture* picture = pictures_.object(key)) {
+      p->drawImage(visible.topLeft(), picture->image);
       return;
     }
-    auto* drawn = new QImage(visible.size() * r, QImage::Format_RGB32);
-    drawn->setDevicePixelRatio(r);
+    auto* picture = new RowPicture(spares_.Take(visible.size() * r, r), spares_);
+    QImage* drawn = &picture->image;
     drawn->fill(background);
     const RowGlyphs& glyphs = Glyphs(row, p->font(), coloured, visible.right() + 1 - x);
     if (r == 1) {
@@ -655,7 +689,7 @@ class RowDelegate : public QStyledItemDelegate {
     const qint64 screen =
         rows ? static_cast<qint64>(rows->width()) * rows->height() * r * r * 4 / 1024 : 0;
     pictures_.setMaxCost(std::max<qint64>(kMinPictureKiB, 3 * screen));
-    pictures_.insert(key, drawn, static_cast<qint64>(drawn->sizeInBytes() / 1024) + 1);
+    pictures_.insert(key, picture, static_cast<qint64>(drawn->sizeInBytes() / 1024) + 1);
   }
   // A row is one line of an owner-drawn fixed-height list: the height of any one-line item, and
   // no width, the rows being scrolled sideways by their own scroll bar. With uniform item sizes
@@ -690,7 +724,8 @@ class RowDelegate : public QStyledItemDelegate {
   static constexpr qint64 kMinPictureKiB = 16 * 1024;
 
   QScrollBar* scroll_;
-  mutable QCache<RowPictureKey, QImage> pictures_{kMinPictureKiB};
+  mutable SparePictures spares_;  // before the cache, which gives its pictures back to it
+  mutable QCache<RowPictureKey, RowPicture> pictures_{kMinPictureKiB};
   mutable QFont pictureFont_;
   mutable int height_ = -1;
   mutable QFont heightFont_;
