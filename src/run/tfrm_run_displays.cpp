@@ -235,6 +235,73 @@ class PieceSprites {
     if (!s.ok && s.width == 0) Draw(piece, pen, background, s);
     return s;
   }
+
+  // Draws the pictures of the pieces of a row not drawn yet: those of one pen side by side in
+  // one go, each in a room of its own (a glyph is drawn alone whatever its neighbours).
+  struct Wanted {
+    const ShapedPiece* piece;
+    QRgb pen;
+  };
+  void Prepare(std::vector<Wanted>& wanted, QRgb background) {
+    std::erase_if(wanted, [&](const Wanted& w) {
+      const auto at = sprites_.find(Key{w.piece->id, w.pen, background});
+      return at != sprites_.end() && (at->second.ok || at->second.width != 0);
+    });
+    if (wanted.empty()) return;
+    std::stable_sort(wanted.begin(), wanted.end(),
+                     [](const Wanted& a, const Wanted& b) { return a.pen < b.pen; });
+    const int pad = Pad();
+    for (std::size_t from = 0; from < wanted.size();) {
+      // One pen, one font, and a room of reasonable width.
+      const QRawFont font = wanted[from].piece->run.rawFont();
+      std::size_t to = from;
+      int width = 0;
+      QList<quint32> glyphs;
+      QList<QPointF> positions;
+      std::vector<int> starts;
+      for (; to < wanted.size() && wanted[to].pen == wanted[from].pen && width < 4096; ++to) {
+        const ShapedPiece& piece = *wanted[to].piece;
+        Sprite& s = sprites_[Key{piece.id, wanted[to].pen, background}];
+        if (s.ok || s.width != 0) continue;  // twice in the row
+        if (piece.run.rawFont() != font) break;
+        s.width = -2;  // being drawn
+        starts.push_back(width);
+        glyphs.append(piece.run.glyphIndexes());
+        for (const QPointF& p : piece.run.positions())
+          positions.append(p + QPointF(width + pad, 0));
+        width += piece.advance + 2 * pad;
+      }
+      if (width > 0) {
+        Room(width);
+        Clear(width, background);
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        painter_->setPen(QColor::fromRgb(wanted[from].pen));
+        painter_->drawGlyphRun(QPointF(0, baseline_), run);
+        // A piece whose ink reached out of its room may have reached into another's: those are
+        // then drawn one by one.
+        bool apart = true;
+        std::vector<std::pair<Sprite*, const Wanted*>> drawn;
+        for (std::size_t k = from; k < to; ++k) {
+          const ShapedPiece& piece = *wanted[k].piece;
+          Sprite& s = sprites_[Key{piece.id, wanted[k].pen, background}];
+          if (s.width != -2) continue;
+          const int at = starts[drawn.size()];
+          apart = Keep(s, at, at + piece.advance + 2 * pad, background) && apart;
+          drawn.push_back({&s, &wanted[k]});
+        }
+        if (!apart) {
+          for (const auto& [sprite, w] : drawn) {
+            *sprite = Sprite{};
+            Draw(*w->piece, w->pen, background, *sprite);
+          }
+        }
+      }
+      from = std::max(to, from + 1);
+    }
+  }
   const quint32* Pixels(const Sprite& s) const { return kept_.data() + s.at; }
 
  private:
@@ -249,38 +316,53 @@ class PieceSprites {
     }
   };
 
-  void Draw(const ShapedPiece& piece, QRgb pen, QRgb background, Sprite& s) {
-    // Room on both sides for glyphs that reach out of the piece. One picture to draw in, with
-    // its painter, serves every piece.
-    const int pad = height_ + 4;
-    const int width = piece.advance + 2 * pad;
-    if (room_.width() < width || room_.height() != height_) {
-      painter_.reset();
-      room_ = QImage(std::max(width, 256), height_, QImage::Format_RGB32);
-      painter_ = std::make_unique<QPainter>(&room_);
-    }
+  // Room on both sides of a piece for glyphs that reach out of it.
+  int Pad() const { return height_ + 4; }
+
+  // The picture to draw pieces in, at least width wide, with its painter.
+  void Room(int width) {
+    if (room_.width() >= width && room_.height() == height_) return;
+    painter_.reset();
+    room_ = QImage(std::max(width, 1024), height_, QImage::Format_RGB32);
+    painter_ = std::make_unique<QPainter>(&room_);
+  }
+  void Clear(int width, QRgb background) {
     for (int y = 0; y < height_; ++y)
       std::fill_n(reinterpret_cast<quint32*>(room_.scanLine(y)), width, background);
+  }
+
+  void Draw(const ShapedPiece& piece, QRgb pen, QRgb background, Sprite& s) {
+    const int width = piece.advance + 2 * Pad();
+    Room(width);
+    Clear(width, background);
     painter_->setPen(QColor::fromRgb(pen));
-    painter_->drawGlyphRun(QPointF(pad, baseline_), piece.run);
-    int first = width, last = -1;
+    painter_->drawGlyphRun(QPointF(Pad(), baseline_), piece.run);
+    Keep(s, 0, width, background);
+  }
+
+  // The piece drawn in the room between from and to, its start at from + Pad(). False when its
+  // ink reaches the edges: then it may reach beyond them, and it is drawn directly.
+  bool Keep(Sprite& s, int from, int to, QRgb background) {
+    int first = to, last = from - 1;
     for (int y = 0; y < height_; ++y) {
       const auto* line = reinterpret_cast<const quint32*>(room_.constScanLine(y));
-      int x = 0;
+      int x = from;
       while (x < first && line[x] == background) ++x;
       first = std::min(first, x);
-      x = width - 1;
+      x = to - 1;
       while (x > last && line[x] == background) --x;
       last = std::max(last, x);
     }
+    s.ok = false;
     s.width = -1;
-    // The room was too small, or no room is left to keep it: drawn directly.
+    if (first == from || last == to - 1) return false;
+    // No room left to keep it: drawn directly.
     const int inked = std::max(0, last + 1 - first);
     const std::size_t size = static_cast<std::size_t>(inked) * static_cast<std::size_t>(height_);
-    if (first == 0 || last == width - 1 || used_ + size > kKept) return;
+    if (used_ + size > kKept) return true;
     if (kept_.empty()) kept_.resize(kKept);
     s.ok = true;
-    s.left = first - pad;
+    s.left = first - from - Pad();
     s.width = inked;
     s.at = used_;
     used_ += size;
@@ -288,6 +370,7 @@ class PieceSprites {
       std::memcpy(kept_.data() + s.at + static_cast<std::size_t>(y) * inked,
                   reinterpret_cast<const quint32*>(room_.constScanLine(y)) + first,
                   static_cast<std::size_t>(inked) * sizeof(quint32));
+    return true;
   }
 
   // Pixels kept (8 MB), and what one row's pieces may need at most.
@@ -383,12 +466,20 @@ class RowGlyphs {
       int from, to;
       bool direct;
     };
+    const auto onScreen = [&](const Placed& piece) {
+      const int at = x + piece.left;
+      return at + piece.shape->advance + Reach() >= 0 && at <= picture.width() + Reach();
+    };
+    std::vector<PieceSprites::Wanted> wanted;
+    wanted.reserve(pieces_.size());
+    for (const Placed& piece : pieces_)
+      if (onScreen(piece)) wanted.push_back({piece.shape.get(), pens[piece.colour].rgb()});
+    sprites.Prepare(wanted, bg);
     std::vector<Placing> on;
     on.reserve(pieces_.size());
     for (const Placed& piece : pieces_) {
+      if (!onScreen(piece)) continue;
       const int at = x + piece.left;
-      if (at > picture.width() + Reach()) break;
-      if (at + piece.shape->advance + Reach() < 0) continue;
       const PieceSprites::Sprite& s = sprites.Get(*piece.shape, pens[piece.colour].rgb(), bg);
       if (!s.ok)
         on.push_back({&piece, &s, at - Reach(), at + piece.shape->advance + Reach(), true});
@@ -684,11 +775,12 @@ class RowDelegate : public QStyledItemDelegate {
       glyphs.Draw(&on, x, option.rect.top(), selected, background, visible);
     }
     p->drawImage(visible.topLeft(), *drawn);
-    // Room for the rows of a few screens of the list, whatever its size.
+    // Room for the rows on screen and a few more, whatever the list's size: pictures of rows
+    // long gone would only make the memory of new ones come from further away.
     const QWidget* rows = view ? view->viewport() : nullptr;
     const qint64 screen =
         rows ? static_cast<qint64>(rows->width()) * rows->height() * r * r * 4 / 1024 : 0;
-    pictures_.setMaxCost(std::max<qint64>(kMinPictureKiB, 3 * screen));
+    pictures_.setMaxCost(std::max<qint64>(kMinPictureKiB, screen * 5 / 4));
     pictures_.insert(key, picture, static_cast<qint64>(drawn->sizeInBytes() / 1024) + 1);
   }
   // A row is one line of an owner-drawn fixed-height list: the height of any one-line item, and
@@ -721,7 +813,7 @@ class RowDelegate : public QStyledItemDelegate {
     return *glyphs;
   }
 
-  static constexpr qint64 kMinPictureKiB = 16 * 1024;
+  static constexpr qint64 kMinPictureKiB = 1024;
 
   QScrollBar* scroll_;
   mutable SparePictures spares_;  // before the cache, which gives its pictures back to it
