@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
@@ -865,13 +866,39 @@ class BarDelegate : public QStyledItemDelegate {
   TfrmRun* run_;
 };
 
-// The rows of a list scroll sideways by their own scroll bar only (the list's own one would be
+// A list of rows. Every row paints all of its pixels, so the list's background is filled only
+// where no row is: the rows of a full list would otherwise be filled once for nothing at every
+// repaint. Its rows scroll sideways by their own scroll bar only (the list's own one would be
 // repainted at every layout of the rows).
-void SetUpRowList(QListWidget* list, QScrollBar* scroll) {
-  list->setItemDelegate(new RowDelegate(list, scroll));
-  list->setUniformItemSizes(true);
-  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
+class RowList : public QListWidget {
+ public:
+  explicit RowList(QScrollBar* scroll) {
+    setItemDelegate(new RowDelegate(this, scroll));
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QWidget* rows = viewport();
+    QRegion bare = e->region();
+    if (rows->testAttribute(Qt::WA_OpaquePaintEvent)) {
+      const QModelIndex first = indexAt(QPoint(0, 0));
+      for (int i = first.isValid() ? first.row() : count(); i < count(); ++i) {
+        const QRect r = visualRect(model()->index(i, 0));
+        if (r.top() > rows->height()) break;
+        bare -= r;
+      }
+      if (!bare.isEmpty()) {
+        QPainter p(rows);
+        const QBrush brush = rows->palette().brush(rows->backgroundRole());
+        for (const QRect& r : bare) p.fillRect(r, brush);
+      }
+    }
+    QListWidget::paintEvent(e);
+  }
+};
 
 QPushButton* PageButton(const char* name, const char* text) {
   auto* b = new QPushButton(QString::fromLatin1(text));
@@ -928,12 +955,11 @@ void RowClicked(QListWidget* list, QLineEdit* line, QLabel* delta, std::int64_t&
 void TfrmRun::BuildResultPages() {
   // Rx Full-Datas.
   auto* full = new QVBoxLayout(tabFull);
-  lstFull = new QListWidget;
-  lstFull->setObjectName("lstFull");
   scbFull = new QScrollBar(Qt::Horizontal);
   scbFull->setObjectName("scbFull");
   scbFull->setRange(0, 4000);
-  SetUpRowList(lstFull, scbFull);
+  lstFull = new RowList(scbFull);
+  lstFull->setObjectName("lstFull");
   full->addWidget(lstFull, 1);
   full->addWidget(scbFull);
   auto* fullBar = new QHBoxLayout;
@@ -958,12 +984,11 @@ void TfrmRun::BuildResultPages() {
   lstID = new QListWidget;
   lstID->setObjectName("lstID");
   lstID->setFixedWidth(120);
-  lstDatas = new QListWidget;
-  lstDatas->setObjectName("lstDatas");
   scbDatas = new QScrollBar(Qt::Horizontal);
   scbDatas->setObjectName("scbDatas");
   scbDatas->setRange(0, 4000);
-  SetUpRowList(lstDatas, scbDatas);
+  lstDatas = new RowList(scbDatas);
+  lstDatas->setObjectName("lstDatas");
   auto* datas = new QVBoxLayout;
   datas->addWidget(lstDatas, 1);
   datas->addWidget(scbDatas);

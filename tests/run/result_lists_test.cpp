@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
@@ -381,6 +382,46 @@ TEST_F(ResultListsTest, AListShowsWhatDrawingItsRowsAfreshGives) {
     ASSERT_FALSE(shown.isNull());
     EXPECT_TRUE(shown == fresh);
   }
+}
+
+// Rows paint all their pixels, so the list fills only where no row is: the same pixels as a
+// list that fills all of its background before its rows.
+TEST_F(ResultListsTest, AListShowsItsBackgroundWhereNoRowIs) {
+  QListWidget* list = frmRun->lstFull;
+  QWidget* rows = list->viewport();
+  ASSERT_TRUE(rows->testAttribute(Qt::WA_OpaquePaintEvent));
+  const auto grab = [&](bool opaque) {
+    rows->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    QCoreApplication::processEvents();
+    QPixmap shown(rows->size());
+    shown.fill(Qt::black);  // what a widget that paints nothing leaves
+    rows->render(&shown);
+    return shown.toImage();
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> states = {
+      {"empty", [] {}},
+      {"two rows",
+       [&] {
+         frmRun->Engine->AddFullRow(RowItem{"N=\"1\" ", 1}, 100);
+         frmRun->Engine->AddFullRow(RowItem{"N=\"2\" CKSGood=\"0\" ", 2}, 100);
+       }},
+      {"scrolled sideways", [&] { frmRun->scbFull->setValue(20); }},
+      {"more rows than the list shows",
+       [&] {
+         for (int n = 3; n < 80; ++n)
+           frmRun->Engine->AddFullRow(RowItem{"N=\"" + std::to_string(n) + "\" ", n % 5}, 100);
+       }},
+      {"scrolled up",
+       [&] { list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() - 7); }},
+      {"cleared", [&] { list->clear(); }},
+  };
+  for (const auto& [what, change] : states) {
+    SCOPED_TRACE(what);
+    change();
+    const QImage filledFirst = grab(false);
+    EXPECT_TRUE(grab(true) == filledFirst);
+  }
+  rows->setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 }  // namespace
