@@ -291,7 +291,17 @@ void TfraGraphic::PlotValue(int p) {
     for (int x : {996, 997}) imgHistorique->Picture.setPixelColor(x, y, colour);
   imgHistorique->update();
 
-  QImage dial = DialBackground();
+  // The needle on the dial, drawn into the gauge's own picture: a picture painted again keeps
+  // its paint engine, and its memory.
+  const QImage& face = DialBackground();
+  QImage& dial = imgCompteur->Picture;
+  if (dial.size() != face.size() || dial.format() != face.format() || !dial.isDetached()) {
+    dial = face.copy();
+  } else {
+    for (int y = 0; y < face.height(); ++y)
+      std::memcpy(dial.scanLine(y), face.constScanLine(y),
+                  static_cast<std::size_t>(face.bytesPerLine()));
+  }
   {
     QPainter painter(&dial);
     painter.setPen(QPen(colour, 3));
@@ -299,7 +309,7 @@ void TfraGraphic::PlotValue(int p) {
     painter.drawLine(kPivot, kPivot, kPivot + static_cast<int>(kNeedle * std::cos(a)),
                      kPivot - static_cast<int>(kNeedle * std::sin(a)));
   }
-  imgCompteur->SetPicture(dial);
+  imgCompteur->update();
 }
 
 void TfraGraphic::ScrollHistory() {
