@@ -347,26 +347,43 @@ TEST_F(ResultRowsTest, AHeldFileWhoseNameChangedBetweenLooksLosesNoRow) {
   }
 }
 
-// A file held is let go at the stop, at a new run, when the ID list is cleared and when its series
-// rolls over: a change not looked at yet loses none of its rows then either.
+// A file held is let go at the stop, at a new run, when the ID list is cleared, when its series
+// rolls over and when its entry is replaced: a change not looked at yet loses none of its rows
+// then either.
 TEST_F(ResultRowsTest, FilesLetGoBeforeALookLoseNoRow) {
-  max_ = 2;
-  const std::pair<const char*, std::function<void()>> cases[] = {
-      {"stop", [this] { rows_.CloseFiles(); }},
-      {"new run", [this] { rows_.StartRun(); }},
-      {"ID list cleared", [this] { rows_.ClearIds(); }},
-      {"roll-over", [this] { Write("A=\"3\" ", "X"); }},
+  struct Case {
+    const char* what;
+    int max;
+    std::function<void()> letGo;
   };
-  for (const auto& [what, letGo] : cases) {
+  const Case cases[] = {
+      {"stop", 1000, [this] { rows_.CloseFiles(); }},
+      {"new run", 1000, [this] { rows_.StartRun(); }},
+      {"ID list cleared", 1000, [this] { rows_.ClearIds(); }},
+      {"roll-over", 2,
+       [this] {
+         Write("A=\"3\" ", "X");
+         EXPECT_EQ(ReadAll(File("_X#000002.xml")), kHead + Line("A=\"3\" ") + kFoot);
+       }},
+      {"entry replaced", 1000,
+       [this] {
+         // X has the fewest rows of the hundred entries.
+         for (int i = 1; i < ResultRows::kIdEntries; ++i)
+           for (int n = 0; n < 3; ++n) Write("B ", "ID" + std::to_string(i));
+         Write("C ", "NEW");
+         EXPECT_EQ(rows_.IdTexts[0], "NEW");
+       }},
+  };
+  for (const Case& c : cases) {
+    max_ = c.max;
     rows_.StartRun();
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
     Write("A=\"1\" ", "X");
     fs::remove(File("_X#000001.xml"));
     Write("A=\"2\" ", "X");
-    letGo();
-    EXPECT_EQ(ReadAll(File("_X#000001.xml")), kHead + Line("A=\"2\" ") + kFoot) << what;
+    c.letGo();
+    EXPECT_EQ(ReadAll(File("_X#000001.xml")), kHead + Line("A=\"2\" ") + kFoot) << c.what;
   }
-  EXPECT_EQ(ReadAll(File("_X#000002.xml")), kHead + Line("A=\"3\" ") + kFoot);
 }
 
 // Rows that cannot be put back under their name (a full disk) go in with the next row of that

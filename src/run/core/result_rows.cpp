@@ -717,9 +717,12 @@ RowFiles ResultRows::WriteEventRow(const EventRow& row) {
   return files;
 }
 
-RowFiles ResultRows::WriteRow(int channel, const std::string row, const std::string id,
+RowFiles ResultRows::WriteRow(int channel, std::string rowText, const std::string id,
                               const std::string& display, const std::string& frameHex, TRXREC* rec,
                               bool accepted) {
+  // The item of the lists holds the row's one copy.
+  const RowItem item{std::move(rowText), channel};
+  const std::string& row = item.Text;
   RowFiles files;
   const int max = MaxLines();
 
@@ -740,7 +743,7 @@ RowFiles ResultRows::WriteRow(int channel, const std::string row, const std::str
   }
   if (!NoFiles) files.Full = WriteFull(row, max);
   if (channel >= 0 && channel < 4) host_.ChannelActivity(channel);
-  host_.AddFullRow(RowItem{row, channel}, FullListSize);
+  host_.AddFullRow(item, FullListSize);
   if (host_.Supervising()) host_.SuperviseRow(id, row);
   if (!accepted) return files;
 
@@ -763,7 +766,7 @@ RowFiles ResultRows::WriteRow(int channel, const std::string row, const std::str
     IdDisplay[j] = display;
     host_.RewriteBar(j);
     std::deque<RowItem>& list = IdLists[j];
-    list.push_back(RowItem{row, channel});
+    list.push_back(item);
     while (static_cast<int>(list.size()) > DataListSize && !list.empty()) list.pop_front();
     if (j < kGauges) UpdateGauge(j, channel, id, row);
     if (host_.SelectedId() == j) host_.AddIdRow(j, list.back(), DataListSize);
@@ -784,7 +787,7 @@ RowFiles ResultRows::WriteRow(int channel, const std::string row, const std::str
   IdTexts[j] = id;
   IdDisplay[j] = display;
   IdLists[j].clear();
-  IdLists[j].push_back(RowItem{row, channel});
+  IdLists[j].push_back(item);
   if (replacing) {
     host_.RewriteBar(j);
     host_.SetIdLine(j, id);

@@ -294,12 +294,12 @@ class ResultRows {
   // The ID's part of its file names, cut to fit the file system's name limit.
   std::string IdNamePart(const std::string& id) const;
   // The row of rec when a description made it, of an event else.
-  RowFiles WriteRow(int channel, std::string row, std::string id, const std::string& display,
+  RowFiles WriteRow(int channel, std::string rowText, std::string id, const std::string& display,
                     const std::string& frameHex, TRXREC* rec, bool accepted);
   void UpdateGauge(int j, int channel, const std::string& id, const std::string& row);
 
   RowHost& host_;
-  FolderWatch folderWatch_;  // the results folder, while files are held
+  FolderWatch folderWatch_;    // the results folder, while files are held
   std::int64_t lastLook_ = 0;  // the last look after a row, when looked_
   bool looked_ = false;
   // The files in use: the Full file and the current file of each per-ID entry.
