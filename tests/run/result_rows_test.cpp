@@ -386,6 +386,23 @@ TEST_F(ResultRowsTest, FilesLetGoBeforeALookLoseNoRow) {
   }
 }
 
+// A row writer that goes without the run's stop (the program closing) looks first all the same.
+TEST_F(ResultRowsTest, ARunNotStoppedLosesNoRowEither) {
+  rows_.CloseFiles();
+  {
+    ResultRows rows(host_);
+    rows.ResultsBase = rows_.ResultsBase;
+    rows.FolderClock = [] { return 0; };
+    rows.StartRun();
+    TRXREC r1 = Rec("A=\"1\" ", "X"), r2 = Rec("A=\"2\" ", "X");
+    rows.WriteResultRow(1, r1, true);
+    fs::remove(File("_X#000001.xml"));
+    rows.WriteResultRow(1, r2, true);
+  }
+  EXPECT_EQ(ReadAll(File("_X#000001.xml")), kHead + Line("A=\"2\" ") + kFoot);
+  EXPECT_TRUE(OpenFilesIn(dir_).empty());
+}
+
 // Rows that cannot be put back under their name (a full disk) go in with the next row of that
 // file, whose outcome tells whether they could.
 TEST_F(ResultRowsTest, RowsThatCouldNotBePutBackGoInWithTheNextRow) {

@@ -349,8 +349,8 @@ void XmlRowFile::Looked() {
 }
 
 bool XmlRowFile::HoldsItsName() const {
-  struct stat held {
-  }, named{};
+  struct stat held {};
+  struct stat named {};
   return fstat(fd_, &held) == 0 && stat(path_.c_str(), &named) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }

@@ -216,6 +216,8 @@ class ResultRows {
   static constexpr int kGauges = 8;
 
   explicit ResultRows(RowHost& host) : host_(host) {}
+  // A run not stopped loses none of its rows either.
+  ~ResultRows() { CloseFiles(); }
 
   // Run start: the Full series from 000001 on, the per-ID table empty, file numbers forgotten.
   void StartRun();
