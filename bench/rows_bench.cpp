@@ -1,4 +1,5 @@
-// Result rows written to disk: each row opens and closes the Full file and its ID's file.
+// Result rows written to disk: each row is one positioned write into the Full file and one into its
+// ID's file, both held open between rows.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

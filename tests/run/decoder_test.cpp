@@ -156,6 +156,7 @@ TEST_F(Decoder, FieldTexts) {
     double value;
   };
   const std::string ones32(32, '1');
+  const std::string k64 = "0001001000110100010101100111100010011010101111001101111011110000";
   const Case cases[] = {
       {"000100100011", {"F", 12}, 2, "123", 0x123, 0x123},
       {"000100100011", {"F", 12, "bar", 0.1}, 2, "29.10", 0x123, 29.1},
@@ -163,6 +164,20 @@ TEST_F(Decoder, FieldTexts) {
       {"00000101", {"F", 8, "", 1, 0, 'N', "", 0}, 2, "{05}", 5, 5},
       {"00000010", {"F", 8, "bar", 0.1, 0, 'N', "", 0}, 2, "Fault", 2, 2},
       {ones32, {"F", 32, "", 1, 0, 'N', "", 0}, 2, "{FFFFFFFF}", 0xFFFFFFFF, 4294967295.0},
+      {"1000000000001", {"F", 13}, 2, "1001", 0x1001, 0x1001},
+      {k64,
+       {"F", 64},
+       2,
+       "123456789ABCDEF0",
+       0x123456789ABCDEF0,
+       static_cast<double>(0x123456789ABCDEF0)},
+      // Past 64 bits the digits are all there, the value keeps its last 64 bits.
+      {"1111" + k64,
+       {"F", 68},
+       2,
+       "F123456789ABCDEF0",
+       0x123456789ABCDEF0,
+       static_cast<double>(0x123456789ABCDEF0)},
       // Rounding half away from zero, both signs.
       {"00000001", {"F", 8, "V", 0.125}, 2, "0.13", 1, 0.125},
       {"00000101", {"F", 8, "V", 0.5}, 0, "3", 5, 2.5},
@@ -174,6 +189,7 @@ TEST_F(Decoder, FieldTexts) {
       {"1011SM01", {"F", 8, "", 1, 0, 'N', "", 0}, 2, "B[SM01]", 0, 0},
       {"SM010011", {"F", 8, "bar", 0.1, 5}, 2, "[SM01]3", 3, 3},
       {"SMXX", {"F", 4, "bar", 0.1, 5}, 2, "SMXX", 0, 0},
+      {"00010010S0110100", {"F", 16}, 2, "12[S011]4", 4, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits + " -> " + c.text);

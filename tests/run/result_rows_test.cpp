@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -106,6 +107,7 @@ class ResultRowsTest : public ::testing::Test {
     dir_ = mkdtemp(pattern.data());
     rows_.ResultsBase = (dir_ / "20131002_225158_Bench").string();
     rows_.MaxLines = [this] { return max_; };
+    rows_.FolderClock = [this] { return now_; };
     rows_.StartRun();
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -118,6 +120,8 @@ class ResultRowsTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
     return names;
   }
+  // The time for the next look at the results folder.
+  void Later() { now_ += ResultRows::kFolderLookMicroseconds; }
   RowFiles Write(const std::string& row, const std::string& id, int channel = 1,
                  bool accepted = true) {
     TRXREC r = Rec(row, id);
@@ -126,6 +130,7 @@ class ResultRowsTest : public ::testing::Test {
 
   fs::path dir_;
   int max_ = 1000;
+  std::int64_t now_ = 0;
   FakeHost host_;
   ResultRows rows_{host_};
 };
@@ -270,42 +275,151 @@ TEST_F(ResultRowsTest, ANewRunUnderAnotherBaseWritesItsOwnFiles) {
   }
 }
 
-// What another program does to a file's name between two rows: the next row goes to the file
-// of that name, as when every row opened its file.
+// What another program does to a file's name.
+struct NameChange {
+  const char* what;
+  void (*change)(const fs::path& file, const std::string& other);
+};
+const std::string kOther = kHead + Line("O=\"1\" ") + kFoot;
+const NameChange kNameChanges[] = {
+    {"removed", [](const fs::path& f, const std::string&) { fs::remove(f); }},
+    {"renamed", [](const fs::path& f, const std::string&) { fs::rename(f, f.string() + ".old"); }},
+    {"replaced",
+     [](const fs::path& f, const std::string& other) {
+       std::ofstream(f.string() + ".new", std::ios::binary) << other;
+       fs::rename(f.string() + ".new", f);
+     }},
+};
+
+// A change looked at after the row that follows it: that row goes to the file of the name, as
+// when every row opened its file; a renamed file has it as well.
 TEST_F(ResultRowsTest, AHeldFileWhoseNameChangedMeanwhileTakesTheNextRowUnderItsName) {
-  const std::string kOther = kHead + Line("O=\"1\" ") + kFoot;
-  struct Case {
-    const char* what;
-    void (*change)(const fs::path& file, const std::string& other);
-    std::string file;   // the ID file after the second row
-    std::string moved;  // the file that was moved away, "" when none
-  };
-  const Case cases[] = {
-      {"removed", [](const fs::path& f, const std::string&) { fs::remove(f); },
-       kHead + Line("A=\"2\" ") + kFoot, ""},
-      {"renamed", [](const fs::path& f, const std::string&) { fs::rename(f, f.string() + ".old"); },
-       kHead + Line("A=\"2\" ") + kFoot, kHead + Line("A=\"1\" ") + kFoot},
-      {"replaced",
-       [](const fs::path& f, const std::string& other) {
-         std::ofstream(f.string() + ".new", std::ios::binary) << other;
-         fs::rename(f.string() + ".new", f);
-       },
-       kHead + Line("O=\"1\" ") + Line("A=\"2\" ") + kFoot, ""},
-  };
-  for (const Case& c : cases) {
+  const std::string kRow2 = kHead + Line("A=\"2\" ") + kFoot;
+  const std::string kRows12 = kHead + Line("A=\"1\" ") + Line("A=\"2\" ") + kFoot;
+  const std::string after[] = {kRow2, kRow2, kHead + Line("O=\"1\" ") + Line("A=\"2\" ") + kFoot};
+  const std::string moved[] = {"", kRows12, ""};
+  for (std::size_t k = 0; k < std::size(kNameChanges); ++k) {
+    const NameChange& c = kNameChanges[k];
     rows_.StartRun();
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
     Write("A=\"1\" ", "X");
     c.change(File("_X#000001.xml"), kOther);
+    Later();
     EXPECT_EQ(Write("A=\"2\" ", "X").Id.State, FileWrite::Written) << c.what;
-    EXPECT_EQ(ReadAll(File("_X#000001.xml")), c.file) << c.what;
-    if (!c.moved.empty()) {
-      EXPECT_EQ(ReadAll(File("_X#000001.xml.old")), c.moved) << c.what;
+    EXPECT_EQ(ReadAll(File("_X#000001.xml")), after[k]) << c.what;
+    if (!moved[k].empty()) {
+      EXPECT_EQ(ReadAll(File("_X#000001.xml.old")), moved[k]) << c.what;
     }
-    EXPECT_EQ(ReadAll(File("_Full#000001.xml")),
-              kHead + Line("A=\"1\" ") + Line("A=\"2\" ") + kFoot)
+    EXPECT_EQ(ReadAll(File("_Full#000001.xml")), kRows12) << c.what;
+    Write("A=\"3\" ", "X");
+    EXPECT_EQ(ReadAll(File("_X#000001.xml")),
+              after[k].substr(0, after[k].size() - kFoot.size()) + Line("A=\"3\" ") + kFoot)
         << c.what;
   }
+}
+
+// Rows written between two looks to files that lost their names meanwhile are put into the files
+// now of those names at the next look, whole documents again.
+TEST_F(ResultRowsTest, AHeldFileWhoseNameChangedBetweenLooksLosesNoRow) {
+  const std::string kRows = Line("A=\"2\" ") + Line("A=\"3\" ") + Line("A=\"4\" ");
+  const std::string after[] = {kHead + kRows + kFoot, kHead + kRows + kFoot,
+                               kHead + Line("O=\"1\" ") + kRows + kFoot};
+  for (std::size_t k = 0; k < std::size(kNameChanges); ++k) {
+    const NameChange& c = kNameChanges[k];
+    rows_.StartRun();
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    Write("A=\"1\" ", "X");
+    c.change(File("_X#000001.xml"), kOther);
+    c.change(File("_Full#000001.xml"), kOther);
+    Write("A=\"2\" ", "X");
+    Write("A=\"3\" ", "X");  // no look yet
+    Later();
+    Write("A=\"4\" ", "X");
+    for (const char* name : {"_X#000001.xml", "_Full#000001.xml"}) {
+      EXPECT_EQ(ReadAll(File(name)), after[k]) << c.what << name;
+      if (k == 1) {
+        EXPECT_EQ(ReadAll(File(name + std::string(".old"))),
+                  kHead + Line("A=\"1\" ") + kRows + kFoot)
+            << name;
+      }
+    }
+    EXPECT_EQ(OpenFilesIn(dir_).size(), 0u) << c.what;  // let go, opened again by the next row
+  }
+}
+
+// A file held is let go at the stop, at a new run, when the ID list is cleared, when its series
+// rolls over and when its entry is replaced: a change not looked at yet loses none of its rows
+// then either.
+TEST_F(ResultRowsTest, FilesLetGoBeforeALookLoseNoRow) {
+  struct Case {
+    const char* what;
+    int max;
+    std::function<void()> letGo;
+  };
+  const Case cases[] = {
+      {"stop", 1000, [this] { rows_.CloseFiles(); }},
+      {"new run", 1000, [this] { rows_.StartRun(); }},
+      {"ID list cleared", 1000, [this] { rows_.ClearIds(); }},
+      {"roll-over", 2,
+       [this] {
+         Write("A=\"3\" ", "X");
+         EXPECT_EQ(ReadAll(File("_X#000002.xml")), kHead + Line("A=\"3\" ") + kFoot);
+       }},
+      {"entry replaced", 1000,
+       [this] {
+         // X has the fewest rows of the hundred entries.
+         for (int i = 1; i < ResultRows::kIdEntries; ++i)
+           for (int n = 0; n < 3; ++n) Write("B ", "ID" + std::to_string(i));
+         Write("C ", "NEW");
+         EXPECT_EQ(rows_.IdTexts[0], "NEW");
+       }},
+  };
+  for (const Case& c : cases) {
+    max_ = c.max;
+    rows_.StartRun();
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    Write("A=\"1\" ", "X");
+    fs::remove(File("_X#000001.xml"));
+    Write("A=\"2\" ", "X");
+    c.letGo();
+    EXPECT_EQ(ReadAll(File("_X#000001.xml")), kHead + Line("A=\"2\" ") + kFoot) << c.what;
+  }
+}
+
+// A row writer that goes without the run's stop (the program closing) looks first all the same.
+TEST_F(ResultRowsTest, ARunNotStoppedLosesNoRowEither) {
+  rows_.CloseFiles();
+  {
+    ResultRows rows(host_);
+    rows.ResultsBase = rows_.ResultsBase;
+    rows.FolderClock = [] { return 0; };
+    rows.StartRun();
+    TRXREC r1 = Rec("A=\"1\" ", "X"), r2 = Rec("A=\"2\" ", "X");
+    rows.WriteResultRow(1, r1, true);
+    fs::remove(File("_X#000001.xml"));
+    rows.WriteResultRow(1, r2, true);
+  }
+  EXPECT_EQ(ReadAll(File("_X#000001.xml")), kHead + Line("A=\"2\" ") + kFoot);
+  EXPECT_TRUE(OpenFilesIn(dir_).empty());
+}
+
+// Rows that cannot be put back under their name (a full disk) go in with the next row of that
+// file, whose outcome tells whether they could.
+TEST_F(ResultRowsTest, RowsThatCouldNotBePutBackGoInWithTheNextRow) {
+  Write("A=\"1\" ", "X");
+  fs::remove(File("_X#000001.xml"));
+  Write("A=\"2\" ", "X");
+  Later();
+  RowFiles f;
+  {
+    FileSizeLimit limit(10);
+    f = Write("A=\"3\" ", "X");
+  }
+  EXPECT_EQ(f.Id.State, FileWrite::Failed);
+  EXPECT_FALSE(fs::exists(File("_X#000001.xml")));
+  f = Write("A=\"4\" ", "X");
+  EXPECT_EQ(f.Id.State, FileWrite::Written);
+  EXPECT_EQ(ReadAll(File("_X#000001.xml")), kHead + Line("A=\"2\" ") + Line("A=\"4\" ") + kFoot);
 }
 
 TEST_F(ResultRowsTest, AnEntrysFileIsClosedWhenTheEntryGoes) {

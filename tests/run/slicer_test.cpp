@@ -860,7 +860,8 @@ TEST_F(SlicerTest, AReplayYieldsTicksAndWritesRowsAtTheSamplesOfASampleBySampleS
   std::mt19937 rng(99);
   const std::array<std::vector<int>, 4> levels = MixedTraffic(rng, descs, 300);
   const std::vector<std::uint8_t> nibbles = Nibbles(levels);
-  ASSERT_GT(nibbles.size(), 100000u);  // a gauge scroll too
+  // A gauge scroll too, and a file of more than two of the replay's reads.
+  ASSERT_GT(nibbles.size(), 300000u);
 
   // The events of one run, then the records' state.
   const auto run = [&](int every, bool replay) {

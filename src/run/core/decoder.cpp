@@ -27,6 +27,28 @@ int NibbleOf(std::string_view group) {
   return n;
 }
 
+// The value of a text of '0' and '1' (its last 64 bits), false when it holds anything else.
+bool BitsValue(std::string_view bits, std::uint64_t& value) {
+  static_assert(std::endian::native == std::endian::little, "the bits are read as words");
+  std::uint64_t v = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bits.size(); i += 8) {
+    std::uint64_t chars;
+    std::memcpy(&chars, bits.data() + i, sizeof chars);
+    chars ^= 0x3030303030303030u;  // '0' and '1' to 0 and 1
+    if (chars & 0xFEFEFEFEFEFEFEFEu) return false;
+    // The eight bits gathered in the top byte, the first character the highest bit.
+    v = v << 8 | (chars * 0x8040201008040201u) >> 56;
+  }
+  for (; i < bits.size(); ++i) {
+    const unsigned bit = static_cast<unsigned char>(bits[i]) - unsigned{'0'};
+    if (bit > 1) return false;
+    v = v * 2 + bit;
+  }
+  value = v;
+  return true;
+}
+
 std::string HexText(std::uint64_t value, int minDigits) {
   char buf[17];
   int n = 0;
@@ -321,7 +343,16 @@ std::string FrameDecoder::FieldText(TRXREC& rec, int field, std::int64_t firstBi
   bool clean = false;
   // Groups of four from the end: the first is filled with '0' in front.
   const std::size_t pad = (4 - s.size() % 4) % 4;
-  if (!s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c == '0' || c == '1'; })) {
+  std::uint64_t bitsValue = 0;
+  if (!s.empty() && s.size() <= 64 && BitsValue(s, bitsValue)) {
+    // Only bits, as nearly every field, and no more than the value holds: its digits.
+    v = bitsValue;
+    const std::size_t digits = (s.size() + pad) / 4;
+    text.resize(digits);
+    for (std::size_t k = 0; k < digits; ++k) text[digits - 1 - k] = kHexDigits[v >> (4 * k) & 0xF];
+    clean = true;
+  } else if (!s.empty() &&
+             std::all_of(s.begin(), s.end(), [](char c) { return c == '0' || c == '1'; })) {
     // Only bits, as nearly every field: the digits go straight into their room.
     text.resize((s.size() + pad) / 4);
     char* out = text.data();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -204,7 +205,12 @@ void WriteFileLine(const std::string& text, std::string& file) {
 }
 
 XmlRowFile::XmlRowFile(XmlRowFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), rowsEnd_(other.rowsEnd_), footer_(other.footer_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      rowsEnd_(other.rowsEnd_),
+      footer_(other.footer_),
+      carry_(std::exchange(other.carry_, false)),
+      path_(std::move(other.path_)),
+      lines_(std::move(other.lines_)) {}
 
 XmlRowFile& XmlRowFile::operator=(XmlRowFile&& other) noexcept {
   if (this != &other) {
@@ -212,11 +218,15 @@ XmlRowFile& XmlRowFile::operator=(XmlRowFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     rowsEnd_ = other.rowsEnd_;
     footer_ = other.footer_;
+    carry_ = std::exchange(other.carry_, false);
+    path_ = std::move(other.path_);
+    lines_ = std::move(other.lines_);
   }
   return *this;
 }
 
 bool XmlRowFile::Close() {
+  if (!carry_) lines_.clear();
   if (fd_ < 0) return true;
   const bool ok = close(fd_) == 0;
   fd_ = -1;
@@ -224,15 +234,23 @@ bool XmlRowFile::Close() {
 }
 
 bool XmlRowFile::Start(const std::string& path, const std::string* row) {
+  // Rows carried belong to this name only.
+  const bool carried = carry_ && path == path_;
   Close();
+  carry_ = carried;
+  if (!carried) lines_.clear();
+  path_ = path;
+  std::string line;
+  if (row) WriteFileLine(RowLine(*row), line);
   std::string bytes = FileHead();
-  if (row) WriteFileLine(RowLine(*row), bytes);
-  WriteFileLine("</ROWDATA>", bytes);
+  bytes += lines_;
+  bytes += line;
+  bytes += kFooter;
   bool created = true;
-  int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL);
+  int fd = OpenRetrying(path_.c_str(), O_RDWR | O_CREAT | O_EXCL);
   if (fd < 0 && errno == EEXIST) {
     created = false;
-    fd = OpenRetrying(path.c_str(), O_RDWR);
+    fd = OpenRetrying(path_.c_str(), O_RDWR);
   }
   if (fd < 0) return false;
   struct stat st {};
@@ -242,19 +260,25 @@ bool XmlRowFile::Start(const std::string& path, const std::string* row) {
     const int error = errno;
     if (sized && !created) (void)!ftruncate(fd, st.st_size);
     close(fd);
-    if (created) unlink(path.c_str());
+    if (created) unlink(path_.c_str());
     errno = error;
     return false;
   }
   fd_ = fd;
   rowsEnd_ = st.st_size + static_cast<std::int64_t>(bytes.size() - kFooter.size());
   footer_ = true;
+  carry_ = false;
+  lines_ += line;
   return true;
 }
 
 bool XmlRowFile::Open(const std::string& path) {
+  const bool carried = carry_ && path == path_;
   Close();
-  const int fd = OpenRetrying(path.c_str(), O_RDWR);
+  carry_ = carried;
+  if (!carried) lines_.clear();
+  path_ = path;
+  const int fd = OpenRetrying(path_.c_str(), O_RDWR);
   if (fd < 0) return false;
   struct stat st {};
   if (fstat(fd, &st) != 0) {
@@ -279,23 +303,33 @@ bool XmlRowFile::Open(const std::string& path) {
 }
 
 bool XmlRowFile::Append(const std::string& row) {
+  return Put(&row);
+}
+
+bool XmlRowFile::Put(const std::string* row) {
   if (fd_ < 0) {
     errno = EBADF;
     return false;
   }
-  std::string& bytes = bytes_;
-  bytes.clear();
-  bytes += "<ROW  ";
-  bytes += row;
-  bytes += " />\r\n";
-  const std::size_t line = bytes.size();
-  bytes += kFooter;
+  // The lines since the last look stay in lines_; the footer follows them for the write only.
+  const std::size_t kept = lines_.size();
+  const std::size_t from = carry_ ? 0 : kept;
+  if (row) {
+    lines_ += "<ROW  ";
+    lines_ += *row;
+    lines_ += " />\r\n";
+  }
+  const std::size_t end = lines_.size();
+  lines_ += kFooter;
   std::size_t written = 0;
-  if (WriteAll(fd_, bytes, rowsEnd_, &written)) {
-    rowsEnd_ += static_cast<std::int64_t>(line);
+  if (WriteAll(fd_, std::string_view(lines_).substr(from), rowsEnd_, &written)) {
+    rowsEnd_ += static_cast<std::int64_t>(end - from);
     footer_ = true;
+    carry_ = false;
+    lines_.resize(end);
     return true;
   }
+  lines_.resize(kept);
   // Back to the old content: the footer bytes that the row overwrote are put back (the file
   // need not grow for that, which a full disk may refuse), and what the row added is cut.
   const int error = errno;
@@ -303,6 +337,34 @@ bool XmlRowFile::Append(const std::string& row) {
   (void)!ftruncate(fd_, rowsEnd_ + (footer_ ? static_cast<off_t>(kFooter.size()) : 0));
   errno = error;
   return false;
+}
+
+void XmlRowFile::Looked() {
+  if (carry_) return;
+  // A burst's room is not kept for good.
+  if (lines_.capacity() > 256 * 1024)
+    std::string().swap(lines_);
+  else
+    lines_.clear();
+}
+
+bool XmlRowFile::HoldsItsName() const {
+  struct stat held {};
+  struct stat named {};
+  return fstat(fd_, &held) == 0 && stat(path_.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool XmlRowFile::LetGo() {
+  bool ok = true;
+  if (fd_ >= 0 && !lines_.empty() && !HoldsItsName()) {
+    carry_ = true;
+    ok = Open(path_) ? Put(nullptr) : errno == ENOENT && Start(path_);
+  }
+  const int error = errno;
+  Close();
+  errno = error;
+  return ok;
 }
 
 bool FolderWatch::Changed(std::string_view folder) {
@@ -424,7 +486,7 @@ std::optional<std::vector<std::uint8_t>> ReadAcquisitionSamples(const std::strin
 // ---- ResultRows ----
 
 void ResultRows::StartRun() {
-  fullFile_.Close();
+  CloseFiles();
   FullRowCount = MaxLines();
   FullFileIndex = 0;
   ClearIds();
@@ -434,25 +496,66 @@ void ResultRows::StartRun() {
 }
 
 void ResultRows::ClearIds() {
+  LookBeforeClosing();
   for (int j = 0; j < kIdEntries; ++j) {
     IdRows[j] = 0;
     IdTexts[j].clear();
     IdDisplay[j].clear();
     IdLists[j].clear();
-    idFiles_[j].Close();
+    idFiles_[j] = XmlRowFile();
   }
   IdCount = 0;
   BargraphScale = 100;
 }
 
 void ResultRows::CloseFiles() {
-  CloseHeldFiles();
+  LookBeforeClosing();
+  fullFile_ = XmlRowFile();
+  for (XmlRowFile& file : idFiles_) file = XmlRowFile();
   folderWatch_.Stop();
+  looked_ = false;
 }
 
-void ResultRows::CloseHeldFiles() {
-  fullFile_.Close();
-  for (XmlRowFile& file : idFiles_) file.Close();
+std::int64_t SteadyMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string_view ResultRows::ResultsFolder() const {
+  const std::size_t slash = ResultsBase.rfind('/');
+  return slash == std::string::npos ? std::string_view(".")
+         : slash == 0               ? std::string_view("/")
+                                    : std::string_view(ResultsBase).substr(0, slash);
+}
+
+void ResultRows::LookAtFolder(bool now) {
+  if (!now) {
+    const std::int64_t t = FolderClock();
+    if (looked_ && t - lastLook_ < kFolderLookMicroseconds) return;
+    // A look before a file is let go does not count: the rows written after it are not looked
+    // at until the time has come again.
+    lastLook_ = t;
+    looked_ = true;
+  }
+  // One read that finds nothing is the usual case. A row written to a file that lost its name
+  // before this look is put into the file of that name now; so a row written shortly before a
+  // removal or a rename may be in the new file as well.
+  const bool changed = folderWatch_.Changed(ResultsFolder());
+  const auto look = [changed](XmlRowFile& file) {
+    if (changed)
+      file.LetGo();  // a failure goes in with the file's next row
+    else
+      file.Looked();
+  };
+  look(fullFile_);
+  for (XmlRowFile& file : idFiles_) look(file);
+}
+
+void ResultRows::LookBeforeClosing() {
+  bool held = fullFile_.IsOpen();
+  for (const XmlRowFile& file : idFiles_) held = held || file.IsOpen();
+  if (held) LookAtFolder(true);
 }
 
 void ResultRows::SwapIds(int a, int b) {
@@ -545,16 +648,14 @@ FileOutcome WriteSeriesRow(XmlRowFile& file, const std::string& path, const std:
 }  // namespace
 
 FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
-  // Once a row, before its first file (every row goes to the Full file).
-  const std::size_t slash = ResultsBase.rfind('/');
-  const std::string_view folder = slash == std::string::npos ? std::string_view(".")
-                                  : slash == 0               ? std::string_view("/")
-                                               : std::string_view(ResultsBase).substr(0, slash);
-  if (folderWatch_.Changed(folder)) CloseHeldFiles();
+  // Once a row, before its first file (every row goes to the Full file): a watch is started
+  // before any row goes into a file it has not seen.
+  if (!folderWatch_.Watches(ResultsFolder())) LookAtFolder(true);
   FullRowCount += 1;
   // No file yet (the limit grew since the start) opens the first one as well.
   const bool newFile = FullRowCount > max || FullFileIndex == 0;
   if (newFile) {
+    if (fullFile_.IsOpen()) LookAtFolder(true);
     FullFileIndex += 1;
     FullRowCount = 1;
   }
@@ -562,6 +663,7 @@ FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
 }
 
 FileOutcome ResultRows::StartIdFile(int j, const std::string& row) {
+  if (idFiles_[j].IsOpen()) LookAtFolder(true);
   IdFileIndex[j] = NextFileIndex(IdTexts[j]);
   IdFileRows[j] = 1;
   return WriteSeriesRow(idFiles_[j], IdPath(j), row, true);
@@ -571,6 +673,7 @@ FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
   IdFileRows[j] += 1;
   const bool newFile = IdFileRows[j] > max || IdFileIndex[j] == 0;
   if (newFile) {
+    if (idFiles_[j].IsOpen()) LookAtFolder(true);
     IdFileIndex[j] = NextFileIndex(IdTexts[j]);
     IdFileRows[j] = 1;
   }
@@ -599,17 +702,27 @@ void ResultRows::UpdateGauge(int j, int channel, const std::string& id, const st
 
 RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
   // Copies: the calls out may write rows of their own or reuse the record.
-  return WriteRow(channel, rec.RowText, rec.IdText, rec.DisplayText, rec.FrameHex, &rec, accepted);
+  RowFiles files =
+      WriteRow(channel, rec.RowText, rec.IdText, rec.DisplayText, rec.FrameHex, &rec, accepted);
+  // After the row: a row that went to a file that has just lost its name is put back at once.
+  if (!NoFiles) LookAtFolder(false);
+  return files;
 }
 
 RowFiles ResultRows::WriteEventRow(const EventRow& row) {
   static const std::string kNoFrame;
-  return WriteRow(row.Channel, row.RowText, row.IdText, row.DisplayText, kNoFrame, nullptr, true);
+  RowFiles files =
+      WriteRow(row.Channel, row.RowText, row.IdText, row.DisplayText, kNoFrame, nullptr, true);
+  if (!NoFiles) LookAtFolder(false);
+  return files;
 }
 
-RowFiles ResultRows::WriteRow(int channel, const std::string row, const std::string id,
+RowFiles ResultRows::WriteRow(int channel, std::string rowText, const std::string id,
                               const std::string& display, const std::string& frameHex, TRXREC* rec,
                               bool accepted) {
+  // The item of the lists holds the row's one copy.
+  const RowItem item{std::move(rowText), channel};
+  const std::string& row = item.Text;
   RowFiles files;
   const int max = MaxLines();
 
@@ -630,7 +743,7 @@ RowFiles ResultRows::WriteRow(int channel, const std::string row, const std::str
   }
   if (!NoFiles) files.Full = WriteFull(row, max);
   if (channel >= 0 && channel < 4) host_.ChannelActivity(channel);
-  host_.AddFullRow(RowItem{row, channel}, FullListSize);
+  host_.AddFullRow(item, FullListSize);
   if (host_.Supervising()) host_.SuperviseRow(id, row);
   if (!accepted) return files;
 
@@ -653,7 +766,7 @@ RowFiles ResultRows::WriteRow(int channel, const std::string row, const std::str
     IdDisplay[j] = display;
     host_.RewriteBar(j);
     std::deque<RowItem>& list = IdLists[j];
-    list.push_back(RowItem{row, channel});
+    list.push_back(item);
     while (static_cast<int>(list.size()) > DataListSize && !list.empty()) list.pop_front();
     if (j < kGauges) UpdateGauge(j, channel, id, row);
     if (host_.SelectedId() == j) host_.AddIdRow(j, list.back(), DataListSize);
@@ -674,7 +787,7 @@ RowFiles ResultRows::WriteRow(int channel, const std::string row, const std::str
   IdTexts[j] = id;
   IdDisplay[j] = display;
   IdLists[j].clear();
-  IdLists[j].push_back(RowItem{row, channel});
+  IdLists[j].push_back(item);
   if (replacing) {
     host_.RewriteBar(j);
     host_.SetIdLine(j, id);

@@ -64,11 +64,28 @@ class XmlRowFile {
   bool Close();
   bool IsOpen() const { return fd_ >= 0; }
 
+  // The rows written since the folder was last looked at are kept, for when the file held turns
+  // out to have lost its name meanwhile.
+  // A look found nothing: those rows are safe under their name.
+  void Looked();
+  // A look found a change: the file is let go. When its name no longer names the file held (it
+  // was removed, renamed or replaced), the rows written since the last look go into the file
+  // that has the name now (a new one is started), so that no row is lost; false, with errno,
+  // when they could not be written: they then go in with the next row of this name.
+  bool LetGo();
+
  private:
+  // The rows carried (if any), the row (if given) and the footer, at rowsEnd_.
+  bool Put(const std::string* row);
+  bool HoldsItsName() const;
+
   int fd_ = -1;
   std::int64_t rowsEnd_ = 0;  // where the next row goes
   bool footer_ = false;       // the footer stands at rowsEnd_ (else rowsEnd_ is the file's end)
-  std::string bytes_;         // the bytes of one write, kept for their room
+  bool carry_ = false;        // lines_ are not in the file of path_ yet
+  std::string path_;          // the name the file was opened by
+  // The row lines written since the last look, with room for the footer of one write.
+  std::string lines_;
 };
 
 // What other programs do to the files of a folder: removing, renaming, replacing or changing
@@ -84,12 +101,17 @@ class FolderWatch {
   // True when the folder's files may have changed since the last call: something happened, the
   // folder is another one, or it cannot be watched (it is not there, no watch is left).
   bool Changed(std::string_view folder);
+  // The folder is watched and nothing was lost of what happened to it.
+  bool Watches(std::string_view folder) const { return fd_ >= 0 && folder == folder_; }
   void Stop();
 
  private:
   int fd_ = -1;
   std::string folder_;
 };
+
+// Microseconds of the steady clock.
+std::int64_t SteadyMicroseconds();
 
 // The same for one row, opening and closing the file. The three writers return false, with
 // errno telling why, when the file cannot be opened or written; a failed write leaves the file
@@ -194,6 +216,8 @@ class ResultRows {
   static constexpr int kGauges = 8;
 
   explicit ResultRows(RowHost& host) : host_(host) {}
+  // A run not stopped loses none of its rows either.
+  ~ResultRows() { CloseFiles(); }
 
   // Run start: the Full series from 000001 on, the per-ID table empty, file numbers forgotten.
   void StartRun();
@@ -224,6 +248,10 @@ class ResultRows {
   // txtCSVLines, read again for every row.
   std::function<int()> MaxLines = [] { return 32000; };
   std::function<std::string()> DateTimeText = CurrentDateTimeText;
+  // What other programs do to the result files is looked at once in this time at most, on this
+  // clock (microseconds), and always before a file held is let go.
+  static constexpr std::int64_t kFolderLookMicroseconds = 5000;
+  std::function<std::int64_t()> FolderClock = SteadyMicroseconds;
 
   int FullRowCount = 0;
   int FullFileIndex = 0;
@@ -254,20 +282,28 @@ class ResultRows {
   // The names made for another base are forgotten.
   void CheckPathBase();
 
+  std::string_view ResultsFolder() const;
+  // A look at the results folder when the time has come or now: when something happened there,
+  // every file held is let go, each giving the rows that would be lost to the file now of its
+  // name (see XmlRowFile::LetGo).
+  void LookAtFolder(bool now);
+  // Before files held are closed: none of their rows is lost to a change not looked at yet.
+  void LookBeforeClosing();
   FileOutcome WriteFull(const std::string& row, int max);
-  void CloseHeldFiles();
   FileOutcome StartIdFile(int j, const std::string& row);
   FileOutcome WriteIdFile(int j, const std::string& row, int max);
   int NextFileIndex(const std::string& id);
   // The ID's part of its file names, cut to fit the file system's name limit.
   std::string IdNamePart(const std::string& id) const;
   // The row of rec when a description made it, of an event else.
-  RowFiles WriteRow(int channel, std::string row, std::string id, const std::string& display,
+  RowFiles WriteRow(int channel, std::string rowText, std::string id, const std::string& display,
                     const std::string& frameHex, TRXREC* rec, bool accepted);
   void UpdateGauge(int j, int channel, const std::string& id, const std::string& row);
 
   RowHost& host_;
-  FolderWatch folderWatch_;  // the results folder, while files are held
+  FolderWatch folderWatch_;    // the results folder, while files are held
+  std::int64_t lastLook_ = 0;  // the last look after a row, when looked_
+  bool looked_ = false;
   // The files in use: the Full file and the current file of each per-ID entry.
   XmlRowFile fullFile_;
   std::array<XmlRowFile, kIdEntries> idFiles_;

@@ -1076,7 +1076,8 @@ bool Acquisition::Replay(const std::string& path) {
   // idle or a yield reaching the host has to see it channel by channel.
   const bool direct = !AcquisitionFilter && !m.lsePresent;
   bool started = false;  // every channel holding descriptions has seen a sample
-  constexpr std::size_t kBlock = 1 << 16;
+  // Reads of 256 KB: a read is a costly call on some machines, and a block still fits the cache.
+  constexpr std::size_t kBlock = 1 << 18;
   // The pair before the block's first (for MarkChanges) in front of the data, and room for
   // MarkChanges to read past it.
   constexpr std::size_t kFront = 16;
