@@ -133,6 +133,7 @@ struct ShapedPiece {
   std::uint64_t id = 0;  // no two pieces shaped have the same
   QGlyphRun run;
   int advance = 0;
+  mutable std::uint32_t seen = 1;  // rows it was looked up for (most values: one)
 };
 
 // A layout of one line that does not wrap.
@@ -186,7 +187,10 @@ class PieceShapes {
   const std::shared_ptr<const ShapedPiece>& Get(QStringView piece) {
     std::vector<Entry>& bucket = shaped_[qHash(piece)];
     for (const Entry& e : bucket)
-      if (e.text == piece) return e.shape;
+      if (e.text == piece) {
+        ++e.shape->seen;
+        return e.shape;
+      }
     const QString text = piece.toString();
     bucket.push_back({text, ShapePiece(text, font_)});
     ++count_;
@@ -210,15 +214,23 @@ class PieceShapes {
 // gives, at a fraction of the cost (a piece starts on a whole pixel). Kept for one font and row.
 class PieceSprites {
  public:
-  struct Sprite {
-    bool ok = false;     // its ink stays within the room it was drawn in
-    int left = 0;        // first column with ink, from the piece's start
-    int width = 0;       // columns from left on (0: no ink; -1: not drawn, not to be tried again)
-    std::size_t at = 0;  // where its width x the row's height pixels are kept
+  // A piece as drawn alone: the columns its ink touches from its start and their pixels, a
+  // line every stride; not ok, it is to be drawn directly.
+  struct Look {
+    bool ok = false;
+    int left = 0;
+    int width = 0;
+    const quint32* pixels = nullptr;
+    std::size_t stride = 0;
+  };
+  struct Wanted {
+    const ShapedPiece* piece;
+    QRgb pen;
+    Look look;
   };
 
   // Before the pieces of a row: pictures drawn for another font or row go, and all of them
-  // when the room they are kept in runs short (most values are seen once).
+  // when the room they are kept in runs short.
   void Use(const QFont& font, int height, int baseline) {
     if (font == font_ && height == height_ && baseline == baseline_ && used_ + kRowRoom <= kKept)
       return;
@@ -230,80 +242,85 @@ class PieceSprites {
   }
   int Height() const { return height_; }
 
-  // Valid until the next Use.
-  const Sprite& Get(const ShapedPiece& piece, QRgb pen, QRgb background) {
-    Sprite& s = sprites_[Key{piece.id, pen, background}];
-    if (!s.ok && s.width == 0) Draw(piece, pen, background, s);
-    return s;
-  }
-
-  // Draws the pictures of the pieces of a row not drawn yet: those of one pen side by side in
-  // one go, each in a room of its own (a glyph is drawn alone whatever its neighbours).
-  struct Wanted {
-    const ShapedPiece* piece;
-    QRgb pen;
-  };
-  void Prepare(std::vector<Wanted>& wanted, QRgb background) {
-    std::erase_if(wanted, [&](const Wanted& w) {
-      const auto at = sprites_.find(Key{w.piece->id, w.pen, background});
-      return at != sprites_.end() && (at->second.ok || at->second.width != 0);
-    });
-    if (wanted.empty()) return;
-    std::stable_sort(wanted.begin(), wanted.end(),
-                     [](const Wanted& a, const Wanted& b) { return a.pen < b.pen; });
+  // The looks of a row's pieces on a background, valid until the next call. Those not drawn
+  // yet are drawn side by side, one pen at a time, each in a room of its own (a glyph is drawn
+  // alone whatever its neighbours). A piece seen in another row before is kept; one seen for
+  // the first time (most values are) is looked at where it was drawn.
+  void LookUp(std::vector<Wanted>& wanted, QRgb background) {
+    std::vector<std::size_t> pending;
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+      Wanted& w = wanted[k];
+      const auto kept = sprites_.find(Key{w.piece->id, w.pen, background});
+      if (kept == sprites_.end())
+        pending.push_back(k);
+      else
+        w.look = Kept(kept->second);
+    }
+    if (pending.empty()) return;
+    std::stable_sort(pending.begin(), pending.end(),
+                     [&](std::size_t a, std::size_t b) { return wanted[a].pen < wanted[b].pen; });
+    // Where each is drawn; a piece twice in the row is drawn once.
     const int pad = Pad();
-    for (std::size_t from = 0; from < wanted.size();) {
-      // One pen, one font, and a room of reasonable width.
-      const QRawFont font = wanted[from].piece->run.rawFont();
-      std::size_t to = from;
-      int width = 0;
+    std::vector<int> starts(pending.size(), -1);
+    std::vector<bool> again(pending.size(), false);
+    int width = 0;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      const Wanted& w = wanted[pending[i]];
+      for (std::size_t j = 0; j < i && !again[i]; ++j) {
+        if (wanted[pending[j]].piece == w.piece && wanted[pending[j]].pen == w.pen) {
+          starts[i] = starts[j];
+          again[i] = true;
+        }
+      }
+      if (again[i]) continue;
+      starts[i] = width;
+      width += w.piece->advance + 2 * pad;
+    }
+    Room(width);
+    Clear(width, background);
+    // One glyph run a pen and font.
+    for (std::size_t from = 0; from < pending.size();) {
+      const Wanted& first = wanted[pending[from]];
+      const QRawFont font = first.piece->run.rawFont();
       QList<quint32> glyphs;
       QList<QPointF> positions;
-      std::vector<int> starts;
-      for (; to < wanted.size() && wanted[to].pen == wanted[from].pen && width < 4096; ++to) {
-        const ShapedPiece& piece = *wanted[to].piece;
-        Sprite& s = sprites_[Key{piece.id, wanted[to].pen, background}];
-        if (s.ok || s.width != 0) continue;  // twice in the row
-        if (piece.run.rawFont() != font) break;
-        s.width = -2;  // being drawn
-        starts.push_back(width);
-        glyphs.append(piece.run.glyphIndexes());
-        for (const QPointF& p : piece.run.positions())
-          positions.append(p + QPointF(width + pad, 0));
-        width += piece.advance + 2 * pad;
+      std::size_t to = from;
+      for (; to < pending.size(); ++to) {
+        const Wanted& w = wanted[pending[to]];
+        if (w.pen != first.pen || w.piece->run.rawFont() != font) break;
+        if (again[to]) continue;
+        glyphs.append(w.piece->run.glyphIndexes());
+        for (const QPointF& at : w.piece->run.positions())
+          positions.append(at + QPointF(starts[to] + pad, 0));
       }
-      if (width > 0) {
-        Room(width);
-        Clear(width, background);
-        QGlyphRun run;
-        run.setRawFont(font);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        painter_->setPen(QColor::fromRgb(wanted[from].pen));
-        painter_->drawGlyphRun(QPointF(0, baseline_), run);
-        // A piece whose ink reached out of its room may have reached into another's: those are
-        // then drawn one by one.
-        bool apart = true;
-        std::vector<std::pair<Sprite*, const Wanted*>> drawn;
-        for (std::size_t k = from; k < to; ++k) {
-          const ShapedPiece& piece = *wanted[k].piece;
-          Sprite& s = sprites_[Key{piece.id, wanted[k].pen, background}];
-          if (s.width != -2) continue;
-          const int at = starts[drawn.size()];
-          apart = Keep(s, at, at + piece.advance + 2 * pad, background) && apart;
-          drawn.push_back({&s, &wanted[k]});
-        }
-        if (!apart) {
-          for (const auto& [sprite, w] : drawn) {
-            *sprite = Sprite{};
-            Draw(*w->piece, w->pen, background, *sprite);
-          }
-        }
+      QGlyphRun run;
+      run.setRawFont(font);
+      run.setGlyphIndexes(glyphs);
+      run.setPositions(positions);
+      painter_->setPen(QColor::fromRgb(first.pen));
+      painter_->drawGlyphRun(QPointF(0, baseline_), run);
+      from = to;
+    }
+    // Ink that reached the edge of its room may have reached into another's: all are then
+    // drawn directly.
+    std::vector<Look> looks(pending.size());
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      const Wanted& w = wanted[pending[i]];
+      looks[i] = Inked(starts[i], starts[i] + w.piece->advance + 2 * pad, background);
+      if (!looks[i].ok) {
+        for (std::size_t k : pending) wanted[k].look = Look{};
+        return;
       }
-      from = std::max(to, from + 1);
+    }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      Wanted& w = wanted[pending[i]];
+      w.look = looks[i];
+      if (w.piece->seen < 2 || again[i]) continue;
+      Sprite kept;
+      if (!Keep(kept, looks[i])) continue;
+      w.look = Kept(sprites_.emplace(Key{w.piece->id, w.pen, background}, kept).first->second);
     }
   }
-  const quint32* Pixels(const Sprite& s) const { return kept_.data() + s.at; }
 
  private:
   struct Key {
@@ -316,6 +333,15 @@ class PieceSprites {
       return qHashMulti(0, k.id, k.pen, k.background);
     }
   };
+  struct Sprite {
+    int left = 0;
+    int width = 0;
+    std::size_t at = 0;  // where its width x the row's height pixels are kept
+  };
+
+  Look Kept(const Sprite& s) const {
+    return {true, s.left, s.width, kept_.data() + s.at, static_cast<std::size_t>(s.width)};
+  }
 
   // Room on both sides of a piece for glyphs that reach out of it.
   int Pad() const { return height_ + 4; }
@@ -332,18 +358,9 @@ class PieceSprites {
       std::fill_n(reinterpret_cast<quint32*>(room_.scanLine(y)), width, background);
   }
 
-  void Draw(const ShapedPiece& piece, QRgb pen, QRgb background, Sprite& s) {
-    const int width = piece.advance + 2 * Pad();
-    Room(width);
-    Clear(width, background);
-    painter_->setPen(QColor::fromRgb(pen));
-    painter_->drawGlyphRun(QPointF(Pad(), baseline_), piece.run);
-    Keep(s, 0, width, background);
-  }
-
-  // The piece drawn in the room between from and to, its start at from + Pad(). False when its
-  // ink reaches the edges: then it may reach beyond them, and it is drawn directly.
-  bool Keep(Sprite& s, int from, int to, QRgb background) {
+  // The ink of the piece drawn in the room between from and to, its start at from + Pad().
+  // Not ok when it reaches the edges: then it may reach beyond them.
+  Look Inked(int from, int to, QRgb background) const {
     int first = to, last = from - 1;
     for (int y = 0; y < height_; ++y) {
       const auto* line = reinterpret_cast<const quint32*>(room_.constScanLine(y));
@@ -354,23 +371,27 @@ class PieceSprites {
       while (x > last && line[x] == background) --x;
       last = std::max(last, x);
     }
-    s.ok = false;
-    s.width = -1;
-    if (first == from || last == to - 1) return false;
-    // No room left to keep it: drawn directly.
-    const int inked = std::max(0, last + 1 - first);
-    const std::size_t size = static_cast<std::size_t>(inked) * static_cast<std::size_t>(height_);
-    if (used_ + size > kKept) return true;
+    if (first == from || last == to - 1) return {};
+    const std::size_t stride = static_cast<std::size_t>(room_.bytesPerLine()) / sizeof(quint32);
+    const int width = std::max(0, last + 1 - first);
+    return {true, first - from - Pad(), width,
+            reinterpret_cast<const quint32*>(room_.constBits()) + first, stride};
+  }
+
+  // Keeps a look drawn in the room; false when no room is left to keep it.
+  bool Keep(Sprite& s, const Look& look) {
+    const std::size_t size =
+        static_cast<std::size_t>(look.width) * static_cast<std::size_t>(height_);
+    if (look.width < 0 || used_ + size > kKept) return false;
     if (kept_.empty()) kept_.resize(kKept);
-    s.ok = true;
-    s.left = first - from - Pad();
-    s.width = inked;
+    s.left = look.left;
+    s.width = look.width;
     s.at = used_;
     used_ += size;
-    for (int y = 0; y < height_ && inked > 0; ++y)
-      std::memcpy(kept_.data() + s.at + static_cast<std::size_t>(y) * inked,
-                  reinterpret_cast<const quint32*>(room_.constScanLine(y)) + first,
-                  static_cast<std::size_t>(inked) * sizeof(quint32));
+    for (int y = 0; y < height_; ++y)
+      std::memcpy(kept_.data() + s.at + static_cast<std::size_t>(y) * s.width,
+                  look.pixels + static_cast<std::size_t>(y) * look.stride,
+                  static_cast<std::size_t>(s.width) * sizeof(quint32));
     return true;
   }
 
@@ -463,25 +484,27 @@ class RowGlyphs {
     // be made: all it may reach).
     struct Placing {
       const Placed* piece;
-      const PieceSprites::Sprite* sprite;
+      const PieceSprites::Look* look;
       int from, to;
       bool direct;
     };
-    const auto onScreen = [&](const Placed& piece) {
-      const int at = x + piece.left;
-      return at + piece.shape->advance + Reach() >= 0 && at <= picture.width() + Reach();
-    };
+    std::vector<const Placed*> shown;
     std::vector<PieceSprites::Wanted> wanted;
+    shown.reserve(pieces_.size());
     wanted.reserve(pieces_.size());
-    for (const Placed& piece : pieces_)
-      if (onScreen(piece)) wanted.push_back({piece.shape.get(), pens[piece.colour].rgb()});
-    sprites.Prepare(wanted, bg);
-    std::vector<Placing> on;
-    on.reserve(pieces_.size());
     for (const Placed& piece : pieces_) {
-      if (!onScreen(piece)) continue;
       const int at = x + piece.left;
-      const PieceSprites::Sprite& s = sprites.Get(*piece.shape, pens[piece.colour].rgb(), bg);
+      if (at + piece.shape->advance + Reach() < 0 || at > picture.width() + Reach()) continue;
+      shown.push_back(&piece);
+      wanted.push_back({piece.shape.get(), pens[piece.colour].rgb(), {}});
+    }
+    sprites.LookUp(wanted, bg);
+    std::vector<Placing> on;
+    on.reserve(shown.size());
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      const Placed& piece = *shown[k];
+      const int at = x + piece.left;
+      const PieceSprites::Look& s = wanted[k].look;
       if (!s.ok)
         on.push_back({&piece, &s, at - Reach(), at + piece.shape->advance + Reach(), true});
       else if (s.width > 0)  // a piece without ink changes nothing
@@ -506,10 +529,10 @@ class RowGlyphs {
       if (p.direct) continue;
       const int from = std::max(p.from, 0), to = std::min(p.to, picture.width());
       if (from >= to) continue;
-      const quint32* src = sprites.Pixels(*p.sprite) + (from - p.from);
+      const quint32* src = p.look->pixels + (from - p.from);
       for (int y = 0; y < height; ++y)
         std::memcpy(bits + static_cast<std::size_t>(y) * stride + from,
-                    src + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.sprite->width),
+                    src + static_cast<std::size_t>(y) * p.look->stride,
                     static_cast<std::size_t>(to - from) * sizeof(quint32));
     }
     for (const Placing& p : on)

@@ -298,6 +298,15 @@ TEST_F(ResultListsTest, RowsAreWrittenAsPieceByPieceInEveryMode) {
   auto* item = new QListWidgetItem(row);
   item->setData(Qt::UserRole, 4);  // event rows: on white, selected on hot light
   list->addItem(item);
+  // A row with the same names drawn before: the pieces seen in another row are kept.
+  QString other = row;
+  other.replace(QLatin1String("30.670"), QLatin1String("30.680"));
+  auto* before = new QListWidgetItem(other);
+  before->setData(Qt::UserRole, 4);
+  list->addItem(before);
+  frmRunConf->chkColoration->setChecked(true);
+  DrawnByTheList(list, 1, list->font(), false);
+  DrawnByTheList(list, 1, list->font(), true);
   for (const bool coloured : {false, true}) {
     frmRunConf->chkColoration->setChecked(coloured);
     for (const int scroll : {0, 150}) {
