@@ -133,6 +133,7 @@ struct ShapedPiece {
   std::uint64_t id = 0;  // no two pieces shaped have the same
   QGlyphRun run;
   int advance = 0;
+  qreal exact = 0;                 // put together: the advance before it is rounded
   mutable std::uint32_t seen = 1;  // rows it was looked up for (most values: one)
 };
 
@@ -152,10 +153,17 @@ QTextLine LayOut(QTextLayout& layout, const QString& text) {
   return line;
 }
 
-std::shared_ptr<const ShapedPiece> ShapePiece(const QString& piece, const QFont& font) {
+std::shared_ptr<ShapedPiece> NewPiece() {
   static std::uint64_t shapedSoFar = 0;
   auto s = std::make_shared<ShapedPiece>();
   s->id = ++shapedSoFar;
+  return s;
+}
+
+// A piece shaped alone, and its advance as laid out (before it is rounded).
+std::shared_ptr<const ShapedPiece> ShapePiece(const QString& piece, const QFont& font,
+                                              qreal* exact = nullptr) {
+  auto s = NewPiece();
   QTextLayout layout;
   SetUpOneLine(layout, font);
   const QTextLine line = LayOut(layout, piece);
@@ -168,9 +176,102 @@ std::shared_ptr<const ShapedPiece> ShapePiece(const QString& piece, const QFont&
   s->run.setGlyphIndexes(shaped[0].glyphIndexes());
   s->run.setPositions(positions);
   s->advance = qRound(line.horizontalAdvance() - first);
+  if (exact) *exact = line.horizontalAdvance() - first;
   s->ok = true;
   return s;
 }
+
+// Values made of digits and a few signs are many, and most are seen once. Where a font shapes
+// those characters each as it is alone, with no pair or three of them kerned or joined (each
+// pair and three is checked the first time it comes), such a value is put together from the
+// glyphs of its characters, as shaping it gives, at a fraction of the cost.
+class DigitShapes {
+ public:
+  void Clear() {
+    chars_.fill({});
+    checked_.clear();
+  }
+
+  // The piece put together, or null when it has another character or the font joins some.
+  std::shared_ptr<const ShapedPiece> Compose(QStringView piece, const QFont& font) {
+    if (piece.size() < 2 || piece.size() > 64) return nullptr;
+    for (QChar c : piece)
+      if (!Plain(c) || !Char(c.unicode(), font).ok) return nullptr;
+    for (qsizetype i = 0; i + 1 < piece.size(); ++i) {
+      if (!Checked(piece.sliced(i, 2), font)) return nullptr;
+      if (i + 2 < piece.size() && !Checked(piece.sliced(i, 3), font)) return nullptr;
+    }
+    return Put(piece);
+  }
+
+ private:
+  struct Shape {
+    bool ok = false;
+    bool known = false;
+    quint32 glyph = 0;
+    qreal advance = 0;
+    QRawFont font;
+  };
+  static bool Plain(QChar c) {
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u':' || c == u'/' ||
+           c == u' ';
+  }
+  const Shape& Char(char16_t c, const QFont& font) {
+    Shape& s = chars_[c];
+    if (s.known) return s;
+    s.known = true;
+    qreal exact = 0;
+    const auto alone = ShapePiece(QString(QChar(c)), font, &exact);
+    if (!alone->ok || alone->run.positions().size() != 1 ||
+        alone->run.positions()[0] != QPointF(0, 0))
+      return s;
+    s.ok = true;
+    s.glyph = alone->run.glyphIndexes()[0];
+    s.advance = exact;
+    s.font = alone->run.rawFont();
+    return s;
+  }
+  std::shared_ptr<ShapedPiece> Put(QStringView piece) const {
+    auto s = NewPiece();
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(piece.size());
+    positions.reserve(piece.size());
+    qreal x = 0;
+    for (QChar c : piece) {
+      const Shape& one = chars_[c.unicode()];
+      glyphs.append(one.glyph);
+      positions.append(QPointF(x, 0));
+      x += one.advance;
+    }
+    s->run.setRawFont(chars_[piece[0].unicode()].font);
+    s->run.setGlyphIndexes(glyphs);
+    s->run.setPositions(positions);
+    s->advance = qRound(x);
+    s->ok = true;
+    s->exact = x;
+    return s;
+  }
+  // Whether the font shapes these two or three characters as they are put together.
+  bool Checked(QStringView chars, const QFont& font) {
+    std::uint32_t key = static_cast<std::uint32_t>(chars.size()) << 24;
+    for (qsizetype i = 0; i < chars.size(); ++i)
+      key |= static_cast<std::uint32_t>(chars[i].unicode()) << (8 * i);
+    const auto known = checked_.find(key);
+    if (known != checked_.end()) return known->second;
+    qreal exact = 0;
+    const auto shaped = ShapePiece(chars.toString(), font, &exact);
+    const auto put = Put(chars);
+    const bool same = shaped->ok && shaped->run.rawFont() == put->run.rawFont() &&
+                      shaped->run.glyphIndexes() == put->run.glyphIndexes() &&
+                      shaped->run.positions() == put->run.positions() && exact == put->exact;
+    checked_.emplace(key, same);
+    return same;
+  }
+
+  std::array<Shape, 128> chars_{};
+  std::unordered_map<std::uint32_t, bool> checked_;
+};
 
 // The pieces of coloured rows shaped so far, in one font: names, signs and many values come
 // again and again, so a new row mostly shapes only its new values. Looked up by their text in
@@ -180,6 +281,7 @@ class PieceShapes {
   // Before the pieces of a row: what was shaped in another font goes.
   void Use(const QFont& font) {
     if (font == font_ && count_ < kMax) return;
+    if (font != font_) digits_.Clear();
     shaped_.clear();
     count_ = 0;
     font_ = font;
@@ -192,7 +294,8 @@ class PieceShapes {
         return e.shape;
       }
     const QString text = piece.toString();
-    bucket.push_back({text, ShapePiece(text, font_)});
+    std::shared_ptr<const ShapedPiece> put = digits_.Compose(piece, font_);
+    bucket.push_back({text, put ? std::move(put) : ShapePiece(text, font_)});
     ++count_;
     return bucket.back().shape;
   }
@@ -206,6 +309,7 @@ class PieceShapes {
   QFont font_;
   std::unordered_map<std::size_t, std::vector<Entry>> shaped_;
   std::size_t count_ = 0;
+  DigitShapes digits_;
 };
 
 // Pictures of pieces, each as it is drawn alone in one pen on one background: the columns its
