@@ -181,10 +181,11 @@ std::shared_ptr<const ShapedPiece> ShapePiece(const QString& piece, const QFont&
   return s;
 }
 
-// Values made of digits and a few signs are many, and most are seen once. Where a font shapes
-// those characters each as it is alone, with no pair or three of them kerned or joined (each
-// pair and three is checked the first time it comes), such a value is put together from the
-// glyphs of its characters, as shaping it gives, at a fraction of the cost.
+// Values made of digits, capitals and a few signs (numbers, times, frames in hexadecimal) are
+// many, and most are seen once. Where a font shapes those characters each as it is alone, with
+// no pair or three of them kerned or joined (each pair and three is checked against shaping the
+// first time it comes), such a value is put together from the glyphs of its characters, as
+// shaping it gives, at a fraction of the cost.
 class DigitShapes {
  public:
   void Clear() {
@@ -213,8 +214,8 @@ class DigitShapes {
     QRawFont font;
   };
   static bool Plain(QChar c) {
-    return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u':' || c == u'/' ||
-           c == u' ';
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+           QStringView(u".,:/-[]_ ").contains(c);
   }
   const Shape& Char(char16_t c, const QFont& font) {
     Shape& s = chars_[c];
