@@ -321,6 +321,25 @@ TEST_F(ResultListsTest, RowsAreWrittenAsPieceByPieceInEveryMode) {
   }
 }
 
+// Values of digits, capitals and signs are put together from their characters where the font
+// shapes them so; pairs it kerns ("AV", "LT") are shaped as they are.
+TEST_F(ResultListsTest, ValuesOfDigitsAndCapitalsAreWrittenAsShaped) {
+  const QString row = QString::fromLatin1(
+      "Hex=\"1A2B1100BDBFB723AEAC[SSS]\" K=\"AVATAR LT/TY 7.5\" N=\"-12.50\" T=\"12:08:48\" "
+      "W=\"WAVE [YA] 1,5\" ");
+  QListWidget* list = frmRun->lstFull;
+  auto* item = new QListWidgetItem(row);
+  item->setData(Qt::UserRole, 4);
+  list->addItem(item);
+  frmRunConf->chkColoration->setChecked(true);
+  for (const bool selected : {false, true}) {
+    SCOPED_TRACE(selected);
+    EXPECT_EQ(Differing(DrawnByTheList(list, 0, list->font(), selected),
+                        WrittenPieceByPiece(row, list->font(), 0, true, selected)),
+              0);
+  }
+}
+
 // In a slanted font the ink of a piece reaches into the columns of the next one: such pieces
 // too are written as one after the other, the others as they are alone.
 TEST_F(ResultListsTest, PiecesWhoseInkMeetsAreWrittenAsPieceByPiece) {
