@@ -183,7 +183,7 @@ std::shared_ptr<const ShapedPiece> ShapePiece(const QString& piece, const QFont&
 
 // Values made of digits, capitals and a few signs (numbers, times, frames in hexadecimal) are
 // many, and most are seen once. Where a font shapes those characters each as it is alone, with
-// no pair or three of them kerned or joined (each pair and three is checked against shaping the
+// no pair of them kerned or joined, nor three with a sign (each is checked against shaping the
 // first time it comes), such a value is put together from the glyphs of its characters, as
 // shaping it gives, at a fraction of the cost.
 class DigitShapes {
@@ -200,7 +200,8 @@ class DigitShapes {
       if (!Plain(c) || !Char(c.unicode(), font).ok) return nullptr;
     for (qsizetype i = 0; i + 1 < piece.size(); ++i) {
       if (!Checked(piece.sliced(i, 2), font)) return nullptr;
-      if (i + 2 < piece.size() && !Checked(piece.sliced(i, 3), font)) return nullptr;
+      if (i + 2 < piece.size() && Signed(piece.sliced(i, 3)) && !Checked(piece.sliced(i, 3), font))
+        return nullptr;
     }
     return Put(piece);
   }
@@ -214,8 +215,12 @@ class DigitShapes {
     QRawFont font;
   };
   static bool Plain(QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
-           QStringView(u".,:/-[]_ ").contains(c);
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || Sign(c);
+  }
+  static bool Sign(QChar c) { return QStringView(u".,:/-[]_ ").contains(c); }
+  // Threes that fonts join beyond their pairs ("...", "-->") hold signs: only those are checked.
+  static bool Signed(QStringView three) {
+    return Sign(three[0]) || Sign(three[1]) || Sign(three[2]);
   }
   const Shape& Char(char16_t c, const QFont& font) {
     Shape& s = chars_[c];
