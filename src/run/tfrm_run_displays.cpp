@@ -557,11 +557,10 @@ class RowGlyphs {
     if (text_) return DrawPieces(p, x, y, pens);
     for (const Run& run : runs_) {
       if (x + run.left > visible.right() || x + run.right + kSpan < visible.left()) continue;
-      p->setPen(pens[run.colour]);
+      p->setPen(pens[kNameColour]);
       p->drawGlyphRun(QPointF(x, y), run.run);
     }
-    for (std::size_t k = 0; k < pieces_.size(); ++k) {
-      const Placed& piece = pieces_[k];
+    for (const Placed& piece : pieces_) {
       const int at = x + piece.left;
       if (at > visible.right() + Reach()) break;
       if (at + piece.shape->advance + Reach() < visible.left()) continue;
@@ -752,7 +751,6 @@ class RowGlyphs {
     QGlyphRun run;
     QList<quint32> glyphs;
     QList<QPointF> positions;
-    static constexpr RowColour colour = kNameColour;
   };
   Run& RunFor(qreal x, const QRawFont& font) {
     const qreal left = std::floor(x / kSpan) * kSpan;

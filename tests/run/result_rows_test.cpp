@@ -122,6 +122,12 @@ class ResultRowsTest : public ::testing::Test {
   }
   // The time for the next look at the results folder.
   void Later() { now_ += ResultRows::kFolderLookMicroseconds; }
+  // A new run in an empty folder whose first row went to X.
+  void AfreshWithOneRow() {
+    rows_.StartRun();
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    Write("A=\"1\" ", "X");
+  }
   RowFiles Write(const std::string& row, const std::string& id, int channel = 1,
                  bool accepted = true) {
     TRXREC r = Rec(row, id);
@@ -300,9 +306,7 @@ TEST_F(ResultRowsTest, AHeldFileWhoseNameChangedMeanwhileTakesTheNextRowUnderIts
   const std::string moved[] = {"", kRows12, ""};
   for (std::size_t k = 0; k < std::size(kNameChanges); ++k) {
     const NameChange& c = kNameChanges[k];
-    rows_.StartRun();
-    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
-    Write("A=\"1\" ", "X");
+    AfreshWithOneRow();
     c.change(File("_X#000001.xml"), kOther);
     Later();
     EXPECT_EQ(Write("A=\"2\" ", "X").Id.State, FileWrite::Written) << c.what;
@@ -326,9 +330,7 @@ TEST_F(ResultRowsTest, AHeldFileWhoseNameChangedBetweenLooksLosesNoRow) {
                                kHead + Line("O=\"1\" ") + kRows + kFoot};
   for (std::size_t k = 0; k < std::size(kNameChanges); ++k) {
     const NameChange& c = kNameChanges[k];
-    rows_.StartRun();
-    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
-    Write("A=\"1\" ", "X");
+    AfreshWithOneRow();
     c.change(File("_X#000001.xml"), kOther);
     c.change(File("_Full#000001.xml"), kOther);
     Write("A=\"2\" ", "X");
@@ -376,9 +378,7 @@ TEST_F(ResultRowsTest, FilesLetGoBeforeALookLoseNoRow) {
   };
   for (const Case& c : cases) {
     max_ = c.max;
-    rows_.StartRun();
-    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
-    Write("A=\"1\" ", "X");
+    AfreshWithOneRow();
     fs::remove(File("_X#000001.xml"));
     Write("A=\"2\" ", "X");
     c.letGo();

@@ -298,6 +298,16 @@ struct Acquisition::Impl {
     }
   }
   std::int64_t Quiet(unsigned nibble) const;
+  // Passes over n samples that change nothing: they lengthen the runs later (skipped) and take
+  // their yields, holding channels yielding after each.
+  void Pass(std::int64_t n, int holding, std::int64_t& quiet, std::int64_t& skipped,
+            std::int64_t& room) {
+    quiet -= n;
+    skipped += n;
+    untilYield -= static_cast<int>(n) * holding;
+    room -= n;
+    owner.CandidateCount = 0;
+  }
 };
 
 void Acquisition::Impl::Lengthen(std::int64_t samples) {
@@ -939,13 +949,7 @@ bool Acquisition::DrainLive(const BlockSource& read) {
     MarkChanges(data, samples, sliced, changes.data());
     const std::int64_t before = bytes;
     std::int64_t room = m.YieldRoom(holding);
-    const auto pass = [&](std::int64_t k) {
-      quiet -= k;
-      skipped += k;
-      m.untilYield -= static_cast<int>(k) * holding;
-      room -= k;
-      CandidateCount = 0;
-    };
+    const auto pass = [&](std::int64_t k) { m.Pass(k, holding, quiet, skipped, room); };
     for (std::size_t i = 0; i < samples;) {
       // Up to the byte after which the gauges scroll, or the block's end (i is a byte's first
       // sample).
@@ -1064,14 +1068,7 @@ bool Acquisition::Replay(const std::string& path) {
     }
     return true;
   };
-  // Passes over n samples that change nothing.
-  const auto pass = [&](std::int64_t n) {
-    quiet -= n;
-    skipped += n;
-    m.untilYield -= static_cast<int>(n) * holding;
-    room -= n;
-    CandidateCount = 0;
-  };
+  const auto pass = [&](std::int64_t n) { m.Pass(n, holding, quiet, skipped, room); };
   // A changed sample goes to all channels at once unless a filter, the LSE, a capture going
   // idle or a yield reaching the host has to see it channel by channel.
   const bool direct = !AcquisitionFilter && !m.lsePresent;
