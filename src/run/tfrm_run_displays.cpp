@@ -98,17 +98,18 @@ QColor Readable(const QColor& colour, const QColor& background) {
 }
 
 // Pieces of a coloured row: cut at each '=' and '"', names (with the blank before them) in
-// navy, the signs in grey, the values in blue.
+// navy, the signs in grey, the values in blue. The pieces stop where piece returns false.
 enum RowColour { kNameColour, kSignColour, kValueColour };
 template <class Piece>
 void ForEachPiece(const QString& row, Piece piece) {
   qsizetype start = 0;
+  bool more = true;
   auto cut = [&](qsizetype end, RowColour colour) {
-    if (end > start) piece(start, end, colour);
+    if (more && end > start) more = piece(start, end, colour);
     start = std::max(start, end);
   };
   bool inValue = false;
-  for (qsizetype i = 0; i < row.size(); ++i) {
+  for (qsizetype i = 0; i < row.size() && more; ++i) {
     if (row[i] == u'=' && !inValue) {
       cut(i, kNameColour);
       cut(i + 1, kSignColour);
@@ -132,6 +133,7 @@ struct ShapedPiece {
   bool ok = false;       // one glyph a character, in one font
   std::uint64_t id = 0;  // no two pieces shaped have the same
   QGlyphRun run;
+  int face = -1;  // of run's font: pieces of one face have the same (see FaceOf)
   int advance = 0;
   qreal exact = 0;                 // put together: the advance before it is rounded
   mutable std::uint32_t seen = 1;  // rows it was looked up for (most values: one)
@@ -151,6 +153,17 @@ QTextLine LayOut(QTextLayout& layout, const QString& text) {
   QTextLine line = layout.createLine();
   layout.endLayout();
   return line;
+}
+
+// A number for a font face, the same for equal ones: comparing two numbers costs nothing,
+// comparing (even copying) two raw fonts costs far more. Fonts are few; the lists are drawn on
+// the thread of the windows only.
+int FaceOf(const QRawFont& font) {
+  static std::vector<QRawFont> faces;
+  for (std::size_t k = 0; k < faces.size(); ++k)
+    if (faces[k] == font) return static_cast<int>(k);
+  faces.push_back(font);
+  return static_cast<int>(faces.size() - 1);
 }
 
 std::shared_ptr<ShapedPiece> NewPiece() {
@@ -173,6 +186,7 @@ std::shared_ptr<const ShapedPiece> ShapePiece(const QString& piece, const QFont&
   const qreal first = positions.isEmpty() ? 0 : positions[0].x();
   for (QPointF& at : positions) at -= QPointF(first, line.ascent());
   s->run.setRawFont(shaped[0].rawFont());
+  s->face = FaceOf(shaped[0].rawFont());
   s->run.setGlyphIndexes(shaped[0].glyphIndexes());
   s->run.setPositions(positions);
   s->advance = qRound(line.horizontalAdvance() - first);
@@ -182,15 +196,18 @@ std::shared_ptr<const ShapedPiece> ShapePiece(const QString& piece, const QFont&
 }
 
 // Values made of digits, capitals and a few signs (numbers, times, frames in hexadecimal) are
-// many, and most are seen once. Where a font shapes those characters each as it is alone, with
-// no pair of them kerned or joined, nor three with a sign (each is checked against shaping the
-// first time it comes), such a value is put together from the glyphs of its characters, as
+// many, and most are seen once. Where a font shapes those characters each as it is alone, a
+// pair of them at most kerned (the first's advance changed) and no pair joined, nor three with
+// a sign (each pair and three is checked against shaping the first time it comes), such a
+// value is put together from the glyphs of its characters and the kerning of its pairs, as
 // shaping it gives, at a fraction of the cost.
 class DigitShapes {
  public:
   void Clear() {
     chars_.fill({});
-    checked_.clear();
+    pairs_.clear();
+    kerns_.clear();
+    threes_.clear();
   }
 
   // The piece put together, or null when it has another character or the font joins some.
@@ -198,11 +215,11 @@ class DigitShapes {
     if (piece.size() < 2 || piece.size() > 64) return nullptr;
     for (QChar c : piece)
       if (!Plain(c) || !Char(c.unicode(), font).ok) return nullptr;
-    for (qsizetype i = 0; i + 1 < piece.size(); ++i) {
-      if (!Checked(piece.sliced(i, 2), font)) return nullptr;
-      if (i + 2 < piece.size() && Signed(piece.sliced(i, 3)) && !Checked(piece.sliced(i, 3), font))
-        return nullptr;
-    }
+    // The pairs first: a three is put together with the kerning of both its pairs.
+    for (qsizetype i = 0; i + 1 < piece.size(); ++i)
+      if (!PairChecked(piece[i].unicode(), piece[i + 1].unicode(), font)) return nullptr;
+    for (qsizetype i = 0; i + 2 < piece.size(); ++i)
+      if (Signed(piece.sliced(i, 3)) && !ThreeChecked(piece.sliced(i, 3), font)) return nullptr;
     return Put(piece);
   }
 
@@ -212,8 +229,10 @@ class DigitShapes {
     bool known = false;
     quint32 glyph = 0;
     qreal advance = 0;
+    int face = -1;
     QRawFont font;
   };
+  enum PairState : std::uint8_t { kUnknown, kAsAlone, kRefused };
   static bool Plain(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || Sign(c);
   }
@@ -222,6 +241,7 @@ class DigitShapes {
   static bool Signed(QStringView three) {
     return Sign(three[0]) || Sign(three[1]) || Sign(three[2]);
   }
+  static std::size_t PairAt(char16_t a, char16_t b) { return std::size_t{a} * 128 + b; }
   const Shape& Char(char16_t c, const QFont& font) {
     Shape& s = chars_[c];
     if (s.known) return s;
@@ -234,9 +254,12 @@ class DigitShapes {
     s.ok = true;
     s.glyph = alone->run.glyphIndexes()[0];
     s.advance = exact;
+    s.face = alone->face;
     s.font = alone->run.rawFont();
     return s;
   }
+  // How much the font moves the second of two characters when they are put together.
+  qreal Kern(char16_t a, char16_t b) const { return kerns_[PairAt(a, b)]; }
   std::shared_ptr<ShapedPiece> Put(QStringView piece) const {
     auto s = NewPiece();
     QList<quint32> glyphs;
@@ -244,13 +267,16 @@ class DigitShapes {
     glyphs.reserve(piece.size());
     positions.reserve(piece.size());
     qreal x = 0;
-    for (QChar c : piece) {
-      const Shape& one = chars_[c.unicode()];
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+      const Shape& one = chars_[piece[i].unicode()];
       glyphs.append(one.glyph);
       positions.append(QPointF(x, 0));
       x += one.advance;
+      if (i + 1 < piece.size()) x += Kern(piece[i].unicode(), piece[i + 1].unicode());
     }
-    s->run.setRawFont(chars_[piece[0].unicode()].font);
+    const Shape& first = chars_[piece[0].unicode()];
+    s->run.setRawFont(first.font);
+    s->face = first.face;
     s->run.setGlyphIndexes(glyphs);
     s->run.setPositions(positions);
     s->advance = qRound(x);
@@ -258,25 +284,55 @@ class DigitShapes {
     s->exact = x;
     return s;
   }
-  // Whether the font shapes these two or three characters as they are put together.
-  bool Checked(QStringView chars, const QFont& font) {
-    std::uint32_t key = static_cast<std::uint32_t>(chars.size()) << 24;
-    for (qsizetype i = 0; i < chars.size(); ++i)
+  // Whether the font shapes these two characters as they are alone, but for a kerning that
+  // changes the first one's advance (kept for Put).
+  bool PairChecked(char16_t a, char16_t b, const QFont& font) {
+    if (pairs_.empty()) {
+      pairs_.assign(128 * 128, kUnknown);
+      kerns_.assign(128 * 128, 0);
+    }
+    const std::size_t at = PairAt(a, b);
+    if (pairs_[at] != kUnknown) return pairs_[at] == kAsAlone;
+    pairs_[at] = kRefused;
+    const Shape &first = chars_[a], &second = chars_[b];
+    const char16_t both[] = {a, b};
+    qreal exact = 0;
+    const auto shaped = ShapePiece(QString(reinterpret_cast<const QChar*>(both), 2), font, &exact);
+    if (!shaped->ok || shaped->face != first.face || first.face != second.face ||
+        shaped->run.glyphIndexes() != QList<quint32>{first.glyph, second.glyph})
+      return false;
+    const QList<QPointF> at2 = shaped->run.positions();
+    const qreal kern = at2[1].x() - first.advance;
+    // Kept as a float: exact for the fractions of a pixel that shaping gives.
+    if (at2[0] != QPointF(0, 0) || at2[1].y() != 0 ||
+        exact != first.advance + kern + second.advance ||
+        static_cast<qreal>(static_cast<float>(kern)) != kern)
+      return false;
+    kerns_[at] = static_cast<float>(kern);
+    pairs_[at] = kAsAlone;
+    return true;
+  }
+  // Whether the font shapes these three characters as they are put together.
+  bool ThreeChecked(QStringView chars, const QFont& font) {
+    std::uint32_t key = 0;
+    for (qsizetype i = 0; i < 3; ++i)
       key |= static_cast<std::uint32_t>(chars[i].unicode()) << (8 * i);
-    const auto known = checked_.find(key);
-    if (known != checked_.end()) return known->second;
+    const auto known = threes_.find(key);
+    if (known != threes_.end()) return known->second;
     qreal exact = 0;
     const auto shaped = ShapePiece(chars.toString(), font, &exact);
     const auto put = Put(chars);
-    const bool same = shaped->ok && shaped->run.rawFont() == put->run.rawFont() &&
+    const bool same = shaped->ok && shaped->face == put->face &&
                       shaped->run.glyphIndexes() == put->run.glyphIndexes() &&
                       shaped->run.positions() == put->run.positions() && exact == put->exact;
-    checked_.emplace(key, same);
+    threes_.emplace(key, same);
     return same;
   }
 
   std::array<Shape, 128> chars_{};
-  std::unordered_map<std::uint32_t, bool> checked_;
+  std::vector<std::uint8_t> pairs_;  // PairState of each pair of characters below 128
+  std::vector<float> kerns_;
+  std::unordered_map<std::uint32_t, bool> threes_;
 };
 
 // The pieces of coloured rows shaped so far, in one font: names, signs and many values come
@@ -357,9 +413,15 @@ class PieceSprites {
   // alone whatever its neighbours). A piece seen in another row before is kept; one seen for
   // the first time (most values are) is looked at where it was drawn.
   void LookUp(std::vector<Wanted>& wanted, QRgb background) {
-    std::vector<std::size_t> pending;
+    std::vector<std::size_t>& pending = pending_;
+    pending.clear();
     for (std::size_t k = 0; k < wanted.size(); ++k) {
       Wanted& w = wanted[k];
+      // Only a piece seen in an earlier row may have been kept.
+      if (w.piece->seen < 2) {
+        pending.push_back(k);
+        continue;
+      }
       const auto kept = sprites_.find(Key{w.piece->id, w.pen, background});
       if (kept == sprites_.end())
         pending.push_back(k);
@@ -371,15 +433,17 @@ class PieceSprites {
                      [&](std::size_t a, std::size_t b) { return wanted[a].pen < wanted[b].pen; });
     // Where each is drawn; a piece twice in the row is drawn once.
     const int pad = Pad();
-    std::vector<int> starts(pending.size(), -1);
-    std::vector<bool> again(pending.size(), false);
+    std::vector<int>& starts = starts_;
+    std::vector<char>& again = again_;
+    starts.assign(pending.size(), -1);
+    again.assign(pending.size(), 0);
     int width = 0;
     for (std::size_t i = 0; i < pending.size(); ++i) {
       const Wanted& w = wanted[pending[i]];
       for (std::size_t j = 0; j < i && !again[i]; ++j) {
         if (wanted[pending[j]].piece == w.piece && wanted[pending[j]].pen == w.pen) {
           starts[i] = starts[j];
-          again[i] = true;
+          again[i] = 1;
         }
       }
       if (again[i]) continue;
@@ -391,29 +455,31 @@ class PieceSprites {
     // One glyph run a pen and font.
     for (std::size_t from = 0; from < pending.size();) {
       const Wanted& first = wanted[pending[from]];
-      const QRawFont font = first.piece->run.rawFont();
-      QList<quint32> glyphs;
-      QList<QPointF> positions;
+      glyphs_.clear();
+      positions_.clear();
       std::size_t to = from;
       for (; to < pending.size(); ++to) {
         const Wanted& w = wanted[pending[to]];
-        if (w.pen != first.pen || w.piece->run.rawFont() != font) break;
+        if (w.pen != first.pen || w.piece->face != first.piece->face) break;
         if (again[to]) continue;
-        glyphs.append(w.piece->run.glyphIndexes());
+        glyphs_.append(w.piece->run.glyphIndexes());
         for (const QPointF& at : w.piece->run.positions())
-          positions.append(at + QPointF(starts[to] + pad, 0));
+          positions_.append(at + QPointF(starts[to] + pad, 0));
       }
-      QGlyphRun run;
-      run.setRawFont(font);
-      run.setGlyphIndexes(glyphs);
-      run.setPositions(positions);
-      painter_->setPen(QColor::fromRgb(first.pen));
-      painter_->drawGlyphRun(QPointF(0, baseline_), run);
+      {
+        QGlyphRun run;  // gone before the next clear, which then keeps the memory
+        run.setRawFont(first.piece->run.rawFont());
+        run.setGlyphIndexes(glyphs_);
+        run.setPositions(positions_);
+        painter_->setPen(QColor::fromRgb(first.pen));
+        painter_->drawGlyphRun(QPointF(0, baseline_), run);
+      }
       from = to;
     }
     // Ink that reached the edge of its room may have reached into another's: all are then
     // drawn directly.
-    std::vector<Look> looks(pending.size());
+    std::vector<Look>& looks = looks_;
+    looks.assign(pending.size(), Look{});
     for (std::size_t i = 0; i < pending.size(); ++i) {
       const Wanted& w = wanted[pending[i]];
       looks[i] = Inked(starts[i], starts[i] + w.piece->advance + 2 * pad, background);
@@ -430,6 +496,28 @@ class PieceSprites {
       if (!Keep(kept, looks[i])) continue;
       w.look = Kept(sprites_.emplace(Key{w.piece->id, w.pen, background}, kept).first->second);
     }
+  }
+
+  // A piece of a row where its picture goes (k: its place in the row's wanted pieces), in
+  // columns from to to; direct, it is drawn with its glyphs instead.
+  struct Span {
+    std::size_t k;
+    int from, to;
+    bool direct;
+  };
+  // Lists for a row's paint, emptied: kept from one row to the next, so that a row allocates
+  // nothing.
+  std::vector<Wanted>& Wants() {
+    wants_.clear();
+    return wants_;
+  }
+  std::vector<std::size_t>& Shown() {
+    shown_.clear();
+    return shown_;
+  }
+  std::vector<Span>& Spans() {
+    spans_.clear();
+    return spans_;
   }
 
  private:
@@ -516,6 +604,16 @@ class PieceSprites {
   std::size_t used_ = 0;
   QImage room_;
   std::unique_ptr<QPainter> painter_;  // on room_, ended before it goes
+  // Kept from one row to the next (LookUp's own lists).
+  std::vector<std::size_t> pending_;
+  std::vector<int> starts_;
+  std::vector<char> again_;
+  std::vector<Look> looks_;
+  QList<quint32> glyphs_;
+  QList<QPointF> positions_;
+  std::vector<Wanted> wants_;
+  std::vector<std::size_t> shown_;
+  std::vector<Span> spans_;
 };
 
 // A row shaped once and kept as glyphs, so that drawing it again lays out no text. Plain, it is
@@ -591,38 +689,30 @@ class RowGlyphs {
     const QRgb bg = background.rgb();
     // The pieces on screen and the columns their ink touches (a piece whose picture could not
     // be made: all it may reach).
-    struct Placing {
-      const Placed* piece;
-      const PieceSprites::Look* look;
-      int from, to;
-      bool direct;
-    };
-    std::vector<const Placed*> shown;
-    std::vector<PieceSprites::Wanted> wanted;
-    shown.reserve(pieces_.size());
-    wanted.reserve(pieces_.size());
-    for (const Placed& piece : pieces_) {
+    std::vector<std::size_t>& shown = sprites.Shown();
+    std::vector<PieceSprites::Wanted>& wanted = sprites.Wants();
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+      const Placed& piece = pieces_[k];
       const int at = x + piece.left;
       if (at + piece.shape->advance + Reach() < 0 || at > picture.width() + Reach()) continue;
-      shown.push_back(&piece);
+      shown.push_back(k);
       wanted.push_back({piece.shape.get(), pens[piece.colour].rgb(), {}});
     }
     sprites.LookUp(wanted, bg);
-    std::vector<Placing> on;
-    on.reserve(shown.size());
+    std::vector<PieceSprites::Span>& on = sprites.Spans();
     for (std::size_t k = 0; k < shown.size(); ++k) {
-      const Placed& piece = *shown[k];
+      const Placed& piece = pieces_[shown[k]];
       const int at = x + piece.left;
       const PieceSprites::Look& s = wanted[k].look;
       if (!s.ok)
-        on.push_back({&piece, &s, at - Reach(), at + piece.shape->advance + Reach(), true});
+        on.push_back({k, at - Reach(), at + piece.shape->advance + Reach(), true});
       else if (s.width > 0)  // a piece without ink changes nothing
-        on.push_back({&piece, &s, at + s.left, at + s.left + s.width, false});
+        on.push_back({k, at + s.left, at + s.left + s.width, false});
     }
     // A piece whose columns meet another's is drawn, in the order of the pieces, as it would be
     // one after the other; every other piece is copied from its picture.
     int reached = std::numeric_limits<int>::min();
-    for (Placing& p : on) {
+    for (PieceSprites::Span& p : on) {
       if (p.from < reached) p.direct = true;
       reached = std::max(reached, p.to);
     }
@@ -634,19 +724,22 @@ class RowGlyphs {
     const int height = picture.height();
     auto* bits = reinterpret_cast<quint32*>(picture.bits());
     const std::size_t stride = static_cast<std::size_t>(picture.bytesPerLine()) / sizeof(quint32);
-    for (const Placing& p : on) {
+    for (const PieceSprites::Span& p : on) {
       if (p.direct) continue;
       const int from = std::max(p.from, 0), to = std::min(p.to, picture.width());
       if (from >= to) continue;
-      const quint32* src = p.look->pixels + (from - p.from);
+      const PieceSprites::Look& look = wanted[p.k].look;
+      const quint32* src = look.pixels + (from - p.from);
       for (int y = 0; y < height; ++y)
         std::memcpy(bits + static_cast<std::size_t>(y) * stride + from,
-                    src + static_cast<std::size_t>(y) * p.look->stride,
+                    src + static_cast<std::size_t>(y) * look.stride,
                     static_cast<std::size_t>(to - from) * sizeof(quint32));
     }
-    for (const Placing& p : on)
-      if (p.direct)
-        DrawPiece(&paint(), x + p.piece->left, Baseline(), pens[p.piece->colour], *p.piece);
+    for (const PieceSprites::Span& p : on) {
+      if (!p.direct) continue;
+      const Placed& piece = pieces_[shown[p.k]];
+      DrawPiece(&paint(), x + piece.left, Baseline(), pens[piece.colour], piece);
+    }
   }
 
   int Baseline() const { return ascent_ + 1; }
@@ -716,27 +809,27 @@ class RowGlyphs {
   }
 
   void ShapePieces(const QString& row, qreal reach, PieceShapes* pieces) {
-    PieceShapes own;
-    PieceShapes& shapes = pieces ? *pieces : own;
+    std::optional<PieceShapes> own;  // made only when needed: it holds a glyph a character
+    PieceShapes& shapes = pieces ? *pieces : own.emplace();
     shapes.Use(font_);
     int left = 0;
     bool whole = true;
-    std::optional<QRawFont> raw;
+    int face = -1;
     ForEachPiece(row, [&](qsizetype from, qsizetype to, RowColour colour) {
-      if (!whole || text_) return;
       if (left >= reach) {
         whole = false;
-        return;
+        return false;
       }
       const std::shared_ptr<const ShapedPiece>& piece =
           shapes.Get(QStringView(row).sliced(from, to - from));
-      if (!raw) raw = piece->run.rawFont();
-      if (!piece->ok || piece->run.rawFont() != *raw) {
+      if (face < 0) face = piece->face;
+      if (!piece->ok || piece->face != face) {
         text_ = row;
-        return;
+        return false;
       }
       pieces_.push_back({left, colour, piece});
       left += piece->advance;
+      return true;
     });
     if (text_) {
       pieces_.clear();
@@ -776,6 +869,7 @@ class RowGlyphs {
       p->setPen(pens[colour]);
       p->drawText(x, y, piece);
       x += fm.horizontalAdvance(piece);
+      return true;
     });
   }
 
@@ -800,7 +894,7 @@ struct RowPictureKey {
   QString row;
   QPoint at;  // where the item starts, from the picture's corner
   QSize size;
-  QRgb background = 0;
+  int channel = 0;  // with the row and the selection, it gives the background
   bool selected = false;
   bool coloured = false;
   int ratio = 1;
@@ -808,7 +902,7 @@ struct RowPictureKey {
 };
 
 size_t qHash(const RowPictureKey& k, size_t seed = 0) {
-  return qHashMulti(seed, k.row, k.at.x(), k.at.y(), k.size.width(), k.size.height(), k.background,
+  return qHashMulti(seed, k.row, k.at.x(), k.at.y(), k.size.width(), k.size.height(), k.channel,
                     k.selected, k.coloured, k.ratio);
 }
 
@@ -854,8 +948,15 @@ class RowDelegate : public QStyledItemDelegate {
     const QString row = index.data(Qt::DisplayRole).toString();
     const bool selected = option.state & QStyle::State_Selected;
     const int channel = index.data(Qt::UserRole).toInt();
-    const QColor background =
-        RowBackground(channel, selected, row.contains(QLatin1String("CKSGood=\"0\"")));
+    // The background follows from the row, its channel and the selection: a picture kept is
+    // found without it.
+    std::optional<QColor> backgroundOnce;
+    const auto background = [&]() -> const QColor& {
+      if (!backgroundOnce)
+        backgroundOnce =
+            RowBackground(channel, selected, row.contains(QLatin1String("CKSGood=\"0\"")));
+      return *backgroundOnce;
+    };
     // Rows are far wider than the list: only what is on screen is drawn.
     QRect visible = option.rect;
     const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
@@ -864,9 +965,9 @@ class RowDelegate : public QStyledItemDelegate {
     const bool coloured = Coloured();
     const auto direct = [&] {
       p->save();
-      p->fillRect(option.rect, background);
+      p->fillRect(option.rect, background());
       Glyphs(row, p->font(), coloured, visible.right() + 1 - x)
-          .Draw(p, x, option.rect.top(), selected, background, visible);
+          .Draw(p, x, option.rect.top(), selected, background(), visible);
       p->restore();
     };
     // A list repaints all its rows whenever rows come or go; each row's picture is kept, so
@@ -884,7 +985,7 @@ class RowDelegate : public QStyledItemDelegate {
     const RowPictureKey key{row,
                             QPoint(x, option.rect.top()) - visible.topLeft(),
                             visible.size(),
-                            background.rgb(),
+                            channel,
                             selected,
                             coloured,
                             r};
@@ -894,17 +995,17 @@ class RowDelegate : public QStyledItemDelegate {
     }
     auto* picture = new RowPicture(spares_.Take(visible.size() * r, r), spares_);
     QImage* drawn = &picture->image;
-    drawn->fill(background);
+    drawn->fill(background());
     const RowGlyphs& glyphs = Glyphs(row, p->font(), coloured, visible.right() + 1 - x);
     if (r == 1) {
       sprites_.Use(p->font(), option.rect.height(), glyphs.Baseline());
       glyphs.Paint(*drawn, x - visible.left(), option.rect.top() - visible.top(), selected,
-                   background, sprites_);
+                   background(), sprites_);
     } else {
       QPainter on(drawn);
       on.setFont(p->font());
       on.translate(-visible.topLeft());
-      glyphs.Draw(&on, x, option.rect.top(), selected, background, visible);
+      glyphs.Draw(&on, x, option.rect.top(), selected, background(), visible);
     }
     p->drawImage(visible.topLeft(), *drawn);
     // Room for the rows on screen and a few more, whatever the list's size: pictures of rows

@@ -322,11 +322,12 @@ TEST_F(ResultListsTest, RowsAreWrittenAsPieceByPieceInEveryMode) {
 }
 
 // Values of digits, capitals and signs are put together from their characters where the font
-// shapes them so; pairs it kerns ("AV", "LT") are shaped as they are.
+// shapes them so, with the kerning of pairs it kerns ("AV", "FA", "DA" in values without a
+// sign too).
 TEST_F(ResultListsTest, ValuesOfDigitsAndCapitalsAreWrittenAsShaped) {
   const QString row = QString::fromLatin1(
       "Hex=\"1A2B1100BDBFB723AEAC[SSS]\" K=\"AVATAR LT/TY 7.5\" N=\"-12.50\" T=\"12:08:48\" "
-      "W=\"WAVE [YA] 1,5\" ");
+      "W=\"WAVE [YA] 1,5\" V=\"AVATAR\" F=\"C32303E08FAD\" D=\"0DA7FA\" ");
   QListWidget* list = frmRun->lstFull;
   auto* item = new QListWidgetItem(row);
   item->setData(Qt::UserRole, 4);
