@@ -137,6 +137,15 @@ struct ShapedPiece {
   int advance = 0;
   qreal exact = 0;                 // put together: the advance before it is rounded
   mutable std::uint32_t seen = 1;  // rows it was looked up for (most values: one)
+  // Where its picture was last found in a store of pictures (see PieceSprites): found again
+  // without a search.
+  struct Kept {
+    std::uint64_t store = 0;  // 0: none
+    QRgb pen = 0, background = 0;
+    int left = 0, width = 0;
+    std::size_t at = 0;
+  };
+  mutable std::array<Kept, 2> kept{};
 };
 
 // A layout of one line that does not wrap.
@@ -342,24 +351,31 @@ class PieceShapes {
  public:
   // Before the pieces of a row: what was shaped in another font goes.
   void Use(const QFont& font) {
-    if (font == font_ && count_ < kMax) return;
+    if (font == font_ && entries_.size() < kMax) return;
     if (font != font_) digits_.Clear();
-    shaped_.clear();
-    count_ = 0;
+    entries_.clear();  // keeps its memory, as the slots do
+    slots_.assign(kSlots, Slot{});
     font_ = font;
   }
   const std::shared_ptr<const ShapedPiece>& Get(QStringView piece) {
-    std::vector<Entry>& bucket = shaped_[qHash(piece)];
-    for (const Entry& e : bucket)
+    if (slots_.size() < 2 * (entries_.size() + 1)) Grow();
+    const std::size_t hash = qHash(piece);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    for (; slots_[at].entry != 0; at = (at + 1) & mask) {
+      const Slot& slot = slots_[at];
+      if (slot.hash != hash) continue;
+      const Entry& e = entries_[slot.entry - 1];
       if (e.text == piece) {
         ++e.shape->seen;
         return e.shape;
       }
+    }
     const QString text = piece.toString();
     std::shared_ptr<const ShapedPiece> put = digits_.Compose(piece, font_);
-    bucket.push_back({text, put ? std::move(put) : ShapePiece(text, font_)});
-    ++count_;
-    return bucket.back().shape;
+    entries_.push_back({text, put ? std::move(put) : ShapePiece(text, font_)});
+    slots_[at] = {hash, entries_.size()};
+    return entries_.back().shape;
   }
 
  private:
@@ -367,10 +383,28 @@ class PieceShapes {
     QString text;
     std::shared_ptr<const ShapedPiece> shape;
   };
+  // A place in an open table of the entries by their text's hash: entry is one past its index,
+  // 0 when the place is free.
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t entry = 0;
+  };
+  void Grow() {
+    std::vector<Slot> grown(std::max<std::size_t>(kSlots, 2 * slots_.size()));
+    const std::size_t mask = grown.size() - 1;
+    for (const Slot& slot : slots_) {
+      if (slot.entry == 0) continue;
+      std::size_t at = slot.hash & mask;
+      while (grown[at].entry != 0) at = (at + 1) & mask;
+      grown[at] = slot;
+    }
+    slots_ = std::move(grown);
+  }
   static constexpr std::size_t kMax = 8192;
+  static constexpr std::size_t kSlots = 4 * kMax;  // a power of two
   QFont font_;
-  std::unordered_map<std::size_t, std::vector<Entry>> shaped_;
-  std::size_t count_ = 0;
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;
   DigitShapes digits_;
 };
 
@@ -402,6 +436,8 @@ class PieceSprites {
       return;
     sprites_.clear();
     used_ = 0;
+    static std::uint64_t stores = 0;
+    store_ = ++stores;  // what pieces remember of the pictures kept so far is void
     font_ = font;
     height_ = height;
     baseline_ = baseline;
@@ -422,11 +458,17 @@ class PieceSprites {
         pending.push_back(k);
         continue;
       }
+      if (const ShapedPiece::Kept* last = LastKept(*w.piece, w.pen, background)) {
+        w.look = Kept(Sprite{last->left, last->width, last->at});
+        continue;
+      }
       const auto kept = sprites_.find(Key{w.piece->id, w.pen, background});
-      if (kept == sprites_.end())
+      if (kept == sprites_.end()) {
         pending.push_back(k);
-      else
+      } else {
         w.look = Kept(kept->second);
+        Remember(*w.piece, w.pen, background, kept->second);
+      }
     }
     if (pending.empty()) return;
     std::stable_sort(pending.begin(), pending.end(),
@@ -495,6 +537,7 @@ class PieceSprites {
       Sprite kept;
       if (!Keep(kept, looks[i])) continue;
       w.look = Kept(sprites_.emplace(Key{w.piece->id, w.pen, background}, kept).first->second);
+      Remember(*w.piece, w.pen, background, kept);
     }
   }
 
@@ -536,6 +579,21 @@ class PieceSprites {
     int width = 0;
     std::size_t at = 0;  // where its width x the row's height pixels are kept
   };
+
+  const ShapedPiece::Kept* LastKept(const ShapedPiece& piece, QRgb pen, QRgb background) const {
+    if (store_ == 0) return nullptr;
+    for (const ShapedPiece::Kept& k : piece.kept)
+      if (k.store == store_ && k.pen == pen && k.background == background) return &k;
+    return nullptr;
+  }
+  // In the piece's older place, unless the other is of another store.
+  void Remember(const ShapedPiece& piece, QRgb pen, QRgb background, const Sprite& s) const {
+    ShapedPiece::Kept& k =
+        piece.kept[0].store != store_ ? piece.kept[0]
+        : piece.kept[1].store != store_ ? piece.kept[1]
+                                        : piece.kept[piece.kept[0].at < piece.kept[1].at ? 0 : 1];
+    k = {store_, pen, background, s.left, s.width, s.at};
+  }
 
   Look Kept(const Sprite& s) const {
     return {true, s.left, s.width, kept_.data() + s.at, static_cast<std::size_t>(s.width)};
@@ -602,6 +660,7 @@ class PieceSprites {
   std::unordered_map<Key, Sprite, KeyHash> sprites_;
   std::vector<quint32> kept_;
   std::size_t used_ = 0;
+  std::uint64_t store_ = 0;  // this store's number since it was last emptied (none is 0)
   QImage room_;
   std::unique_ptr<QPainter> painter_;  // on room_, ended before it goes
   // Kept from one row to the next (LookUp's own lists).
@@ -815,6 +874,7 @@ class RowGlyphs {
     int left = 0;
     bool whole = true;
     int face = -1;
+    pieces_.reserve(static_cast<std::size_t>(row.count(u'"')) * 2 + 2);  // about one a quote
     ForEachPiece(row, [&](qsizetype from, qsizetype to, RowColour colour) {
       if (left >= reach) {
         whole = false;
