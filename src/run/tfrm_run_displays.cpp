@@ -400,7 +400,9 @@ class PieceShapes {
     }
     slots_ = std::move(grown);
   }
-  static constexpr std::size_t kMax = 8192;
+  // Names, signs and the values that come again are shaped again soon after a clear; a
+  // larger table only holds more values seen once, and its memory is new pages for longer.
+  static constexpr std::size_t kMax = 2048;
   static constexpr std::size_t kSlots = 4 * kMax;  // a power of two
   QFont font_;
   std::vector<Entry> entries_;
