@@ -588,7 +588,7 @@ class PieceSprites {
       if (k.store == store_ && k.pen == pen && k.background == background) return &k;
     return nullptr;
   }
-  // In the piece's older place, unless the other is of another store.
+  // In a place the piece holds for another store if there is one, else in the one kept first.
   void Remember(const ShapedPiece& piece, QRgb pen, QRgb background, const Sprite& s) const {
     ShapedPiece::Kept& k =
         piece.kept[0].store != store_ ? piece.kept[0]
