@@ -1179,10 +1179,18 @@ class RowList : public QListWidget {
     QRegion bare = e->region();
     if (rows->testAttribute(Qt::WA_OpaquePaintEvent)) {
       const QModelIndex first = indexAt(QPoint(0, 0));
-      for (int i = first.isValid() ? first.row() : count(); i < count(); ++i) {
-        const QRect r = visualRect(model()->index(i, 0));
-        if (r.top() > rows->height()) break;
-        bare -= r;
+      if (first.isValid() && spacing() == 0 && viewMode() == ListMode && flow() == TopToBottom &&
+          uniformItemSizes()) {
+        // Rows of one height one under the other: together one rectangle.
+        const QModelIndex below = indexAt(QPoint(0, rows->height() - 1));
+        const QModelIndex last = below.isValid() ? below : model()->index(count() - 1, 0);
+        bare -= visualRect(first).united(visualRect(last));
+      } else {
+        for (int i = first.isValid() ? first.row() : count(); i < count(); ++i) {
+          const QRect r = visualRect(model()->index(i, 0));
+          if (r.top() > rows->height()) break;
+          bare -= r;
+        }
       }
       if (!bare.isEmpty()) {
         QPainter p(rows);
