@@ -111,8 +111,16 @@ void TfrmRun::RunEngine::Release() {
 // ---- The pipeline's side ----
 
 void TfrmRun::RunEngine::RowWritten(const RowFiles& files) {
-  const bool changed = FileWatch.Record(files);
+  bool changed = FileWatch.Record(files);
+  changed = RecordUnsaved() || changed;
   if (changed || FileWatch.Failing()) ShowRowsNotSaved();
+}
+
+bool TfrmRun::RunEngine::RecordUnsaved() {
+  bool changed = false;
+  for (const UnsavedRows& lost : Rows.TakeUnsaved())
+    for (std::int64_t k = 0; k < lost.Rows; ++k) changed = FileWatch.Record(lost.File) || changed;
+  return changed;
 }
 
 void TfrmRun::RunEngine::Log(const std::string& line) {

@@ -39,6 +39,10 @@ struct TfrmRun::RunEngine final : PipelineHost {
   char LseType = 0;  // the sensor on channel 0 at run start: 'O', 'M' or none
   unsigned Generation = 0;  // the run generation the current drain belongs to
 
+  // Rows lost to a held file closed for good (see ResultRows::TakeUnsaved) go to FileWatch;
+  // true when its Failing() changed.
+  bool RecordUnsaved();
+
   // The pipeline's side.
   void RowWritten(const RowFiles& files) override;
   void Log(const std::string& line) override;

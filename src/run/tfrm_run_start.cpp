@@ -415,6 +415,7 @@ void TfrmRun::StopRun() {
   tmrAcquisitions->stop();
   tmrLF->stop();
   Engine->Rows.CloseFiles();  // no more rows: the result files are complete
+  Engine->RecordUnsaved();
   Engine->FileWatch.Finish();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   frmHardware->CloseRx();

@@ -386,6 +386,49 @@ TEST_F(ResultRowsTest, FilesLetGoBeforeALookLoseNoRow) {
   }
 }
 
+// When the rows of a file that lost its name cannot be put into the file of that name, and the
+// file is then closed for good, they are lost: they are told, with their file and the reason.
+TEST_F(ResultRowsTest, RowsLostWhenAHeldFileIsClosedForGoodAreTold) {
+  struct Case {
+    const char* what;
+    int max;
+    std::function<void()> letGo;
+  };
+  const Case cases[] = {
+      {"stop", 1000, [this] { rows_.CloseFiles(); }},
+      {"new run", 1000, [this] { rows_.StartRun(); }},
+      {"ID list cleared", 1000, [this] { rows_.ClearIds(); }},
+      {"roll-over", 2, [this] { Write("A=\"3\" ", "X"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    max_ = c.max;
+    AfreshWithOneRow();
+    fs::remove(File("_X#000001.xml"));
+    Write("A=\"2\" ", "X");
+    (void)rows_.TakeUnsaved();
+    {
+      FileSizeLimit full(10);  // the file of that name cannot be started again
+      c.letGo();
+    }
+    EXPECT_FALSE(fs::exists(File("_X#000001.xml")));
+    const std::vector<UnsavedRows> lost = rows_.TakeUnsaved();
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].File.State, FileWrite::Failed);
+    EXPECT_EQ(lost[0].File.Path, File("_X#000001.xml").string());
+    EXPECT_EQ(lost[0].File.Error, EFBIG);
+    EXPECT_EQ(lost[0].Rows, 1);
+    EXPECT_TRUE(rows_.TakeUnsaved().empty());  // told once
+  }
+  // Put back in time, nothing is lost nor told.
+  max_ = 1000;
+  AfreshWithOneRow();
+  fs::remove(File("_X#000001.xml"));
+  Write("A=\"2\" ", "X");
+  rows_.CloseFiles();
+  EXPECT_TRUE(rows_.TakeUnsaved().empty());
+}
+
 // A row writer that goes without the run's stop (the program closing) looks first all the same.
 TEST_F(ResultRowsTest, ARunNotStoppedLosesNoRowEither) {
   rows_.CloseFiles();

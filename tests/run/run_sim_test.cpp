@@ -687,6 +687,26 @@ TEST_F(RowFilesSimTest, AReadOnlyFolderLosesTheNewFilesRowsWithAWord) {
   EXPECT_TRUE(lamp_->isHidden());
 }
 
+// Rows written to a held file that was removed meanwhile, which cannot be put into a new file
+// of that name (the folder is read-only by then), are lost at the stop: told with the others.
+TEST_F(RowFilesSimTest, RowsOfARemovedFileThatCannotBePutBackAreToldAtTheStop) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Send(1, 1);
+  const std::string base = frmRun->ResultsBase;
+  const std::string c3 = base + "_C3#000001.xml";
+  ASSERT_TRUE(fs::remove(c3));
+  {
+    ReadOnlyFolder readOnly(frmRun->ResultsFolder);
+    Send(0, 2);  // into the file held, which no name shows any more
+    frmRun->StopRun();
+  }
+  EXPECT_FALSE(fs::exists(c3));
+  EXPECT_FALSE(lamp_->isHidden());
+  EXPECT_EQ(LastLogAbout(base + "_C3"),
+            "Result rows were still not saved at the stop in " + c3 + " (2 rows not saved)");
+  EXPECT_EQ(RowsInFile(base + "_Full#000001.xml"), 4);
+}
+
 TEST_F(RunSimTest, TheAlertSoundsTheFileOfItsOwnRunEvenWhenItIsMissing) {
   Configure(false);
   std::vector<std::string> played;

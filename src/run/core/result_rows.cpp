@@ -209,6 +209,7 @@ XmlRowFile::XmlRowFile(XmlRowFile&& other) noexcept
       rowsEnd_(other.rowsEnd_),
       footer_(other.footer_),
       carry_(std::exchange(other.carry_, false)),
+      carryError_(other.carryError_),
       path_(std::move(other.path_)),
       lines_(std::move(other.lines_)) {}
 
@@ -219,6 +220,7 @@ XmlRowFile& XmlRowFile::operator=(XmlRowFile&& other) noexcept {
     rowsEnd_ = other.rowsEnd_;
     footer_ = other.footer_;
     carry_ = std::exchange(other.carry_, false);
+    carryError_ = other.carryError_;
     path_ = std::move(other.path_);
     lines_ = std::move(other.lines_);
   }
@@ -360,11 +362,21 @@ bool XmlRowFile::LetGo() {
   if (fd_ >= 0 && !lines_.empty() && !HoldsItsName()) {
     carry_ = true;
     ok = Open(path_) ? Put(nullptr) : errno == ENOENT && Start(path_);
+    if (!ok) carryError_ = errno;
   }
   const int error = errno;
   Close();
   errno = error;
   return ok;
+}
+
+std::int64_t XmlRowFile::CarriedRows() const {
+  if (!carry_) return 0;
+  std::int64_t rows = 0;
+  for (std::size_t at = lines_.find("<ROW "); at != std::string::npos;
+       at = lines_.find("<ROW ", at + 1))
+    ++rows;
+  return rows;
 }
 
 bool FolderWatch::Changed(std::string_view folder) {
@@ -498,6 +510,7 @@ void ResultRows::StartRun() {
 void ResultRows::ClearIds() {
   LookBeforeClosing();
   for (int j = 0; j < kIdEntries; ++j) {
+    Unsaved(idFiles_[j]);
     IdRows[j] = 0;
     IdTexts[j].clear();
     IdDisplay[j].clear();
@@ -510,8 +523,12 @@ void ResultRows::ClearIds() {
 
 void ResultRows::CloseFiles() {
   LookBeforeClosing();
+  Unsaved(fullFile_);
   fullFile_ = XmlRowFile();
-  for (XmlRowFile& file : idFiles_) file = XmlRowFile();
+  for (XmlRowFile& file : idFiles_) {
+    Unsaved(file);
+    file = XmlRowFile();
+  }
   folderWatch_.Stop();
   looked_ = false;
 }
@@ -544,12 +561,23 @@ void ResultRows::LookAtFolder(bool now) {
   const bool changed = folderWatch_.Changed(ResultsFolder());
   const auto look = [changed](XmlRowFile& file) {
     if (changed)
-      file.LetGo();  // a failure goes in with the file's next row
+      file.LetGo();  // a failure goes in with the file's next row, or is told (see Unsaved)
     else
       file.Looked();
   };
   look(fullFile_);
   for (XmlRowFile& file : idFiles_) look(file);
+}
+
+void ResultRows::Unsaved(const XmlRowFile& file) {
+  const std::int64_t rows = file.CarriedRows();
+  if (rows == 0) return;
+  UnsavedRows lost;
+  lost.File.State = FileWrite::Failed;
+  lost.File.Path = file.Path();
+  lost.File.Error = file.CarryError();
+  lost.Rows = rows;
+  unsaved_.push_back(std::move(lost));
 }
 
 void ResultRows::LookBeforeClosing() {
@@ -656,6 +684,7 @@ FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
   const bool newFile = FullRowCount > max || FullFileIndex == 0;
   if (newFile) {
     if (fullFile_.IsOpen()) LookAtFolder(true);
+    Unsaved(fullFile_);  // rows the last file still carries go with it
     FullFileIndex += 1;
     FullRowCount = 1;
   }
@@ -664,6 +693,7 @@ FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
 
 FileOutcome ResultRows::StartIdFile(int j, const std::string& row) {
   if (idFiles_[j].IsOpen()) LookAtFolder(true);
+  Unsaved(idFiles_[j]);
   IdFileIndex[j] = NextFileIndex(IdTexts[j]);
   IdFileRows[j] = 1;
   return WriteSeriesRow(idFiles_[j], IdPath(j), row, true);
@@ -674,6 +704,7 @@ FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
   const bool newFile = IdFileRows[j] > max || IdFileIndex[j] == 0;
   if (newFile) {
     if (idFiles_[j].IsOpen()) LookAtFolder(true);
+    Unsaved(idFiles_[j]);
     IdFileIndex[j] = NextFileIndex(IdTexts[j]);
     IdFileRows[j] = 1;
   }

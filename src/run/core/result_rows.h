@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "run/core/event_row.h"
@@ -73,6 +74,10 @@ class XmlRowFile {
   // that has the name now (a new one is started), so that no row is lost; false, with errno,
   // when they could not be written: they then go in with the next row of this name.
   bool LetGo();
+  // Rows LetGo could not put into the file of their name, and why (0 when none are carried).
+  std::int64_t CarriedRows() const;
+  int CarryError() const { return carryError_; }
+  const std::string& Path() const { return path_; }
 
  private:
   // The rows carried (if any), the row (if given) and the footer, at rowsEnd_.
@@ -83,6 +88,7 @@ class XmlRowFile {
   std::int64_t rowsEnd_ = 0;  // where the next row goes
   bool footer_ = false;       // the footer stands at rowsEnd_ (else rowsEnd_ is the file's end)
   bool carry_ = false;        // lines_ are not in the file of path_ yet
+  int carryError_ = 0;        // why they are not
   std::string path_;          // the name the file was opened by
   // The row lines written since the last look, with room for the footer of one write.
   std::string lines_;
@@ -174,6 +180,12 @@ struct RowFiles {
   FileOutcome Full;
   FileOutcome Id;
 };
+// Rows written to a held file that lost its name, which could not be put into the file of that
+// name before the file was closed for good: lost, and told.
+struct UnsavedRows {
+  FileOutcome File;  // Failed, the name and why
+  std::int64_t Rows = 0;
+};
 
 // The run window's side of the row writer.
 class RowHost {
@@ -226,6 +238,8 @@ class ResultRows {
   void ClearIds();
   // The run's stop: every file held open is closed. A row written later opens its file again.
   void CloseFiles();
+  // The rows lost so since the last call (at a stop, a roll-over, a cleared or replaced entry).
+  std::vector<UnsavedRows> TakeUnsaved() { return std::exchange(unsaved_, {}); }
   // Exchanges two entries with their rows, lists and files (the sort of the ID list).
   void SwapIds(int a, int b);
 
@@ -289,6 +303,8 @@ class ResultRows {
   void LookAtFolder(bool now);
   // Before files held are closed: none of their rows is lost to a change not looked at yet.
   void LookBeforeClosing();
+  // Before a file is closed for good: the rows it still carries are lost (see TakeUnsaved).
+  void Unsaved(const XmlRowFile& file);
   FileOutcome WriteFull(const std::string& row, int max);
   FileOutcome StartIdFile(int j, const std::string& row);
   FileOutcome WriteIdFile(int j, const std::string& row, int max);
@@ -307,6 +323,7 @@ class ResultRows {
   // The files in use: the Full file and the current file of each per-ID entry.
   XmlRowFile fullFile_;
   std::array<XmlRowFile, kIdEntries> idFiles_;
+  std::vector<UnsavedRows> unsaved_;
   // The last file number of each file-name ID in this run: a new file never reuses one.
   std::map<std::string, int> lastFileIndex_;
   std::string pathBase_;  // the ResultsBase of the names below
