@@ -119,7 +119,7 @@ void TfrmRun::RunEngine::RowWritten(const RowFiles& files) {
 bool TfrmRun::RunEngine::RecordUnsaved() {
   bool changed = false;
   for (const UnsavedRows& lost : Rows.TakeUnsaved())
-    for (std::int64_t k = 0; k < lost.Rows; ++k) changed = FileWatch.Record(lost.File) || changed;
+    changed = FileWatch.Record(lost.File, lost.Rows) || changed;
   return changed;
 }
 

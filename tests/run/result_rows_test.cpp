@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <vector>
 
 #include "common/file_size_limit.h"
 #include "common/open_files.h"
@@ -127,6 +128,18 @@ class ResultRowsTest : public ::testing::Test {
     rows_.StartRun();
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
     Write("A=\"1\" ", "X");
+  }
+  // What lets a held file go: its name, the row limit for it, the act.
+  struct LetGoCase {
+    const char* what;
+    int max;
+    std::function<void()> letGo;
+  };
+  // The acts that close every file held.
+  std::vector<LetGoCase> ClosingCases() {
+    return {{"stop", 1000, [this] { rows_.CloseFiles(); }},
+            {"new run", 1000, [this] { rows_.StartRun(); }},
+            {"ID list cleared", 1000, [this] { rows_.ClearIds(); }}};
   }
   RowFiles Write(const std::string& row, const std::string& id, int channel = 1,
                  bool accepted = true) {
@@ -353,15 +366,8 @@ TEST_F(ResultRowsTest, AHeldFileWhoseNameChangedBetweenLooksLosesNoRow) {
 // rolls over and when its entry is replaced: a change not looked at yet loses none of its rows
 // then either.
 TEST_F(ResultRowsTest, FilesLetGoBeforeALookLoseNoRow) {
-  struct Case {
-    const char* what;
-    int max;
-    std::function<void()> letGo;
-  };
-  const Case cases[] = {
-      {"stop", 1000, [this] { rows_.CloseFiles(); }},
-      {"new run", 1000, [this] { rows_.StartRun(); }},
-      {"ID list cleared", 1000, [this] { rows_.ClearIds(); }},
+  std::vector<LetGoCase> cases = ClosingCases();
+  cases.insert(cases.end(), {
       {"roll-over", 2,
        [this] {
          Write("A=\"3\" ", "X");
@@ -375,8 +381,8 @@ TEST_F(ResultRowsTest, FilesLetGoBeforeALookLoseNoRow) {
          Write("C ", "NEW");
          EXPECT_EQ(rows_.IdTexts[0], "NEW");
        }},
-  };
-  for (const Case& c : cases) {
+  });
+  for (const LetGoCase& c : cases) {
     max_ = c.max;
     AfreshWithOneRow();
     fs::remove(File("_X#000001.xml"));
@@ -389,18 +395,9 @@ TEST_F(ResultRowsTest, FilesLetGoBeforeALookLoseNoRow) {
 // When the rows of a file that lost its name cannot be put into the file of that name, and the
 // file is then closed for good, they are lost: they are told, with their file and the reason.
 TEST_F(ResultRowsTest, RowsLostWhenAHeldFileIsClosedForGoodAreTold) {
-  struct Case {
-    const char* what;
-    int max;
-    std::function<void()> letGo;
-  };
-  const Case cases[] = {
-      {"stop", 1000, [this] { rows_.CloseFiles(); }},
-      {"new run", 1000, [this] { rows_.StartRun(); }},
-      {"ID list cleared", 1000, [this] { rows_.ClearIds(); }},
-      {"roll-over", 2, [this] { Write("A=\"3\" ", "X"); }},
-  };
-  for (const Case& c : cases) {
+  std::vector<LetGoCase> cases = ClosingCases();
+  cases.push_back({"roll-over", 2, [this] { Write("A=\"3\" ", "X"); }});
+  for (const LetGoCase& c : cases) {
     SCOPED_TRACE(c.what);
     max_ = c.max;
     AfreshWithOneRow();

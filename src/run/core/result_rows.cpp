@@ -580,6 +580,11 @@ void ResultRows::Unsaved(const XmlRowFile& file) {
   unsaved_.push_back(std::move(lost));
 }
 
+void ResultRows::LeaveForGood(const XmlRowFile& file) {
+  if (file.IsOpen()) LookAtFolder(true);
+  Unsaved(file);
+}
+
 void ResultRows::LookBeforeClosing() {
   bool held = fullFile_.IsOpen();
   for (const XmlRowFile& file : idFiles_) held = held || file.IsOpen();
@@ -683,8 +688,7 @@ FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
   // No file yet (the limit grew since the start) opens the first one as well.
   const bool newFile = FullRowCount > max || FullFileIndex == 0;
   if (newFile) {
-    if (fullFile_.IsOpen()) LookAtFolder(true);
-    Unsaved(fullFile_);  // rows the last file still carries go with it
+    LeaveForGood(fullFile_);
     FullFileIndex += 1;
     FullRowCount = 1;
   }
@@ -692,8 +696,7 @@ FileOutcome ResultRows::WriteFull(const std::string& row, int max) {
 }
 
 FileOutcome ResultRows::StartIdFile(int j, const std::string& row) {
-  if (idFiles_[j].IsOpen()) LookAtFolder(true);
-  Unsaved(idFiles_[j]);
+  LeaveForGood(idFiles_[j]);
   IdFileIndex[j] = NextFileIndex(IdTexts[j]);
   IdFileRows[j] = 1;
   return WriteSeriesRow(idFiles_[j], IdPath(j), row, true);
@@ -703,8 +706,7 @@ FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
   IdFileRows[j] += 1;
   const bool newFile = IdFileRows[j] > max || IdFileIndex[j] == 0;
   if (newFile) {
-    if (idFiles_[j].IsOpen()) LookAtFolder(true);
-    Unsaved(idFiles_[j]);
+    LeaveForGood(idFiles_[j]);
     IdFileIndex[j] = NextFileIndex(IdTexts[j]);
     IdFileRows[j] = 1;
   }

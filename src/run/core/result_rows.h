@@ -305,6 +305,8 @@ class ResultRows {
   void LookBeforeClosing();
   // Before a file is closed for good: the rows it still carries are lost (see TakeUnsaved).
   void Unsaved(const XmlRowFile& file);
+  // Before one file is left for a new one: a look first, then what it still carries is lost.
+  void LeaveForGood(const XmlRowFile& file);
   FileOutcome WriteFull(const std::string& row, int max);
   FileOutcome StartIdFile(int j, const std::string& row);
   FileOutcome WriteIdFile(int j, const std::string& row, int max);

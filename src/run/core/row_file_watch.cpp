@@ -22,7 +22,7 @@ std::string RowCount(std::int64_t n) {
 
 }  // namespace
 
-bool RowFileWatch::Record(const FileOutcome& file) {
+bool RowFileWatch::Record(const FileOutcome& file, std::int64_t rows) {
   if (file.State == FileWrite::None) return false;
   const bool before = Failing();
   if (file.State == FileWrite::Written) {
@@ -33,9 +33,9 @@ bool RowFileWatch::Record(const FileOutcome& file) {
          " not saved)");
     failing_.erase(it);
   } else {
-    ++lost_;
+    lost_ += rows;
     auto [it, first] = failing_.try_emplace(SeriesOf(file.Path));
-    ++it->second.Lost;
+    it->second.Lost += rows;
     if (first) {
       it->second.Path = file.Path;
       log_("Result rows are not saved in " + file.Path + ": " + Reason(file.Error));

@@ -16,8 +16,9 @@ class RowFileWatch {
 
   // A series is the files of one name before its '#' number: a failure of its current file and
   // a success of the next one after a roll-over belong together.
-  // Each returns true when Failing() changed.
-  bool Record(const FileOutcome& file);
+  // Each returns true when Failing() changed. A failure counts rows lost (one row's, unless
+  // told otherwise).
+  bool Record(const FileOutcome& file, std::int64_t rows = 1);
   bool Record(const RowFiles& files);
   // True while a series has failed and not been written since: rows are not being saved.
   bool Failing() const { return !failing_.empty(); }
