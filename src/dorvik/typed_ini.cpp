@@ -179,9 +179,14 @@ void GetDoubleIniFile(const char* Section_Name, const char* Tag_Name, double Dft
   if (!Double_Value) return;
   *Double_Value = Dft_Double_Value;
   Guarded([&] {
-    // An absent key gives the default itself, not its two-decimal text read back.
-    if (std::optional<std::string> text = LookupCut(Section_Name, Tag_Name, pathName, 100))
-      *Double_Value = ParseDouble(*text);
+    // An absent key reads as the default's two-decimal text, converted like a stored value:
+    // programs that compare a read-back default with a written value rely on it.
+    std::optional<std::string> text = LookupCut(Section_Name, Tag_Name, pathName, 100);
+    if (!text) {
+      text = FormatFixed2(Dft_Double_Value);
+      if (text->size() > 99) text->resize(99);
+    }
+    *Double_Value = ParseDouble(*text);
   });
 }
 

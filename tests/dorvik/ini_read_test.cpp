@@ -185,7 +185,7 @@ TEST_F(DorvikIniRead, DoublesAreDecimalsWithAPoint) {
   };
   const Case cases[] = {
       {"12.5", 12.5}, {"-3.25e2", -325.0}, {"1,5", 1.0},     {"abc", 0.0},
-      {"", 0.0},      {"7.5kg", 7.5},      {nullptr, 0.125},  // the default itself, not "0.13"
+      {"", 0.0},      {"7.5kg", 7.5},      {nullptr, 0.12},  // the default's "%.2f" text read
   };
   for (const Case& c : cases) {
     const std::string path =
@@ -193,6 +193,32 @@ TEST_F(DorvikIniRead, DoublesAreDecimalsWithAPoint) {
     double value = -1;
     GetDoubleIniFile("S", "d", 0.125, &value, path.c_str());
     EXPECT_EQ(value, c.expected) << (c.value ? c.value : "(absent)");
+  }
+}
+
+// A default is written as "%.2f" and read back like a stored value, wherever the key is missing
+// from; a stored value keeps all its digits.
+TEST_F(DorvikIniRead, AMissingDoubleReadsAsItsDefaultsTwoDecimalText) {
+  const std::string file = WriteFile("dft.ini", "[S]\r\nother=1\r\nd=1.234\r\n");
+  const std::string absentFile = PathOf("none.ini");
+  struct Case {
+    double dflt;
+    double expected;
+  };
+  const Case cases[] = {{1.234, 1.23}, {1.235, 1.24}, {-0.005, -0.01}, {1e20, 1e20}};
+  for (const Case& c : cases) {
+    double value = -1;
+    GetDoubleIniFile("S", "absent", c.dflt, &value, file.c_str());
+    EXPECT_EQ(value, c.expected) << "absent key, default " << c.dflt;
+    value = -1;
+    GetDoubleIniFile("Absent", "d", c.dflt, &value, file.c_str());
+    EXPECT_EQ(value, c.expected) << "absent section, default " << c.dflt;
+    value = -1;
+    GetDoubleIniFile("S", "d", c.dflt, &value, absentFile.c_str());
+    EXPECT_EQ(value, c.expected) << "absent file, default " << c.dflt;
+    value = -1;
+    GetDoubleIniFile("S", "d", c.dflt, &value, file.c_str());
+    EXPECT_EQ(value, 1.234) << "present key, default " << c.dflt;
   }
 }
 

@@ -90,6 +90,7 @@ DORVIK_EXPORT void GetBooleanIniFile(const char* Section_Name, const char* Tag_N
 /* Written with two decimals and '.'. */
 DORVIK_EXPORT int WriteDoubleIniFile(const char* Section_Name, const char* Tag_Name,
                                      double Double_Value, const char* pathName);
+/* A missing key reads as the "%.2f" text of the default, converted like a stored value. */
 DORVIK_EXPORT void GetDoubleIniFile(const char* Section_Name, const char* Tag_Name,
                                     double Dft_Double_Value, double* Double_Value,
                                     const char* pathName);
