@@ -1,11 +1,12 @@
-#include "apidll/unattended.h"
+#include "toolkit/unattended.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "toolkit/form.h"
 
-namespace api {
+namespace toolkit {
 namespace {
 
 // One line: the texts' line breaks become " / ".
@@ -22,6 +23,15 @@ void Say(const char* kind, const std::string& caption, const std::string& text) 
 }
 
 }  // namespace
+
+bool NoDisplay() {
+  return !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+         !std::getenv("WAYLAND_DISPLAY");
+}
+
+bool Unattended() {
+  return std::getenv("TELLAVIX_UNATTENDED") || NoDisplay();
+}
 
 UnattendedResponder::UnattendedResponder() {
   toolkit::SetPromptResponder(this);
@@ -55,4 +65,4 @@ std::optional<std::string> UnattendedResponder::File(const toolkit::PromptRecord
   return std::nullopt;
 }
 
-}  // namespace api
+}  // namespace toolkit
