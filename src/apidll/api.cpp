@@ -40,10 +40,11 @@ constinit toolkit::UnattendedResponder* g_unattended = nullptr;
 // The exit handler is registered once a load; the host application's post-routine is in place.
 constinit bool g_exitHandler = false;
 constinit bool g_postRoutine = false;
+// Unloaded on another thread: the windows were left, and that was said once.
+constinit bool g_leftBehind = false;
 
 // The end of the process or of the host's application object, before the library's unload: Qt
 // still exists then, and nothing of Qt is touched afterwards.
-constinit bool g_leftBehind = false;
 void EndOfProcess() {
   Detach();
   g_unusable = true;  // a call from a later exit handler must not build the windows again
