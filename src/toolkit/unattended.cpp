@@ -1,3 +1,4 @@
+// The prompt answerer of a station nobody watches, and the test of whether anyone does.
 #include "toolkit/unattended.h"
 
 #include <cstdio>
