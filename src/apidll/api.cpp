@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 
-#include "apidll/unattended.h"
 #include "app/ipc_commands.h"
 #include "app/tfrm_main.h"
 #include "platform/ipc_block.h"
@@ -22,6 +21,7 @@
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/application.h"
 #include "toolkit/core/program_args.h"
+#include "toolkit/unattended.h"
 
 namespace api {
 namespace {
@@ -36,7 +36,23 @@ constinit HostFunction g_callback = nullptr;
 constinit int g_callDepth = 0;
 constinit int g_hostDepth = 0;
 constinit QApplication* g_ownApplication = nullptr;
-constinit UnattendedResponder* g_unattended = nullptr;
+constinit toolkit::UnattendedResponder* g_unattended = nullptr;
+// The exit handler is registered once a load; the host application's post-routine is in place.
+constinit bool g_exitHandler = false;
+constinit bool g_postRoutine = false;
+// Unloaded on another thread: the windows were left, and that was said once.
+constinit bool g_leftBehind = false;
+
+// The end of the process or of the host's application object, before the library's unload: Qt
+// still exists then, and nothing of Qt is touched afterwards.
+void EndOfProcess() {
+  Detach();
+  g_unusable = true;  // a call from a later exit handler must not build the windows again
+}
+void HostApplicationEnds() {
+  g_postRoutine = false;  // Qt has taken the routine off its list
+  EndOfProcess();
+}
 
 bool OnLoadingThread() {
   return g_loaded && pthread_equal(g_loadingThread, pthread_self());
@@ -124,8 +140,7 @@ bool Attach() {
   if (!existing) {
     // Without a screen Qt would end the host's process: the windows go off screen then, and
     // nobody being there to answer, the prompts are answered unattended.
-    headless = !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
-               !std::getenv("WAYLAND_DISPLAY");
+    headless = toolkit::NoDisplay();
     // QApplication keeps the references: they must outlive it.
     static int argc = 1;
     static char name[] = "tellavix";
@@ -148,7 +163,8 @@ bool Attach() {
                  "that loaded the library\n");
     return false;
   }
-  if (headless || std::getenv("TELLAVIX_UNATTENDED")) g_unattended = new UnattendedResponder();
+  if (headless || std::getenv("TELLAVIX_UNATTENDED"))
+    g_unattended = new toolkit::UnattendedResponder();
   // The host's command line is not the program's: no switch applies.
   toolkit::SetFirstArgument("");
   toolkit::SetApplicationTitle(kTitle);
@@ -158,12 +174,40 @@ bool Attach() {
   frmMain->IpcMode = false;
   frmMain->AfterLibraryRow = CallHostFunction;
   frmMain->Initialize();
+  // A host that ends without unloading the library runs its unload after Qt's own static
+  // objects are gone: the windows go at the exit handlers' turn instead (they run in reverse
+  // order of registration, so this one before those Qt registered earlier), or with the host's
+  // application object when that ends first.
+  if (!g_exitHandler && std::atexit(EndOfProcess) == 0) g_exitHandler = true;
+  if (!g_ownApplication && !g_postRoutine) {
+    qAddPostRoutine(HostApplicationEnds);
+    g_postRoutine = true;
+  }
   return true;
 }
 
 void Detach() {
+  if (g_postRoutine) {
+    // The routine's code goes with the library; the list is guarded, any thread may do this.
+    qRemovePostRoutine(HostApplicationEnds);
+    g_postRoutine = false;
+  }
+  const bool anything = frmMain || g_ownApplication || g_unattended;
+  if (anything && !pthread_equal(g_loadingThread, pthread_self())) {
+    // Qt objects may only be destroyed on their own thread: they are left as they are. The
+    // reception tick runs this library's code on a thread of its own: it must end first.
+    if (!g_leftBehind)
+      std::fprintf(stderr,
+                   "Tellavix: unloaded on another thread than the one that loaded it; its "
+                   "windows are left in place (unload the library on its loading thread)\n");
+    g_leftBehind = true;
+    if (frmRun) frmRun->StopReception();
+    g_loaded = false;
+    return;
+  }
   if (frmMain) {
-    // The reception thread and the timers must not outlive the windows, nor the ports them.
+    // The reception thread and the timers must not outlive the windows, nor the ports them; a
+    // run's files are closed by its stop.
     if (frmRun && (frmRun->Running || frmRun->State != TfrmRun::RunState::Idle)) frmRun->StopRun();
     delete frmMain;
   }

@@ -23,8 +23,11 @@ void RecordLoadingThread();
 // Initialize. False (said on standard error) when the host's application cannot carry windows
 // on this thread; every later call then fails.
 bool Attach();
-// Unload: stops a run cleanly (its timers, the reception thread, both ports), destroys the
-// windows and the application object the library created. The next load starts afresh.
+// Unload: stops a run cleanly (its timers, the reception thread, both ports, its files),
+// destroys the windows and the application object the library created. The next load starts
+// afresh. Also run at the process's exit handlers and when a host's application object ends,
+// whichever comes first. On another thread than the loading one it touches no Qt object: it
+// stops the reception thread only and says so on standard error.
 void Detach();
 
 // One command. Also refuses (3) a call from another thread, a null word or block, and, while

@@ -4,7 +4,8 @@
 // under its own lock and possibly before the other units' static objects exist, and a failure
 // there could not be told to the host. The load only records the loading thread; the first
 // call of API on that thread creates the application object (when the host has none) and the
-// windows.
+// windows. A host that exits without unloading runs this unload after Qt's static objects are
+// gone: by then the windows have gone at the exit handler Attach registered, and nothing is left.
 #include "apidll/api.h"
 
 extern "C" __attribute__((visibility("default"))) unsigned char API(const char* command,

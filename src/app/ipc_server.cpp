@@ -122,6 +122,25 @@ struct TimerRestart {
   }
 };
 
+// The peer changed the block's size under the server (a page past a shrunk end kills the
+// process on its first touch): IPC mode ends as it does when the block cannot be mapped.
+void EndOnChangedBlock(TfrmMain& main) {
+  main.tmrIPC->stop();
+  main.SharedMemory = nullptr;
+  main.IpcMapping.reset();
+  const std::string message = "IPC mode request\r\nClose Program\r\n- Mapping error";
+  std::fprintf(stderr, "%s (the shared block's size changed)\n", message.c_str());
+  // Nothing must go on writing while the box is open, nor keep the window from closing.
+  if (frmRun && (frmRun->Running || frmRun->State != TfrmRun::RunState::Idle)) frmRun->StopRun();
+  toolkit::ShowMessage(message);
+  if (main.Closed) return;
+  main.close();
+  if (!main.Closed) {
+    main.FormClose();
+    QCoreApplication::quit();
+  }
+}
+
 }  // namespace
 
 bool TfrmMain::SetUpIpc() {
@@ -166,6 +185,10 @@ bool TfrmMain::SetUpIpc() {
 
 void TfrmMain::tmrIPCTimer() {
   tmrIPC->stop();
+  if (!IpcMapping || !IpcMapping->Intact()) {
+    EndOnChangedBlock(*this);
+    return;
+  }
   TimerRestart restart{*this};
   IpcBlock& b = *SharedMemory;
   const std::uint8_t status = ipc::LoadStatus(b);
@@ -183,5 +206,10 @@ void TfrmMain::tmrIPCTimer() {
     result = ipc::kFailed;
   }
   Trace("  =" + std::to_string(result));
+  // The command let the message loop run: the block may have changed under it meanwhile.
+  if (!IpcMapping || !IpcMapping->Intact()) {
+    EndOnChangedBlock(*this);
+    return;
+  }
   ipc::StoreStatus(b, static_cast<std::uint8_t>(result));
 }

@@ -2,11 +2,16 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "app/tfrm_main.h"
 #include "app/tfrm_splash.h"
 #include "maintenance/tfrm_auto_update.h"
 #include "toolkit/application.h"
 #include "toolkit/core/program_args.h"
+#include "toolkit/unattended.h"
 
 namespace {
 constexpr const char* kVersion = "v1604.30";
@@ -40,10 +45,25 @@ void StartProgram(const std::string& firstArgument) {
 }
 
 int RunTellavix(int argc, char** argv) {
-  toolkit::TApplication app(argc, argv);
+  // A peer's station may have nobody at it: without a display the windows go off screen (Qt
+  // would end the program otherwise), and the prompts are answered on standard error.
+  std::vector<char*> args(argv, argv + argc);
+  static char platform[] = "-platform";
+  static char offscreen[] = "offscreen";
+  if (argc > 1 && std::strstr(argv[1], "+IPC") && toolkit::NoDisplay()) {
+    args.insert(args.begin() + 2, {platform, offscreen});
+    argc += 2;
+  }
+  args.push_back(nullptr);
+  toolkit::TApplication app(argc, args.data());
+  // The application has taken out the arguments it knows.
+  const std::string first = argc > 1 ? args[1] : "";
+  std::unique_ptr<toolkit::UnattendedResponder> unattended;
+  if (first.find("+IPC") != std::string::npos && toolkit::Unattended())
+    unattended = std::make_unique<toolkit::UnattendedResponder>();
   app.setQuitOnLastWindowClosed(false);
   app.setApplicationName(QStringLiteral("Tellavix"));
-  StartProgram(argc > 1 ? argv[1] : "");
+  StartProgram(first);
   int rc = 0;
   if (!frmMain->Closed) rc = app.exec();
   delete frmMain;

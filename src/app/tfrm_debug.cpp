@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 
 #include "app/tfrm_main.h"
 #include "platform/ipc_block.h"
+#include "platform/shared_memory.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
@@ -38,6 +40,8 @@ TfrmDebug::TfrmDebug() : TForm("frmDebug", "Simulateur IPC") {
   butClear->setObjectName("butClear");
   lstDebug = new QListWidget(this);
   lstDebug->setObjectName("lstDebug");
+  lblStatus = new QLabel(this);
+  lblStatus->setObjectName("lblStatus");
 
   auto* form = new QFormLayout(this);
   form->addRow(QStringLiteral("Command"), txtCommand);
@@ -49,6 +53,7 @@ TfrmDebug::TfrmDebug() : TForm("frmDebug", "Simulateur IPC") {
   form->addRow(QStringLiteral("ByteIn4"), txtByteIn4);
   form->addRow(butExec, butClear);
   form->addRow(lstDebug);
+  form->addRow(lblStatus);
 
   QObject::connect(butExec, &QPushButton::clicked, this, [this] { butExecClick(); });
   QObject::connect(butClear, &QPushButton::clicked, this, [this] { butClearClick(); });
@@ -72,9 +77,18 @@ void TfrmDebug::txtCommandKeyPress(int key) {
 
 void TfrmDebug::butExecClick() {
   IpcBlock* block = frmMain ? frmMain->SharedMemory : nullptr;
-  if (!block) return;
+  // A block whose size changed is not touched: the server's next poll ends IPC mode.
+  if (!block || !frmMain->IpcMapping || !frmMain->IpcMapping->Intact()) {
+    lblStatus->setText(QStringLiteral("No shared block: nothing was written"));
+    return;
+  }
   // The peer's rule holds here too: nothing is touched while a command is waiting.
-  if (ipc::LoadStatus(*block) == ipc::kPosted) return;
+  if (ipc::LoadStatus(*block) == ipc::kPosted) {
+    lblStatus->setText(
+        QStringLiteral("A command is still waiting (Status 'c'): nothing was written"));
+    return;
+  }
+  lblStatus->clear();
   // Every byte is checked before anything is written, so a bad one leaves the block as it was.
   std::array<std::uint8_t, 4> bytes{};
   const std::array<QLineEdit*, 4> edits{txtByteIn1, txtByteIn2, txtByteIn3, txtByteIn4};
@@ -94,6 +108,7 @@ void TfrmDebug::butExecClick() {
   block->ByteIn3 = bytes[2];
   block->ByteIn4 = bytes[3];
   ipc::StoreStatus(*block, ipc::kPosted);
+  lblStatus->clear();
 }
 
 void TfrmDebug::butClearClick() {

@@ -3,6 +3,7 @@
 
 #include "toolkit/form.h"
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -24,6 +25,8 @@ class TfrmDebug : public toolkit::TForm {
   QPushButton* butExec;
   QPushButton* butClear;
   QListWidget* lstDebug;
+  // Why the last EXEC wrote nothing; empty after a command was posted.
+  QLabel* lblStatus;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,6 +16,13 @@
 //
 // Status is the only synchronisation: each side reads it with acquire ordering before it reads
 // any other field, and writes it with release ordering after every other field it wrote.
+//
+// There is one command slot, so one peer drives the block at a time: two peers posting at once
+// read each other's answers. Peers that must share one program agree on a claim outside the
+// block, held from before the wait for a free Status to after the outputs are read (an
+// exclusive flock on a lock file of their own, for example); the layout has no room for one and
+// the server takes no part in it. The block keeps its size: the server ends IPC mode when it
+// finds the size changed.
 #pragma once
 
 #include <atomic>

@@ -38,6 +38,8 @@ std::string SharedMemoryPath(const std::string& name) {
 SharedMemory::SharedMemory(SharedMemory&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
+      fd_(std::exchange(other.fd_, -1)),
+      objectSize_(std::exchange(other.objectSize_, 0)),
       owned_name_(std::move(other.owned_name_)) {
   other.owned_name_.clear();
 }
@@ -47,6 +49,8 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
     Release();
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
+    fd_ = std::exchange(other.fd_, -1);
+    objectSize_ = std::exchange(other.objectSize_, 0);
     owned_name_ = std::move(other.owned_name_);
     other.owned_name_.clear();
   }
@@ -59,9 +63,12 @@ SharedMemory::~SharedMemory() {
 
 void SharedMemory::Release() {
   if (data_) munmap(data_, size_);
+  if (fd_ >= 0) close(fd_);
   if (!owned_name_.empty()) shm_unlink(owned_name_.c_str());
   data_ = nullptr;
   size_ = 0;
+  fd_ = -1;
+  objectSize_ = 0;
   owned_name_.clear();
 }
 
@@ -94,14 +101,21 @@ bool SharedMemory::Create(const std::string& name, std::size_t size, std::string
     return false;
   }
   data_ = MapWhole(fd, size);
-  close(fd);
   if (!data_) {
     SetError(error, Reason("mmap " + name));
+    close(fd);
     Release();
     return false;
   }
   size_ = size;
+  fd_ = fd;
+  objectSize_ = static_cast<long long>(size);
   return true;
+}
+
+bool SharedMemory::Intact() const {
+  struct stat st {};
+  return fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_size == objectSize_;
 }
 
 SharedMemory::Outcome SharedMemory::Open(const std::string& name, std::size_t size,
@@ -131,6 +145,9 @@ SharedMemory::Outcome SharedMemory::Open(const std::string& name, std::size_t si
     outcome = Outcome::Refused;
   } else {
     size_ = size;
+    fd_ = fd;
+    objectSize_ = static_cast<long long>(st.st_size);
+    return outcome;
   }
   close(fd);
   return outcome;

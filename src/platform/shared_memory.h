@@ -31,12 +31,18 @@ class SharedMemory {
 
   void* Data() const { return data_; }
   std::size_t Size() const { return size_; }
+  // False once the object's size is no longer the one it had when it was mapped: another
+  // process shrank (or grew) it, and touching a page past the new end would kill this one.
+  // One fstat of the descriptor kept open for this.
+  bool Intact() const;
 
  private:
   void Release();
   void* data_ = nullptr;
   std::size_t size_ = 0;
-  std::string owned_name_;  // set when Create made it
+  int fd_ = -1;
+  long long objectSize_ = 0;  // the object's size when it was mapped
+  std::string owned_name_;    // set when Create made it
 };
 
 }  // namespace platform

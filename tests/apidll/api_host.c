@@ -1,7 +1,10 @@
 /* A host of libtellavix.so written in C, without Qt: loads the library with dlopen and drives
  * it against the box simulator (boxsim --control, a child process on pseudo-terminals), as a
  * test station would. Exit status 0 when every check passed; each failure is one line on
- * standard error.
+ * standard error. It also runs itself as a host that ends without unloading the library, idle
+ * and in the middle of a run ("exit-idle" or "exit-run"), and as one that unloads it from
+ * another thread in the middle of a run ("unload-elsewhere"); the simulator's input descriptor
+ * and the configuration are the further arguments.
  *
  * The parameter block is the 8,197 bytes the library may use (up to and including ByteOut1),
  * so that a sanitizer sees any access past it. */
@@ -17,6 +20,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -179,7 +183,88 @@ static void RegisterOnRow(void) {
   CHECK(Api("CALLBACK", address) == 0);
 }
 
-int main(void) {
+static void* Unload(void* handle) {
+  CHECK(dlclose(handle) == 0);
+  return NULL;
+}
+
+/* The host that returns from main with the library loaded, or unloaded from another thread. */
+static int EndWithoutUnload(const char* mode, int boxsimFd, const char* cfg) {
+  boxsimInput = fdopen(boxsimFd, "w");
+  block = calloc(1, kBlockSize);
+  void* handle = Load();
+  if (!boxsimInput || !block || !handle) return 10;
+  CHECK(Api("LOAD", cfg) == 0);
+  if (strcmp(mode, "exit-idle") != 0) {
+    RegisterOnRow();
+    CHECK(Api("RUN", NULL) == 0);
+    Telegram(0x55);
+    CHECK(PumpUntilRows(1, 30));
+  }
+  if (strcmp(mode, "unload-elsewhere") == 0) {
+    pthread_t thread;
+    pthread_create(&thread, NULL, Unload, handle);
+    pthread_join(thread, NULL);
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+/* The Full result files under a program folder (each run writes into a folder of its own):
+ * how many end with their closing tag and how many do not. */
+static int closedFiles = 0, openFiles = 0;
+static int CountResultFile(const char* path, const struct stat* st, int flag, struct FTW* ftw) {
+  static const char kFooter[] = "</ROWDATA>\r\n";
+  const size_t footer = sizeof kFooter - 1;
+  char tail[sizeof kFooter] = "";
+  (void)st;
+  if (flag != FTW_F || !strstr(path + ftw->base, "_Full#")) return 0;
+  FILE* f = fopen(path, "rb");
+  if (f && fseek(f, -(long)footer, SEEK_END) == 0 && fread(tail, 1, footer, f) == footer &&
+      memcmp(tail, kFooter, footer) == 0)
+    ++closedFiles;
+  else
+    ++openFiles;
+  if (f) fclose(f);
+  return 0;
+}
+
+/* A fresh process of this program, in a program folder of its own, that ends without dlclose
+ * or unloads the library on the wrong thread; its standard error is kept in errors. */
+static void HostEndingWithoutUnload(const char* mode, const char* cfg, char* errors, size_t size) {
+  char folder[128], fd[16], errorFile[160];
+  snprintf(folder, sizeof folder, "%s/%s", home, mode);
+  snprintf(errorFile, sizeof errorFile, "%s/%s.stderr", home, mode);
+  snprintf(fd, sizeof fd, "%d", fileno(boxsimInput));
+  CHECK(mkdir(folder, 0700) == 0);
+  fflush(NULL);
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("TELLAVIX_HOME", folder, 1);
+    /* Windows left behind on purpose are no leak to report. */
+    if (strcmp(mode, "unload-elsewhere") == 0) setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    const int err = open(errorFile, O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    if (err >= 0) dup2(err, STDERR_FILENO);
+    execl("/proc/self/exe", "api_host", mode, fd, cfg, (char*)NULL);
+    _exit(127);
+  }
+  int status = -1;
+  CHECK(child > 0 && waitpid(child, &status, 0) == child);
+  FILE* err = fopen(errorFile, "rb");
+  const size_t n = err ? fread(errors, 1, size - 1, err) : 0;
+  errors[n] = '\0';
+  if (err) fclose(err);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    fprintf(stderr, "%s: the host ended with status %d:\n%s\n", mode, status, errors);
+  CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (strcmp(mode, "unload-elsewhere") == 0) return; /* its run was left as it was */
+  closedFiles = openFiles = 0;
+  nftw(folder, CountResultFile, 16, FTW_PHYS);
+  CHECK(openFiles == 0);
+  CHECK(closedFiles == (strcmp(mode, "exit-run") == 0 ? 1 : 0));
+}
+
+int main(int argc, char** argv) {
+  if (argc == 4) return EndWithoutUnload(argv[1], atoi(argv[2]), argv[3]);
   if (!mkdtemp(home)) return 2;
   setenv("TELLAVIX_HOME", home, 1);
   setenv("TELLAVIX_UNATTENDED", "1", 1);
@@ -267,6 +352,16 @@ int main(void) {
   CHECK(Api("RUN", NULL) == 0);
   CHECK(Api("STOP", NULL) == 0);
   CHECK(dlclose(handle) == 0);
+
+  /* Ending without dlclose: the library cleans up before Qt goes, a run's files are closed. */
+  HostEndingWithoutUnload("exit-idle", cfg, errors, sizeof errors);
+  HostEndingWithoutUnload("exit-run", cfg, errors, sizeof errors);
+  /* Unloaded on another thread: no Qt object is touched there, and the host is told once. */
+  HostEndingWithoutUnload("unload-elsewhere", cfg, errors, sizeof errors);
+  const char* told = strstr(errors, "Tellavix: unloaded on another thread");
+  CHECK(told != NULL);
+  CHECK(told && !strstr(told + 1, "Tellavix: unloaded on another thread"));
+  CHECK(!Contains(errors, "Timers cannot be stopped from another thread"));
 
   fclose(boxsimInput); /* the simulator ends with its input */
   int status = 0;

@@ -3,6 +3,7 @@
 // program links none of the library's code, only Qt.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QWidget>
@@ -10,6 +11,10 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+
+namespace {
+const char* program_ = nullptr;
+}
 
 namespace {
 
@@ -68,11 +73,37 @@ TEST_F(QtHostTest, LoadedOnAThreadTheApplicationDoesNotRunOnTheLibraryRefusesEve
   EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
 }
 
+// This program again, as a host whose QApplication ends while the library is still loaded:
+// the library's windows must go while Qt still stands.
+TEST_F(QtHostTest, AHostWhoseApplicationEndsBeforeTheUnloadEndsCleanly) {
+  const std::string cfg = home_ + "/Host.cfg";
+  ASSERT_EQ(std::system(("cp '" HOST_CONFIGURATION "' '" + cfg + "'").c_str()), 0);
+  const int status =
+      std::system(("'" + std::string(program_) + "' --end-with-library '" + cfg + "'").c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
 
+// The host of the test above: its QApplication is destroyed at the end of main, the library
+// never unloaded.
+Library* g_neverUnloaded = nullptr;
+int EndWithLibrary(int argc, char** argv) {
+  QApplication app(argc, argv);
+  g_neverUnloaded = new Library;
+  if (!g_neverUnloaded->api) return 10;
+  auto block = std::make_unique<unsigned char[]>(kBlockSize);
+  std::strncpy(reinterpret_cast<char*>(block.get()), argv[2], 1023);
+  return g_neverUnloaded->api("LOAD", block.get());
+}
+
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  program_ = argv[0];
+  if (argc == 3 && std::strcmp(argv[1], "--end-with-library") == 0)
+    return EndWithLibrary(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -14,7 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/box_fixture.h"
 #include "common/ipc_peer.h"
@@ -43,6 +46,33 @@ std::string Bits(int value) {
   for (int k = 7; k >= 0; --k) bits += (value >> k) & 1 ? '1' : '0';
   return bits;
 }
+
+// Sets (or, with null, removes) variables of the environment the program inherits, for a scope.
+using Env = std::vector<std::pair<std::string, const char*>>;
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const Env& values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      if (value)
+        setenv(name.c_str(), value, 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 class IpcPeerTest : public BoxProgramTest {
  protected:
@@ -211,6 +241,64 @@ TEST_F(IpcPeerTest, TheProgramRefusesABlockOthersCouldDrive) {
       EXPECT_EQ(ipc::LoadStatus(Block()), 0x55);
     }
   }
+}
+
+// A station with nobody at it: each prompt goes to standard error and is answered there, so a
+// command that would have shown a box fails and the next one is served.
+TEST_F(IpcPeerTest, UnattendedProgramAnswersItsPromptsAndServesTheNextCommand) {
+  struct Case {
+    const char* what;
+    Env env;
+  };
+  for (const Case& c : {Case{"TELLAVIX_UNATTENDED", Env{{"TELLAVIX_UNATTENDED", "1"}}},
+                        Case{"no display", Env{{"QT_QPA_PLATFORM", nullptr},
+                                               {"DISPLAY", nullptr},
+                                               {"WAYLAND_DISPLAY", nullptr}}}}) {
+    SCOPED_TRACE(c.what);
+    ScopedEnvironment env(c.env);
+    ipctest::ProgramPeer peer(Block());
+    ASSERT_TRUE(peer.Start("+IPC"));
+    EXPECT_EQ(peer.Post("RUN", {}, 60s), 3);  // nothing loaded: the run start refuses
+    EXPECT_EQ(peer.Post("FSENT"), 0);
+    EXPECT_EQ(peer.Post("NOSUCH"), 2);
+    const std::string line =
+        "Tellavix message [Tellavix v1604.30]: You must load a configuration or create one new\n";
+    const std::string err = peer.ErrorOutputWith(line, 10s);
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_TRUE(peer.Alive());
+  }
+}
+
+TEST_F(IpcPeerTest, WithADisplayAndNoVariableTheBoxWaitsForItsUser) {
+  ScopedEnvironment env(Env{{"TELLAVIX_UNATTENDED", nullptr}});
+  ipctest::ProgramPeer peer(Block());
+  ASSERT_TRUE(peer.Start("+IPC"));
+  ASSERT_EQ(peer.Post("FSENT", {}, 60s), 0);
+  // The refusal box stands (offscreen here, on a screen at a station): RUN stays unanswered.
+  EXPECT_EQ(peer.Post("RUN", {}, 2s), std::nullopt);
+  EXPECT_EQ(peer.ErrorOutputWith("Tellavix message", 0ms).find("Tellavix message"),
+            std::string::npos);
+}
+
+TEST_F(IpcPeerTest, APeerThatShrinksTheBlockEndsIpcModeWithTheMappingMessage) {
+  ScopedEnvironment env(Env{{"TELLAVIX_UNATTENDED", "1"}});
+  ipctest::ProgramPeer peer(Block());
+  ASSERT_TRUE(peer.Start("+IPC"));
+  ASSERT_EQ(peer.Post("FSENT", {}, 60s), 0);
+  const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 4096), 0);
+  close(fd);
+  // From here on only the block's first page may be touched, here as in the program.
+  const std::optional<int> status = peer.ExitStatus(60s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  const std::string err = peer.ErrorOutputWith("Mapping error", 0ms);
+  EXPECT_NE(err.find("IPC mode request\r\nClose Program\r\n- Mapping error"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("]: IPC mode request / Close Program / - Mapping error\n"), std::string::npos)
+      << err;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -283,11 +284,14 @@ TEST_F(IpcServerTest, SimulatorPostsWithinTheFieldsAndNotOverAWaitingCommand) {
   EXPECT_STREQ(B().StringIn2, "next");
   EXPECT_EQ(B().ByteIn1, 300 & 0xFF);
   EXPECT_EQ(ipc::LoadStatus(B()), ipc::kPosted);
+  EXPECT_TRUE(frmDebug->lblStatus->text().isEmpty());
 
-  // While 'c' stands, a second EXEC touches nothing.
+  // While 'c' stands, a second EXEC touches nothing, and says why.
   frmDebug->txtCommand->setText(QStringLiteral("STOP"));
   frmDebug->butExecClick();
   EXPECT_EQ(B().Command[0], 'C');
+  EXPECT_EQ(FromQ(frmDebug->lblStatus->text()),
+            "A command is still waiting (Status 'c'): nothing was written");
   ASSERT_TRUE(ipctest::AwaitAnswer(B(), 5s, [] { QCoreApplication::processEvents(); }));
   EXPECT_EQ(ipc::LoadStatus(B()), 2);
 
@@ -297,6 +301,20 @@ TEST_F(IpcServerTest, SimulatorPostsWithinTheFieldsAndNotOverAWaitingCommand) {
   EXPECT_EQ(B().Command[0], 'C');
   EXPECT_EQ(ipc::LoadStatus(B()), 2);
   EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"'x' is not a valid integer value"});
+}
+
+TEST_F(IpcServerTest, AShrunkBlockEndsIpcModeWithTheMappingMessage) {
+  ASSERT_EQ(Post("FSENT"), 0);
+  const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 4096), 0);
+  close(fd);
+  for (int i = 0; i < 4000 && !frmMain->Closed; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_TRUE(frmMain->Closed);
+  EXPECT_EQ(frmMain->SharedMemory, nullptr);
+  EXPECT_EQ(prompts_.MessageTexts(),
+            std::vector<std::string>{"IPC mode request\r\nClose Program\r\n- Mapping error"});
 }
 
 TEST_F(IpcServerTest, SensorLevelWindowAndTraceCommands) {

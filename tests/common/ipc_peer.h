@@ -69,6 +69,22 @@ class ProgramPeer {
     return true;
   }
 
+  // The program's wait status once it has ended; nothing when it still runs after the time-out.
+  std::optional<int> ExitStatus(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (pid_ > 0) {
+      Drain();
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      if (std::chrono::steady_clock::now() > end) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+  }
+
   // Standard error until it holds text (or the time-out passed).
   std::string ErrorOutputWith(const std::string& text, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;

@@ -1,11 +1,13 @@
-#include "apidll/unattended.h"
+// The prompt answerer of a station nobody watches, and the test of whether anyone does.
+#include "toolkit/unattended.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "toolkit/form.h"
 
-namespace api {
+namespace toolkit {
 namespace {
 
 // One line: the texts' line breaks become " / ".
@@ -22,6 +24,15 @@ void Say(const char* kind, const std::string& caption, const std::string& text) 
 }
 
 }  // namespace
+
+bool NoDisplay() {
+  return !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+         !std::getenv("WAYLAND_DISPLAY");
+}
+
+bool Unattended() {
+  return std::getenv("TELLAVIX_UNATTENDED") || NoDisplay();
+}
 
 UnattendedResponder::UnattendedResponder() {
   toolkit::SetPromptResponder(this);
@@ -55,4 +66,4 @@ std::optional<std::string> UnattendedResponder::File(const toolkit::PromptRecord
   return std::nullopt;
 }
 
-}  // namespace api
+}  // namespace toolkit

@@ -1,11 +1,17 @@
-// Prompts of a library host that nobody watches (TELLAVIX_UNATTENDED set): every message box
-// and window that an operation shows is written to standard error and answered as a user who
-// agrees to nothing would answer it, so no command waits for a click that never comes.
+// Prompts of a library host or an IPC peer that nobody watches (TELLAVIX_UNATTENDED set, or no
+// display): every message box and window that an operation shows is written to standard error
+// and answered as a user who agrees to nothing would answer it, so no command waits for a click
+// that never comes.
 #pragma once
 
 #include "toolkit/prompts.h"
 
-namespace api {
+namespace toolkit {
+
+// No display to show windows on (and no platform chosen): Qt would end the process.
+bool NoDisplay();
+// Nobody answers the prompts: TELLAVIX_UNATTENDED is set, or there is no display.
+bool Unattended();
 
 class UnattendedResponder final : public toolkit::PromptResponder {
  public:
@@ -22,4 +28,4 @@ class UnattendedResponder final : public toolkit::PromptResponder {
                                   const toolkit::FileDialogSpec& dialog) override;
 };
 
-}  // namespace api
+}  // namespace toolkit
