@@ -1,6 +1,7 @@
 // The data-logger configuration window, the data logger's run check and its reading decoder.
 #include "plugins/tfrm_dtlg.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -208,6 +209,12 @@ TfrmDtlg::TfrmDtlg() : TForm("frmDtlg", "DataLogger configuration") {
     }
     SetModified(true);
   });
+  // Return in a name or value being typed into the grid ends the edit there, not in the
+  // grid's key handler: it presses Calc too, with the value just typed.
+  on(lstConstantes->itemDelegate(), &QAbstractItemDelegate::closeEditor,
+     [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+       if (hint == QAbstractItemDelegate::SubmitModelCache) butCalcClick();
+     });
   on(mnuLoad, &QAction::triggered, [this] { mnuLoadClick(); });
   on(mnuSave, &QAction::triggered, [this] { mnuSaveClick(); });
   on(mnuSaveAs, &QAction::triggered, [this] { mnuSaveAsClick(); });

@@ -684,6 +684,19 @@ TEST_F(DtlgWindowTest, ReturnInAnyFieldPressesCalcAndTheValueShowsAWholeError) {
     QApplication::sendEvent(field, &press);
     EXPECT_EQ(FromQ(frmDtlg->txtResult->text()), "ER divisor");
   }
+  // Return in a value being typed into the constants grid: the value is taken, then Calc.
+  frmDtlg->txtConversion->setText(QStringLiteral("x*A"));
+  frmDtlg->txtX->setText(QStringLiteral("2"));
+  frmDtlg->lstConstantes->setCurrentCell(0, 1);
+  frmDtlg->lstConstantes->editItem(frmDtlg->lstConstantes->item(0, 1));
+  auto* editor = frmDtlg->lstConstantes->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("3.5"));
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(editor, &press);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FromQ(frmDtlg->lstConstantes->item(0, 1)->text()), "3.5");
+  EXPECT_EQ(FromQ(frmDtlg->txtResult->text()), "7");
   // The whole text fits in the field as the window lays it out.
   QCoreApplication::processEvents();
   const int frame = frmDtlg->txtResult->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
