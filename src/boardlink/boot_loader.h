@@ -63,13 +63,14 @@ int ProgramFlash(platform::SerialPort* port, const std::vector<std::string>& lin
 
 // What is wrong with an image as a whole; the programming itself only needs its data lines.
 struct ImageCheck {
-  // Missing and Unreadable are for the file's reader; Placeholder is the image shipped with the
-  // program in place of the boards' own (its name begins with "PLACEHOLDER"), which no board is
-  // to be programmed with.
+  // Missing, Unreadable and TooLarge are for the file's reader; Placeholder is the image shipped
+  // with the program in place of the boards' own (its name begins with "PLACEHOLDER"), which no
+  // board is to be programmed with.
   enum class Fault {
     None,
     Missing,
     Unreadable,
+    TooLarge,
     Empty,
     NoBegin,
     NoEnd,

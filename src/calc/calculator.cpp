@@ -15,6 +15,11 @@ Variables CalculatorVariables;
 
 namespace {
 
+// Longest first: a function is the longest name that ends the text before its parenthesis.
+constexpr std::string_view kNames[] = {"LOG10", "COTAN", "SINH", "COSH", "TANH", "ASIN",
+                                       "ACOS",  "ATAN",  "LOG",  "SIN",  "COS",  "TAN",
+                                       "SQR",   "EXP",   "ABS",  "SEC",  "HMS",  "LN"};
+
 enum ErrorCode {
   kNoError = 0,
   kCalc = 1,
@@ -446,9 +451,6 @@ class Calculator {
   // Applies the function whose name ends candidate (longest name first).
   bool ApplyFunction(std::string_view candidate, long double& value, std::size_t& length) {
     timeText_.clear();
-    static constexpr std::string_view kNames[] = {"LOG10", "COTAN", "SINH", "COSH", "TANH", "ASIN",
-                                                  "ACOS",  "ATAN",  "LOG",  "SIN",  "COS",  "TAN",
-                                                  "SQR",   "EXP",   "ABS",  "SEC",  "HMS",  "LN"};
     for (std::size_t n = 5; n >= 2; --n) {
       if (candidate.size() < n) continue;
       const std::string_view tail = candidate.substr(candidate.size() - n);
@@ -534,4 +536,11 @@ long double Evaluate(std::string& text, const Variables& variables) {
 
 long double Evaluate(std::string& text) {
   return Evaluate(text, CalculatorVariables);
+}
+
+bool IsCalculatorName(std::string_view name) {
+  if (toolkit::SameTextCI(name, "PI") || toolkit::SameTextCI(name, "E")) return true;
+  for (std::string_view f : kNames)
+    if (toolkit::SameTextCI(name, f)) return true;
+  return false;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 // Slot 0 is never used: variables live in slots 1..20.
 inline constexpr int kCalculatorSlots = 21;
@@ -27,3 +28,6 @@ extern Variables CalculatorVariables;
 long double Evaluate(std::string& text);
 // The same with another variable table.
 long double Evaluate(std::string& text, const Variables& variables);
+// True for a name the calculator gives a meaning of its own (PI, E, a function such as SIN),
+// in any case.
+bool IsCalculatorName(std::string_view name);

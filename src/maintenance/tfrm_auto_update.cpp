@@ -130,6 +130,8 @@ TfrmAutoUpdate::TfrmAutoUpdate() : TForm("frmAutoUpdate", "Automatic update") {
   Position = toolkit::TPosition::poMainFormCenter;
   setWindowFlags(Qt::Tool);
   ProgramPath = ProgramPathOverride.empty() ? platform::ProgramPath() : ProgramPathOverride;
+  // A server that hangs must not freeze the splash: the wait window paints and answers.
+  Download.idle = [] { toolkit::ProcessMessages(); };
   const QStringList args = QCoreApplication::arguments();
   for (qsizetype i = 1; i < args.size(); ++i) Arguments.push_back(toolkit::PathFromQ(args[i]));
   Clock = LocalNow;
@@ -294,7 +296,11 @@ void TfrmAutoUpdate::UpdateNow() {
     toolkit::ShowMessage(kRunActive);
     return;
   }
-  if (!DownloadUpdate(ProgramPath)) return;
+  if (checking_) return;  // "Now" pressed while the start-up check downloads
+  checking_ = true;
+  const bool ready = DownloadUpdate(ProgramPath);
+  checking_ = false;
+  if (!ready) return;
   // The close may destroy this window: only locals from here on.
   const std::string newCopy = MakeUpdateNames(ProgramPath).newCopy;
   const std::vector<std::string> args = Arguments;
@@ -303,15 +309,19 @@ void TfrmAutoUpdate::UpdateNow() {
   if (!platform::SpawnProgram(newCopy, args)) toolkit::ShowMessage(kStartFailed + newCopy);
 }
 
+platform::DownloadResult TfrmAutoUpdate::Fetch(const std::string& url, const std::string& path,
+                                               std::int64_t maxBytes) {
+  return platform::DownloadUrlToFile(url, path, maxBytes, Download);
+}
+
 bool TfrmAutoUpdate::VerifyDownload(const std::string& copy, const std::string& digestUrl,
                                     const std::string& folder) {
   const std::string digestFile = folder + "/.update-digest.tmp";
   const std::string signatureFile = folder + "/.update-digest-sig.tmp";
   bool ok = !PublicKey.empty();
-  ok = ok && platform::DownloadUrlToFile(digestUrl, digestFile, kDigestFileMax) ==
-                 platform::DownloadResult::Ok;
-  ok = ok && platform::DownloadUrlToFile(digestUrl + ".sig", signatureFile, kDigestFileMax) ==
-                 platform::DownloadResult::Ok;
+  ok = ok && Fetch(digestUrl, digestFile, kDigestFileMax) == platform::DownloadResult::Ok;
+  ok = ok &&
+       Fetch(digestUrl + ".sig", signatureFile, kDigestFileMax) == platform::DownloadResult::Ok;
   const auto digestText = ok ? ReadWholeFile(digestFile) : std::nullopt;
   const auto signature = ok ? ReadWholeFile(signatureFile) : std::nullopt;
   ::unlink(digestFile.c_str());
@@ -346,8 +356,7 @@ bool TfrmAutoUpdate::DownloadUpdate(const std::string& programPath) {
   SaveSettings();
 
   [&] {
-    if (platform::DownloadUrlToFile(serverFolder + ".txt", versionFile, kTextFileMax) !=
-        platform::DownloadResult::Ok) {
+    if (Fetch(serverFolder + ".txt", versionFile, kTextFileMax) != platform::DownloadResult::Ok) {
       StatusVerif = kVersionNotFound;
       SaveSettings();
       return;
@@ -387,8 +396,8 @@ bool TfrmAutoUpdate::DownloadUpdate(const std::string& programPath) {
     // Downloaded under a temporary name; the new copy's name exists only once it is verified.
     const std::string partial = names.folder + "/." + names.name + "(2).download";
     const std::int64_t limit = std::min(*size + *size / 8 + kProgramMargin, kProgramCeiling);
-    const platform::DownloadResult got = platform::DownloadUrlToFile(
-        serverFolder + names.fileName.substr(names.name.size()), partial, limit);
+    const platform::DownloadResult got =
+        Fetch(serverFolder + names.fileName.substr(names.name.size()), partial, limit);
     if (got == platform::DownloadResult::Failed) {
       StatusUpdate = kProgramNotFound;
       Version = "?";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/http_download.h"
 #include "toolkit/form.h"
 
 class QLabel;
@@ -53,6 +54,9 @@ class TfrmAutoUpdate : public toolkit::TForm {
   // are destroyed by that close.
   std::function<bool()> RunActive;
   std::function<bool()> CloseProgram;
+  // How every download of a check runs: the wait window painted and the program answering
+  // meanwhile (its idle work pumps the message loop), the low-speed limit.
+  platform::DownloadOptions Download;
 
   QLineEdit* txtUrl;
   QRadioButton* chk0;
@@ -72,6 +76,10 @@ class TfrmAutoUpdate : public toolkit::TForm {
 
  private:
   std::string Now() const;
+  platform::DownloadResult Fetch(const std::string& url, const std::string& path,
+                                 std::int64_t maxBytes);
+  // A check runs: the message loop it pumps cannot start a second one.
+  bool checking_ = false;
   bool VerifyDownload(const std::string& copy, const std::string& digestUrl,
                       const std::string& folder);
 };

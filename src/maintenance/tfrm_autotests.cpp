@@ -39,6 +39,8 @@ constexpr const char* kListPorts =
 constexpr const char* kChoosePort = "Vous devez choisir un port COM";
 constexpr const char* kBusy = "Port occup\xE9";
 constexpr const char* kError = "Erreur";
+// A real image is some 6 KB: 549 lines of eight digits.
+constexpr std::size_t kImageFileMax = 1 << 20;
 
 void Sleep(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -253,15 +255,24 @@ bool TfrmAutotests::LoadFirmwareImage(const std::string& path) {
   txtFichierOrv.clear();
   *image_ = {};
   std::string text;
-  const toolkit::FileReadResult read = toolkit::ReadRegularFile(path, text, 1 << 20);
+  // One byte beyond the limit tells a file cut by it from one that fits.
+  const toolkit::FileReadResult read = toolkit::ReadRegularFile(path, text, kImageFileMax + 1);
   if (!read.ok) {
     image_->fault = read.missing ? boardlink::ImageCheck::Fault::Missing
                                  : boardlink::ImageCheck::Fault::Unreadable;
     return false;
   }
+  if (text.size() > kImageFileMax) {
+    image_->fault = boardlink::ImageCheck::Fault::TooLarge;
+    return false;
+  }
   txtFichierOrv = boardlink::SplitImageText(text);
   *image_ = boardlink::CheckImage(txtFichierOrv);
   return image_->fault == boardlink::ImageCheck::Fault::None;
+}
+
+bool TfrmAutotests::ReloadFirmwareImage() {
+  return LoadFirmwareImage(imageFile_.empty() ? FirmwareImageFile() : imageFile_);
 }
 
 std::string TfrmAutotests::ImageFaultText(bool french) const {
@@ -276,6 +287,10 @@ std::string TfrmAutotests::ImageFaultText(bool french) const {
       break;
     case Fault::Unreadable:
       why = french ? "il ne peut pas \xEAtre lu" : "it cannot be read";
+      break;
+    case Fault::TooLarge:
+      why = french ? "il est trop grand (plus de " + toolkit::IntToText(kImageFileMax) + " octets)"
+                   : "it is too large (more than " + toolkit::IntToText(kImageFileMax) + " bytes)";
       break;
     case Fault::Empty:
       why = french ? "il est vide" : "it is empty";
@@ -335,12 +350,23 @@ void TfrmAutotests::FindVcpPorts() {
   TxPort = -1;
   RxPort = -1;
   std::string list;
-  for (const platform::ConverterPort& p : platform::ListConverterPorts()) {
-    list += "COM" + toolkit::IntToText(p.com) + ", ";
-    if (p.interface == 0) TxPort = p.com;
-    if (p.interface == 1) RxPort = p.com;
-  }
+  const std::vector<platform::ConverterPort> ports = platform::ListConverterPorts();
+  for (const platform::ConverterPort& p : ports) list += "COM" + toolkit::IntToText(p.com) + ", ";
   SetLabel(lblPortsCOM, list);
+  // Only both interfaces of one device are the box: another adapter's port is never taken.
+  // With more than one box on the machine the technician picks one.
+  const std::vector<platform::BoxConverter> boxes = platform::ListBoxConverters(ports);
+  for (const platform::BoxConverter& box : boxes) {
+    if (boxes.size() > 1 &&
+        toolkit::MessageBox(
+            "Utiliser le bo\xEEtier " + box.serial + " (COM" + toolkit::IntToText(box.txCom) +
+                " et COM" + toolkit::IntToText(box.rxCom) + ") ?",
+            {}, toolkit::MsgButtons::YesNo, toolkit::MsgIcon::Question) != toolkit::MsgResult::Yes)
+      continue;
+    TxPort = box.txCom;
+    RxPort = box.rxCom;
+    break;
+  }
   if (toolkit::FirstArgument().find("+COM1") != std::string::npos) {
     TxPort = 1;
     RxPort = 1;
@@ -425,6 +451,14 @@ void TfrmAutotests::butProgClick(int board) {
   const bool tx = board == 1;
   QLabel* label = tx ? lblProgTX : lblProgRX;
   Action action(this, label);
+  // The image as it is now on disk, checked before anything is sent to the board (the EEPROM
+  // write included).
+  if (!ReloadFirmwareImage()) {
+    SetLabel(label, kError);
+    toolkit::ShowMessage(ImageFaultText(true));
+    toolkit::ShowMessage("Ecriture FLASH impossible");
+    return;
+  }
   PortHandle port = OpenChosenPort(board, label);
   if (!port) return;
   // The window's own programming: a run start is refused until the port is closed.

@@ -39,6 +39,9 @@ class TfrmAutotests : public toolkit::TForm {
   // why). The program reads FirmwareImageFile() at start-up.
   bool LoadFirmwareImage(const std::string& path);
   static std::string FirmwareImageFile();
+  // Reads the image file named last again (an image put in place since is taken); false when it
+  // cannot be used.
+  bool ReloadFirmwareImage();
   // Why the image cannot be programmed, in the maintenance window's French or in English; empty
   // when it can.
   std::string ImageFaultText(bool french) const;

@@ -87,6 +87,13 @@ void TfrmReprogramming::ShowUpgrade(int board) {
 }
 
 void TfrmReprogramming::butYesClick() {
+  // The image as it is now on disk, checked before the board is touched.
+  if (!frmAutotests->ReloadFirmwareImage()) {
+    toolkit::ShowMessage(frmAutotests->ImageFaultText(false));
+    toolkit::ShowMessage("Error during programming");
+    SetModalResult(toolkit::mrOk);
+    return;
+  }
   PortHandle port = frmHardware->OpenComPort(frmHardware->LastPort, 115200, 0, 0);
   if (port) {
     boardlink::BoardMaintenance programming;

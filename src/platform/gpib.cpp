@@ -3,6 +3,7 @@
 #include "platform/gpib.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,11 +31,21 @@ struct Binding {
 };
 
 Binding g;
+GpibLoadFault g_fault;
+
+std::string LoaderError() {
+  const char* e = dlerror();
+  return e ? e : "";
+}
 
 template <class T>
 bool Bind(T& out, const char* name) {
+  dlerror();
   out = reinterpret_cast<T>(dlsym(g.handle, name));
-  return out != nullptr;
+  if (out) return true;
+  g_fault.missingName = name;
+  g_fault.detail = LoaderError();
+  return false;
 }
 
 }  // namespace
@@ -46,8 +57,19 @@ std::string GpibLibraryName() {
 
 int GpibLoad() {
   if (g.handle) GpibUnload();
-  g.handle = dlopen(GpibLibraryName().c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!g.handle) return 1;
+  g_fault = {};
+  const std::string name = GpibLibraryName();
+  g.handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!g.handle) {
+    g_fault.detail = LoaderError();
+    // A path is looked at as it stands; a bare name through the loader's search, whose words
+    // are the only sign that no file was found.
+    struct stat st {};
+    g_fault.fileMissing = name.find('/') != std::string::npos
+                              ? ::stat(name.c_str(), &st) != 0
+                              : g_fault.detail.find("No such file") != std::string::npos;
+    return 1;
+  }
   // The library's names for the status word, error code and byte count of the last call.
   const bool bound = Bind(g.sta, "ibsta") && Bind(g.err, "iberr") && Bind(g.cnt, "ibcnt") &&
                      Bind(g.clr, "ibclr") && Bind(g.dev, "ibdev") && Bind(g.onl, "ibonl") &&
@@ -62,6 +84,10 @@ int GpibLoad() {
 void GpibUnload() {
   if (g.handle) dlclose(g.handle);
   g = Binding{};
+}
+
+const GpibLoadFault& LastGpibLoadFault() {
+  return g_fault;
 }
 
 bool GpibLoaded() {

@@ -20,6 +20,14 @@ std::string GpibLibraryName();
 // 0 bound, 1 the library is not there or does not load, 2 an entry point or status variable is
 // missing (the library is then unloaded again).
 int GpibLoad();
+// Why the last GpibLoad failed: the file is not there at all (as opposed to a file that does not
+// load), the missing entry point or variable, and the loader's own words.
+struct GpibLoadFault {
+  bool fileMissing = false;
+  std::string missingName;
+  std::string detail;
+};
+const GpibLoadFault& LastGpibLoadFault();
 // Frees the library when it is loaded and forgets the handle.
 void GpibUnload();
 bool GpibLoaded();

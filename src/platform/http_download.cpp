@@ -33,10 +33,34 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The transfer through the multi interface, the caller's idle work between short waits.
+CURLcode Perform(CURL* curl, const std::function<void()>& idle) {
+  if (!idle) return curl_easy_perform(curl);
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  CURLcode rc = CURLE_FAILED_INIT;
+  if (curl_multi_add_handle(multi, curl) == CURLM_OK) {
+    int running = 1;
+    while (running > 0) {
+      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+      if (running > 0) {
+        curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+        idle();
+      }
+    }
+    int left = 0;
+    while (const CURLMsg* m = curl_multi_info_read(multi, &left))
+      if (m->msg == CURLMSG_DONE && m->easy_handle == curl) rc = m->data.result;
+    curl_multi_remove_handle(multi, curl);
+  }
+  curl_multi_cleanup(multi);
+  return rc;
+}
+
 }  // namespace
 
 DownloadResult DownloadUrlToFile(const std::string& url, const std::string& path,
-                                 std::int64_t maxBytes) {
+                                 std::int64_t maxBytes, const DownloadOptions& options) {
   GlobalInit();
   Sink sink;
   sink.maxBytes = maxBytes;
@@ -60,15 +84,15 @@ DownloadResult DownloadUrlToFile(const std::string& url, const std::string& path
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
-    // A stalled transfer ends after 30 s below 1 byte/s; the whole one after 10 minutes.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
+    // A stalled or trickling transfer ends early; the whole one after 10 minutes.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytes);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 600L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteChunk);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    rc = curl_easy_perform(curl);
+    rc = Perform(curl, options.idle);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
   }

@@ -130,11 +130,28 @@ std::vector<ConverterPort> ListConverterPorts() {
     if (node.empty()) continue;
     for (const ComPort& p : coms) {
       if (device(p.device) == node) {
-        out.push_back({name, std::stoi(digits), p.number});
+        out.push_back({name, std::stoi(digits), p.number, name.substr(0, at)});
         break;
       }
     }
   }
+  return out;
+}
+
+std::vector<BoxConverter> ListBoxConverters(const std::vector<ConverterPort>& ports) {
+  std::map<std::string, BoxConverter> devices;
+  for (const ConverterPort& p : ports) {
+    if (p.interface != 0 && p.interface != 1) continue;
+    auto [it, fresh] = devices.try_emplace(p.device);
+    BoxConverter& box = it->second;
+    if (fresh) {
+      box = {p.device, p.device.substr(p.device.rfind('_') + 1), -1, -1};
+    }
+    (p.interface == 0 ? box.txCom : box.rxCom) = p.com;
+  }
+  std::vector<BoxConverter> out;
+  for (const auto& [device, box] : devices)
+    if (box.txCom > 0 && box.rxCom > 0) out.push_back(box);
   return out;
 }
 

@@ -29,9 +29,23 @@ struct ConverterPort {
   std::string name;
   int interface;  // 0, 1, ... of the converter
   int com;        // COM number of its device in the COM map
+  // The USB device the port belongs to: the name without "-ifNN-portM", whose last part after
+  // '_' is the device's serial number ("usb-FTDI_Dual_RS232-HS_FT1234").
+  std::string device;
 };
 // In the order of their names; a port whose device has no COM number is left out.
 std::vector<ConverterPort> ListConverterPorts();
+
+// A box's dual converter: one USB device with both interface 00 (the Tx board) and 01 (the Rx
+// board). Another FTDI adapter on the machine has its own device and is no box.
+struct BoxConverter {
+  std::string device;
+  std::string serial;
+  int txCom;
+  int rxCom;
+};
+// Every box found, in the order of the device names.
+std::vector<BoxConverter> ListBoxConverters(const std::vector<ConverterPort>& ports);
 
 class SerialPort {
  public:

@@ -24,8 +24,8 @@
 #include "run/tfrm_run_engine.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/ini_file.h"
-#include "toolkit/named.h"
 #include "toolkit/core/program_args.h"
+#include "toolkit/named.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 
@@ -51,11 +51,23 @@ QLabel* Panel(QWidget* parent, const char* name, const char* text) {
   return l;
 }
 
-// "DRUCK : 'libgpib.so.0' file not found" and the like.
+// "DRUCK : 'libgpib.so.0' file not found" and the like; the log line adds the library, the
+// missing name and the loader's own words.
 std::string LoadMessage(const char* part, int result) {
-  if (result == 1)
-    return std::string(part) + " : '" + platform::GpibLibraryName() + "' file not found";
-  return std::string(part) + " : Error with functions in DLL";
+  const platform::GpibLoadFault& fault = platform::LastGpibLoadFault();
+  const std::string library = "'" + platform::GpibLibraryName() + "'";
+  std::string message, detail;
+  if (result == 1) {
+    message = std::string(part) + " : " + library +
+              (fault.fileMissing ? " file not found" : " cannot be loaded");
+    detail = message;
+  } else {
+    message = std::string(part) + " : Error with functions in DLL";
+    detail = message + " " + library + ": " + fault.missingName + " missing";
+  }
+  if (!fault.detail.empty()) detail += " (" + fault.detail + ")";
+  LogAdd(detail);
+  return message;
 }
 
 // The three address fields of a part, each checked; false with the message shown.
@@ -309,6 +321,7 @@ int TfrmAnalysis::StartPlugins() {
 int TfrmAnalysis::StartParts() {
   DruckDevice = 0;
   DtlgDevice = 0;
+  DtlgUnitStarted = false;
   // Every address is checked before any device is opened.
   const bool druck = chkDruckEnable->isChecked();
   const bool dtlg = chkDtlgEnable->isChecked();
@@ -370,6 +383,17 @@ void TfrmAnalysis::StopPlugins() {
     DruckDevice = 0;
   }
   tmrDruck->stop();
+  // A started unit scans on (TRIG:COUN INF) until it is told to stop, also when a polling
+  // failure has taken it offline: it is opened again for the ABORT.
+  if (DtlgDevice == 0 && DtlgUnitStarted && platform::GpibLoaded()) {
+    DtlgDevice =
+        platform::ibdev(DtlgBoard, DtlgPrimary, DtlgSecondary, platform::kGpibTimeout10s, 1, 0);
+    if (DtlgDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
+      GpibFail(DtlgDevice, "DTLG : Unable to open device");
+      DtlgDevice = 0;
+    }
+  }
+  DtlgUnitStarted = false;
   if (DtlgDevice != 0) {
     if (platform::GpibFailed(platform::ibwrt(DtlgDevice, "ABORT")))
       GpibFail(DtlgDevice, "DTLG : Unable to write to device");

@@ -94,6 +94,11 @@ class TfrmAnalysis : public toolkit::TForm {
   // next tick, the second ends the polling until the next run.
   int DtlgFailures = 0;
   bool DtlgPolling = false;
+  // Readings fetched by one tick at most: far above a scan of the largest file's channels.
+  int DtlgRoundsPerTick = 500;
+  // The unit was sent its start commands in this run: the stop ends its scan, even when a
+  // polling failure has taken it offline meanwhile.
+  bool DtlgUnitStarted = false;
   // True from a successful StartPlugins to StopPlugins: the run holds the library.
   bool Started = false;
   bool Loading = false;

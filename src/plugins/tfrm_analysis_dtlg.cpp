@@ -17,16 +17,18 @@
 
 void TfrmAnalysis::SendDtlgCommands() {
   if (!DtlgSimulation) {
-    // A failure takes the unit offline: the run's stop has no ABORT to send to it then.
+    // A failure takes the unit offline; the stop opens it again for its ABORT.
     auto fail = [this](const char* message) {
       GpibFail(DtlgDevice, message);
       DtlgDevice = 0;
     };
     if (platform::GpibFailed(platform::ibclr(DtlgDevice)))
       return fail("DTLG : Unable to clear device");
-    for (const dtlg::DtlgCommand& c : frmDtlg->Commands)
+    for (const dtlg::DtlgCommand& c : frmDtlg->Commands) {
       if (platform::GpibFailed(platform::ibwrt(DtlgDevice, c.Command)))
         return fail("DTLG : Unable to write to device");
+      DtlgUnitStarted = true;
+    }
   }
   DtlgCommandError = 0;
 }
@@ -96,7 +98,9 @@ void TfrmAnalysis::tmrDtlgTimer() {
   if (!DtlgSimulation && DtlgDevice == 0 && !ReopenDtlg()) return;
 
   std::string& testInput = frmRun->DtlgTestInput;
-  for (int round = 0;; ++round) {
+  // A unit that scans faster than it is read would hold the window for ever: one tick fetches
+  // at most DtlgRoundsPerTick readings, the unit keeps the rest for the next tick.
+  for (int round = 0; round < DtlgRoundsPerTick; ++round) {
     std::string reply;
     if (DtlgSimulation)
       reply = round == 0 && !testInput.empty() ? " 1\nSDSD\n " : "0 ";

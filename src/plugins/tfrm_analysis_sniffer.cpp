@@ -51,9 +51,13 @@ void TfrmAnalysis::butTestSnifferClick() {
   }
   butTestSniffer->setEnabled(false);
   frmHardware->PortsHeldByMonitor = true;
-  // Both are always attempted.
+  // Both are always attempted. A port found on the way is remembered in the hardware window
+  // but is no edit of the configuration: watching the boards changes nothing to save.
+  const bool wasLoading = frmHardware->Loading;
+  frmHardware->Loading = true;
   const bool rx = frmHardware->ConnectRx();
   const bool tx = frmHardware->ConnectTx();
+  frmHardware->Loading = wasLoading;
   if (!rx || !tx) {
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
   } else {

@@ -1,6 +1,7 @@
 // The data-logger configuration window, the data logger's run check and its reading decoder.
 #include "plugins/tfrm_dtlg.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,12 +18,15 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 #include <filesystem>
 
 #include "calc/calculator.h"
 #include "frames/core/item_string.h"
 #include "frames/move_item.h"
 #include "plugins/core/dtlg_check.h"
+#include "plugins/core/dtlg_constant_name.h"
 #include "plugins/core/dtlg_file.h"
 #include "plugins/tfrm_analysis.h"
 #include "plugins/tfrm_dtlg_aide.h"
@@ -127,6 +131,13 @@ TfrmDtlg::TfrmDtlg() : TForm("frmDtlg", "DataLogger configuration") {
   butCalc->setDefault(true);
   txtResult = Edit(simulation, "txtResult");
   txtResult->setReadOnly(true);
+  // Wide enough for the longest results: 10 significant digits with sign and exponent, and the
+  // calculator's longest error texts.
+  int resultWidth = 0;
+  for (const char* t : {"-1.234567891E-100", "ER hexadecimal", "ER arc cosinus", "ER cotangente"})
+    resultWidth =
+        std::max(resultWidth, txtResult->fontMetrics().horizontalAdvance(QString::fromLatin1(t)));
+  txtResult->setMinimumWidth(resultWidth + 16);
   txtResultUnit = Edit(simulation, "txtResultUnit");
   txtResultUnit->setReadOnly(true);
   s->addWidget(new QLabel(QStringLiteral("x ="), simulation), 0, 0);
@@ -174,24 +185,36 @@ TfrmDtlg::TfrmDtlg() : TForm("frmDtlg", "DataLogger configuration") {
   on(txtX, &QLineEdit::returnPressed, [this] { butCalcClick(); });  // txtXKeyPress
   on(txtConversion, &QLineEdit::returnPressed,
      [this] { butCalcClick(); });  // txtConversionKeyPress
+  // Calc is the window's default button: Return in the other fields presses it too.
+  for (QLineEdit* e : {txtFile, txtName, txtCommand, txtUnit, txtResult, txtResultUnit})
+    on(e, &QLineEdit::returnPressed, [this] { butCalcClick(); });
   on(lstConstantes, &QTableWidget::itemChanged, [this](QTableWidgetItem* item) {
     if (Updating) return;
-    // Names stay unique: a formula could not tell two constants of one name apart.
+    // A formula finds a constant by its name: one it cannot use, or could not tell from
+    // another, is refused and the name before it comes back.
     if (item->column() == 0) {
       const std::string name = FromQ(item->text());
-      for (int r = 0; r < dtlg::kConstantCount; ++r) {
-        if (r != item->row() && ConstantName(r) == name) {
-          toolkit::ShowMessage("The constant name " + name + " is already used");
-          Updating = true;
-          item->setText(ToQ(names_[static_cast<std::size_t>(item->row())]));
-          Updating = false;
-          return;
-        }
+      std::string fault = dtlg::ConstantNameFault(name);
+      for (int r = 0; fault.empty() && r < dtlg::kConstantCount; ++r)
+        if (r != item->row() && ConstantName(r) == name)
+          fault = "The constant name " + name + " is already used";
+      if (!fault.empty()) {
+        toolkit::ShowMessage(fault);
+        Updating = true;
+        item->setText(ToQ(names_[static_cast<std::size_t>(item->row())]));
+        Updating = false;
+        return;
       }
       names_[static_cast<std::size_t>(item->row())] = name;
     }
     SetModified(true);
   });
+  // Return in a name or value being typed into the grid ends the edit there, not in the
+  // grid's key handler: it presses Calc too, with the value just typed.
+  on(lstConstantes->itemDelegate(), &QAbstractItemDelegate::closeEditor,
+     [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+       if (hint == QAbstractItemDelegate::SubmitModelCache) butCalcClick();
+     });
   on(mnuLoad, &QAction::triggered, [this] { mnuLoadClick(); });
   on(mnuSave, &QAction::triggered, [this] { mnuSaveClick(); });
   on(mnuSaveAs, &QAction::triggered, [this] { mnuSaveAsClick(); });
@@ -406,12 +429,17 @@ void TfrmDtlg::butFrameCopyClick() {
   StoreCommandFields();
 }
 
+// The order is part of the file (INIT must come last): a move is an edit of the window.
 void TfrmDtlg::butFBasClick() {
+  const int row = lstCommands->currentRow();
   MoveItemDown(lstCommands);
+  if (lstCommands->currentRow() != row) SetModified(true);
 }
 
 void TfrmDtlg::butFHautClick() {
+  const int row = lstCommands->currentRow();
   MoveItemUp(lstCommands);
+  if (lstCommands->currentRow() != row) SetModified(true);
 }
 
 void TfrmDtlg::butCalcClick() {
@@ -508,6 +536,10 @@ void TfrmDtlg::closeEvent(QCloseEvent* event) {
 
 void TfrmDtlg::imgAideDataClick() {
   if (frmDtlgAide) {
+    // Beside this window, which runs modally: a window of its own would be blocked by it.
+    frmDtlgAide->winId();
+    winId();
+    frmDtlgAide->windowHandle()->setTransientParent(windowHandle());
     frmDtlgAide->show();
     frmDtlgAide->raise();
   }

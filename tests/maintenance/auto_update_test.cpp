@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
+#include <chrono>
 
 #include "maintenance/tfrm_auto_update_historique.h"
 #include "maintenance/tfrm_wait.h"
@@ -165,6 +167,59 @@ TEST_F(AutoUpdateTest, FailuresLeaveNoNewCopy) {
     }
   }
   EXPECT_TRUE(prompts.MessageTexts().empty());
+}
+
+TEST_F(AutoUpdateTest, TheWaitWindowPaintsAndAnswersWhileAServerHangs) {
+  // Counts what the wait window painted.
+  struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  } paints;
+  frmWait->installEventFilter(&paints);
+  // Each download of a check held in turn; the program's own timer lets it go once the wait
+  // window has been painted with the download under way.
+  const char* const files[] = {"/tellavix/tellavix.txt", "/tellavix/tellavix",
+                               "/tellavix/tellavix.sha256", "/tellavix/tellavix.sha256.sig"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    WriteSettings("?", "1", "?");
+    frmAutoUpdate->LoadSettings();
+    server.Hold(file, std::chrono::seconds(20));
+    const std::size_t before = server.Requests().size();
+    paints.count = 0;
+    QTimer poll;
+    bool paintedWhileHeld = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      const auto paths = server.Paths();
+      if (paths.size() <= before || paths.back() != file) return;
+      if (paints.count == 0 || !frmWait->isVisible()) return;
+      paintedWhileHeld = true;
+      server.Release();
+      poll.stop();
+    });
+    poll.start(0);
+    prompts.answers = {MsgResult::No};
+    frmAutoUpdate->DownloadUpdate(program);
+    poll.stop();
+    EXPECT_TRUE(paintedWhileHeld);
+    EXPECT_TRUE(server.Released());
+    server.Hold(file, std::chrono::seconds(0));
+  }
+  frmWait->removeEventFilter(&paints);
+}
+
+TEST_F(AutoUpdateTest, ADownloadThatTricklesIsGivenUp) {
+  // Ten bytes a second, far below the low-speed limit (its time made short here): the version
+  // file is given up instead of waited for.
+  server.Trickle("/tellavix/tellavix.txt",
+                 "tellavix\r\nv1605.02\r\n" + std::to_string(newBuild.size()) + "\r\n",
+                 std::chrono::milliseconds(100));
+  frmAutoUpdate->Download.lowSpeedSeconds = 1;
+  EXPECT_FALSE(frmAutoUpdate->DownloadUpdate(program));
+  EXPECT_EQ(Setting("StatusVerif"), "Version file not found.");
 }
 
 TEST_F(AutoUpdateTest, NewCopyReplacesTheProgramAtItsStartAndIsDeletedAtTheNextStart) {

@@ -1,11 +1,14 @@
 // The maintenance window and the reprogramming prompt against the box simulator.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -97,6 +100,36 @@ TEST_F(AutotestsTest, PortsStepFindsTheConverterInterfaces) {
                                      "ble USB et le composant FTDI2232"});
   EXPECT_EQ(Text(frmAutotests->lblPortsCOM), "COM1, ");
   EXPECT_EQ(FromQ(frmAutotests->rdbCom2TX->text()), "COM2");
+}
+
+TEST_F(AutotestsTest, OnlyBothInterfacesOfOneDeviceAreTheBoxAndEachBoxIsOffered) {
+  const fs::path folder = box_->PortFolder();
+  // Further serial devices of the machine: COM3..COM5.
+  const char* const nodes[] = {"/dev/null", "/dev/zero", "/dev/full"};
+  for (int k = 0; k < 3; ++k)
+    fs::create_symlink(nodes[k], folder / ("COM" + std::to_string(3 + k)));
+  // A single FTDI adapter whose name sorts after the box's.
+  fs::create_symlink("/dev/null", folder / "by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  Start();
+  ListPorts();
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+  EXPECT_EQ(Text(frmAutotests->lblPortsCOM), "COM1, COM2, COM3, ");
+  EXPECT_EQ(frmAutotests->TxPort, 1);
+  EXPECT_EQ(frmAutotests->RxPort, 2);
+
+  // A second box: each is offered in turn, the one accepted gives both tabs their ports.
+  fs::create_symlink("/dev/zero", folder / "by-id/usb-FTDI_Dual_RS232-HS_FT2BOX-if00-port0");
+  fs::create_symlink("/dev/full", folder / "by-id/usb-FTDI_Dual_RS232-HS_FT2BOX-if01-port0");
+  prompts_.Clear();
+  prompts_.answers = {toolkit::MsgResult::No, toolkit::MsgResult::Yes};
+  frmAutotests->butVerifier->click();
+  EXPECT_EQ(prompts_.MessageTexts(),
+            (std::vector<std::string>{"Utiliser le bo\xEEtier BOXSIM (COM1 et COM2) ?",
+                                      "Utiliser le bo\xEEtier FT2BOX (COM4 et COM5) ?"}));
+  EXPECT_EQ(frmAutotests->TxPort, 4);
+  EXPECT_EQ(frmAutotests->RxPort, 5);
+  EXPECT_EQ(FromQ(frmAutotests->rdbCom1TX->text()), "COM4");
+  EXPECT_EQ(FromQ(frmAutotests->rdbCom2RX->text()), "COM5");
 }
 
 TEST_F(AutotestsTest, PlusCom1OffersCom1Twice) {
@@ -237,8 +270,8 @@ TEST_F(AutotestsTest, FailuresOfTheBoardSteps) {
     EXPECT_TRUE(c.button == nullptr || c.button->isEnabled());
   }
 
-  // An image line that is not hexadecimal: the EEPROM write, then no record at all, the reason
-  // and the step's own message.
+  // An image that cannot be used: nothing at all reaches the board (not even the EEPROM write),
+  // the reason and the step's own message.
   tx.Boot().SetRecordFault(0, 0);
   ASSERT_FALSE(frmAutotests->LoadFirmwareImage(Home("bad.orv")));
   tx.ClearReceived();
@@ -247,7 +280,30 @@ TEST_F(AutotestsTest, FailuresOfTheBoardSteps) {
   EXPECT_EQ(Text(frmAutotests->lblProgTX), "Erreur");
   EXPECT_EQ(prompts_.MessageTexts(),
             (std::vector<std::string>{badImage, "Ecriture FLASH impossible"}));
-  EXPECT_EQ(Bytes(tx), (std::vector<std::uint8_t>{0xF5, 0xB4, 0x00, 0x01, 0x00, 0x69, 0xEC}));
+  EXPECT_TRUE(Bytes(tx).empty());
+}
+
+TEST_F(AutotestsTest, TheImageIsReadAndCheckedWhenProgrammingStarts) {
+  Start();
+  ListPorts();
+  frmAutotests->rdbCom1TX->setChecked(true);
+  // A valid image too large to be read whole is refused as such, before the board is touched.
+  WriteImage(Home("image.orv"), 110000);
+  prompts_.Clear();
+  frmAutotests->butProgTX->click();
+  EXPECT_EQ(Text(frmAutotests->lblProgTX), "Erreur");
+  EXPECT_EQ(prompts_.MessageTexts(),
+            (std::vector<std::string>{"Fichier firmware " + Home("image.orv") +
+                                          " inutilisable : il est trop grand (plus de 1048576 "
+                                          "octets)",
+                                      "Ecriture FLASH impossible"}));
+  EXPECT_TRUE(Bytes(box_->Tx()).empty());
+  // The image put in place since the window read it is the one programmed.
+  const std::vector<Record> now = WriteImage(Home("image.orv"), 12);
+  prompts_.Clear();
+  frmAutotests->butProgTX->click();
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+  EXPECT_EQ(box_->Tx().Boot().Flash(), now);
 }
 
 TEST_F(AutotestsTest, ReceiversCheckUsesItsOwnPorts) {
@@ -326,6 +382,34 @@ TEST_F(AutotestsTest, NoSecondActionAndNoRunWhileTheFlashIsWritten) {
   frmRun->StartRun();
   EXPECT_EQ(prompts_.MessageTexts(),
             std::vector<std::string>{"You must load a configuration or create one new"});
+}
+
+TEST_F(AutotestsTest, TheWindowManagersCloseIsRefusedWhileTheFlashIsWritten) {
+  Start();
+  ListPorts();
+  frmAutotests->rdbCom1TX->setChecked(true);
+  frmAutotests->show();
+  bool writing = false, accepted = true, visible = false;
+  // Runs at the first look at the message loop, which the flash write gives after each record.
+  QTimer::singleShot(0, [&] {
+    writing = frmAutotests->panProg->isVisible();
+    // What the title bar's close button sends: a close event to the window itself.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(frmAutotests->windowHandle(), &close);
+    accepted = close.isAccepted();
+    visible = frmAutotests->isVisible();
+  });
+  frmAutotests->butProgTX->click();
+  EXPECT_TRUE(writing);
+  EXPECT_FALSE(accepted);
+  EXPECT_TRUE(visible);
+  EXPECT_TRUE(frmAutotests->isVisible());
+  EXPECT_EQ(box_->Tx().Boot().Flash(), records_);
+  // Idle, the same close is taken.
+  QCloseEvent close;
+  QCoreApplication::sendEvent(frmAutotests->windowHandle(), &close);
+  EXPECT_TRUE(close.isAccepted());
+  EXPECT_FALSE(frmAutotests->isVisible());
 }
 
 TEST_F(AutotestsTest, CopierWritesTheUdevRule) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <thread>
 
 LocalHttpServer::LocalHttpServer() {
   listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -27,6 +28,7 @@ LocalHttpServer::~LocalHttpServer() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
+  release_.notify_all();
   thread_.join();
   ::close(listen_);
 }
@@ -47,6 +49,32 @@ void LocalHttpServer::Redirect(const std::string& path, const std::string& locat
   std::lock_guard<std::mutex> lock(mutex_);
   files_.erase(path);
   redirects_[path] = location;
+}
+
+void LocalHttpServer::Hold(const std::string& path, std::chrono::seconds holdLimit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_[path] = holdLimit;
+  released_ = false;
+}
+
+void LocalHttpServer::Release() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+  }
+  release_.notify_all();
+}
+
+bool LocalHttpServer::Released() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return released_;
+}
+
+void LocalHttpServer::Trickle(const std::string& path, std::string body,
+                              std::chrono::milliseconds perByte) {
+  Serve(path, std::move(body));
+  std::lock_guard<std::mutex> lock(mutex_);
+  trickled_[path] = perByte;
 }
 
 std::vector<std::string> LocalHttpServer::Requests() const {
@@ -90,12 +118,17 @@ void LocalHttpServer::Answer(int client) {
     request.append(buf, static_cast<std::size_t>(n));
   }
   std::string response;
+  std::chrono::milliseconds perByte{0};
+  std::size_t body = 0;  // where the body begins in response
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     requests_.push_back(request);
     const auto a = request.find(' ');
     const auto b = request.find(' ', a + 1);
     const std::string path = request.substr(a + 1, b - a - 1);
+    if (const auto h = held_.find(path); h != held_.end())
+      release_.wait_for(lock, h->second, [this] { return released_ || stop_; });
+    if (const auto t = trickled_.find(path); t != trickled_.end()) perByte = t->second;
     const auto it = files_.find(path);
     if (const auto r = redirects_.find(path); r != redirects_.end()) {
       response = "HTTP/1.0 302 Found\r\nLocation: " + r->second +
@@ -105,11 +138,22 @@ void LocalHttpServer::Answer(int client) {
           "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
     } else {
       response = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) +
-                 "\r\nConnection: close\r\n\r\n" + it->second;
+                 "\r\nConnection: close\r\n\r\n";
+      body = response.size();
+      response += it->second;
     }
   }
   for (std::size_t done = 0; done < response.size();) {
-    const ssize_t w = ::send(client, response.data() + done, response.size() - done, MSG_NOSIGNAL);
+    // A trickled body goes one byte at a time, until the client gives up or the server stops.
+    const bool trickle = perByte.count() > 0 && body > 0 && done >= body;
+    if (trickle) {
+      std::this_thread::sleep_for(perByte);
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_) return;
+    }
+    const std::size_t n =
+        trickle ? 1 : (body > 0 && perByte.count() > 0 ? body : response.size()) - done;
+    const ssize_t w = ::send(client, response.data() + done, n, MSG_NOSIGNAL);
     if (w <= 0) return;
     done += static_cast<std::size_t>(w);
   }

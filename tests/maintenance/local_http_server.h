@@ -2,6 +2,8 @@
 // in-memory table of paths, answers 404 for the rest and records every request.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +20,14 @@ class LocalHttpServer {
   void Remove(const std::string& path);
   // Answers path with a redirect to location (a path on this server).
   void Redirect(const std::string& path, const std::string& location);
+  // Answers path only once Release is called (or after holdLimit, as a server that hangs
+  // would time out), then as Serve would.
+  void Hold(const std::string& path, std::chrono::seconds holdLimit);
+  void Release();
+  // True when the held answer went out because of Release.
+  bool Released() const;
+  // Answers path with body, one byte every perByte after the headers: a server that trickles.
+  void Trickle(const std::string& path, std::string body, std::chrono::milliseconds perByte);
   // The request lines and headers received so far, one entry per request.
   std::vector<std::string> Requests() const;
   // The paths requested so far.
@@ -34,5 +44,9 @@ class LocalHttpServer {
   std::map<std::string, std::string> files_;
   std::map<std::string, std::string> redirects_;
   std::vector<std::string> requests_;
+  std::map<std::string, std::chrono::seconds> held_;
+  bool released_ = false;
+  std::condition_variable release_;
+  std::map<std::string, std::chrono::milliseconds> trickled_;
   std::thread thread_;
 };

@@ -1,6 +1,8 @@
 // The reprogramming prompt of a board connection, against the box simulator.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -172,12 +174,19 @@ TEST_F(ReprogrammingTest, AnImageThatCannotBeUsedSendsNoRecordAndSaysWhy) {
   Start(15);
   struct Case {
     const char* name;
-    const char* text;  // null: no file at all
+    std::optional<std::string> text;  // none: no file at all
     std::string message;
   };
   const std::string file = Home("Firmware.orv");
+  // A whole image, its records past the read limit.
+  std::string large = ";BEGINa.orv\r\n";
+  while (large.size() <= (1u << 20)) large += "00112233\r\n";
+  large += ";END a.orv\r\n";
   const Case cases[] = {
-      {"missing", nullptr, "The firmware image " + file + " cannot be used: it does not exist"},
+      {"missing", std::nullopt,
+       "The firmware image " + file + " cannot be used: it does not exist"},
+      {"too large", large,
+       "The firmware image " + file + " cannot be used: it is too large (more than 1048576 bytes)"},
       {"no END", ";BEGINa.orv\n00112233\n",
        "The firmware image " + file +
            " cannot be used: its last line is not ;END followed by the image name"},
@@ -191,7 +200,7 @@ TEST_F(ReprogrammingTest, AnImageThatCannotBeUsedSendsNoRecordAndSaysWhy) {
     SCOPED_TRACE(c.name);
     std::remove(file.c_str());
     if (c.text) {
-      ASSERT_TRUE(toolkit::WriteFileAtomic(file, c.text));
+      ASSERT_TRUE(toolkit::WriteFileAtomic(file, *c.text));
     }
     EXPECT_FALSE(frmAutotests->LoadFirmwareImage(file));
     prompts_.Clear();

@@ -128,19 +128,19 @@ TEST(DtlgCheck, RefusalsNameTheCommand) {
     const char* error;
   };
   const Case cases[] = {
-      {{ok, ""}, "ERROR with Name field in command 2"},
+      {{ok, ""}, "ERROR with Name field in command 2 (the line is empty)"},
       {{"\xAC"
         "INIT"},
-       "ERROR with Name field in command 1"},
+       "ERROR with Name field in command 1 (the name is empty)"},
       {{"Te mp\xAC"
         "INIT"},
-       "ERROR with Name field in command 1"},
+       "ERROR with Name field in command 1 (a name is letters, digits and '_' only)"},
       {{"..\\x\xAC"
         "INIT"},
-       "ERROR with Name field in command 1"},
+       "ERROR with Name field in command 1 (a name is letters, digits and '_' only)"},
       {{"Temp\"\xAC"
         "INIT"},
-       "ERROR with Name field in command 1"},
+       "ERROR with Name field in command 1 (a name is letters, digits and '_' only)"},
       {{"Temp"}, "ERROR with Command field in command 1"},
       {{"Temp\xAC"}, "ERROR with Command field in command 1"},
       {{"NewCommand\xAC\xAC\xAC"}, "ERROR with Command field in command 1"},
@@ -277,7 +277,7 @@ TEST_F(DtlgFileTest, MissingKeysTakeTheirDefaults) {
   EvaluateConstants(file.Constants, vars);
   std::vector<DtlgCommand> commands;
   EXPECT_EQ(CheckCommands(file.Commands, vars, commands),
-            std::optional<std::string>("ERROR with Name field in command 3"));
+            std::optional<std::string>("ERROR with Name field in command 3 (the line is empty)"));
 }
 
 TEST_F(DtlgFileTest, FailuresLeaveFilesAsTheyWere) {
@@ -293,6 +293,15 @@ TEST_F(DtlgFileTest, FailuresLeaveFilesAsTheyWere) {
   std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
   EXPECT_FALSE(SaveDtlgFile(locked, DefaultDtlgFile()));
   EXPECT_EQ(Read(locked), "[COMMANDS]\r\nNbr=0\r\n");
+  // Far larger than any bench's file: refused before it is read, and never rewritten.
+  const std::string huge = Path("huge.dtlg");
+  std::ofstream(huge, std::ios::binary) << "[COMMANDS]\r\nNbr=0\r\n";
+  std::filesystem::resize_file(huge, kDtlgFileMax + 1);
+  error.clear();
+  EXPECT_EQ(LoadDtlgFile(huge, file, &error), LoadResult::Unreadable);
+  EXPECT_EQ(error, "the file is too large (1048577 bytes, at most 1048576)");
+  EXPECT_FALSE(SaveDtlgFile(huge, DefaultDtlgFile()));
+  EXPECT_EQ(std::filesystem::file_size(huge), static_cast<std::uintmax_t>(kDtlgFileMax + 1));
 }
 
 }  // namespace

@@ -3,16 +3,22 @@
 // Test and "Configuration.." buttons, and the configuration window with its help.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -164,6 +170,34 @@ TEST_F(DtlgTest, ARunConfiguresTheUnitWritesRowsForTwoChannelsAndAbortsTheScan) 
   EXPECT_TRUE(prompts_.MessageTexts().empty());
 }
 
+TEST_F(DtlgTest, AFastScanIsFetchedOverSeveralBoundedTicksAndNoReadingIsLost) {
+  // Forty channels scanned thirty times at once: 1200 readings stored before the first tick.
+  Start();
+  UseFile(DtlgText({Line("V", "CONF:VOLT:DC 10,0.01,(@101:140)", "x", "V"),
+                    Line("Format", "FORM:READ:TIME ON;:FORM:READ:CHAN ON;:FORM:READ:UNIT OFF"),
+                    Line("Trigger", "TRIG:SOUR IMM;:TRIG:TIMER 0.001"),
+                    Line("Count", "TRIG:COUN 30"), Line("Start", "INIT")}));
+  StartRun();
+  frmRun->Engine->Rows.FullListSize = 2000;  // the list keeps every row
+  frmAnalysis->DtlgRoundsPerTick = 500;
+  const std::size_t expected[] = {500, 1000, 1200, 1200};
+  for (const std::size_t rows : expected) {
+    frmAnalysis->tmrDtlgTimer();
+    EXPECT_EQ(DtlgRows().size(), rows);
+    EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
+  }
+  // Every reading once (each has its own time stamp), in the unit's order: scan by scan,
+  // channel by channel (only 101 has a conversion, the others come raw).
+  const Lines rows = DtlgRows();
+  for (std::size_t i = 0; i < rows.size(); i += 97) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(rows[i].find("Port=\"" + std::to_string(101 + i % 40)), std::string::npos);
+  }
+  std::set<std::string> distinct(rows.begin(), rows.end());
+  EXPECT_EQ(distinct.size(), 1200u);
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+}
+
 TEST_F(DtlgTest, ReadingsOfNoValueFromTheUnitGiveUndefinedRowsAndThePollingGoesOn) {
   // Channel 103 is scanned but no command describes it; two stored readings are broken.
   sim_.Configure("dtlg inject garbage\ndtlg inject 1.0,2\n");
@@ -227,10 +261,14 @@ TEST_F(DtlgTest, AGpibFailureReopensTheUnitOnceAndASecondStopsThePolling) {
     EXPECT_EQ(prompts_.MessageTexts(), c.messages);
     EXPECT_EQ(DtlgRows().size(), c.rows);
     EXPECT_EQ(frmAnalysis->tmrDtlg->isActive(), c.polling);
-    // A unit given up sees no ABORT, and the stop shows nothing more.
+    // A unit given up is opened again for its ABORT, and the stop shows nothing more.
     frmRun->StopRun();
     EXPECT_EQ(prompts_.MessageTexts().size(), c.messages.size());
-    EXPECT_EQ(Writes().back().find("\"ABORT\"") != std::string::npos, c.polling);
+    const Lines log = sim_.Log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_NE(log[log.size() - 3].find("\"ABORT\" -> ok"), std::string::npos);
+    EXPECT_EQ(log[log.size() - 2].rfind("ibonl ", 0), 0u);
+    EXPECT_EQ(log.back(), "unload");
     EXPECT_FALSE(platform::GpibLoaded());
     delete frmMain;
     frmMain = nullptr;
@@ -288,8 +326,9 @@ TEST_F(DtlgTest, TheChecksRefusalsAreLoggedAndNothingIsSent) {
        "[COMMANDS]\r\nNbr=3\r\nL0=A\xAC"
        "INIT\r\nL1=B\xAC"
        "INIT\r\n",
-       "ERROR with Name field in command 3"},
-      {"name.dtlg", DtlgText({Line("../Temp", "INIT")}), "ERROR with Name field in command 1"},
+       "ERROR with Name field in command 3 (the line is empty)"},
+      {"name.dtlg", DtlgText({Line("../Temp", "INIT")}),
+       "ERROR with Name field in command 1 (a name is letters, digits and '_' only)"},
       {"formula.dtlg", DtlgText({Line("T", "CONF:VOLT:DC (@101)", "x*(2", "V")}),
        "ERROR with Conversion field in command 1 (ER ( or ))"},
       {"channel.dtlg", DtlgText({Line("T", "CONF:VOLT:DC (@T1)", "x", "V")}),
@@ -326,8 +365,9 @@ TEST_F(DtlgTest, AGpibFailureWhileSendingTheCommandsRefusesTheRun) {
   EXPECT_EQ(frmRun->StartRun(), 1);
   EXPECT_EQ(prompts_.MessageTexts(), Lines{"DTLG : Unable to write to device"});
   EXPECT_EQ(LogLines().back(), "ERROR with GPIB commands");
-  // The unit taken offline by the failure gets no ABORT, which would fail and say so again.
-  EXPECT_EQ(Writes().size(), 3u);
+  // Commands have reached the unit: opened again after the failure, it is told to stop.
+  EXPECT_EQ(Writes().size(), 4u);
+  EXPECT_EQ(Writes().back(), "ibwrt 2 \"ABORT\" -> ok");
 }
 
 TEST_F(DtlgTest, TestShowsTheUnitsIdentification) {
@@ -446,18 +486,38 @@ TEST_F(DtlgWindowTest, AddCopyAndDelete) {
   for (const std::string& item : Items()) EXPECT_EQ(item.find("Typed"), std::string::npos);
 }
 
-TEST_F(DtlgWindowTest, MovingMarksTheConfigurationNotTheWindow) {
-  frmMain->Modified = false;
+TEST_F(DtlgWindowTest, MovingACommandMarksTheWindowAndClosingAsksToSaveTheOrder) {
+  // At the top already: nothing moves, nothing to save.
   frmDtlg->lstCommands->setCurrentRow(0);
-  frmDtlg->butFBasClick();
-  EXPECT_EQ(Items()[1], Line("Temp", "CONF:TEMP TC,K,(@101)", "x*2", "DegC"));
   frmDtlg->butFHautClick();
-  frmDtlg->butFHautClick();
-  EXPECT_EQ(Items()[0], Line("Temp", "CONF:TEMP TC,K,(@101)", "x*2", "DegC"));
   EXPECT_FALSE(frmDtlg->Modified);
-  EXPECT_TRUE(frmMain->Modified);
-  EXPECT_TRUE(frmDtlg->FormCloseQuery());
-  EXPECT_TRUE(prompts_.records.empty());
+  for (const bool down : {true, false}) {
+    SCOPED_TRACE(down);
+    frmDtlg->FormShow();
+    frmDtlg->lstCommands->setCurrentRow(down ? 0 : 1);
+    if (down)
+      frmDtlg->butFBasClick();
+    else
+      frmDtlg->butFHautClick();
+    EXPECT_EQ(Items()[down ? 1 : 0], down ? Line("Temp", "CONF:TEMP TC,K,(@101)", "x*2", "DegC")
+                                          : "Only\xAC"
+                                            "INIT");
+    EXPECT_TRUE(frmDtlg->Modified);
+    prompts_.Clear();
+    prompts_.answers = {MsgResult::Yes};
+    EXPECT_TRUE(frmDtlg->FormCloseQuery());
+    EXPECT_EQ(prompts_.MessageTexts(), Lines{"Do you want to save the modifications before ?"});
+    EXPECT_NE(ReadFile(path_).find("L0=Only\xAC"
+                                   "INIT\r\nL1=Temp"),
+              std::string::npos);
+    // The saved order back for the other direction.
+    std::ofstream(path_, std::ios::binary)
+        << DtlgText({Line("Temp", "CONF:TEMP TC,K,(@101)", "x*2", "DegC"),
+                     "Only\xAC"
+                     "INIT",
+                     Line("Start", "INIT")},
+                    {"1.5"});
+  }
 }
 
 TEST_F(DtlgWindowTest, SaveAsStartsInTheConfigurationsFolderAndLoadReadsTheChosenFile) {
@@ -576,6 +636,112 @@ TEST_F(DtlgWindowTest, CalcTriesTheFormula) {
   frmDtlg->lstConstantes->item(1, 0)->setText(QStringLiteral("A"));
   EXPECT_EQ(FromQ(frmDtlg->lstConstantes->item(1, 0)->text()), "B");
   EXPECT_EQ(prompts_.MessageTexts(), Lines{"The constant name A is already used"});
+}
+
+TEST_F(DtlgWindowTest, ConstantNamesAreCheckedWhereTheyAreTyped) {
+  struct Case {
+    const char* name;
+    const char* message;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {"", "A constant needs a name"},
+      {"A B", "The constant name 'A B' may hold only letters, digits and '_'"},
+      {"1", "The constant name '1' may not begin with a digit"},
+      {"2nd", "The constant name '2nd' may not begin with a digit"},
+      {"x", "The constant name 'x' is reserved for measure result"},
+      {"PI", "The constant name 'PI' is a function or constant of the calculator"},
+      {"sin", "The constant name 'sin' is a function or constant of the calculator"},
+      {"A", "The constant name A is already used"},
+      {"Gain_2", nullptr},
+      {"_k", nullptr},
+  };
+  QTableWidgetItem* item = frmDtlg->lstConstantes->item(1, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = FromQ(item->text());
+    prompts_.Clear();
+    item->setText(QString::fromLatin1(c.name));
+    EXPECT_EQ(prompts_.MessageTexts(), c.message ? Lines{c.message} : Lines{});
+    EXPECT_EQ(FromQ(item->text()), c.message ? before : std::string(c.name));
+  }
+  // A taken name is the one the formulas see.
+  frmDtlg->lstConstantes->item(1, 1)->setText(QStringLiteral("4"));
+  frmDtlg->txtConversion->setText(QStringLiteral("x*_k+1"));
+  frmDtlg->butCalcClick();
+  EXPECT_EQ(FromQ(frmDtlg->txtResult->text()), "5");
+}
+
+TEST_F(DtlgWindowTest, ReturnInAnyFieldPressesCalcAndTheValueShowsAWholeError) {
+  frmDtlg->show();
+  QLineEdit* const fields[] = {frmDtlg->txtName, frmDtlg->txtCommand, frmDtlg->txtConversion,
+                               frmDtlg->txtUnit, frmDtlg->txtX,       frmDtlg->txtResult};
+  for (QLineEdit* field : fields) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    frmDtlg->txtConversion->setText(QStringLiteral("1/(x-1)"));
+    frmDtlg->txtX->setText(QStringLiteral("1"));
+    frmDtlg->txtResult->clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &press);
+    EXPECT_EQ(FromQ(frmDtlg->txtResult->text()), "ER divisor");
+  }
+  // Return in a value being typed into the constants grid: the value is taken, then Calc.
+  frmDtlg->txtConversion->setText(QStringLiteral("x*A"));
+  frmDtlg->txtX->setText(QStringLiteral("2"));
+  frmDtlg->lstConstantes->setCurrentCell(0, 1);
+  frmDtlg->lstConstantes->editItem(frmDtlg->lstConstantes->item(0, 1));
+  auto* editor = frmDtlg->lstConstantes->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("3.5"));
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(editor, &press);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FromQ(frmDtlg->lstConstantes->item(0, 1)->text()), "3.5");
+  EXPECT_EQ(FromQ(frmDtlg->txtResult->text()), "7");
+  // The whole text fits in the field as the window lays it out.
+  QCoreApplication::processEvents();
+  const int frame = frmDtlg->txtResult->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  EXPECT_GE(frmDtlg->txtResult->width() - 2 * frame - 4,
+            frmDtlg->txtResult->fontMetrics().horizontalAdvance(QStringLiteral("ER hexadecimal")));
+  frmDtlg->hide();
+}
+
+TEST_F(DtlgWindowTest, AFileFarLargerThanAnyBenchsIsRefusedWithTheReason) {
+  std::filesystem::resize_file(path_, 2 << 20);
+  prompts_.Clear();
+  frmDtlg->FormShow();
+  EXPECT_EQ(prompts_.MessageTexts(),
+            Lines{"DataLogger configuration file " + path_ +
+                  " not read: the file is too large (2097152 bytes, at most 1048576)"});
+  // What the window held stays.
+  EXPECT_EQ(Items().size(), 3u);
+}
+
+TEST_F(DtlgWindowTest, TheHelpIsUsableBesideTheModalConfigurationWindow) {
+  // Which of blocked and unblocked the help window was told last.
+  struct Watch : QObject {
+    std::optional<bool> blocked;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::WindowBlocked) blocked = true;
+      if (e->type() == QEvent::WindowUnblocked) blocked = false;
+      return false;
+    }
+  } watch;
+  frmDtlgAide->winId();
+  frmDtlgAide->windowHandle()->installEventFilter(&watch);
+  bool shown = false;
+  std::optional<bool> blockedBeside;
+  QTimer::singleShot(0, [&] {
+    frmDtlg->imgAideDataClick();
+    QCoreApplication::processEvents();
+    shown = frmDtlgAide->isVisible();
+    blockedBeside = watch.blocked;
+    frmDtlg->SetModalResult(toolkit::mrOk);
+  });
+  toolkit::RunModalLoop(frmDtlg);
+  frmDtlgAide->windowHandle()->removeEventFilter(&watch);
+  EXPECT_TRUE(shown);
+  EXPECT_NE(blockedBeside, std::optional<bool>(true));
+  frmDtlgAide->hide();
 }
 
 TEST_F(DtlgWindowTest, HelpShowsTheManualsSevenChapters) {

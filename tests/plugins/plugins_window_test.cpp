@@ -9,9 +9,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
+#include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "gpibsim_fixture.h"
 #include "platform/gpib.h"
@@ -237,30 +239,40 @@ TEST_F(PluginsTest, SimulatedDruckNeedsNoLibrary) {
 TEST_F(PluginsTest, RefusedStartsLeaveNothingOpenOrRunning) {
   struct Case {
     const char* name;
-    const char* library;  // nullptr: the simulator
+    std::string library;  // empty: the simulator
     bool dtlg;
     const char* dtlgPrimary;
     const char* druckSecondary;
     std::string message;
+    std::string logged = {};  // the log line that says more, up to the loader's own words
   };
+  const std::string notALibrary = Home("notalib.so");
+  std::ofstream(notALibrary) << "not a library\n";
   const Case cases[] = {
       {"missing library", "/nonexistent/libgpib.so.0", false, "2", "0",
-       "DRUCK : '/nonexistent/libgpib.so.0' file not found"},
+       "DRUCK : '/nonexistent/libgpib.so.0' file not found",
+       "DRUCK : '/nonexistent/libgpib.so.0' file not found (/nonexistent/libgpib.so.0: cannot "
+       "open shared object file: No such file or directory)"},
+      {"a file that is no library", notALibrary, false, "2", "0",
+       "DRUCK : '" + notALibrary + "' cannot be loaded",
+       "DRUCK : '" + notALibrary + "' cannot be loaded (" + notALibrary + ": "},
       {"library without ibclr", GPIBSIM_NOCLR_PATH, false, "2", "0",
-       "DRUCK : Error with functions in DLL"},
-      {"no device at the Druck address", nullptr, false, "2", "96",
-       "DRUCK : Unable to open device"},
-      {"no data logger after the Druck started", nullptr, true, "9", "0",
+       "DRUCK : Error with functions in DLL",
+       std::string("DRUCK : Error with functions in DLL '") + GPIBSIM_NOCLR_PATH +
+           "': ibclr missing ("},
+      {"no device at the Druck address", "", false, "2", "96", "DRUCK : Unable to open device"},
+      {"no data logger after the Druck started", "", true, "9", "0",
        "DTLG : Unable to open device"},
-      {"a data logger address that is no number", nullptr, true, "2x", "0",
+      {"a data logger address that is no number", "", true, "2x", "0",
        "DTLG : GPIB primary address '2x' is not valid (0 to 30)"},
-      {"a Druck address out of range", nullptr, true, "2", "5",
+      {"a Druck address out of range", "", true, "2", "5",
        "DRUCK : GPIB secondary address '5' is not valid (0 (none) or 96 to 126)"},
   };
   Start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    setenv("TELLAVIX_GPIB_LIBRARY", c.library ? c.library : GPIBSIM_PATH, 1);
+    setenv("TELLAVIX_GPIB_LIBRARY", c.library.empty() ? GPIBSIM_PATH : c.library.c_str(), 1);
+    LogClear();
     sim_.ClearLog();
     prompts_.Clear();
     frmAnalysis->chkDruckEnable->setChecked(true);
@@ -269,6 +281,12 @@ TEST_F(PluginsTest, RefusedStartsLeaveNothingOpenOrRunning) {
     frmAnalysis->txtDruckSecondary->setText(QString::fromLatin1(c.druckSecondary));
     EXPECT_EQ(frmRun->StartRun(), 1);
     EXPECT_EQ(prompts_.MessageTexts(), Lines{c.message});
+    if (!c.logged.empty()) {
+      const Lines log = LogLines();
+      EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+        return l.rfind(c.logged, 0) == 0;
+      })) << ::testing::PrintToString(log);
+    }
     EXPECT_FALSE(frmRun->Running);
     EXPECT_FALSE(frmAnalysis->tmrDruck->isActive());
     EXPECT_FALSE(frmAnalysis->tmrDtlg->isActive());
@@ -296,10 +314,9 @@ TEST_F(PluginsTest, BothPluginsShareOneLoadOfTheLibrary) {
   EnableDataLogger();
   StartRun();
   frmRun->StopRun();
-  EXPECT_EQ(sim_.Log(),
-            (Lines{"load", "ibdev 0 3 0 13 1 0 -> 1", "ibdev 0 2 0 13 1 0 -> 2", "ibclr 2 -> ok",
-                   "ibwrt 2 \"INIT\" -> ok", "ibonl 1 0 -> ok", "ibwrt 2 \"ABORT\" -> ok",
-                   "ibonl 2 0 -> ok", "unload"}));
+  EXPECT_EQ(sim_.Log(), (Lines{"load", "ibdev 0 3 0 13 1 0 -> 1", "ibdev 0 2 0 13 1 0 -> 2",
+                               "ibclr 2 -> ok", "ibwrt 2 \"INIT\" -> ok", "ibonl 1 0 -> ok",
+                               "ibwrt 2 \"ABORT\" -> ok", "ibonl 2 0 -> ok", "unload"}));
 }
 
 TEST_F(PluginsTest, SimulatedDataLoggerNeedsNoLibrary) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/tfrm_main.h"
 #include "boardlink/board_maintenance.h"
 #include "common/box_fixture.h"
 #include "common/log_lines.h"
@@ -179,8 +180,11 @@ TEST_F(SnifferSimTest, AFailedSetUpStreamsNothingAndClosesBothPorts) {
     c.fault(*box_);
     prompts_.Clear();
     const std::size_t logged = LogLines().size();
+    frmMain->Modified = false;
     frmAnalysis->butTestSniffer->click();
     ExpectPortsClosed();
+    // The ports found on the way are no edit of the configuration.
+    EXPECT_FALSE(frmMain->Modified);
     EXPECT_FALSE(box_->Rx().Streaming());
     if (c.logLine) {
       ASSERT_GT(LogLines().size(), logged);

@@ -72,7 +72,10 @@ std::optional<std::string> CheckCommands(const std::vector<std::string>& lines, 
   checked.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::vector<std::string> pieces = SplitText(lines[i], kItemEnd);
-    if (pieces.empty() || !ValidMeasurementName(pieces[0])) return Numbered("Name", i);
+    if (pieces.empty()) return Numbered("Name", i) + " (the line is empty)";
+    if (pieces[0].empty()) return Numbered("Name", i) + " (the name is empty)";
+    if (!ValidMeasurementName(pieces[0]))
+      return Numbered("Name", i) + " (a name is letters, digits and '_' only)";
     DtlgCommand c;
     c.Name = pieces[0];
     // An empty command would be a write of nothing: the unit would never be configured.

@@ -18,6 +18,8 @@
 namespace dtlg {
 
 inline constexpr int kConstantCount = 6;
+// A real file holds a few dozen short lines; a larger one is refused before it is read whole.
+inline constexpr long long kDtlgFileMax = 1 << 20;
 
 struct Constant {
   std::string Name;
@@ -33,7 +35,7 @@ DtlgFile DefaultDtlgFile();
 
 enum class LoadResult { Loaded, Missing, Unreadable };
 // Reads the file at path into file (the defaults for keys that are missing); error tells why a
-// file was not loaded.
+// file was not loaded (one larger than kDtlgFileMax is Unreadable).
 LoadResult LoadDtlgFile(const std::string& path, DtlgFile& file, std::string* error = nullptr);
 // Writes the constants and the commands into the file at path, keeping what else it holds; the
 // old file stays whole when the write fails (false).
