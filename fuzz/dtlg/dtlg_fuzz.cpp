@@ -4,9 +4,12 @@
 //
 // Input: lines. The first holds the six constants, "name=value" separated by blanks; the lines
 // up to an empty one are the command lines (0xAC between their pieces), the rest readings.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 #include "common/lines.h"
 #include "plugins/core/dtlg_check.h"
 #include "plugins/core/dtlg_reading.h"
+#include "toolkit/core/byte_string.h"
 
 namespace {
 
@@ -32,6 +36,18 @@ void CheckReading(const std::string& reading, const std::vector<dtlg::DtlgComman
   FUZZ_CHECK(r.Time == "-" || (r.Time.size() >= 6 &&
                                r.Time.find_first_not_of("-0123456789") == std::string::npos),
              "the time: " + r.Time);
+  if (r.Time != "-") {
+    // The time stamp is in seconds: the time is its value in milliseconds.
+    std::string_view line(reading);
+    line = line.substr(0, std::min(line.find_first_of("\r\n"), dtlg::kReadingMax));
+    const std::size_t comma = line.find(',');
+    const std::string stamp(
+        toolkit::TrimBlanks(line.substr(comma + 1, line.find(',', comma + 1) - comma - 1)));
+    const double seconds = std::strtod(stamp.c_str(), nullptr);
+    const double ms = static_cast<double>(std::stoll(r.Time));
+    if (std::fabs(seconds) < 1e12)
+      FUZZ_CHECK(std::fabs(ms - seconds * 1000) < 1, stamp + " s taken as " + r.Time + " ms");
+  }
   FUZZ_CHECK(r.Port == "-" || r.Port.find_first_not_of("-0123456789") == std::string::npos,
              "the port: " + r.Port);
   if (r.Name != "-") {
