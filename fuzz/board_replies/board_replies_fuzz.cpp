@@ -2,8 +2,9 @@
 // reads and the receiver readings each take exactly the bytes their protocol gives them, in
 // order, and a missing byte ends the exchange as the header says, whatever the bytes are.
 //
-// Input: operations, each an opcode byte, then how many of its reply bytes are left missing (a
-// missing byte costs the port's 100 ms wait), then the reply bytes.
+// Input: operations, each an opcode byte, then how many of its reply bytes are left missing, then
+// the reply bytes. Every reply byte is waiting before the exchange starts, so a byte not there is
+// one that never comes: the reads take it as missing at once rather than after the port's wait.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -71,6 +72,7 @@ std::string Name(int op) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::SetReplyWait([](platform::SerialPort* port) { return port->ReadByte(); });
   Pty = new fuzz::PtyPort;
   Port = boardlink::OpenBoxPort(Pty->ComNumber());
   if (!Port) fuzz::Fail(__FILE__, __LINE__, "the pseudo-terminal does not open as a box port");
@@ -79,14 +81,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  for (int ops = 0; ops < 4 && in.remaining_bytes() > 0; ++ops) {
+  for (int ops = 0; ops < 8 && in.remaining_bytes() > 0; ++ops) {
     const int op = in.ConsumeIntegralInRange(0, 5);
     // Reply bytes each operation reads at most.
     static constexpr int kNeeded[] = {5, 5, 3, 2, 12, 1};
     const int needed = kNeeded[op];
-    // Only the bytes an operation acts on may be missing: the discarded ones before them would
-    // only cost time.
-    const int missing = in.ConsumeIntegralInRange(0, op == 4 ? 4 : needed);
+    const int missing = in.ConsumeIntegralInRange(0, needed);
     Replies r;
     std::string bytes;
     for (int i = 0; i < needed - missing; ++i) {
