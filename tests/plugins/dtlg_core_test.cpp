@@ -106,6 +106,7 @@ TEST(DtlgReading, StampsAreSecondsWhateverTheirDecimals) {
       {"", "-"},
       {"-", "-"},
       {"+-1.0", "-"},
+      {".+40", "-"},
   };
   for (const auto& [stamp, time] : cases)
     EXPECT_EQ(DecodeReading(std::string("+1.0,") + stamp + ",104", commands, vars).Time, time)

@@ -40,12 +40,11 @@ DtlgReading DecodeReading(std::string_view reading, const std::vector<DtlgComman
   // Seconds as milliseconds: the unit gives three decimals; fewer are filled with zeros, digits
   // beyond the third dropped.
   std::string stamp(toolkit::TrimBlanks(pieces[1]));
-  if (stamp.find_first_of("0123456789") != std::string::npos) {
-    const std::size_t dot = stamp.find('.');
-    std::string decimals = dot == std::string::npos ? std::string() : stamp.substr(dot + 1);
-    if (decimals.size() > 3 && decimals.find_first_not_of("0123456789", 3) == std::string::npos)
-      decimals.resize(3);
-    if (decimals.size() < 3) decimals.append(3 - decimals.size(), '0');
+  const std::size_t dot = stamp.find('.');
+  std::string decimals = dot == std::string::npos ? std::string() : stamp.substr(dot + 1);
+  if (stamp.find_first_of("0123456789") != std::string::npos &&
+      decimals.find_first_not_of("0123456789") == std::string::npos) {
+    decimals.resize(3, '0');
     stamp = stamp.substr(0, dot) + decimals;
   }
   const auto ms = ParseDecimal(stamp);
