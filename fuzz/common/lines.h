@@ -22,6 +22,19 @@ inline std::vector<std::string> Lines(std::string_view text, std::size_t maxLine
   return out;
 }
 
+// The text that lines split at LF (a CR before the LF dropped, no line after a final LF, a final
+// CR of a last line without LF dropped too) stand for, each line ended by LF.
+inline std::string LfLinesText(std::string_view text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+  if (!text.empty() && text.back() != '\n') {
+    if (text.back() == '\r') plain.pop_back();
+    plain += '\n';
+  }
+  return plain;
+}
+
 inline std::string_view Text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }

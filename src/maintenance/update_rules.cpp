@@ -1,6 +1,9 @@
 #include "maintenance/update_rules.h"
 
+#include <cctype>
 #include <cstdio>
+
+#include "toolkit/core/byte_string.h"
 
 namespace {
 
@@ -67,6 +70,38 @@ std::string FormatUpdateDate(const std::tm& t) {
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02dh%02d", t.tm_year + 1900, t.tm_mon + 1,
                 t.tm_mday, t.tm_hour, t.tm_min);
   return buf;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::optional<std::int64_t> ParseSize(std::string_view text) {
+  text = toolkit::TrimBlanks(text);
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+bool IsHexDigest(std::string_view text) {
+  if (text.size() < 64) return false;
+  for (std::size_t i = 0; i < 64; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
 }
 
 std::vector<HistoryLine> HistoryMarkup(const std::vector<std::string>& lines) {

@@ -1,8 +1,11 @@
 // The plain rules of the automatic update: the file names it derives from the program's path,
-// the settings' Mode, the daily decision, the date format and the history markup. No Qt.
+// the settings' Mode, the daily decision, the date format, the downloaded text files and the
+// history markup. No Qt.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +32,14 @@ bool CheckDue(std::string_view dateVerif, int mode, const std::tm& now);
 
 // "yyyy-mm-dd hh'h'nn", for instance 2016-04-30 14h05.
 std::string FormatUpdateDate(const std::tm& t);
+
+// The lines of a downloaded text file: LF ends a line, a CR before it dropped, a final LF gives
+// no empty line.
+std::vector<std::string> SplitLines(const std::string& text);
+// The version file's size line: at most 18 decimal digits with blanks around them.
+std::optional<std::int64_t> ParseSize(std::string_view text);
+// The digest file opens with the 64 hexadecimal digits of the digest.
+bool IsHexDigest(std::string_view text);
 
 // One history line as shown: its text without the marker, its colour and weight.
 enum class HistoryColour { Black, Blue, Red };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -262,8 +263,17 @@ bool SerialPort::SetBaud(int baud) {
   return true;
 }
 
+namespace {
+std::atomic<ReplyWait> CurrentReplyWait{nullptr};
+}  // namespace
+
+void SetReplyWait(ReplyWait wait) {
+  CurrentReplyWait.store(wait);
+}
+
 int ReadByteTimeout(SerialPort* port) {
   if (!port) return -1;
+  if (const ReplyWait wait = CurrentReplyWait.load()) return wait(port);
   for (int i = 0; i < 50; ++i) {
     const int b = port->ReadByte();
     if (b >= 0) return b;

@@ -81,6 +81,11 @@ class SerialPort {
 // Port helpers that accept a closed (null) port: reads return -1 at once, drains do nothing.
 // Up to 50 reads 2 ms apart: the byte, or -1.
 int ReadByteTimeout(SerialPort* port);
+// What ReadByteTimeout does instead for an open port, while set (null: the reads above). A test
+// whose simulated board shares a busy machine puts a wait here that gives the board the time it
+// takes, so that no reply comes late by the clock.
+using ReplyWait = int (*)(SerialPort* port);
+void SetReplyWait(ReplyWait wait);
 // Discards whatever input is pending.
 void DrainInput(SerialPort* port);
 

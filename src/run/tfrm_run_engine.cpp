@@ -276,22 +276,24 @@ void TfrmRun::RunEngine::EndRowBurst() {
     if (list && box) AutoScroll(list, box);
   scrolls_.clear();
   if (held_.empty()) return;
-  const auto wait =
-      released_ + std::chrono::milliseconds(kListPaintMs) - std::chrono::steady_clock::now();
+  const auto wait = released_ + std::chrono::milliseconds(kListPaintMs) - PaintClock();
   if (wait <= std::chrono::steady_clock::duration::zero()) return ReleaseRows();
+  if (releasePending_) return;
+  releasePending_ = true;
+  const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+  if (ArmRelease) return ArmRelease(ms);
   if (!releaseTimer_) {
     releaseTimer_ = new QTimer(&run);
     releaseTimer_->setSingleShot(true);
     QObject::connect(releaseTimer_, &QTimer::timeout, &run, [this] { ReleaseRows(); });
   }
-  if (!releaseTimer_->isActive())
-    releaseTimer_->start(
-        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+  releaseTimer_->start(ms);
 }
 
 void TfrmRun::RunEngine::ReleaseRows() {
   if (releaseTimer_) releaseTimer_->stop();
-  released_ = std::chrono::steady_clock::now();
+  releasePending_ = false;
+  released_ = PaintClock();
   for (const QPointer<QWidget>& w : held_)
     if (w) w->setUpdatesEnabled(true);  // and one repaint
   held_.clear();

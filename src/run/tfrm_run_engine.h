@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <chrono>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,13 @@ struct TfrmRun::RunEngine final : PipelineHost {
   void EndRowBurst();
   // Paints at once what the bursts held.
   void ReleaseRows();
+  // The clock of that coalescing, and what arms the one pending release after ms (by default a
+  // single-shot timer of the window that calls ReleaseRows). Tests put a manual clock and tick
+  // here, so that what they count never depends on how fast the machine is.
+  std::function<std::chrono::steady_clock::time_point()> PaintClock = [] {
+    return std::chrono::steady_clock::now();
+  };
+  std::function<void(int ms)> ArmRelease;
 
  private:
   void Hold(QListWidget* list);
@@ -98,6 +106,7 @@ struct TfrmRun::RunEngine final : PipelineHost {
   std::vector<QPointer<QWidget>> held_;
   std::vector<std::pair<QPointer<QListWidget>, QPointer<QCheckBox>>> scrolls_;
   QTimer* releaseTimer_ = nullptr;
+  bool releasePending_ = false;
   std::chrono::steady_clock::time_point released_{};
   // lstDatas shows the rows of entry datasEntry_, datasCount_ of them; -1 when not known.
   int datasEntry_ = -1;

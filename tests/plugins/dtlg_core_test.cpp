@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "calc/calculator.h"
 #include "plugins/core/dtlg_check.h"
@@ -85,6 +87,30 @@ TEST(DtlgReading, ReadingsWithoutAValueGiveTheUndefinedRow) {
     EXPECT_TRUE(row.Display.first.empty());
     EXPECT_EQ(row.IdText, "Dtlg-");
   }
+}
+
+TEST(DtlgReading, StampsAreSecondsWhateverTheirDecimals) {
+  Variables vars;
+  const auto commands = Checked({Line("T", "CONF:TEMP TC,K,(@104)", "x", "C")}, vars);
+  const std::pair<const char*, const char*> cases[] = {
+      {"00000012.345", "012345"},
+      {"12.5", "012500"},
+      {"17", "017000"},
+      {"1.", "001000"},
+      {".25", "000250"},
+      {"+2.5", "002500"},
+      {"0.0125", "000012"},
+      {"1.2.3", "-"},
+      {"1.5x", "-"},
+      {".", "-"},
+      {"", "-"},
+      {"-", "-"},
+      {"+-1.0", "-"},
+      {".+40", "-"},
+  };
+  for (const auto& [stamp, time] : cases)
+    EXPECT_EQ(DecodeReading(std::string("+1.0,") + stamp + ",104", commands, vars).Time, time)
+        << stamp;
 }
 
 TEST(DtlgReading, TheFirstCommandOfTheChannelWinsAndStampsKeepTheirDigits) {
@@ -217,7 +243,8 @@ TEST(DtlgReading, PointCounts) {
                                                                        {" \r\n", std::nullopt},
                                                                        {"junk", std::nullopt},
                                                                        {"1.5", std::nullopt},
-                                                                       {"+", std::nullopt}};
+                                                                       {"+", std::nullopt},
+                                                                       {"+-2", std::nullopt}};
   for (const auto& [reply, count] : cases) EXPECT_EQ(ParsePointCount(reply), count) << reply;
 }
 

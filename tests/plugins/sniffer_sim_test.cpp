@@ -118,7 +118,7 @@ TEST_F(SnifferSimTest, ShowsTheKnownLevelsOfTheStreamAndStopsItWithBothPortsClos
   std::vector<Shown> shown;
   std::uint32_t razAt = 0;
   int hangUpsWhileStreaming = -1;
-  Clock::time_point stopClicked;
+  std::uint32_t samplesAtStop = 0;
   RunMonitor([&] {
     const std::uint32_t n = frmAnalysis->Sniffer.SampleCount();
     const std::size_t want = shown.size();
@@ -134,13 +134,12 @@ TEST_F(SnifferSimTest, ShowsTheKnownLevelsOfTheStreamAndStopsItWithBothPortsClos
       hangUpsWhileStreaming = box_->Rx().HangUps();
       EXPECT_TRUE(box_->Rx().Streaming());
       EXPECT_EQ(box_->Rx().PcBaud(), 1000000);
-      stopClicked = Clock::now();
       frmAnalysis->butTestSniffer->click();
+      samplesAtStop = frmAnalysis->Sniffer.SampleCount();
       return true;
     }
     return false;
   });
-  const auto stopTook = Clock::now() - stopClicked;
 
   ASSERT_EQ(shown.size(), 4u) << frmAnalysis->Sniffer.SampleCount();
   EXPECT_EQ(shown[0], (Shown{"H||L", "10 100"}));
@@ -150,9 +149,8 @@ TEST_F(SnifferSimTest, ShowsTheKnownLevelsOfTheStreamAndStopsItWithBothPortsClos
   EXPECT_EQ(Text(frmAnalysis->lblChannel[1]), Text(frmHardware->lblChannel2));
   EXPECT_NE(Text(frmAnalysis->lblChannel[1]), "?");
 
-  // Stop, pressed while the stream keeps coming, ends it within 100 ms.
-  EXPECT_LT(stopTook, std::chrono::milliseconds(100))
-      << std::chrono::duration_cast<std::chrono::milliseconds>(stopTook).count() << " ms";
+  // Stop, pressed while the stream keeps coming, ends the reading at once: not a sample after it.
+  EXPECT_EQ(frmAnalysis->Sniffer.SampleCount(), samplesAtStop);
   ExpectPortsClosed();
   EXPECT_TRUE(box_->Rx().WaitHangUps(hangUpsWhileStreaming + 1, std::chrono::seconds(2)));
   EXPECT_FALSE(box_->Rx().Streaming());

@@ -15,10 +15,18 @@
 #include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "platform/serial_port.h"
 #include "run/image_index.h"
 #include "run/tfrm_run.h"
 
 namespace {
+
+// Reply waits of the port, counted; the board is silent, so none needs to wait.
+int ReplyWaits = 0;
+int CountReplyWait(platform::SerialPort* port) {
+  ++ReplyWaits;
+  return port->ReadByte();
+}
 
 std::string Frame(const std::string& name, const std::string& content) {
   std::string item;
@@ -98,12 +106,15 @@ TEST_F(LFSimTest, AcknowledgementsSetTheTxLamp) {
     }
     QCoreApplication::processEvents();
   }
-  // Without a run the wait ends at the first silent read and the lamp stays as it was.
+  // Without a run the wait ends at the first silent read (after the level's) and the lamp stays
+  // as it was.
   box_->Tx().SetSilent(true);
   frmRun->Running = false;
-  const auto start = std::chrono::steady_clock::now();
+  ReplyWaits = 0;
+  platform::SetReplyWait(CountReplyWait);
   frmRun->SendLFFrame(0, 1, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  platform::SetReplyWait(nullptr);
+  EXPECT_EQ(ReplyWaits, 2);
   EXPECT_EQ(TxLamp(), 3);
 }
 

@@ -151,6 +151,13 @@ TEST_F(ResultListsTest, AReplayIsPaintedOnceAndItsFilesAreHeldUntilTheStop) {
 
 TEST_F(ResultListsTest, RowsThatKeepComingArePaintedAtMostFiveTimesASecond) {
   TfrmRun::RunEngine& engine = *frmRun->Engine;
+  // A manual clock and tick: what is painted depends on the time the engine is told, never on
+  // how fast this machine runs the test.
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  const auto after = [&](int ms) { now += std::chrono::milliseconds(ms); };
+  std::vector<int> armed;
+  engine.PaintClock = [&] { return now; };
+  engine.ArmRelease = [&](int ms) { armed.push_back(ms); };
   PaintCounter counter(frmRun->lstFull->viewport());
   auto burst = [&](int n) {
     engine.BeginRowBurst();
@@ -159,17 +166,46 @@ TEST_F(ResultListsTest, RowsThatKeepComingArePaintedAtMostFiveTimesASecond) {
     engine.EndRowBurst();
     QCoreApplication::processEvents();
   };
+  auto tick = [&] {
+    engine.ReleaseRows();  // what the armed release calls
+    QCoreApplication::processEvents();
+  };
   burst(1);
-  EXPECT_EQ(counter.paints, 1);
-  const auto first = std::chrono::steady_clock::now();
+  EXPECT_EQ(counter.paints, 1);  // the first rows at once
+  EXPECT_TRUE(armed.empty());
+  after(50);
   burst(2);
+  after(70);
   burst(3);
   EXPECT_EQ(frmRun->lstFull->currentRow(), 2);  // selected at once, painted later
-  if (std::chrono::steady_clock::now() - first < std::chrono::milliseconds(150)) {
-    EXPECT_EQ(counter.paints, 1);  // not yet (unless this machine was too slow to tell)
-  }
-  toolkit::SleepPumping(TfrmRun::RunEngine::kListPaintMs + 50);
+  EXPECT_EQ(counter.paints, 1);
+  EXPECT_EQ(armed, std::vector<int>{150});  // one release, 200 ms after the last paint
+  after(30);
+  tick();
   EXPECT_EQ(counter.paints, 2);
+  // Counted from that paint: rows soon after it wait their 200 ms, rows after a quiet spell of
+  // 200 ms are painted at once.
+  after(10);
+  burst(4);
+  EXPECT_EQ(counter.paints, 2);
+  EXPECT_EQ(armed, (std::vector<int>{150, 190}));
+  after(190);
+  tick();
+  EXPECT_EQ(counter.paints, 3);
+  after(200);
+  burst(5);
+  EXPECT_EQ(counter.paints, 4);
+  EXPECT_EQ(armed.size(), 2u);
+
+  // The window's own timer makes the pending release: the rows are painted once it fires,
+  // however long that takes here, and only once.
+  engine.ArmRelease = nullptr;
+  after(20);
+  burst(6);
+  EXPECT_EQ(counter.paints, 4);
+  for (int round = 0; counter.paints == 4 && round < 1000; ++round) toolkit::SleepPumping(10);
+  EXPECT_EQ(counter.paints, 5);
+  EXPECT_EQ(frmRun->lstFull->currentRow(), 5);
 }
 
 TEST_F(ResultListsTest, TheSelectedIdsListGrowsByItsNewRows) {

@@ -15,7 +15,10 @@ namespace {
 
 // An optionally signed decimal integer, the whole text.
 std::optional<std::int64_t> ParseDecimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;  // "+-1" is no number
+  }
   std::int64_t value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -34,8 +37,16 @@ DtlgReading DecodeReading(std::string_view reading, const std::vector<DtlgComman
   const std::vector<std::string> pieces = SplitText(reading.substr(0, eol), ',');
   if (pieces.size() < 3) return out;
 
+  // Seconds as milliseconds: the unit gives three decimals; fewer are filled with zeros, digits
+  // beyond the third dropped.
   std::string stamp(toolkit::TrimBlanks(pieces[1]));
-  if (const std::size_t dot = stamp.find('.'); dot != std::string::npos) stamp.erase(dot, 1);
+  const std::size_t dot = stamp.find('.');
+  std::string decimals = dot == std::string::npos ? std::string() : stamp.substr(dot + 1);
+  if (stamp.find_first_of("0123456789") != std::string::npos &&
+      decimals.find_first_not_of("0123456789") == std::string::npos) {
+    decimals.resize(3, '0');
+    stamp = stamp.substr(0, dot) + decimals;
+  }
   const auto ms = ParseDecimal(stamp);
   const auto channel = ParseDecimal(toolkit::TrimBlanks(pieces[2]));
   const auto raw = toolkit::ParseFloat(pieces[0]);

@@ -2,7 +2,8 @@
 //
 // A reading (the reply to "DATA:REMOVE? 1") is comma-separated; blanks around a piece are allowed:
 //   +2.61950000E+01,00000000.017,104
-//   piece 0 the raw value, piece 1 the time stamp in seconds (three decimals), piece 2 the channel;
+//   piece 0 the raw value, piece 1 the time stamp in seconds (three decimals; fewer are filled
+//   with zeros, further ones dropped), piece 2 the channel;
 //   further pieces are ignored.
 // The point count (the reply to "DATA:POINTS?") is a decimal integer, "+3" LF.
 #pragma once
