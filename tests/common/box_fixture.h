@@ -2,13 +2,42 @@
 // scripted prompts of ProgramTest, and a simulated box whose port folder the program uses.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "boxsim.h"
 #include "common/program_fixture.h"
+#include "platform/serial_port.h"
+
+// A reply of the simulated boards is awaited for as long as the simulator takes on a busy machine
+// (10 s at most, for a test that fails); a port that no board sits behind never answers, so it
+// is not waited for at all. Installed by AwaitSimulatedReplies, for the test that needs it.
+inline boxsim::Box* SimulatedBox = nullptr;
+
+inline int AwaitSimulatedReply(platform::SerialPort* port) {
+  const std::string fd = "/proc/self/fd/" + std::to_string(port->Fd());
+  std::error_code ec;
+  const std::string device = std::filesystem::read_symlink(fd, ec).string();
+  if (device != SimulatedBox->Tx().DevicePath() && device != SimulatedBox->Rx().DevicePath())
+    return port->ReadByte();
+  for (int i = 0; i < 5000; ++i) {
+    if (const int b = port->ReadByte(); b >= 0) return b;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return -1;
+}
+
+// Until SetReplyWait(nullptr): a board of `box` that answers is never late by the clock.
+inline void AwaitSimulatedReplies(boxsim::Box* box) {
+  SimulatedBox = box;
+  platform::SetReplyWait(AwaitSimulatedReply);
+}
 
 class BoxProgramTest : public ProgramTest {
  protected:
@@ -19,6 +48,7 @@ class BoxProgramTest : public ProgramTest {
   }
   void TearDown() override {
     ProgramTest::TearDown();
+    platform::SetReplyWait(nullptr);
     box_.reset();
     unsetenv("TELLAVIX_PORTS");
   }

@@ -31,24 +31,6 @@ std::vector<std::uint8_t> Bytes(const boxsim::Board& board) {
   return out;
 }
 
-// A reply of the simulated boards is awaited for as long as the simulator takes on a busy machine
-// (10 s at most, for a test that fails); a port that no board sits behind never answers, so it
-// is not waited for at all.
-boxsim::Box* SimulatedBox = nullptr;
-
-int AwaitSimulatedReply(platform::SerialPort* port) {
-  const std::string fd = "/proc/self/fd/" + std::to_string(port->Fd());
-  std::error_code ec;
-  const std::string device = std::filesystem::read_symlink(fd, ec).string();
-  if (device != SimulatedBox->Tx().DevicePath() && device != SimulatedBox->Rx().DevicePath())
-    return port->ReadByte();
-  for (int i = 0; i < 5000; ++i) {
-    if (const int b = port->ReadByte(); b >= 0) return b;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return -1;
-}
-
 TEST(BoardCommands, CheckBytesAndPortNumbers) {
   EXPECT_EQ(TfrmHardware::FramedCheckByte(0xB8, 0, 1, 0, 0), 0x51);
   EXPECT_EQ(TfrmHardware::FramedCheckByte(0xB2, 0, 0, 0, 0), 0x58);
@@ -84,8 +66,7 @@ TEST_F(HardwareTest, SearchTriesEveryPortUpwardsUntilTheBoard) {
   o.deadComs = {1, 2};
   Start(o);
   box_->Tx().SetVersion(4, 1, 1);
-  SimulatedBox = box_.get();
-  platform::SetReplyWait(AwaitSimulatedReply);
+  AwaitSimulatedReplies(box_.get());
   frmHardware->FindPort(1);
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"----- Find Tx COM port -----",
