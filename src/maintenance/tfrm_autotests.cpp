@@ -109,6 +109,7 @@ class TfrmAutotests::Action {
 TfrmAutotests::TfrmAutotests()
     : TForm("frmAutotests", "Autotests"), image_(std::make_unique<boardlink::ImageCheck>()) {
   Position = toolkit::TPosition::poMainFormCenter;
+  CloseOnEscape = true;
   auto* top = new QVBoxLayout(this);
   pgcTests = Named(new QTabWidget(this), "pgcTests");
   top->addWidget(pgcTests);
@@ -135,6 +136,7 @@ TfrmAutotests::TfrmAutotests()
        "(sudo usermod -aG dialout $USER, puis se reconnecter).");
   butDriver = Named(new QPushButton(QStringLiteral("Copier"), driver), "butDriver");
   lblStatusCopier = ResultLabel(driver, "lblStatusCopier");
+  lblStatusCopier->setWordWrap(true);
   d->addWidget(butDriver, 1, 2);
   d->addWidget(lblStatusCopier, 1, 3);
   step(d, 2, 3,
@@ -327,8 +329,10 @@ int TfrmAutotests::ProgramFlash(PortHandle port, QLabel* label) {
 
 void TfrmAutotests::butDriverClick() {
   Action action(this, lblStatusCopier);
-  const bool ok = toolkit::WriteFileAtomic(platform::ProgramFile(kUdevRuleName), kUdevRule);
-  SetLabel(lblStatusCopier, ok ? "OK" : kError);
+  const std::string path = platform::ProgramFile(kUdevRuleName);
+  const bool ok = toolkit::WriteFileAtomic(path, kUdevRule);
+  // Where the rule went: the install command takes it from there.
+  SetLabel(lblStatusCopier, ok ? "OK : " + path : kError);
 }
 
 void TfrmAutotests::FindVcpPorts() {
@@ -336,7 +340,8 @@ void TfrmAutotests::FindVcpPorts() {
   RxPort = -1;
   std::string list;
   for (const platform::ConverterPort& p : platform::ListConverterPorts()) {
-    list += "COM" + toolkit::IntToText(p.com) + ", ";
+    if (!list.empty()) list += ", ";
+    list += "COM" + toolkit::IntToText(p.com);
     if (p.interface == 0) TxPort = p.com;
     if (p.interface == 1) RxPort = p.com;
   }
