@@ -183,10 +183,22 @@ TEST_P(LayoutTest, EveryPageAtTheMinimumSizeShowsEachTextWhole) {
 INSTANTIATE_TEST_SUITE_P(Sizes, LayoutTest, ::testing::Values("", "+SMALL"),
                          [](const auto& info) { return *info.param ? "Small" : "Plain"; });
 
-// Enter clicks a dialog's default button, Escape its cancel button or closes the window.
-class DialogKeysTest : public ProgramTest {};
+class WindowsTest : public ProgramTest {};
 
-TEST_F(DialogKeysTest, EnterSavesAndEscapeCancels) {
+// The script editor's frame choosers hold a long frame name whole before their list is filled.
+TEST_F(WindowsTest, FrameChoosersShowALongFrameName) {
+  StartProgram("");
+  const QString name = QStringLiteral("LF_Wake_Up_Long_Frame_01");
+  for (QComboBox* chooser : {frmLFConf->cboScriptFrame, frmLFConf->cboSendCWFrame}) {
+    chooser->setEditText(name);
+    EXPECT_GE(chooser->minimumSizeHint().width(),
+              chooser->fontMetrics().horizontalAdvance(name) + 9)
+        << chooser->objectName().toStdString();
+  }
+}
+
+// Enter clicks a dialog's default button, Escape its cancel button or closes the window.
+TEST_F(WindowsTest, EnterSavesAndEscapeCancels) {
   StartProgram("");
   struct Case {
     const char* name;
