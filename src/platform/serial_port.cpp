@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -63,7 +64,13 @@ speed_t SpeedConstant(int baud) {
 
 using Clock = std::chrono::steady_clock;
 
-thread_local std::string t_lastOpenFailure;
+// A plain buffer: a thread_local with a destructor would keep the library build loaded after
+// dlclose.
+thread_local char t_lastOpenFailure[512];
+
+void KeepFailure(const std::string& text) {
+  std::snprintf(t_lastOpenFailure, sizeof t_lastOpenFailure, "%s", text.c_str());
+}
 
 // The node that a COM number without a device would map to: what the user must plug in or link.
 std::string ExpectedDevice(int number) {
@@ -88,7 +95,7 @@ std::string DeviceGroup(const std::string& device) {
 }
 
 SerialPort* Refuse(int comNumber, const std::string& device, int err) {
-  t_lastOpenFailure = OpenFailureText(comNumber, device, err);
+  KeepFailure(OpenFailureText(comNumber, device, err));
   return nullptr;
 }
 
@@ -188,7 +195,7 @@ std::vector<ConverterPort> ListConverterPorts() {
 }
 
 SerialPort* SerialPort::Open(int comNumber, int baud, int rts, int dtr) {
-  t_lastOpenFailure.clear();
+  t_lastOpenFailure[0] = '\0';
   const std::string device = ComDevice(comNumber);
   if (device.empty()) return Refuse(comNumber, device, ENOENT);
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -224,8 +231,8 @@ SerialPort* SerialPort::Open(int comNumber, int baud, int rts, int dtr) {
   }
   if (!port->SetBaud(baud)) {
     delete port;
-    t_lastOpenFailure = "COM" + std::to_string(comNumber) + " (" + device +
-                        "): the driver refuses " + std::to_string(baud) + " baud";
+    KeepFailure("COM" + std::to_string(comNumber) + " (" + device + "): the driver refuses " +
+                std::to_string(baud) + " baud");
     return nullptr;
   }
   return port;
