@@ -50,6 +50,7 @@ TfrmLFConfirm::TfrmLFConfirm() : TForm("frmLFConfirm", "WARNING") {
   butYes = DialogButton(this, layout, "butYes", "Yes");
   butCancel = DialogButton(this, layout, "butCancel", "Cancel");
   butCancel->setDefault(true);
+  SetDefaultButton(butCancel);
   QObject::connect(butYes, &QPushButton::clicked, this, [this] { butYesClick(); });
   QObject::connect(butCancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
 }
@@ -78,6 +79,7 @@ TfrmLFStop::TfrmLFStop() : TForm("frmLFStop", "WARNING") {
                                              "The maximum authorized level will be programmed."});
   butCancel = DialogButton(this, layout, "butCancel", "Cancel");
   butCancel->setDefault(true);
+  SetDefaultButton(butCancel);
   QObject::connect(butCancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
 }
 

@@ -31,6 +31,7 @@ TfrmLog::TfrmLog() : TForm("frmLog", "Log messages") {
   layout->addWidget(butClear, 0, Qt::AlignRight);
   QObject::connect(butClear, &QPushButton::clicked, this, [this] { butClearClick(); });
   toolkit::SetLogSink(this);
+  CloseOnEscape = true;
   resize(640, 360);
 }
 

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <utility>
 
 #include "app/password_file.h"
 #include "app/pictures.h"
@@ -102,7 +103,8 @@ TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
   toolkit::SetModifiedHook([this] { SetModified(); });
   runHost_ = MakeRunHost(*this);
   SetRunHost(runHost_.get());
-  setMinimumSize(790, 200);
+  // Below this height a page shows little more than its scroll bar.
+  setMinimumSize(790, 300);
   BuildActions();
   BuildMenu();
   BuildToolbar();
@@ -292,9 +294,10 @@ void TfrmMain::BuildToolbar() {
                       {"butRunConfig", "shaRunConf", "Run Config", &butRunConfig, &shaRunConf},
                       {"butRun", "shaRun", "Run", &butRun, &shaRun},
                       {"butAnalysis", "shaAnalysis", "Plugins", &butAnalysis, &shaAnalysis}};
+  // Narrow enough that the help picture stays inside the window at its minimum width.
   int x = 272;
   for (int tag = 0; tag < 5; ++tag) {
-    const QRect r(x, 8, 92, 25);
+    const QRect r(x, 8, 84, 25);
     *tabs[tag].sha = Highlight(panTools, tabs[tag].shape, r);
     auto* b = new QPushButton(QString::fromLatin1(tabs[tag].caption), panTools);
     b->setObjectName(QString::fromLatin1(tabs[tag].button));
@@ -302,7 +305,7 @@ void TfrmMain::BuildToolbar() {
     b->setGeometry(r);
     QObject::connect(b, &QPushButton::clicked, this, [this, b] { SelectOngletClick(b); });
     *tabs[tag].but = b;
-    x += 104;
+    x += 88;
   }
 
   imgRun = new QLabel(panTools);
@@ -464,7 +467,9 @@ void TfrmMain::BuildPasswordPanels() {
   QObject::connect(butCreateOK, &QPushButton::clicked, this, [this] { butCreateOKClick(); });
   QObject::connect(butCreateCancel, &QPushButton::clicked, this,
                    [this] { butCreateCancelClick(); });
-  QObject::connect(txtCreateConfirm, &QLineEdit::returnPressed, butCreateOK, &QPushButton::click);
+  // OK is the panel's default button: Enter in any of its edits.
+  for (QLineEdit* e : {txtCreateActual, txtCreatePassword, txtCreateConfirm})
+    QObject::connect(e, &QLineEdit::returnPressed, butCreateOK, &QPushButton::click);
 }
 
 void TfrmMain::ShowPanel(QFrame* panel) {
@@ -1044,6 +1049,17 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_M && (key->modifiers() & Qt::ControlModifier)) {
       FormKeyDown(key->key(), true);
       return true;
+    }
+    // Escape cancels the password panels as it cancels a dialog.
+    if (key->key() == Qt::Key_Escape) {
+      auto* w = static_cast<QWidget*>(watched);
+      for (auto [panel, cancel] :
+           {std::pair{panPassword, butCancel}, std::pair{panCreatePassword, butCreateCancel}}) {
+        if (panel->isVisible() && panel->isAncestorOf(w)) {
+          cancel->click();
+          return true;
+        }
+      }
     }
   }
   if (event->type() == QEvent::MouseButtonDblClick && watched == LMDLabel1) LMDLabel1DblClick();

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "frames/field_input.h"
@@ -29,15 +28,17 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
   return Named(new QLineEdit(parent), name);
 }
 
-// "Save" (default) and "Cancel" (Esc) along the bottom.
+// "Save" (Enter when it is the default) and "Cancel" (Esc) along the bottom.
 QHBoxLayout* SaveCancel(toolkit::TForm* form, QPushButton*& save, QPushButton*& cancel,
-                        const char* saveName) {
+                        const char* saveName, bool saveIsDefault) {
   auto* row = new QHBoxLayout;
   save = Named(new QPushButton(QStringLiteral("Save"), form), saveName);
-  save->setDefault(true);
   cancel = Named(new QPushButton(QStringLiteral("Cancel"), form), "butCancel");
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), form);
-  QObject::connect(esc, &QShortcut::activated, cancel, &QPushButton::click);
+  if (saveIsDefault) {
+    save->setDefault(true);
+    form->SetDefaultButton(save);
+  }
+  form->SetCancelButton(cancel);
   row->addStretch();
   row->addWidget(save);
   row->addWidget(cancel);
@@ -124,7 +125,7 @@ TfrmRFParameter::TfrmRFParameter() : TForm("frmRFParameter", "Field description"
   form2->addRow(QStringLiteral("Display"), txtDisplay);
   form2->addRow(QStringLiteral("Content"), txtContent);
   left->addLayout(form2);
-  left->addLayout(SaveCancel(this, butSave, butCancel, "butSave"));
+  left->addLayout(SaveCancel(this, butSave, butCancel, "butSave", true));
   top->addLayout(left);
   top->addWidget(Hints(this));
 
@@ -202,7 +203,7 @@ TfrmRFParameterComp::TfrmRFParameterComp()
   form->addRow(QStringLiteral("Display"), txtDisplay);
   form->addRow(QStringLiteral("Content"), txtContent);
   left->addLayout(form);
-  left->addLayout(SaveCancel(this, butSave, butCancel, "butSave"));
+  left->addLayout(SaveCancel(this, butSave, butCancel, "butSave", true));
   top->addLayout(left);
   top->addWidget(Hints(this));
 
@@ -248,7 +249,7 @@ TfrmProcessing::TfrmProcessing() : TForm("frmProcessing", "Processing") {
       Named(new QCheckBox(QStringLiteral("Invert first Data bit"), this), "chkInvertFirstBit");
   top->addWidget(chkDecodeGray);
   top->addWidget(chkInvertFirstBit);
-  top->addLayout(SaveCancel(this, butOK, butCancel, "butOK"));
+  top->addLayout(SaveCancel(this, butOK, butCancel, "butOK", false));
   setFixedSize(sizeHint());
   QObject::connect(butOK, &QPushButton::clicked, this, [this] { butOKClick(); });
   QObject::connect(butCancel, &QPushButton::clicked, this, [this] { butCancelClick(); });

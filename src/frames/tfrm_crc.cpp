@@ -151,6 +151,7 @@ TfrmCRC::TfrmCRC() : TForm("frmCRC", "Frame verification") {
   txtFrameDatas = Edit(this, "txtFrameDatas", "E CF 15 51 23 0E 6F 58 55 EA E0");
   butTest = Named(new QPushButton(QStringLiteral("Calc"), this), "butTest");
   butTest->setDefault(true);
+  SetDefaultButton(butTest);
   lblUsed = Named(new QLabel(this), "lblUsed");
   frame->addWidget(new QLabel(QStringLiteral("Frame Preamble"), this), 0, 0);
   frame->addWidget(txtFramePreamble, 0, 1);
@@ -172,6 +173,7 @@ TfrmCRC::TfrmCRC() : TForm("frmCRC", "Frame verification") {
   auto* buttons = new QHBoxLayout;
   butOK = Named(new QPushButton(QStringLiteral("Save"), this), "butOK");
   butCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "butCancel");
+  SetCancelButton(butCancel);
   buttons->addStretch();
   buttons->addWidget(butOK);
   buttons->addWidget(butCancel);

@@ -39,6 +39,8 @@ using toolkit::Text;
 using toolkit::ToQ;
 
 constexpr char kParamError[] = "(ERROR)";
+// Characters a frame chooser shows at least: frame names are rarely longer.
+constexpr int kFrameChooserChars = 24;
 
 // A combo box that refreshes its choices just before its list drops down.
 class DropDownCombo : public QComboBox {
@@ -107,6 +109,9 @@ DropDownCombo* FrameChooser(QWidget* parent, const char* name) {
   combo->setValidator(new ParameterValidator(combo));
   // No inline completion: the line stores what was typed, so it must show only that.
   combo->setCompleter(nullptr);
+  // Its list is filled only when it drops down: a width of its own, not of its items.
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(kFrameChooserChars);
   return combo;
 }
 
@@ -121,7 +126,8 @@ QHBoxLayout* WithRange(QWidget* field, const char* range) {
   auto* row = new QHBoxLayout;
   row->addWidget(field);
   if (range) row->addWidget(new QLabel(QString::fromLatin1(range)));
-  row->addStretch();
+  // A field without a range (a frame chooser) takes the row's width.
+  if (range) row->addStretch();
   return row;
 }
 

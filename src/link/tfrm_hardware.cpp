@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <chrono>
 #include <thread>
@@ -169,8 +168,7 @@ TfrmHardware::TfrmHardware() : TForm("frmHardware", "Hardware") {
   bottom->addStretch();
   bottom->addWidget(butOk);
   top->addLayout(bottom);
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  QObject::connect(escape, &QShortcut::activated, butOk, &QPushButton::click);
+  SetCancelButton(butOk);
 
   auto on = [this](auto* sender, auto signal, auto handler) {
     QObject::connect(sender, signal, this, handler);
@@ -384,7 +382,7 @@ void TfrmHardware::TestPort(int board) {
     LogAdd("Port not available");
   } else if (!(h = OpenBoxPort(n))) {
     SetPanel(panel, "Port busy");
-    LogAdd("Port busy");
+    LogAdd("Port busy - " + platform::LastOpenFailure());
   } else {
     // The first failing step ends the test: no "OK v" with numbers of another board.
     struct Outcome {
@@ -453,7 +451,7 @@ void TfrmHardware::FindPort(int board) {
     // One identification; the first failing step gives the result line.
     const std::string result = [&]() -> std::string {
       if (!PortAvailable[static_cast<std::size_t>(n)]) return "  Not available";
-      if (!(h = OpenBoxPort(n))) return "  Busy";
+      if (!(h = OpenBoxPort(n))) return "  Busy - " + platform::LastOpenFailure();
       const boardlink::BoardIdentity identity =
           boardlink::IdentifyBoard(h, id, boardlink::IdentifyOrder::VersionFirst);
       KeepFirmwareNumbers(identity);

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "toolkit/core/program_args.h"
@@ -57,8 +56,7 @@ TfrmAbout::TfrmAbout() : TForm("frmAbout", "Informations") {
   layout->addWidget(butOk, 0, Qt::AlignHCenter);
   QObject::connect(butOk, &QPushButton::clicked, this, [this] { SetModalResult(toolkit::mrOk); });
   // Ok is the cancel button too.
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  QObject::connect(escape, &QShortcut::activated, this,
-                   [this] { SetModalResult(toolkit::mrCancel); });
+  SetDefaultButton(butOk);
+  SetCancelButton(butOk);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }

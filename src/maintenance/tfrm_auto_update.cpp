@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -176,8 +175,7 @@ TfrmAutoUpdate::TfrmAutoUpdate() : TForm("frmAutoUpdate", "Automatic update") {
     close();
   });
   QObject::connect(butAnnuler, &QPushButton::clicked, this, [this] { close(); });
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  QObject::connect(escape, &QShortcut::activated, this, [this] { close(); });
+  SetCancelButton(butAnnuler);
 
   frmWait = new TfrmWait();
   frmAutoUpdateHistorique = new TfrmAutoUpdateHistorique();

@@ -111,6 +111,7 @@ class TfrmAutotests::Action {
 TfrmAutotests::TfrmAutotests()
     : TForm("frmAutotests", "Autotests"), image_(std::make_unique<boardlink::ImageCheck>()) {
   Position = toolkit::TPosition::poMainFormCenter;
+  CloseOnEscape = true;
   auto* top = new QVBoxLayout(this);
   pgcTests = Named(new QTabWidget(this), "pgcTests");
   top->addWidget(pgcTests);
@@ -137,6 +138,7 @@ TfrmAutotests::TfrmAutotests()
        "(sudo usermod -aG dialout $USER, puis se reconnecter).");
   butDriver = Named(new QPushButton(QStringLiteral("Copier"), driver), "butDriver");
   lblStatusCopier = ResultLabel(driver, "lblStatusCopier");
+  lblStatusCopier->setWordWrap(true);
   d->addWidget(butDriver, 1, 2);
   d->addWidget(lblStatusCopier, 1, 3);
   step(d, 2, 3,
@@ -342,8 +344,10 @@ int TfrmAutotests::ProgramFlash(PortHandle port, QLabel* label) {
 
 void TfrmAutotests::butDriverClick() {
   Action action(this, lblStatusCopier);
-  const bool ok = toolkit::WriteFileAtomic(platform::ProgramFile(kUdevRuleName), kUdevRule);
-  SetLabel(lblStatusCopier, ok ? "OK" : kError);
+  const std::string path = platform::ProgramFile(kUdevRuleName);
+  const bool ok = toolkit::WriteFileAtomic(path, kUdevRule);
+  // Where the rule went: the install command takes it from there.
+  SetLabel(lblStatusCopier, ok ? "OK : " + path : kError);
 }
 
 void TfrmAutotests::FindVcpPorts() {
@@ -351,7 +355,10 @@ void TfrmAutotests::FindVcpPorts() {
   RxPort = -1;
   std::string list;
   const std::vector<platform::ConverterPort> ports = platform::ListConverterPorts();
-  for (const platform::ConverterPort& p : ports) list += "COM" + toolkit::IntToText(p.com) + ", ";
+  for (const platform::ConverterPort& p : ports) {
+    if (!list.empty()) list += ", ";
+    list += "COM" + toolkit::IntToText(p.com);
+  }
   SetLabel(lblPortsCOM, list);
   // Only both interfaces of one device are the box: another adapter's port is never taken.
   // With more than one box on the machine the technician picks one.

@@ -58,6 +58,8 @@ TfrmReprogramming::TfrmReprogramming() : TForm("frmReprogramming", "Reprogrammin
   button(butNo, "butNo", "No", "to cancel");
   butYes->setDefault(true);
   butYes->setAutoDefault(true);
+  SetDefaultButton(butYes);
+  SetCancelButton(butNo);
   s1->addLayout(buttons);
   pgcSteps->addWidget(step1);
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -63,7 +65,61 @@ speed_t SpeedConstant(int baud) {
 
 using Clock = std::chrono::steady_clock;
 
+// A plain buffer: a thread_local with a destructor would keep the library build loaded after
+// dlclose.
+thread_local char t_lastOpenFailure[512];
+
+void KeepFailure(const std::string& text) {
+  std::snprintf(t_lastOpenFailure, sizeof t_lastOpenFailure, "%s", text.c_str());
+}
+
+// The node that a COM number without a device would map to: what the user must plug in or link.
+std::string ExpectedDevice(int number) {
+  if (const char* folder = std::getenv("TELLAVIX_PORTS"); folder && *folder)
+    return std::string(folder) + "/COM" + std::to_string(number);
+  static const char* const families[] = {"/dev/ttyS", "/dev/ttyUSB", "/dev/ttyACM"};
+  if (number < 1 || number > 96) return {};
+  return families[(number - 1) / 32] + std::to_string((number - 1) % 32);
+}
+
+// The group that may open the device (dialout on Debian), named by the device itself.
+std::string DeviceGroup(const std::string& device) {
+  struct stat st {};
+  if (::stat(device.c_str(), &st) == 0 && st.st_gid != 0) {
+    group g{};
+    group* found = nullptr;
+    char buffer[1024];
+    if (::getgrgid_r(st.st_gid, &g, buffer, sizeof buffer, &found) == 0 && found)
+      return found->gr_name;
+  }
+  return "dialout";
+}
+
+SerialPort* Refuse(int comNumber, const std::string& device, int err) {
+  KeepFailure(OpenFailureText(comNumber, device, err));
+  return nullptr;
+}
+
 }  // namespace
+
+std::string OpenFailureText(int comNumber, const std::string& device, int err) {
+  const std::string node = device.empty() ? ExpectedDevice(comNumber) : device;
+  std::string text = "COM" + std::to_string(comNumber);
+  if (node.empty()) return text + ": no device (the COM map has COM1 to COM96)";
+  text += " (" + node + "): ";
+  if (err == EWOULDBLOCK || err == EBUSY) return text + "in use by another program";
+  // Untranslated: the text goes into Windows-1252 messages and logs.
+  const char* reason = ::strerrordesc_np(err);
+  text += reason ? reason : "error " + std::to_string(err);
+  // "\x97": an em dash in Windows-1252.
+  if (err == EACCES || err == EPERM)
+    text += " \x97 is the user in the group " + DeviceGroup(node) + "?";
+  return text;
+}
+
+std::string LastOpenFailure() {
+  return t_lastOpenFailure;
+}
 
 std::vector<ComPort> ListComPorts() {
   std::map<int, std::string> ports;
@@ -157,14 +213,16 @@ std::vector<BoxConverter> ListBoxConverters(const std::vector<ConverterPort>& po
 }
 
 SerialPort* SerialPort::Open(int comNumber, int baud, int rts, int dtr) {
+  t_lastOpenFailure[0] = '\0';
   const std::string device = ComDevice(comNumber);
-  if (device.empty()) return nullptr;
+  if (device.empty()) return Refuse(comNumber, device, ENOENT);
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return Refuse(comNumber, device, errno);
   // Exclusive as on Windows: the lock holds even against root, which TIOCEXCL alone does not.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
     ::close(fd);
-    return nullptr;
+    return Refuse(comNumber, device, err);
   }
   ::ioctl(fd, TIOCEXCL);
   auto* port = new SerialPort(fd);
@@ -174,8 +232,9 @@ SerialPort* SerialPort::Open(int comNumber, int baud, int rts, int dtr) {
 
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) {
+    const int err = errno;
     delete port;
-    return nullptr;
+    return Refuse(comNumber, device, err);
   }
   ::cfmakeraw(&tio);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -183,8 +242,15 @@ SerialPort* SerialPort::Open(int comNumber, int baud, int rts, int dtr) {
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  if (::tcsetattr(fd, TCSANOW, &tio) != 0 || !port->SetBaud(baud)) {
+  if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+    const int err = errno;
     delete port;
+    return Refuse(comNumber, device, err);
+  }
+  if (!port->SetBaud(baud)) {
+    delete port;
+    KeepFailure("COM" + std::to_string(comNumber) + " (" + device + "): the driver refuses " +
+                std::to_string(baud) + " baud");
     return nullptr;
   }
   return port;

@@ -22,6 +22,12 @@ std::vector<ComPort> ListComPorts();
 // The device of one COM number, or "" when the machine has none.
 std::string ComDevice(int number);
 
+// Why the last SerialPort::Open of this thread failed, for the user: the COM number, the device
+// it maps to and the system's reason, as "COM1 (/dev/ttyUSB0): Permission denied".
+std::string LastOpenFailure();
+// The same words for a failure with errno err (0 for a COM number that maps to no device).
+std::string OpenFailureText(int comNumber, const std::string& device, int err);
+
 // One port of a dual USB serial converter of the box's kind (FTDI), as /dev/serial/by-id names
 // it: "usb-FTDI_Dual_RS232-HS-if00-port0" is interface 0. With TELLAVIX_PORTS set, the entries
 // of that folder's by-id subfolder.

@@ -66,6 +66,8 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 TfrmDtlg::TfrmDtlg() : TForm("frmDtlg", "DataLogger configuration") {
+  Position = toolkit::TPosition::poMainFormCenter;
+  CloseOnEscape = true;
   auto* top = new QVBoxLayout(this);
   auto* menu = new QMenuBar(this);
   QMenu* file = menu->addMenu(QStringLiteral("File"));

@@ -130,6 +130,7 @@ negative number) writes the calculator's error, beginning with ER, as the value.
 }  // namespace
 
 TfrmDtlgAide::TfrmDtlgAide() : TForm("frmDtlgAide", "Datalogger Help") {
+  Position = toolkit::TPosition::poMainFormCenter;
   auto* layout = new QVBoxLayout(this);
   txtAide = toolkit::Named(new QTextBrowser(this), "txtAide");
   txtAide->setHtml(QString::fromUtf8(kManual));

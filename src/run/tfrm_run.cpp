@@ -52,6 +52,7 @@ constexpr int kMaxPageHeight = 4000;
 constexpr int kPanelTop = 92;
 constexpr int kPanelHeight = 100;
 constexpr int kPageTop = kPanelTop + kPanelHeight + 4;
+constexpr int kMinListPageHeight = 230;
 
 QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y, int w = 110) {
   auto* l = new QLabel(ToQ(text), parent);
@@ -350,8 +351,9 @@ void TfrmRun::BuildModePanels() {
   butEMCPause->setEnabled(false);
   cboEMCInterFrame = Combo(panEMC, "cboEMCInterFrame", 690, 6, 70);
   Label(panEMC, nullptr, "Next recalibration", 560, 40, 120);
-  lblEMCNextRecalib = Label(panEMC, "lblEMCNextRecalib", "-", 682, 40, 100);
-  butRecalibDirect = Button(panEMC, "butRecalibDirect", "Now", 790, 38);
+  lblEMCNextRecalib = Label(panEMC, "lblEMCNextRecalib", "-", 682, 40, 78);
+  // Under its value: the panel stays inside the page at the main window's minimum width.
+  butRecalibDirect = Button(panEMC, "butRecalibDirect", "Now", 682, 66);
   butRecalibDirect->setEnabled(false);
 
   panTSTLF = Panel(this, "panTSTLF");
@@ -362,6 +364,9 @@ void TfrmRun::BuildModePanels() {
 }
 
 void TfrmRun::BuildPages() {
+  // The mode panels reach x = 760 (the EMC pause controls); below that height the lists would
+  // show a row or two and lose the row of their buttons. A smaller host scrolls the page.
+  setMinimumSize(772, kPageTop + kMinListPageHeight);
   PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl");
   PageControl->setGeometry(5, kPageTop, width() - 10, height() - kPageTop - 5);

@@ -3,11 +3,9 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -41,9 +39,9 @@ QHBoxLayout* SaveCancel(toolkit::TForm* form, QPushButton*& save, QPushButton*& 
   auto* row = new QHBoxLayout;
   save = toolkit::NamedButton(form, "butSave", "Save");
   save->setDefault(true);
+  form->SetDefaultButton(save);
   cancel = toolkit::NamedButton(form, "butCancel", "Cancel");
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), form);
-  QObject::connect(esc, &QShortcut::activated, cancel, &QPushButton::click);
+  form->SetCancelButton(cancel);
   row->addStretch();
   row->addWidget(save);
   row->addWidget(cancel);

@@ -10,6 +10,7 @@
 #include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "platform/serial_port.h"
 #include "runconf/core/controller_link.h"
 #include "runconf/core/emc_phase.h"
 #include "runconf/run_conf_widgets.h"
@@ -132,7 +133,8 @@ bool TfrmRunConf::OpenControllerPort(int baud, int port) {
   ++controllerGeneration_;
   ControllerPort = frmHardware->OpenComPort(port, baud, -1, -1);
   if (ControllerPort) return false;
-  toolkit::ShowMessage("COM port can not be opened.");
+  // The COM number alone does not tell a Linux user which device failed, nor why.
+  toolkit::ShowMessage("COM port can not be opened.\r\n" + platform::LastOpenFailure());
   return true;
 }
 

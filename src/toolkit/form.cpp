@@ -1,8 +1,10 @@
 #include "toolkit/form.h"
 
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
@@ -51,6 +53,29 @@ void TForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A window given back by the window manager (restored) stays where it was.
   if (!event->spontaneous() && isWindow()) PlaceAt(Position);
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+  // Keys that reach the window were left by its controls (an edit passes Enter and Escape on).
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  if (mods == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (defaultButton_ && defaultButton_->isEnabled() && defaultButton_->isVisible()) {
+      defaultButton_->click();
+      return;
+    }
+  }
+  if (mods == Qt::NoModifier && key == Qt::Key_Escape) {
+    if (cancelButton_ && cancelButton_->isEnabled() && cancelButton_->isVisible()) {
+      cancelButton_->click();
+      return;
+    }
+    if (CloseOnEscape && isWindow()) {
+      close();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 QRect TForm::ScreenArea() const {

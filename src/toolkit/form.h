@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+class QAbstractButton;
 class QEventLoop;
 
 namespace toolkit {
@@ -31,7 +32,15 @@ class TForm : public QWidget {
   void SetModalResult(int r);
   bool InModalLoop() const { return modalLoop_ != nullptr; }
 
+  // The buttons that Enter and Escape click, as the original toolkit's Default and Cancel
+  // buttons (a focused default button takes Enter itself).
+  void SetDefaultButton(QAbstractButton* button) { defaultButton_ = button; }
+  void SetCancelButton(QAbstractButton* button) { cancelButton_ = button; }
+  // Escape closes a window that has no cancel button (through its close guard).
+  bool CloseOnEscape = false;
+
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void showEvent(QShowEvent* event) override;
   // Moves the window to the place the position names, inside the screen's free area.
@@ -45,6 +54,8 @@ class TForm : public QWidget {
   QRect ScreenArea() const;
   void MoveInside(const QRect& area, QPoint topLeft);
   QEventLoop* modalLoop_ = nullptr;
+  QAbstractButton* defaultButton_ = nullptr;
+  QAbstractButton* cancelButton_ = nullptr;
 };
 
 // The window that poMainFormCenter windows open on; the main window sets itself, and nullptr

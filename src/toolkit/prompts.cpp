@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include "toolkit/core/program_args.h"
@@ -64,6 +65,13 @@ MsgResult MessageBox(std::string_view text, std::string_view caption, MsgButtons
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(ToQ(record.caption));
   box.setText(DisplayText(text));
+  // A short text would make the box narrower than its caption, which the title bar then cuts;
+  // the room beside it is for the title bar's own buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   switch (icon) {
     case MsgIcon::Information:
       box.setIcon(QMessageBox::Information);

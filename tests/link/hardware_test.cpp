@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,32 @@ TEST(BoardCommands, CheckBytesAndPortNumbers) {
       {"COM3", 3}, {"COM12", 12}, {"COM127", 12}, {"COM-5", 1},  {"COMxy", 1},
       {"COM", 1},  {"", 1},       {"COM0", 1},    {"COM99", 99}, {"COM1x", 1}};
   for (const auto& [text, n] : cases) EXPECT_EQ(PortNumberOfText(text), n) << text;
+}
+
+// What an open failure tells the user: the COM number, the device it maps to and the reason.
+TEST(OpenFailureText, NamesTheDeviceAndTheReason) {
+  unsetenv("TELLAVIX_PORTS");
+  struct Case {
+    int com;
+    const char* device;
+    int err;
+    const char* text;
+  };
+  const Case cases[] = {
+      {7, "/no/ttyUSB0", EACCES,
+       "COM7 (/no/ttyUSB0): Permission denied \x97 is the user in the group dialout?"},
+      {2, "/no/COM2", EWOULDBLOCK, "COM2 (/no/COM2): in use by another program"},
+      {5, "/no/COM5", ENOTTY, "COM5 (/no/COM5): Inappropriate ioctl for device"},
+      // No device: the node the default map would use, or none past COM96.
+      {34, "", ENOENT, "COM34 (/dev/ttyUSB1): No such file or directory"},
+      {99, "", ENOENT, "COM99: no device (the COM map has COM1 to COM96)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::OpenFailureText(c.com, c.device, c.err), c.text) << c.com;
+  setenv("TELLAVIX_PORTS", "/no/ports", 1);
+  EXPECT_EQ(platform::OpenFailureText(99, "", ENOENT),
+            "COM99 (/no/ports/COM99): No such file or directory");
+  unsetenv("TELLAVIX_PORTS");
 }
 
 class HardwareTest : public ProgramTest {
@@ -180,7 +207,9 @@ TEST_F(HardwareTest, BusyAndMissingPorts) {
   box_->Tx().SetBusy(true);
   frmHardware->cboManualTx->setCurrentText(QStringLiteral("COM2"));
   frmHardware->TestPort(1);
-  EXPECT_EQ(LogLines().back(), "Port busy");
+  // The log names the device behind the COM number and why it failed.
+  EXPECT_EQ(LogLines().back(),
+            "Port busy - COM2 (" + box_->PortFolder() + "/COM2): in use by another program");
   EXPECT_EQ(FromQ(frmHardware->panTestTx->text()), "Port busy");
   box_->Tx().SetBusy(false);
   frmHardware->cboManualTx->setCurrentText(QStringLiteral("COM5"));

@@ -83,7 +83,7 @@ TEST_F(AutotestsTest, PortsStepFindsTheConverterInterfaces) {
   EXPECT_TRUE(frmAutotests->rdbCom1TX->text().isEmpty());
   ListPorts();
   EXPECT_TRUE(prompts_.MessageTexts().empty());
-  EXPECT_EQ(Text(frmAutotests->lblPortsCOM), "COM1, COM2, ");
+  EXPECT_EQ(Text(frmAutotests->lblPortsCOM), "COM1, COM2");
   EXPECT_EQ(frmAutotests->TxPort, 1);
   EXPECT_EQ(frmAutotests->RxPort, 2);
   for (QRadioButton* b : {frmAutotests->rdbCom1TX, frmAutotests->rdbCom1RX})
@@ -98,7 +98,7 @@ TEST_F(AutotestsTest, PortsStepFindsTheConverterInterfaces) {
             std::vector<std::string>{"Les 2 ports COM n'ont pas \xE9t\xE9 trouv\xE9s.\nV\xE9rifier "
                                      "le c\xE2"
                                      "ble USB et le composant FTDI2232"});
-  EXPECT_EQ(Text(frmAutotests->lblPortsCOM), "COM1, ");
+  EXPECT_EQ(Text(frmAutotests->lblPortsCOM), "COM1");
   EXPECT_EQ(FromQ(frmAutotests->rdbCom2TX->text()), "COM2");
 }
 
@@ -113,7 +113,7 @@ TEST_F(AutotestsTest, OnlyBothInterfacesOfOneDeviceAreTheBoxAndEachBoxIsOffered)
   Start();
   ListPorts();
   EXPECT_TRUE(prompts_.MessageTexts().empty());
-  EXPECT_EQ(Text(frmAutotests->lblPortsCOM), "COM1, COM2, COM3, ");
+  EXPECT_EQ(Text(frmAutotests->lblPortsCOM), "COM1, COM2, COM3");
   EXPECT_EQ(frmAutotests->TxPort, 1);
   EXPECT_EQ(frmAutotests->RxPort, 2);
 
@@ -415,7 +415,7 @@ TEST_F(AutotestsTest, TheWindowManagersCloseIsRefusedWhileTheFlashIsWritten) {
 TEST_F(AutotestsTest, CopierWritesTheUdevRule) {
   Start();
   frmAutotests->butDriver->click();
-  EXPECT_EQ(Text(frmAutotests->lblStatusCopier), "OK");
+  EXPECT_EQ(Text(frmAutotests->lblStatusCopier), "OK : " + Home("99-tellavix-box.rules"));
   std::string rule;
   ASSERT_TRUE(toolkit::ReadRegularFile(Home("99-tellavix-box.rules"), rule).ok);
   EXPECT_EQ(rule, TfrmAutotests::kUdevRule);

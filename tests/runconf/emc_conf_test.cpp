@@ -363,7 +363,10 @@ TEST_F(ControllerPortTest, TestButtonsOpenAndCloseThePort) {
   prompts_.Clear();
   f->txtTSTLFPort->setText(QStringLiteral("99"));
   f->butTSTLFTest->click();
-  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"COM port can not be opened."});
+  // The message names the device that COM99 maps to and the system's reason.
+  EXPECT_EQ(prompts_.MessageTexts(),
+            std::vector<std::string>{"COM port can not be opened.\r\nCOM99 (" + folder_ +
+                                     "/COM99): No such file or directory"});
   EXPECT_EQ(f->ControllerPort, nullptr);
   EXPECT_TRUE(Received().empty());
 }
@@ -371,7 +374,8 @@ TEST_F(ControllerPortTest, TestButtonsOpenAndCloseThePort) {
 TEST_F(ControllerPortTest, RunStartOpensAndRunStopClosesThePort) {
   f->txtEMCPort->setText(QStringLiteral("99"));
   EXPECT_FALSE(f->StartControllerRun(kEMC));
-  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"COM port can not be opened."});
+  ASSERT_EQ(prompts_.MessageTexts().size(), 1u);
+  EXPECT_EQ(prompts_.MessageTexts()[0].rfind("COM port can not be opened.\r\nCOM99 (", 0), 0u);
   f->txtEMCPort->setText(QString::number(kControllerCom));
   ASSERT_TRUE(f->StartControllerRun(kEMC));
   ASSERT_NE(f->ControllerPort, nullptr);
