@@ -15,6 +15,7 @@
 
 #include "app/tfrm_log.h"
 #include "boxsim.h"
+#include "common/box_fixture.h"
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "link/tfrm_hardware.h"
