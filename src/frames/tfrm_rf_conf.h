@@ -15,6 +15,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QListWidget;
+struct RowField;
 namespace toolkit {
 class IniFile;
 class TColumnListBox;
@@ -109,6 +111,9 @@ class TfrmRFConf : public toolkit::TForm {
   std::string ProcessingLetters() const;
   bool ConfirmDelete();
   // Fills the field dialog from a line's eight columns (Name .. File) and shows it.
+  // The fields and computed fields of the description shown, all but the line being edited
+  // (row of list; -1 for a new line), for the dialogs' name check.
+  void SetOtherFields(std::vector<RowField>& others, const QListWidget* list, int row) const;
   bool EditField(const std::vector<std::string>& columns, std::string& line);
   bool EditComputedField(const std::vector<std::string>& columns, std::string& line);
 };
