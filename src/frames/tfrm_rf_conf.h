@@ -110,10 +110,10 @@ class TfrmRFConf : public toolkit::TForm {
   void MarkModified();
   std::string ProcessingLetters() const;
   bool ConfirmDelete();
-  // Fills the field dialog from a line's eight columns (Name .. File) and shows it.
   // The fields and computed fields of the description shown, all but the line being edited
   // (row of list; -1 for a new line), for the dialogs' name check.
   void SetOtherFields(std::vector<RowField>& others, const QListWidget* list, int row) const;
+  // Fills the field dialog from a line's eight columns (Name .. File) and shows it.
   bool EditField(const std::vector<std::string>& columns, std::string& line);
   bool EditComputedField(const std::vector<std::string>& columns, std::string& line);
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFile>
+#include <QStringList>
 #include <QXmlStreamReader>
 #include <string>
 #include <utility>

@@ -968,8 +968,20 @@ TEST_F(ResultRowsTest, HostileValuesOfEveryRowKindReadBackAsTyped) {
     EXPECT_EQ(id.rows, std::vector<Attributes>{expected[static_cast<std::size_t>(row)]}) << name;
   }
   // The file is UTF-8.
-  EXPECT_NE(ReadAll(File("_Full#000001.xml")).find("Desc=\"Tpms\xC3\xA9&lt;1&gt;\""),
+  EXPECT_NE(ReadAll(File("_Full#000001.xml")).find("Desc=\"Tpms\xC3\xA9&lt;1>\""),
             std::string::npos);
+
+  // What FREAD reads is the file's line: the same escaped text, in the program's cp1252.
+  rows_.IpcMode = true;
+  rows_.WriteEventRow(druck);
+  ASSERT_FALSE(rows_.ReadList1.empty());
+  EXPECT_EQ(rows_.ReadList1.back(), druck.RowText);
+  const std::string bytes = ReadAll(File("_Full#000001.xml"));
+  const QStringList fileLines =
+      QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+          .split(QStringLiteral("\r\n"));
+  ASSERT_GT(fileLines.size(), 6);
+  EXPECT_EQ(XmlCp1252(fileLines[6]), "<ROW  " + rows_.ReadList1.back() + " />");
 }
 
 // ---- Gauge values ----

@@ -21,8 +21,8 @@ TEST(XmlText, ValuesAreEscapedAndReadBack) {
   const Case cases[] = {
       {"plain 12.5 mbar_g", "plain 12.5 mbar_g", "plain 12.5 mbar_g"},
       {"k<P&a\"", "k&lt;P&amp;a&quot;", "k<P&a\""},
-      {"a>b 'q'", "a&gt;b 'q'", "a>b 'q'"},
-      {"&amp;", "&amp;amp;", "&amp;"},  // an entity typed stays the text typed
+      {"3.2->P 'q'", "3.2->P 'q'", "3.2->P 'q'"},  // '>' is allowed: such rows stay as they are
+      {"&amp;", "&amp;amp;", "&amp;"},             // an entity typed stays the text typed
       {"\xB0"
        "C",
        "\xB0"
@@ -37,7 +37,7 @@ TEST(XmlText, ValuesAreEscapedAndReadBack) {
     EXPECT_EQ(XmlUnescaped(c.escaped), c.readBack) << c.value;
   }
   // What is no reference stays as it is.
-  EXPECT_EQ(XmlUnescaped("a & b &unknown; &#x41;&#65;&#;"), "a & b &unknown; AA&#;");
+  EXPECT_EQ(XmlUnescaped("a & b &unknown; &#x41;&#65;&#;&gt;"), "a & b &unknown; AA&#;>");
 }
 
 TEST(XmlText, Cp1252BecomesUtf8AndAsciiStaysAsItIs) {

@@ -9,7 +9,9 @@ namespace toolkit {
 namespace {
 
 bool NeedsEscape(unsigned char c) {
-  return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"';
+  // '>' is allowed in an attribute value and kept, so that the many rows holding one ("3.2->P")
+  // stay as they were.
+  return c < 0x20 || c == '&' || c == '<' || c == '"';
 }
 
 void AppendUtf8(std::string& out, char32_t u) {
@@ -39,9 +41,6 @@ void AppendXmlEscaped(std::string& out, std::string_view value) {
         break;
       case '<':
         out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
         break;
       case '"':
         out += "&quot;";

@@ -7,9 +7,10 @@
 
 namespace toolkit {
 
-// Appends value as the text between the quotes of an attribute: & < > " as entities; tab, LF
-// and CR as character references, so that a reader gets them back instead of blanks; the other
-// bytes below 0x20, which XML cannot hold in any form, are dropped.
+// Appends value as the text between the quotes of an attribute: & < " as entities (a '>' needs
+// none there and stays as it is); tab, LF and CR as character references, so that a reader gets
+// them back instead of blanks; the other bytes below 0x20, which XML cannot hold in any form,
+// are dropped.
 void AppendXmlEscaped(std::string& out, std::string_view value);
 // The text an XML reader makes of an attribute value written by AppendXmlEscaped (the five
 // entities and decimal or hexadecimal references below 0x100); anything else stays as it is.
