@@ -56,6 +56,15 @@ QLabel* Hints(QWidget* parent) {
       parent);
 }
 
+// A name that cannot name its row's attribute: told of, and the dialog stays open.
+bool RowNameRefused(QLineEdit* name, QLineEdit* unit, bool computed,
+                    const std::vector<RowField>& others) {
+  const std::string why = RowFieldFault({Text(name), !Text(unit).empty(), computed}, others);
+  if (why.empty()) return false;
+  toolkit::ShowMessage("Error with 'Name' field (" + why + ")");
+  return true;
+}
+
 bool IsDisplayLetter(const std::string& d) {
   return d == "Y" || d == "N" || d == "P";
 }
@@ -177,6 +186,7 @@ void TfrmRFParameter::butSaveClick() {
   if (SeparatorsRefused(
           {{"Name", txtName}, {"Unite", txtUnite}, {"Content", txtContent}, {"File", txtFile}}))
     return;
+  if (RowNameRefused(txtName, txtUnite, false, OtherFields)) return;
   TrimContent(txtContent);
   SetModalResult(toolkit::mrOk);
 }
@@ -232,6 +242,7 @@ void TfrmRFParameterComp::butSaveClick() {
                          {"Unite", txtUnite},
                          {"Content", txtContent}}))
     return;
+  if (RowNameRefused(txtName, txtUnite, true, OtherFields)) return;
   TrimContent(txtContent);
   SetModalResult(toolkit::mrOk);
 }

@@ -538,6 +538,19 @@ void TfrmRFConf::StoreFields() {
   toolkit::SetModified();
 }
 
+void TfrmRFConf::SetOtherFields(std::vector<RowField>& others, const QListWidget* list,
+                                int row) const {
+  others.clear();
+  for (const QListWidget* l : {lstFields, lstFieldsComp}) {
+    const bool computed = l == lstFieldsComp;
+    for (int i = 0; i < l->count(); ++i) {
+      if (l == list && i == row) continue;
+      const std::vector<std::string> c = SplitText(FromQ(l->item(i)->text()), ';');
+      others.push_back({Column(c, 0), !Column(c, computed ? 2 : 4).empty(), computed});
+    }
+  }
+}
+
 bool TfrmRFConf::EditField(const std::vector<std::string>& c, std::string& line) {
   TfrmRFParameter* d = frmRFParameter;
   SetText(d->txtName, Column(c, 0));
@@ -561,6 +574,7 @@ bool TfrmRFConf::EditField(const std::vector<std::string>& c, std::string& line)
 }
 
 void TfrmRFConf::butPAddClick() {
+  SetOtherFields(frmRFParameter->OtherFields, lstFields, -1);
   std::string line;
   if (!EditField({"NewField", "8", "0", "1", "", "N", "", ""}, line)) return;
   lstFields->addItem(ToQ(line));
@@ -573,6 +587,7 @@ void TfrmRFConf::Modification() {
   std::vector<std::string> columns = SplitText(FromQ(it->text()), ';');
   if (columns.size() == 6 || columns.size() == 7) columns.resize(8);
   if (columns.size() != 8) return;
+  SetOtherFields(frmRFParameter->OtherFields, lstFields, lstFields->currentRow());
   std::string line;
   if (!EditField(columns, line)) return;
   it->setText(ToQ(line));
@@ -615,6 +630,7 @@ void TfrmRFConf::butPAddCompClick() {
     toolkit::ShowMessage("Maximum 4 computed fields !");
     return;
   }
+  SetOtherFields(frmRFParameterComp->OtherFields, lstFieldsComp, -1);
   std::string line;
   if (!EditComputedField({"NewField", "", "", "N", ""}, line)) return;
   lstFieldsComp->addItem(ToQ(line));
@@ -624,6 +640,7 @@ void TfrmRFConf::butPAddCompClick() {
 void TfrmRFConf::butModifierCompClick() {
   QListWidgetItem* it = lstFieldsComp->currentItem();
   if (!it) return;
+  SetOtherFields(frmRFParameterComp->OtherFields, lstFieldsComp, lstFieldsComp->currentRow());
   std::string line;
   if (!EditComputedField(SplitText(FromQ(it->text()), ';'), line)) return;
   it->setText(ToQ(line));

@@ -15,6 +15,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QListWidget;
+struct RowField;
 namespace toolkit {
 class IniFile;
 class TColumnListBox;
@@ -108,6 +110,9 @@ class TfrmRFConf : public toolkit::TForm {
   void MarkModified();
   std::string ProcessingLetters() const;
   bool ConfirmDelete();
+  // The fields and computed fields of the description shown, all but the line being edited
+  // (row of list; -1 for a new line), for the dialogs' name check.
+  void SetOtherFields(std::vector<RowField>& others, const QListWidget* list, int row) const;
   // Fills the field dialog from a line's eight columns (Name .. File) and shows it.
   bool EditField(const std::vector<std::string>& columns, std::string& line);
   bool EditComputedField(const std::vector<std::string>& columns, std::string& line);

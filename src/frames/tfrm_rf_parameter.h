@@ -1,6 +1,9 @@
 // The field dialog: one field line of an RF description.
 #pragma once
 
+#include <vector>
+
+#include "frames/core/row_names.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -29,6 +32,9 @@ class TfrmRFParameter : public toolkit::TForm {
   QLineEdit* txtContent;
   QPushButton* butSave;
   QPushButton* butCancel;
+  // The description's other fields and computed fields, set by the description page: the name
+  // must not repeat one of their row attributes.
+  std::vector<RowField> OtherFields;
 };
 
 extern TfrmRFParameter* frmRFParameter;

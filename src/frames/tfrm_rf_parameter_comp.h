@@ -1,6 +1,9 @@
 // The computed-field dialog: one computed-field line of an RF description.
 #pragma once
 
+#include <vector>
+
+#include "frames/core/row_names.h"
 #include "toolkit/form.h"
 
 class QLineEdit;
@@ -20,6 +23,9 @@ class TfrmRFParameterComp : public toolkit::TForm {
   QLineEdit* txtContent;
   QPushButton* butSave;
   QPushButton* butCancel;
+  // The description's other fields and computed fields, set by the description page: the name
+  // must not repeat one of their row attributes.
+  std::vector<RowField> OtherFields;
 };
 
 extern TfrmRFParameterComp* frmRFParameterComp;

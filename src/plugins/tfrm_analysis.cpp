@@ -500,7 +500,8 @@ void TfrmAnalysis::tmrDruckTimer() {
   AppendAttribute(row.RowText, "Desc", "Druck");
   AppendAttribute(row.RowText, "Pressure", Pressure);
   AppendAttribute(row.RowText, "PressureU", PressureUnit);
-  AppendAttribute(row.DisplayText, "Pressure", Pressure + PressureUnit);
+  // What the ID list shows is no XML: it keeps the reply as read.
+  row.DisplayText = "Pressure=\"" + Pressure + PressureUnit + "\" ";
   row.IdText = "Druck";
   frmRun->WriteEventRow(row);
 }

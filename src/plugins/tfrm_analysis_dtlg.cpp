@@ -41,7 +41,7 @@ void TfrmAnalysis::WriteDtlgRow(const std::string& reading) {
   row.RowText = frmRun->TimePrefix(nullptr);
   for (const auto& [name, value] : parts.Attributes) AppendAttribute(row.RowText, name, value);
   if (!parts.Display.first.empty())
-    AppendAttribute(row.DisplayText, parts.Display.first, parts.Display.second);
+    row.DisplayText = parts.Display.first + "=\"" + parts.Display.second + "\" ";  // shown as read
   row.IdText = parts.IdText;
   frmRun->WriteEventRow(row);
 }

@@ -178,6 +178,7 @@ TfrmDtlg::TfrmDtlg() : TForm("frmDtlg", "DataLogger configuration") {
   on(lstCommands, &QListWidget::currentRowChanged, [this] { lstCommandsClick(); });
   for (QLineEdit* e : {txtName, txtCommand, txtConversion, txtUnit})
     on(e, &QLineEdit::textChanged, [this] { txtChange(); });
+  on(txtName, &QLineEdit::editingFinished, [this] { txtNameExit(); });
   on(butFAdd, &QPushButton::clicked, [this] { butFAddClick(); });
   on(butFDel, &QPushButton::clicked, [this] { butFDelClick(); });
   on(butFrameCopy, &QPushButton::clicked, [this] { butFrameCopyClick(); });
@@ -383,7 +384,22 @@ void TfrmDtlg::lstCommandsClick() {
   const std::vector<std::string> pieces = SplitText(FromQ(item->text()), kItemEnd);
   QLineEdit* const edits[4] = {txtName, txtCommand, txtConversion, txtUnit};
   for (std::size_t k = 0; k < 4 && k < pieces.size(); ++k) edits[k]->setText(ToQ(pieces[k]));
+  nameBefore_ = FromQ(txtName->text());
   Updating = false;
+}
+
+void TfrmDtlg::txtNameExit() {
+  if (Updating || !lstCommands->currentItem()) return;
+  const std::string name = FromQ(txtName->text());
+  if (name == nameBefore_) return;
+  const std::string why = dtlg::MeasurementNameFault(name);
+  if (why.empty()) {
+    nameBefore_ = name;
+    return;
+  }
+  // Put back first: the message box runs the event loop.
+  txtName->setText(ToQ(nameBefore_));
+  toolkit::ShowMessage("Error with 'Name' field: " + why);
 }
 
 void TfrmDtlg::StoreCommandFields() {
@@ -402,6 +418,7 @@ void TfrmDtlg::butFAddClick() {
   Updating = true;
   txtName->setText(ToQ(kNewCommand));
   for (QLineEdit* e : {txtCommand, txtConversion, txtUnit}) e->clear();
+  nameBefore_ = kNewCommand;
   Updating = false;
   StoreCommandFields();
 }
@@ -427,6 +444,7 @@ void TfrmDtlg::butFrameCopyClick() {
   lstCommands->addItem(item->text());
   lstCommands->setCurrentRow(lstCommands->count() - 1);
   txtName->setText(ToQ(kNewCommand));
+  nameBefore_ = kNewCommand;
   // The name may have been NewCommand already: the copy still gets the fields.
   StoreCommandFields();
 }

@@ -49,6 +49,8 @@ class TfrmDtlg : public toolkit::TForm {
   bool FormCloseQuery();
   void lstCommandsClick();
   void txtChange() { StoreCommandFields(); }
+  // A name that cannot name the rows' attribute is told of and not taken.
+  void txtNameExit();
   void butFAddClick();
   void butFDelClick();
   void butFrameCopyClick();
@@ -106,6 +108,7 @@ class TfrmDtlg : public toolkit::TForm {
   bool ChooseSaveFile();
   std::string ConstantName(int row) const;
   std::vector<std::string> names_;  // the constant names as last accepted, to keep them unique
+  std::string nameBefore_;          // the selected command's name as last accepted
 };
 
 extern TfrmDtlg* frmDtlg;

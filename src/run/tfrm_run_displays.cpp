@@ -44,6 +44,7 @@
 #include "run/tfrm_run_engine.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/core/xml_text.h"
 #include "toolkit/qt_text.h"
 
 using toolkit::FromQ;
@@ -1502,8 +1503,8 @@ void TfrmRun::mnuCopyIDLastClick(QListWidget* list) {
   const std::size_t start = at + key.size();
   const std::size_t end = row.find('"', start);
   if (RunHost* host = InstalledRunHost())
-    host->SetCopiedIDs(
-        row.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    host->SetCopiedIDs(toolkit::XmlUnescaped(
+        row.substr(start, end == std::string::npos ? std::string::npos : end - start)));
 }
 
 void TfrmRun::butDecalageGaucheDroite(QPushButton* sender) {

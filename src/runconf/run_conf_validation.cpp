@@ -2,9 +2,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 
 #include "frames/core/item_string.h"
+#include "frames/core/rf_analysis.h"
 #include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
 #include "runconf/core/run_conf_check.h"
@@ -41,6 +43,17 @@ bool TfrmRunConf::ValidateRunConfiguration() {
   MeterScale = values.MeterScale;
   MeterStep = values.MeterStep;
   LSEOffset = values.LSEOffset;
+  bool named = true;
+  if (ok) {
+    std::vector<std::string> descriptions;
+    const QCheckBox* const checked[4] = {chk1, chk2, chk3, chk4};
+    const QListWidget* const lists[4] = {lstFrames1, lstFrames2, lstFrames3, lstFrames4};
+    for (int k = 0; k < 4; ++k)
+      if (checked[k]->isChecked())
+        for (int i = 0; i < lists[k]->count(); ++i)
+          descriptions.push_back(FromQ(lists[k]->item(i)->text()));
+    named = CheckRowNames(descriptions, RFDescriptionTable, RFDescriptionCount, log);
+  }
   for (const std::string& line : log) LogAdd(line);
-  return ok;
+  return ok && named;
 }

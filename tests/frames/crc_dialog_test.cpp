@@ -135,6 +135,71 @@ TEST_F(DialogTest, FieldDialogChecksInOrder) {
   }
 }
 
+// A name that no XML reader takes as an attribute of its row, or one the row has already.
+TEST_F(DialogTest, FieldDialogsRefuseNamesThatCannotNameTheirRowsAttribute) {
+  struct Case {
+    bool computed;
+    const char* name;
+    const char* unit;
+    std::string message;  // "" when saved
+  };
+  const std::string notXml =
+      " is not an XML name (letters, digits, '_', '-' and '.', not beginning with a digit, '-' "
+      "or '.'))";
+  const Case cases[] = {
+      {false, "Channel", "",
+       "Error with 'Name' field ('Channel' is an attribute that every row has)"},
+      {true, "Hex", "", "Error with 'Name' field ('Hex' is an attribute that every row has)"},
+      {false, "1st", "", "Error with 'Name' field ('1st'" + notXml},
+      {true, "a<b", "", "Error with 'Name' field ('a<b'" + notXml},
+      {false, "Temp", "", "Error with 'Name' field ('Temp' is also the field 'Temp')"},
+      {true, "TempU", "",
+       "Error with 'Name' field ('TempU' is also the unit attribute of the field 'Temp')"},
+      {false, "Kel", "K",
+       "Error with 'Name' field (its unit attribute 'KelU' is also the computed field 'KelU')"},
+      {false, "Kel", "", ""},
+      {true, "T\xE9mp.2",
+       "\xB0"
+       "C",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts_.Clear();
+    const std::string& message = c.message;
+    toolkit::TForm* form = frmRFParameter;
+    QPushButton* save = frmRFParameter->butSave;
+    std::vector<RowField>* others = &frmRFParameter->OtherFields;
+    if (c.computed) {
+      form = frmRFParameterComp;
+      save = frmRFParameterComp->butSave;
+      others = &frmRFParameterComp->OtherFields;
+      Set(frmRFParameterComp->txtName, c.name);
+      Set(frmRFParameterComp->txtFormula, "x1");
+      Set(frmRFParameterComp->txtUnite, c.unit);
+      Set(frmRFParameterComp->txtDisplay, "N");
+    } else {
+      Set(frmRFParameter->txtName, c.name);
+      Set(frmRFParameter->txtSize, "8");
+      Set(frmRFParameter->txtOffset, "0");
+      Set(frmRFParameter->txtResolution, "1");
+      frmRFParameter->chkTableUsed->setChecked(false);
+      Set(frmRFParameter->txtDisplay, "N");
+      Set(frmRFParameter->txtUnite, c.unit);
+    }
+    *others = {{"Temp", true, false}, {"KelU", false, true}};
+    form->ModalResult = toolkit::mrNone;
+    save->click();
+    if (!message.empty()) {
+      EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{message});
+      EXPECT_EQ(form->ModalResult, toolkit::mrNone);
+    } else {
+      EXPECT_TRUE(prompts_.records.empty());
+      EXPECT_EQ(form->ModalResult, toolkit::mrOk);
+    }
+  }
+}
+
 TEST_F(DialogTest, FieldDialogNormalisesNumbersAndTrimsContent) {
   Set(frmRFParameter->txtName, "Pressure");
   Set(frmRFParameter->txtSize, "08");

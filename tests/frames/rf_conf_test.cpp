@@ -237,6 +237,32 @@ TEST_F(RFConfTest, FieldsAndComputedFieldsAreStoredInTheItem) {
   EXPECT_EQ(frmRFConf->lstFieldsComp->count(), 4);
 }
 
+TEST_F(RFConfTest, TheFieldDialogsKnowTheOtherFieldsOfTheDescription) {
+  frmRFConf->butFAdd->click();
+  Select(0);
+  toolkit::SetListItems(frmRFConf->lstFields, {"P;8;0;1;kPa;Y;;;", "Temp;8;0;1;;Y;;;"});
+  toolkit::SetListItems(frmRFConf->lstFieldsComp, {"K;x1;;N;;"});
+  std::vector<RowField> seen;
+  prompts_.modalHandler = [&](toolkit::TForm* form) {
+    seen = form == frmRFParameter ? frmRFParameter->OtherFields : frmRFParameterComp->OtherFields;
+    return int(toolkit::mrCancel);
+  };
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const RowField& f : seen)
+      out.push_back(f.Name + (f.HasUnit ? "+U" : "") + (f.Computed ? " computed" : ""));
+    return out;
+  };
+  frmRFConf->lstFields->setCurrentRow(0);
+  frmRFConf->butModifier->click();  // the line edited is not one of the others
+  EXPECT_EQ(names(), (std::vector<std::string>{"Temp", "K computed"}));
+  frmRFConf->butPAdd->click();
+  EXPECT_EQ(names(), (std::vector<std::string>{"P+U", "Temp", "K computed"}));
+  frmRFConf->lstFieldsComp->setCurrentRow(0);
+  frmRFConf->butModifierComp->click();
+  EXPECT_EQ(names(), (std::vector<std::string>{"P+U", "Temp"}));
+}
+
 TEST_F(RFConfTest, CopiedDescriptionsPasteAgainAndAgain) {
   toolkit::SetListItems(frmRFConf->lstFrames,
                         {"Name:A\xAC", "Name:B\xAC", "Name:C\xAC", "Name:D\xAC"});

@@ -69,8 +69,8 @@ TEST(DtlgReading, ReadingsWithoutAValueGiveTheUndefinedRow) {
       {"+1.0 VDC,00000000.017,104", "Dtlg-", "104_Undefined", "+1.0 VDC,00000000.017,104"},
       {"+1.0,0000000x.017,104", "Dtlg-", "104_Undefined", "+1.0,0000000x.017,104"},
       {"+1.0,00000000.017,1x4", "Dtlg-", "-_Undefined", "+1.0,00000000.017,1x4"},
-      // A double quote or a control byte inside would break the row.
-      {"\"1\",0.017,104\n", "Dtlg-", "104_Undefined", "_1_,0.017,104"},
+      // A double quote stays (the row writer escapes it); a control byte inside becomes '_'.
+      {"\"1\",0.017,104\n", "Dtlg-", "104_Undefined", "\"1\",0.017,104"},
       {"+1.0,00000000.017,104\x01"
        "9",
        "Dtlg-", "-_Undefined", "+1.0,00000000.017,104_9"},
@@ -167,6 +167,18 @@ TEST(DtlgCheck, RefusalsNameTheCommand) {
       {{"Temp\"\xAC"
         "INIT"},
        "ERROR with Name field in command 1 (a name is letters, digits and '_' only)"},
+      // Names an XML reader would refuse in the rows, or that repeat one of the row's attributes.
+      {{"1st\xAC"
+        "INIT"},
+       "ERROR with Name field in command 1 ('1st' is not an XML name (letters, digits, '_', '-' "
+       "and '.', not beginning with a digit, '-' or '.'))"},
+      {{ok,
+        "Port\xAC"
+        "INIT"},
+       "ERROR with Name field in command 2 ('Port' is an attribute that every row has)"},
+      {{"_DTime\xAC"
+        "INIT"},
+       "ERROR with Name field in command 1 ('_DTime' is an attribute that every row has)"},
       {{"Temp"}, "ERROR with Command field in command 1"},
       {{"Temp\xAC"}, "ERROR with Command field in command 1"},
       {{"NewCommand\xAC\xAC\xAC"}, "ERROR with Command field in command 1"},

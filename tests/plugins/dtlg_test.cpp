@@ -24,6 +24,7 @@
 
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
+#include "common/xml_rows.h"
 #include "frames/core/item_string.h"
 #include "gpibsim_fixture.h"
 #include "platform/gpib.h"
@@ -216,6 +217,34 @@ TEST_F(DtlgTest, ReadingsOfNoValueFromTheUnitGiveUndefinedRowsAndThePollingGoesO
   EXPECT_EQ(rows[4], "Channel=\"Plugin\" Desc=\"Dtlg-\" Port=\"-_Undefined\" Buffer=\"1.0,2\" ");
   EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
   EXPECT_TRUE(prompts_.MessageTexts().empty());
+}
+
+TEST_F(DtlgTest, UnitsAndReadingsThatXmlGivesAMeaningReadBackFromTheFiles) {
+  sim_.Configure("dtlg value 101 21.5\ndtlg inject <a&\"b>\n");
+  Start();
+  frmRunConf->chkNoFiles->setChecked(false);
+  const std::string unit =
+      "k<P&a\xB0"
+      "C";
+  UseFile(DtlgText({Line("Temp", "CONF:TEMP TC,K,(@101)", "x", unit),
+                    Line("Scan", "ROUT:SCAN (@101)"), kTwoChannels[3], Line("Start", "INIT")}));
+  StartRun();
+  frmAnalysis->tmrDtlgTimer();
+  frmRun->StopRun();
+  ASSERT_EQ(DtlgRows().size(), 2u);
+  const std::string base = frmRun->ResultsBase;
+  const XmlRows full = ReadXmlRows(base + "_Full#000001.xml");
+  ASSERT_EQ(full.error, "");
+  ASSERT_EQ(full.rows.size(), 2u);
+  EXPECT_EQ(XmlValue(full.rows[0], "Desc"), "DtlgTemp");
+  EXPECT_EQ(XmlValue(full.rows[0], "Temp"), "21.5");
+  EXPECT_EQ(XmlValue(full.rows[0], "TempU"), unit);
+  EXPECT_EQ(XmlValue(full.rows[1], "Port"), "-_Undefined");
+  EXPECT_EQ(XmlValue(full.rows[1], "Buffer"), "<a&\"b>");
+  for (const char* id : {"_DtlgTemp#000001.xml", "_Dtlg-#000001.xml"})
+    EXPECT_EQ(ReadXmlRows(base + id).error, "") << id;
+  // The ID list shows the value as read.
+  EXPECT_EQ(frmRun->Engine->Rows.IdDisplay[0], "Temp=\"21.5" + unit + "\" ");
 }
 
 TEST_F(DtlgTest, AnUnreadablePointCountEndsTheTickQuietly) {
@@ -461,6 +490,39 @@ TEST_F(DtlgWindowTest, ShowingLoadsTheFileAndEditsStoreIntoTheSelectedCommand) {
                                  "CONF:TEMP TC,K,(@101)\xACx*2\xACmV\r\n"),
             std::string::npos);
   EXPECT_NE(ReadFile(path_).find("C1Value=1.5\r\n"), std::string::npos);
+}
+
+TEST_F(DtlgWindowTest, ANameThatCannotNameTheRowsAttributeIsToldOfAndPutBack) {
+  struct Case {
+    const char* typed;
+    std::string message;  // "" when taken
+  };
+  const Case cases[] = {
+      {"Port", "Error with 'Name' field: 'Port' is an attribute that every row has"},
+      {"9V",
+       "Error with 'Name' field: '9V' is not an XML name (letters, digits, '_', '-' and '.', not "
+       "beginning with a digit, '-' or '.')"},
+      {"Te mp", "Error with 'Name' field: letters, digits and '_' only, at least one"},
+      {"", "Error with 'Name' field: letters, digits and '_' only, at least one"},
+      {"Volt", ""},
+      {"_DTime", "Error with 'Name' field: '_DTime' is an attribute that every row has"},
+  };
+  frmDtlg->lstCommands->setCurrentRow(0);
+  std::string taken = "Temp";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    prompts_.Clear();
+    frmDtlg->txtName->setText(QString::fromLatin1(c.typed));
+    emit frmDtlg->txtName->editingFinished();
+    if (c.message.empty()) {
+      EXPECT_TRUE(prompts_.MessageTexts().empty());
+      taken = c.typed;
+    } else {
+      EXPECT_EQ(prompts_.MessageTexts(), Lines{c.message});
+    }
+    EXPECT_EQ(FromQ(frmDtlg->txtName->text()), taken);
+    EXPECT_EQ(Items()[0], Line(taken, "CONF:TEMP TC,K,(@101)", "x*2", "DegC"));
+  }
 }
 
 TEST_F(DtlgWindowTest, AddCopyAndDelete) {

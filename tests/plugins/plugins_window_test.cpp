@@ -15,6 +15,7 @@
 
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
+#include "common/xml_rows.h"
 #include "gpibsim_fixture.h"
 #include "platform/gpib.h"
 #include "plugins/tfrm_analysis.h"
@@ -114,6 +115,25 @@ TEST_F(PluginsTest, ARunWritesADruckRowEveryPeriodAndStopsTheDevice) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2], "ibonl 1 0 -> ok");
   EXPECT_EQ(log.back(), "unload");
+}
+
+TEST_F(PluginsTest, RepliesThatXmlGivesAMeaningReadBackFromTheFiles) {
+  sim_.Configure("pressure <1&\"2>\nunit k<P&a\"\xB0\nrange <&>\n");
+  Start();
+  frmAnalysis->chkDruckEnable->setChecked(true);
+  StartRun();
+  frmAnalysis->tmrDruckTimer();
+  frmRun->StopRun();
+  ASSERT_GE(DruckRows().size(), 1u);
+  for (const char* name : {"_Full#000001.xml", "_Druck#000001.xml"}) {
+    const XmlRows xml = ReadXmlRows(frmRun->ResultsBase + name);
+    ASSERT_EQ(xml.error, "") << name;
+    ASSERT_FALSE(xml.rows.empty()) << name;
+    for (const XmlAttributes& row : xml.rows) {
+      EXPECT_EQ(XmlValue(row, "Pressure"), "<1&\"2>") << name;
+      EXPECT_EQ(XmlValue(row, "PressureU"), "k<P&a\"\xB0<&>") << name;
+    }
+  }
 }
 
 TEST_F(PluginsTest, NoRowBeforeTheAcquisitionHasCountedASampleNorInTheGraphicalViewsWhenOff) {

@@ -12,9 +12,13 @@
 #include <set>
 #include <vector>
 
+#include "calc/calculator.h"
 #include "common/file_size_limit.h"
 #include "common/open_files.h"
+#include "common/xml_rows.h"
 #include "frames/core/rf_analysis.h"
+#include "run/core/decoder.h"
+#include "run/core/supervision.h"
 
 namespace fs = std::filesystem;
 
@@ -223,11 +227,12 @@ TEST_F(ResultRowsTest, MemberPrefixUsesTheInjectedClock) {
 
 TEST_F(ResultRowsTest, FullFileIsByteExactAndAnAppendReplacesOnlyTheFooter) {
   const std::string r1 = "_RTime=\"0.050\" Channel=\"1-RF 433.92MHz\" ID=\"0A\" ";
-  const std::string r2 = "_RTime=\"1.000\" Desc=\"caf\xE9\" ";  // cp1252 byte kept as is
-  const std::string r3 = "Value=\"a<b & \"c\"\" ";              // values are not escaped
+  const std::string r2 = "_RTime=\"1.000\" Desc=\"caf\xE9\" ";     // cp1252, written as UTF-8
+  const std::string r3 = "Value=\"a&lt;b &amp; &quot;c&quot;\" ";  // escaped when it was built
   for (const std::string& r : {r1, r2, r3}) Write(r, "");
   const std::string three = ReadAll(File("_Full#000001.xml"));
-  EXPECT_EQ(three, kHead + Line(r1) + Line(r2) + Line(r3) + kFoot);
+  EXPECT_EQ(three,
+            kHead + Line(r1) + Line("_RTime=\"1.000\" Desc=\"caf\xC3\xA9\" ") + Line(r3) + kFoot);
 
   const std::string r4 = "_RTime=\"9.990\" ";
   Write(r4, "");
@@ -874,6 +879,111 @@ TEST_F(ResultRowsTest, AnEventRowIsWrittenAsTheSameTextsOfARecord) {
         << name;
 }
 
+// ---- Files every XML reader opens ----
+
+// Each row kind built by its own builder, with values that XML gives a meaning, a cp1252 byte
+// above 0x7F and control bytes: every file parses and gives the values back as typed.
+TEST_F(ResultRowsTest, HostileValuesOfEveryRowKindReadBackAsTyped) {
+  const std::string hostile = "k<P&a\"";
+  const std::string degree =
+      "\xB0"
+      "C";
+  rows_.DateTimeText = [] { return std::string("CLOCK"); };
+  const std::string prefix = rows_.TimePrefix(5, nullptr);
+
+  // A decoded frame: the receiver's name, the description's name, a unit and a table text.
+  TABLE_FIELD tables;
+  tables.Lists[0] = {"a>b", "R&D \"1\"\t<x>"};
+  tables.Count = 1;
+  Variables variables;
+  FrameDecoder dec;
+  dec.Tables = &tables;
+  dec.Calculator = &variables;
+  dec.TimePrefix = [&](const TRXREC*) { return prefix; };
+  dec.Settings.ReceiverNames = {"", "RF <433> & \"868\"", "", ""};
+  TRXREC rec;
+  rec.DescriptionName = "Tpms\xE9<1>";
+  rec.ProcessingLetters = "egi";
+  rec.FieldCount = 3;
+  const std::string names[3] = {"ID", "Press", "State"};
+  const std::string units[3] = {"", hostile, degree};
+  for (std::size_t i = 0; i < 3; ++i) {
+    rec.FieldName[i] = names[i];
+    rec.FieldSize[i] = 4;
+    rec.FieldResolution[i] = 1;
+    rec.FieldUnit[i] = units[i];
+    rec.FieldDisplay[i] = 'N';
+    rec.FieldTable[i] = i == 2 ? 0 : -1;
+  }
+  rec.ExpectedBits = 12;
+  for (char b : std::string("101000110001")) rec.Symbols += b == '1' ? "10" : "01";
+  dec.DecodeSymbols(rec);
+  ASSERT_TRUE(dec.DecodeFrame(rec, 1));
+  dec.CommitRow(rec);
+  rows_.WriteResultRow(1, rec, true);
+
+  // Event rows: a plug-in's reply, a supervised ID, a text with controls.
+  EventRow druck{4, "Druck", prefix, ""};
+  AppendAttribute(druck.RowText, "Channel", "Plugin");
+  AppendAttribute(druck.RowText, "Desc", "Druck");
+  AppendAttribute(druck.RowText, "Pressure", "DRUCK : \"<1.5>\" & more");
+  AppendAttribute(druck.RowText, "PressureU", degree + hostile);
+  rows_.WriteEventRow(druck);
+  EventRow timeout{4, "A<&\"", SupTimeoutRowText(prefix, "A<&\""), ""};
+  rows_.WriteEventRow(timeout);
+  EventRow lines{4, "", prefix, ""};
+  AppendAttribute(lines.RowText, "Infos", std::string("one\r\ntwo\tthree\x01\x1F!"));
+  rows_.WriteEventRow(lines);
+
+  using Attributes = XmlAttributes;
+  const Attributes t = {{"_RTime", "0.050"}, {"_ATime", "CLOCK"}, {"_PTime", "0.050"}};
+  auto with = [&](Attributes a, const Attributes& more) {
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
+  const std::vector<Attributes> expected = {
+      with(t, {{"Channel", "1-RF <433> & \"868\""},
+               {"Desc", "Tpms\xE9<1>"},
+               {"Hex", "A31"},
+               {"ID", "A"},
+               {"Press", "3.00000"},
+               {"PressU", hostile},
+               {"State", "R&D \"1\"\t<x>"},
+               {"StateU", degree}}),
+      with(t, {{"Channel", "Plugin"},
+               {"Desc", "Druck"},
+               {"Pressure", "DRUCK : \"<1.5>\" & more"},
+               {"PressureU", degree + hostile}}),
+      with(t, {{"Channel", "Supervising"}, {"Desc", "Timeout"}, {"ID", "A<&\""}}),
+      with(t, {{"Infos", "one\r\ntwo\tthree!"}}),  // XML cannot hold the other controls
+  };
+  const XmlRows full = ReadXmlRows(File("_Full#000001.xml").string());
+  ASSERT_EQ(full.error, "");
+  EXPECT_EQ(full.rows, expected);
+  // The per-ID files, the ID in their name made safe.
+  for (const auto& [name, row] :
+       {std::pair{"_A#000001.xml", 0}, {"_Druck#000001.xml", 1}, {"_A<&\"#000001.xml", 2}}) {
+    const XmlRows id = ReadXmlRows(File(name).string());
+    EXPECT_EQ(id.error, "") << name;
+    EXPECT_EQ(id.rows, std::vector<Attributes>{expected[static_cast<std::size_t>(row)]}) << name;
+  }
+  // The file is UTF-8.
+  EXPECT_NE(ReadAll(File("_Full#000001.xml")).find("Desc=\"Tpms\xC3\xA9&lt;1>\""),
+            std::string::npos);
+
+  // What FREAD reads is the file's line: the same escaped text, in the program's cp1252.
+  rows_.IpcMode = true;
+  rows_.WriteEventRow(druck);
+  ASSERT_FALSE(rows_.ReadList1.empty());
+  EXPECT_EQ(rows_.ReadList1.back(), druck.RowText);
+  const std::string bytes = ReadAll(File("_Full#000001.xml"));
+  const QStringList fileLines =
+      QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+          .split(QStringLiteral("\r\n"));
+  ASSERT_GT(fileLines.size(), 6);
+  EXPECT_EQ(XmlCp1252(fileLines[6]), "<ROW  " + rows_.ReadList1.back() + " />");
+}
+
 // ---- Gauge values ----
 
 TEST_F(ResultRowsTest, PluginAndLseRowsDriveTheirGaugeFromThemselves) {
@@ -900,6 +1010,9 @@ TEST_F(ResultRowsTest, PluginAndLseRowsDriveTheirGaugeFromThemselves) {
        t + "Channel=\"Plugin\" Desc=\"DtlgPort\" _DTime=\"1\" Port=\"104\" Port=\"7.5\" "
            "PortU=\"V\" ",
        "DtlgPort", "7.5", "Port", "7.5V"},
+      {"reply with escaped characters",
+       t + "Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"&lt;1&amp;2&gt;\" PressureU=\"&quot;\" ",
+       "Druck", "", "Pressure", "<1&2>\""},
       {"calculator error",
        t + "Channel=\"Plugin\" Desc=\"DtlgT\" _DTime=\"1\" Port=\"1\" T=\"ER Syntax\" TU=\"V\" ",
        "DtlgT", "", "T", "ER SyntaxV"},

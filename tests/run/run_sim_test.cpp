@@ -24,18 +24,19 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/log_lines.h"
 #include "common/box_fixture.h"
 #include "common/file_size_limit.h"
+#include "common/log_lines.h"
+#include "common/xml_rows.h"
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "platform/sound.h"
+#include "run/core/lse_sensor.h"
+#include "run/core/receive_ring.h"
 #include "run/image_index.h"
 #include "run/tfrm_alert.h"
-#include "run/core/receive_ring.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "run/core/lse_sensor.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/list_text.h"
@@ -82,14 +83,18 @@ class RunSimTest : public BoxProgramTest {
   }
   // A configuration with one description on the 433.92 MHz receiver and, when asked, the same
   // on the 315 MHz one; both FSK.
-  void Configure(bool twoReceivers, const char* receivers = "+REC0302") {
+  void Configure(bool twoReceivers, const char* receivers = "+REC0302",
+                 const std::string& fields = "ID;8;0;1;;Y;;;") {
     std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
     std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
     // The receiver types are also given on the command line, for runs without the box.
     StartProgram(receivers);
-    toolkit::SetListItems(frmRFConf->lstFrames,
-                          {"Name:Tpms\xAC" "Preamble:AAAh\xAC" "Baudrate:9600\xAC" "Coding:0\xAC"
-                           "Fields:ID;8;0;1;;Y;;;\xAC"});
+    toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
+                                                 "Preamble:AAAh\xAC"
+                                                 "Baudrate:9600\xAC"
+                                                 "Coding:0\xAC"
+                                                 "Fields:" +
+                                                 fields + "\xAC"});
     frmRunConf->chk1->setChecked(true);
     frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
     frmRunConf->butAskFsk1->setText(QStringLiteral("FSK"));
@@ -157,6 +162,50 @@ TEST_F(RunSimTest, TelegramsBecomeRowsInTheResultFiles) {
   EXPECT_NE(id.find("ID=\"5A\""), std::string::npos) << id;
   EXPECT_EQ(id.find("ID=\"C3\""), std::string::npos);
   EXPECT_EQ(frmRun->lstID->count(), 2);
+}
+
+TEST_F(RunSimTest, UnitsThatXmlGivesAMeaningAndCp1252TextReadBackAsTyped) {
+  const std::string hostile = "k<P&a\"";
+  const std::string degree =
+      "\xB0"
+      "C";
+  Configure(false, "+REC0302",
+            "ID;4;0;1;;Y;;;\x86P;2;0;1;" + hostile + ";N;;;\x86T;2;0;1;" + degree + ";N;;;");
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  box_->Rx().QueueTelegram(1,
+                           Manchester("101010101010"
+                                      "01011010"),
+                           kChipSamples, 300);
+  ASSERT_TRUE(PumpUntil([] { return frmRun->lstFull->count() >= 1; }));
+  frmRun->StopRun();
+
+  const std::string base = frmRun->ResultsBase;
+  for (const std::string& file : {base + "_Full#000001.xml", base + "_5#000001.xml"}) {
+    const XmlRows xml = ReadXmlRows(file);
+    ASSERT_EQ(xml.error, "") << file;
+    ASSERT_EQ(xml.rows.size(), 1u) << file;
+    const XmlAttributes& row = xml.rows[0];
+    EXPECT_EQ(XmlValue(row, "Channel"), "1-RF 433.92MHz");
+    EXPECT_EQ(XmlValue(row, "ID"), "5");
+    EXPECT_EQ(XmlValue(row, "P"), "2.0000");
+    EXPECT_EQ(XmlValue(row, "PU"), hostile);
+    EXPECT_EQ(XmlValue(row, "T"), "2.0000");
+    EXPECT_EQ(XmlValue(row, "TU"), degree);
+  }
+}
+
+TEST_F(RunSimTest, AFieldNamedLikeAnAttributeOfItsRowIsRefusedAtStart) {
+  Configure(false, "+REC0302",
+            "ID;4;0;1;;Y;;;\x86"
+            "Channel;4;0;1;;N;;;");
+  EXPECT_NE(frmRun->StartRun(), 0);
+  ExpectIdle();
+  const std::vector<std::string> log = LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(),
+            "Error, description 'Tpms', field 'Channel': 'Channel' is an attribute that every row "
+            "has");
+  EXPECT_TRUE(frmRun->ResultsBase.empty() || !fs::exists(frmRun->ResultsBase + "_Full#000001.xml"));
 }
 
 // The row text after its _ATime attribute.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "frames/core/lf_analysis.h"
+#include "frames/core/rf_analysis.h"
 
 namespace {
 
@@ -185,6 +186,38 @@ TEST_F(RunConfCheckTest, FileMeterAndLseValues) {
   in_.csvLines = "999";
   Check();
   EXPECT_EQ(values_.MaxXmlLines, -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunConfRowNames, TheRunsDescriptionsMustNameTheirAttributesAsXmlCan) {
+  std::vector<TRXREC> table(3);
+  table[0].DescriptionName = "Good";
+  table[0].FieldCount = 1;
+  table[0].FieldName[0] = "ID";
+  table[1].DescriptionName = "Bad";
+  table[1].FieldCount = 2;
+  table[1].FieldName[0] = "ID";
+  table[1].FieldName[1] = "Desc";
+  table[2] = table[1];  // beyond the count: not analysed, not looked at
+  table[2].DescriptionName = "Beyond";
+  struct Case {
+    std::vector<std::string> listed;
+    std::string line;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"Good", "Unknown", "Beyond"}, ""},  // an unknown one is the attribution's to report
+      {{"Good", " Bad "},
+       "Error, description 'Bad', field 'Desc': 'Desc' is an attribute that every row has"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> log;
+    EXPECT_EQ(CheckRowNames(c.listed, table, 2, log), c.line.empty());
+    EXPECT_EQ(log, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "calc/calculator.h"
 #include "frames/core/item_string.h"
+#include "frames/core/row_names.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/number_text.h"
 
@@ -50,6 +51,19 @@ bool ValidMeasurementName(std::string_view name) {
   });
 }
 
+std::string MeasurementNameFault(std::string_view name) {
+  if (!ValidMeasurementName(name)) return "letters, digits and '_' only, at least one";
+  // The attributes of a reading's row besides the measurement's two.
+  static const std::initializer_list<std::string_view> kFixed = {
+      "_RTime", "_ATime", "_PTime", "Channel", "Desc", "_DTime", "Port"};
+  std::string why = AttributeNameFault(name, kFixed);
+  if (why.empty()) {
+    why = AttributeNameFault(std::string(name) + "U", kFixed);
+    if (!why.empty()) why = "its unit attribute " + why;
+  }
+  return why;
+}
+
 int EvaluateConstants(const std::array<Constant, kConstantCount>& constants, Variables& vars) {
   int failed = 0;
   vars.Name[1] = "x";
@@ -76,6 +90,8 @@ std::optional<std::string> CheckCommands(const std::vector<std::string>& lines, 
     if (pieces[0].empty()) return Numbered("Name", i) + " (the name is empty)";
     if (!ValidMeasurementName(pieces[0]))
       return Numbered("Name", i) + " (a name is letters, digits and '_' only)";
+    const std::string why = MeasurementNameFault(pieces[0]);
+    if (!why.empty()) return Numbered("Name", i) + " (" + why + ")";
     DtlgCommand c;
     c.Name = pieces[0];
     // An empty command would be a write of nothing: the unit would never be configured.

@@ -29,6 +29,9 @@ std::optional<int> CommandChannel(std::string_view command);
 // A measurement name goes into attribute names and into the row's ID (and so into a file name):
 // letters, digits and '_' only, at least one.
 bool ValidMeasurementName(std::string_view name);
+// Why the name cannot be a measurement's (not valid as above, not an XML name, or the name of an
+// attribute that every reading's row has, itself or with "U"), or "" when it can.
+std::string MeasurementNameFault(std::string_view name);
 
 // Slot 1 := "x", slots 2..7 := the constants, Count := 7. A value that is not a number leaves its
 // slot's value as it was; the result is the slot of the last such constant, or 0.

@@ -92,8 +92,10 @@ DtlgRowParts RowParts(const DtlgReading& reading, std::string_view raw) {
     parts.Display = {reading.Name, reading.Value + reading.Unit};
   } else {
     std::string buffer(toolkit::TrimBlanks(raw.substr(0, kReadingMax)));
+    // The row writer escapes what XML gives a meaning; control bytes, which XML cannot hold,
+    // keep their place as '_'.
     for (char& b : buffer)
-      if (b == '"' || static_cast<unsigned char>(b) < 0x20) b = '_';
+      if (static_cast<unsigned char>(b) < 0x20) b = '_';
     add("Port", reading.Port + "_Undefined");
     add("Buffer", buffer);
   }

@@ -51,7 +51,7 @@ struct DtlgRowParts {
   std::string IdText;
 };
 // raw: the reading as received; in a row of no value it is the Buffer attribute, its ends
-// trimmed and a double quote or a control byte inside made '_', so that the row stays whole.
+// trimmed and a control byte inside made '_'.
 DtlgRowParts RowParts(const DtlgReading& reading, std::string_view raw);
 
 }  // namespace dtlg

@@ -10,6 +10,7 @@
 #include "calc/calculator.h"
 #include "frames/core/verification.h"
 #include "toolkit/core/byte_string.h"
+#include "toolkit/core/xml_text.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ bool ParseDecimal(std::string_view text, double& value) {
 void AppendUnit(std::string& row, const std::string& name, const std::string& unit) {
   row += name;
   row += "U=\"";
-  row += unit;
+  toolkit::AppendXmlEscaped(row, unit);
   row += "\" ";
 }
 
@@ -197,7 +198,7 @@ std::string FormatFixed(double value, int digits, int width) {
 void AppendAttribute(std::string& row, std::string_view name, std::string_view value) {
   row += name;
   row += "=\"";
-  row += value;
+  toolkit::AppendXmlEscaped(row, value);
   row += "\" ";
 }
 
@@ -487,7 +488,8 @@ bool FrameDecoder::DecodeFrame(TRXREC& rec, int channel) {
     row.append(digits, std::to_chars(digits, digits + sizeof digits, channel).ptr);
   }
   row += '-';
-  if (channel >= 0 && channel < 4) row += Settings.ReceiverNames[static_cast<std::size_t>(channel)];
+  if (channel >= 0 && channel < 4)
+    toolkit::AppendXmlEscaped(row, Settings.ReceiverNames[static_cast<std::size_t>(channel)]);
   row += "\" ";
   AppendAttribute(row, "Desc", rec.DescriptionName);
   if (rec.DescriptionName == "ContentFrame") {

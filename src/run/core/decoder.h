@@ -90,5 +90,6 @@ class FrameDecoder {
 
 // "%<width>.<digits>f" rounding half away from zero, '.' as separator whatever the locale.
 std::string FormatFixed(double value, int digits, int width = 1);
-// name="value" and one blank, as every row attribute is written.
+// name="value" and one blank, as every row attribute is written: the value escaped for XML
+// (toolkit::AppendXmlEscaped), so that the row text is the file's line whatever the value holds.
 void AppendAttribute(std::string& row, std::string_view name, std::string_view value);

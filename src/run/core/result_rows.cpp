@@ -16,6 +16,7 @@
 
 #include "frames/core/rf_analysis.h"
 #include "toolkit/core/number_text.h"
+#include "toolkit/core/xml_text.h"
 
 namespace {
 
@@ -24,12 +25,15 @@ constexpr std::string_view kFooter = "</ROWDATA>\r\n";
 void AppendAttribute(std::string& row, std::string_view name, std::string_view value) {
   row.append(name);
   row += "=\"";
-  row.append(value);
+  toolkit::AppendXmlEscaped(row, value);
   row += "\" ";
 }
 
+// The row text is cp1252 with its values escaped; the file is UTF-8, which every XML reader
+// reads under the plain declaration (cp1252 is known to few of them), and ASCII rows stay as
+// they are.
 std::string RowLine(const std::string& row) {
-  return "<ROW  " + row + " />";
+  return "<ROW  " + toolkit::Cp1252ToUtf8(row) + " />";
 }
 
 std::string FileHead() {
@@ -101,7 +105,8 @@ std::optional<std::string> LastAttribute(const std::string& row, const std::stri
   }
   const std::size_t begin = at + key.size();
   const std::size_t end = row.find('"', begin);
-  return row.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  return toolkit::XmlUnescaped(std::string_view(row).substr(
+      begin, end == std::string::npos ? std::string::npos : end - begin));
 }
 
 // A plug-in row comes with no decoder candidate: its gauge shows the plug-in's own measurement
@@ -318,7 +323,7 @@ bool XmlRowFile::Put(const std::string* row) {
   const std::size_t from = carry_ ? 0 : kept;
   if (row) {
     lines_ += "<ROW  ";
-    lines_ += *row;
+    toolkit::AppendCp1252AsUtf8(lines_, *row);
     lines_ += " />\r\n";
   }
   const std::size_t end = lines_.size();

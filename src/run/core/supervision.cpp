@@ -179,7 +179,11 @@ void Supervision::SuperviseRow(const std::string& id, const std::string& row) {
   for (TSupervisedId& s : Ids) {
     TSupPhase& p = s.Phases[static_cast<std::size_t>(s.PhaseIndex)];
     if (!p.Enabled || id != s.Id) continue;
-    if (!toolkit::ContainsText(row, p.MatchField + "=\"" + p.MatchValue + "\"")) continue;
+    // The value as the row holds it: escaped.
+    std::string attribute;
+    AppendAttribute(attribute, p.MatchField, p.MatchValue);
+    attribute.pop_back();  // the blank after it
+    if (!toolkit::ContainsText(row, attribute)) continue;
     ++p.FramesInBurst;
     ++s.FramesTotal;
     s.PhaseText = std::to_string(s.PhaseIndex + 1);

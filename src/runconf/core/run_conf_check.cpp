@@ -6,6 +6,8 @@
 
 #include "frames/core/item_string.h"
 #include "frames/core/lf_analysis.h"
+#include "frames/core/rf_analysis.h"
+#include "frames/core/row_names.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/number_text.h"
 
@@ -96,6 +98,25 @@ bool ValidateRunConfiguration(const RunConfInputs& in, const std::vector<std::st
   } catch (const Fault& fault) {
     log.push_back(fault.line);
     return false;
+  }
+  return true;
+}
+
+bool CheckRowNames(const std::vector<std::string>& descriptions, const std::vector<TRXREC>& table,
+                   int count, std::vector<std::string>& log) {
+  count = std::min(count, static_cast<int>(table.size()));
+  for (const std::string& listed : descriptions) {
+    const std::string_view name = toolkit::TrimBlanks(listed);
+    for (int i = 0; i < count; ++i) {
+      const TRXREC& rec = table[static_cast<std::size_t>(i)];
+      if (toolkit::TrimBlanks(rec.DescriptionName) != name) continue;
+      const std::string fault = DescriptionNameFault(rec);
+      if (!fault.empty()) {
+        log.push_back("Error, description '" + rec.DescriptionName + "', " + fault);
+        return false;
+      }
+      break;  // the run takes the first of a name
+    }
   }
   return true;
 }

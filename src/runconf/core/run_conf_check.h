@@ -6,6 +6,7 @@
 #include <vector>
 
 class TLFFrameTable;
+struct TRXREC;
 
 // Frame, timing and ID list of the two cyclic modes.
 struct TCYCLIC {
@@ -53,3 +54,10 @@ struct RunConfValues {
 bool ValidateRunConfiguration(const RunConfInputs& in, const std::vector<std::string>& frameNames,
                               const TLFFrameTable& table, TCYCLIC& cyclic, RunConfValues& values,
                               std::vector<std::string>& log);
+
+// The descriptions a run decodes (as the checked receivers list them): a field or computed field
+// whose name cannot name its row attribute (not an XML name, or one the row has already) makes
+// every XML reader refuse the row's file. The first such fault is the one line added to log.
+// Descriptions not in the table are left to the attribution.
+bool CheckRowNames(const std::vector<std::string>& descriptions, const std::vector<TRXREC>& table,
+                   int count, std::vector<std::string>& log);
