@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 #include <chrono>
@@ -105,6 +106,14 @@ int TfrmRun::StartRun() {
 
   State = RunState::Starting;
   const unsigned generation = ++RunGeneration;
+  // A start that does not end running leaves no results folder behind: it holds no results.
+  std::string createdFolder;
+  bool started = false;
+  const auto removeFolder = qScopeGuard([&] {
+    if (started || createdFolder.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(createdFolder, ignored);
+  });
   // A stop that ran while the message loop ran inside a step has already taken the run down.
   auto stopped = [this, generation] { return RunGeneration != generation; };
   butRun->setText(QStringLiteral("INIT.."));
@@ -140,7 +149,9 @@ int TfrmRun::StartRun() {
     Engine->Acq.AcquisitionFilter = frmHardware->chkAcqFilter->isChecked();
     ResultsBase.clear();
     ResultsFolder.clear();
+    ResultsFileName.clear();
     if (!NoFiles && !MakeResultsDirectory()) throw StartFailure("");
+    createdFolder = ResultsFolder;
 
     host->LockMenusForRun();
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
@@ -223,7 +234,11 @@ int TfrmRun::StartRun() {
         // The phases are prepared and the controller port opened before the LF timer runs.
         if (!frmRunConf->StartControllerRun(static_cast<int>(RunMode))) throw StartFailure("");
         RunStartTime = SteadyMs();
-        if (std::string why = StartTestCycle(); !why.empty()) throw StartFailure(why);
+        if (std::string why = StartTestCycle(); !why.empty()) {
+          LogAdd("Run not started: " + why);
+          LogShow();
+          throw StartFailure("");
+        }
         break;
       default:
         RunStartTime = SteadyMs();
@@ -315,6 +330,7 @@ int TfrmRun::StartRun() {
     return 1;
   }
 
+  started = true;
   butRun->setText(QStringLiteral("STOP"));
   butRun->setEnabled(true);
   shaRun->show();
@@ -441,6 +457,22 @@ void TfrmRun::StopRun() {
       break;
     case LFMode::Script:
       butReExecStop->setEnabled(false);
+      break;
+    case LFMode::EMC:
+    case LFMode::TSTLF:
+      if (RunMode == LFMode::EMC) {
+        butEMCPause->setEnabled(false);
+        butRecalibDirect->setEnabled(false);
+        panEMCPause->hide();
+        butEMCSendStop->hide();
+        lblStatus->setText(QStringLiteral("-"));
+        lblEMCNextRecalib->setText(QStringLiteral("-"));
+      } else {
+        lblTSTLFStatus->setText(QStringLiteral("-"));
+      }
+      // The lines of a cycle cut short are kept too; a start that failed ran no cycle.
+      if (!wasStarting) SaveResultsList();
+      frmRunConf->StopControllerRun(static_cast<int>(RunMode));
       break;
     default:
       frmRunConf->StopControllerRun(static_cast<int>(RunMode));

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "common/box_fixture.h"
 #include "common/log_lines.h"
@@ -202,10 +205,10 @@ TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults)
   EXPECT_EQ(frmRunConf->EMCPhases[1].ErrorCount, 1);
   EXPECT_EQ(FromQ(frmRun->lblErreurPh2->text()), "1");
 
-  // The results file holds the list as it was after the summary.
+  // The results file holds the list as it was at the stop, the next cycle's start included.
   const std::string file = FileText(frmRun->ResultsBase + "_Results.txt");
   std::string expected;
-  for (auto l = lines.begin(); l != lines.end() - 2; ++l) expected += *l + "\r\n";
+  for (const std::string& l : lines) expected += l + "\r\n";
   EXPECT_EQ(file, expected);
   // The cycle's event rows went through the row writer.
   const std::string full = FileText(frmRun->ResultsBase + "_Full#000001.xml");
@@ -268,9 +271,10 @@ TEST_F(EMCSimTest, TSTLFCountsTheValidTelegramsOfItsMeasure) {
   EXPECT_EQ(frmRun->Cycle->SummaryLine, "TRIG:0  (3 valid frame(s) on 4 received)\r");
   EXPECT_EQ(FromQ(frmRun->lblTSTLFCycle->text()), "2");
   frmRun->StopRun();
+  // The stop writes the lines of the cycle it cut short too.
   EXPECT_EQ(FileText(frmRun->ResultsBase + "_Results.txt"),
             "Cycle 1 : \r\n  Received (Valid/Total): 3 / 4\r\n  Result: 3 valid frame(s) on 4 "
-            "received\r\n \r\n");
+            "received\r\n \r\nCycle 2 : \r\n  Received: 0\r\n");
 }
 
 TEST_F(EMCSimTest, ARecalibrationPeriodThatIsNotANumberStopsTheStart) {
@@ -437,6 +441,201 @@ TEST_F(EMCControllerTest, TSTLFAnswersItsCountsToTheTrigger) {
   ASSERT_TRUE(WaitLines(2));
   EXPECT_EQ(Received(), (std::vector<std::string>{"#;00006;@;@;@;",
                                                   "TRIG:0  (3 valid frame(s) on 4 received)"}));
+}
+
+// Pumps the program for a while whatever happens: what the message loop would run meanwhile.
+void PumpFor(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool HasLineWith(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+TEST_F(EMCControllerTest, ABoxLostInAPhaseStopsTheRunBeforeItsMessageAndNothingPasses) {
+  UseController(false);
+  SetPhase(0, "Quiet", 2);
+  SetPhase(1, "Check", 1);
+  SetPhase(2, "Off", 1, 1, false);
+  SetPhase(3, "Off", 1, 1, false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  controller_->SendLine("INIT");
+  controller_->SendLine("TRIG_1");
+  ASSERT_TRUE(PumpToState(21));
+  controller_->ClearReceived();
+  const std::string results = frmRun->ResultsBase + "_Results.txt";
+
+  // While the message is up, the phases' time runs out and the message loop runs on.
+  bool runningAtMessage = true;
+  prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
+    runningAtMessage = frmRun->Running;
+    now_ += 10'000;
+    PumpFor(500);
+  };
+  const std::string folder = box_->PortFolder();
+  box_.reset();  // the simulator is gone in the middle of the phase
+  ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }, 20000));
+  ASSERT_EQ(prompts_.MessageTexts().size(), 1u);
+  EXPECT_NE(prompts_.MessageTexts()[0].find(" : BROKEN DIALOG !"), std::string::npos);
+  EXPECT_FALSE(runningAtMessage);
+  // No verdict went out and no phase or cycle passed after the loss.
+  EXPECT_TRUE(Received().empty()) << Received().front();
+  const std::vector<std::string> lines = Results();
+  EXPECT_FALSE(HasLineWith(lines, "Result: OK"));
+  EXPECT_FALSE(HasLineWith(lines, "SUMMARY"));
+  EXPECT_EQ(lines.back(), "  Received: 0");
+  EXPECT_EQ(FileText(results).find("OK"), std::string::npos);
+  controller_.reset();
+  rmdir(folder.c_str());
+}
+
+TEST_F(EMCControllerTest, AControllerPortThatFailsStopsTheRunAndIsShown) {
+  UseController(false);
+  SetPhase(0, "Wake", 1);
+  for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  controller_->SendLine("INIT");
+  ASSERT_TRUE(WaitLines(1));
+  ASSERT_TRUE(PumpUntil([] { return FromQ(frmRun->lblStatus->text()) == "Wait TRIG"; }));
+  bool runningAtMessage = true;
+  prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
+    runningAtMessage = frmRun->Running;
+  };
+  controller_.reset();  // the converter unplugged
+  ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+  ASSERT_EQ(prompts_.MessageTexts().size(), 1u);
+  EXPECT_EQ(prompts_.MessageTexts()[0].rfind("Error :\nthe test controller's port failed (", 0),
+            0u);
+  EXPECT_FALSE(runningAtMessage);
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back().rfind("The test controller's port failed (", 0), 0u);
+  EXPECT_EQ(frmRunConf->ControllerPort, nullptr);
+}
+
+TEST_F(EMCControllerTest, ATriggerWaitingWhenADueRecalibrationStartsIsCarriedOutAfterIt) {
+  UseController(false);
+  SetPhase(0, "Wake", 1);
+  for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+  frmRunConf->chkEMCOutFields->setChecked(false);
+  frmRunConf->chkRecalibration->setChecked(true);
+  frmRunConf->txtRecalibration->setText(QStringLiteral("2"));
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  controller_->SendLine("INIT");
+  controller_->SendLine("TRIG_1");
+  ASSERT_TRUE(PumpToState(21));
+  // The next condition is already in the port when the recalibration falls due.
+  controller_->SendLine("TRIG_2");
+  ASSERT_TRUE(controller_->WaitSent(std::chrono::seconds(5)));
+  controller_->ClearReceived();
+  now_ += 3000;
+  EndPhase();
+  ASSERT_TRUE(PumpToState(41));
+  EndPhase();
+  ASSERT_TRUE(PumpToState(21));
+  EndPhase();
+  ASSERT_TRUE(WaitLines(4));
+  EXPECT_EQ(Received(),
+            (std::vector<std::string>{"TRIG:0 OK ", "RFOFF", "RFON", "TRIG:2 OK "}));
+  const std::vector<std::string> lines = Results();
+  const auto end = std::find(lines.begin(), lines.end(), "RECALIBRATION END");
+  ASSERT_NE(end, lines.end());
+  ASSERT_LT(end + 2, lines.end());
+  EXPECT_EQ(*(end + 2), "Cycle 2 : TRIG_2");
+  EXPECT_EQ(frmRun->Cycle->TrigLine, "TRIG_2");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "CYCLE 2 SUMMARY: OK "), 1);
+}
+
+TEST_F(EMCControllerTest, EveryWayOfStoppingClearsTheCycleControlsAndKeepsTheLines) {
+  enum class Way { StopLine, StopButton, StopInPause };
+  for (const Way way : {Way::StopLine, Way::StopButton, Way::StopInPause}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    if (way == Way::StopLine) {
+      UseController(false);
+      SetPhase(0, "Wake", 2);
+      for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+      frmRunConf->chkRecalibration->setChecked(true);
+    }
+    ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+    controller_->SendLine("INIT");
+    controller_->SendLine("TRIG_1");
+    ASSERT_TRUE(PumpToState(21));
+    ASSERT_TRUE(frmRun->butEMCPause->isEnabled());
+    switch (way) {
+      case Way::StopLine:
+        EndPhase();
+        ASSERT_TRUE(PumpToState(lf::kEMCWaitTrig));
+        controller_->SendLine("STOP");
+        ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+        break;
+      case Way::StopButton:
+        frmRun->butRun->click();
+        break;
+      case Way::StopInPause:
+        frmRun->butEMCPause->click();
+        ASSERT_TRUE(PumpToState(lf::kEMCPause));
+        ASSERT_TRUE(frmRun->panEMCPause->isVisible());
+        frmRun->butRun->click();
+        break;
+    }
+    ASSERT_FALSE(frmRun->Running);
+    EXPECT_FALSE(frmRun->butEMCPause->isEnabled());
+    EXPECT_FALSE(frmRun->butRecalibDirect->isEnabled());
+    EXPECT_FALSE(frmRun->panEMCPause->isVisible());
+    EXPECT_FALSE(frmRun->butEMCSendStop->isVisible());
+    EXPECT_EQ(FromQ(frmRun->lblStatus->text()), "-");
+    EXPECT_EQ(FromQ(frmRun->lblEMCNextRecalib->text()), "-");
+    // The results file holds the lines of the cycle the stop cut short.
+    std::string expected;
+    for (const std::string& l : Results()) expected += l + "\r\n";
+    EXPECT_EQ(FileText(frmRun->ResultsBase + "_Results.txt"), expected);
+    EXPECT_NE(expected.find("Cycle 1 : TRIG_1\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(EMCControllerTest, TheEmulationPanelIsInFrontAndItsButtonsDriveTheCycle) {
+  UseController(false);
+  SetPhase(0, "Wake", 1);
+  for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+  frmRun->panDebug->show();  // as "+EMUL" does
+  frmRun->ShowEMCPanel();    // the mode's panel comes forward afterwards
+  // What a click at the middle of a control meets.
+  auto hit = [](QWidget* control) {
+    const QPoint at = control->mapTo(frmRun, control->rect().center());
+    QWidget* w = frmRun->childAt(at);
+    return w == control || control->isAncestorOf(w);
+  };
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           frmRun->butEmulInit, frmRun->butEmulTrig, frmRun->butEmulRfOff, frmRun->butEmulRfOn,
+           frmRun->butEmulStop, frmRun->lstControleur, frmRun->txtDtlg, frmRun->butDtlg})
+    EXPECT_TRUE(hit(control)) << control->objectName().toStdString();
+  auto click = [](QPushButton* button) {
+    const QPoint at = button->mapTo(frmRun, button->rect().center());
+    auto* target = qobject_cast<QPushButton*>(frmRun->childAt(at));
+    ASSERT_EQ(target, button);
+    const QPointF local = QPointF(button->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, local, button->mapToGlobal(local), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, button->mapToGlobal(local),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+  };
+
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  click(frmRun->butEmulInit);
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto r = Received();
+    return !r.empty() && r.back() == "INIT:OK";
+  }));
+  click(frmRun->butEmulTrig);
+  ASSERT_TRUE(PumpToState(21));
+  EXPECT_EQ(Results().front(), "Cycle 1 : TRIG_100_48V/m_vertical_AM");
+  ASSERT_GT(frmRun->lstControleur->count(), 0);
+  EXPECT_EQ(FromQ(frmRun->lstControleur->item(frmRun->lstControleur->count() - 1)->text()),
+            "TRIG_100_48V/m_vertical_AM");
 }
 
 }  // namespace
