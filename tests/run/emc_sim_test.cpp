@@ -296,6 +296,57 @@ TEST_F(EMCSimTest, ARecalibrationPeriodThatIsNotANumberStopsTheStart) {
   EXPECT_EQ(frmRun->StartRun(), 0) << LogLines().back();
 }
 
+TEST_F(EMCSimTest, ARefusedPreparationIsShownAndLeavesNoResultsFolder) {
+  Configure(false);
+  namespace fs = std::filesystem;
+  auto folders = [this] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(home_)) n += e.is_directory() ? 1 : 0;
+    return n;
+  };
+  std::string tooMany;
+  for (int i = 0; i < 52; ++i) tooMany += std::string(i ? "\x86" : "") + "P;None;;;";
+  const struct {
+    const char* duration;
+    const char* silence;
+    std::string fields;
+    const char* log;
+  } cases[] = {
+      {"1", "0.5", tooMany,
+       "Error, EMC phase 1: 52 field expectations, at most 50 fields and the checksum"},
+      {"-5", "0.5", "P;None;;;", "Error, EMC phase 1: the duration '-5' is negative"},
+      {"1", "-0.5", "P;None;;;", "Error, EMC phase 1: the silence '-0.5' is negative"},
+  };
+  const int before = folders();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    SetPhase(0, "Quiet", 2, 1, true, c.fields.c_str());
+    for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+    frmRunConf->txtDurationPhase1->setText(QString::fromLatin1(c.duration));
+    frmRunConf->txtSilentPhase1->setText(QString::fromLatin1(c.silence));
+    prompts_.Clear();
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    EXPECT_FALSE(frmRun->Running);
+    ASSERT_FALSE(prompts_.records.empty());
+    EXPECT_EQ(prompts_.records.back().text, "frmLog");
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_EQ(LogLines().back(), c.log);
+    EXPECT_EQ(folders(), before);
+  }
+  // A period that is not a number is refused after the preparation: shown too.
+  SetPhase(0, "Quiet", 2);
+  frmRunConf->chkRecalibration->setChecked(true);
+  frmRunConf->txtRecalibration->setText(QStringLiteral("4h"));
+  prompts_.Clear();
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  ASSERT_FALSE(prompts_.records.empty());
+  EXPECT_EQ(prompts_.records.back().text, "frmLog");
+  EXPECT_EQ(folders(), before);
+  frmRunConf->txtRecalibration->setText(QStringLiteral("2400"));
+  ASSERT_EQ(frmRun->StartRun(), 0) << LogLines().back();
+  EXPECT_EQ(folders(), before + 1);
+}
+
 // The same runs driven by the simulated test controller on a third port.
 class EMCControllerTest : public EMCSimTest {
  protected:
@@ -411,8 +462,13 @@ TEST_F(EMCControllerTest, ARecalibrationIsFramedByRFOffAndRFOnAndAnUnansweredOne
   EXPECT_NE(std::find(lines.begin(), lines.end(), "RECALIBRATION END"), lines.end());
 
   controller_->SetAnswerRF(false);
+  bool runningAtMessage = true;
+  prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
+    runningAtMessage = frmRun->Running;
+  };
   frmRun->butRecalibDirect->click();
   ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+  EXPECT_FALSE(runningAtMessage);  // stopped before its message lets the timers run
   EXPECT_EQ(prompts_.MessageTexts(),
             std::vector<std::string>{"Error :\nno response from controller for RFOFF request"});
   EXPECT_EQ(Results().back(), "RECALIBRATION ERROR");
