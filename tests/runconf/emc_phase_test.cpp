@@ -150,8 +150,8 @@ TEST(PhasePreparation, LFSideOfAPhase) {
     int index;
     int tenths;
   } cases[] = {
-      {"Burst", "0.35", 1, 3},   {"wake", "5", 0, 50},       {"(No emission)", "0", -1, 0},
-      {"Burst", "0.05", 1, 0},   {"Gone", " 2.04 ", -1, 20},
+      {"Burst", "0.35", 1, 3}, {"wake", "5", 0, 50},       {"(No emission)", "0", -1, 0},
+      {"Burst", "0.05", 1, 0}, {"Gone", " 2.04 ", -1, 20},
   };
   for (const Case& c : cases) {
     TEMCPhase r;
