@@ -113,6 +113,11 @@ int TfrmRun::StartRun() {
     if (started || createdFolder.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(createdFolder, ignored);
+    if (ResultsFolder != createdFolder) return;  // a later start has its own
+    ResultsFolder.clear();
+    ResultsBase.clear();
+    ResultsFileName.clear();
+    lblDirectory->clear();
   });
   // A stop that ran while the message loop ran inside a step has already taken the run down.
   auto stopped = [this, generation] { return RunGeneration != generation; };
