@@ -381,7 +381,7 @@ TEST_F(EMCControllerTest, ABoxLostInAPhaseStopsTheRunBeforeItsMessageAndNothingP
   prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
     runningAtMessage = frmRun->Running;
     now_ += 10'000;
-    PumpFor(500);
+    PumpFor(3000);
   };
   const std::string folder = box_->PortFolder();
   box_.reset();  // the simulator is gone in the middle of the phase
