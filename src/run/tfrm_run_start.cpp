@@ -10,7 +10,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 #include <chrono>
@@ -106,11 +105,10 @@ int TfrmRun::StartRun() {
 
   State = RunState::Starting;
   const unsigned generation = ++RunGeneration;
-  // A start that does not end running leaves no results folder behind: it holds no results.
+  // A refused start leaves no results folder behind: it holds no results.
   std::string createdFolder;
-  bool started = false;
-  const auto removeFolder = qScopeGuard([&] {
-    if (started || createdFolder.empty()) return;
+  auto removeFolder = [&] {
+    if (createdFolder.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(createdFolder, ignored);
     if (ResultsFolder != createdFolder) return;  // a later start has its own
@@ -118,7 +116,7 @@ int TfrmRun::StartRun() {
     ResultsBase.clear();
     ResultsFileName.clear();
     lblDirectory->clear();
-  });
+  };
   // A stop that ran while the message loop ran inside a step has already taken the run down.
   auto stopped = [this, generation] { return RunGeneration != generation; };
   butRun->setText(QStringLiteral("INIT.."));
@@ -332,10 +330,10 @@ int TfrmRun::StartRun() {
   } catch (const std::exception& e) {
     if (*e.what()) LogAdd(std::string("Run not started: ") + e.what());
     if (!stopped()) StopRun();
+    removeFolder();
     return 1;
   }
 
-  started = true;
   butRun->setText(QStringLiteral("STOP"));
   butRun->setEnabled(true);
   shaRun->show();
