@@ -274,7 +274,10 @@ void SerialPort::Write(const std::uint8_t* bytes, std::size_t count) {
       done += static_cast<std::size_t>(n);
       continue;
     }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      NoteError();
+      return;
+    }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return;
@@ -293,12 +296,29 @@ void SerialPort::Write(const std::uint8_t* bytes, std::size_t count) {
 
 int SerialPort::ReadByte() {
   std::uint8_t b;
-  return ::read(fd_, &b, 1) == 1 ? b : -1;
+  const ssize_t n = ::read(fd_, &b, 1);
+  if (n == 1) return b;
+  if (n < 0 && errno != EAGAIN && errno != EINTR) NoteError();
+  return -1;
 }
 
 std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t max) {
   const ssize_t n = ::read(fd_, buffer, max);
+  if (n < 0 && errno != EAGAIN && errno != EINTR) NoteError();
   return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void SerialPort::NoteError() {
+  if (failure_.empty()) failure_ = std::strerror(errno);
+}
+
+std::string SerialPort::Failure() {
+  if (!failure_.empty()) return failure_;
+  // Reads of a hung-up line give nothing, like a silent one: only the line state tells.
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+    failure_ = "the line hung up";
+  return failure_;
 }
 
 void SerialPort::PurgeOutput() {

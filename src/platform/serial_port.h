@@ -76,12 +76,17 @@ class SerialPort {
   bool SetBaud(int baud);
   int Baud() const { return baud_; }
   int Fd() const { return fd_; }
+  // Empty while the device works; once a read or write failed, or the line hung up (a
+  // converter unplugged), what went wrong. A failed port stays failed.
+  std::string Failure();
 
  private:
   explicit SerialPort(int fd) : fd_(fd) {}
   void SetModemLine(int line, bool on);
+  void NoteError();
   int fd_;
   int baud_ = 0;
+  std::string failure_;
 };
 
 // Port helpers that accept a closed (null) port: reads return -1 at once, drains do nothing.

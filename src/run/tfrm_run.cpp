@@ -92,6 +92,16 @@ QFrame* Panel(QWidget* parent, const char* name) {
   return f;
 }
 
+// A floating panel comes in front of whatever was raised since it was last shown.
+class RaiseOnShow final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) static_cast<QWidget*>(watched)->raise();
+    return false;
+  }
+};
+
 QTimer* NewTimer(QObject* parent, const char* name, int ms) {
   auto* t = new QTimer(parent);
   t->setObjectName(name);
@@ -204,6 +214,7 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   panDebug = Panel(this, "panDebug");
   panDebug->setGeometry(620, 110, 300, 200);
   panDebug->hide();
+  panDebug->installEventFilter(new RaiseOnShow(panDebug));
   butCloseDebug = Button(panDebug, "butCloseDebug", "X", 270, 2);
   butCloseDebug->resize(24, 20);
   panViewScript = Panel(this, "panViewScript");
@@ -566,21 +577,31 @@ void TfrmRun::ModificationConfiguration() {
 
 void TfrmRun::ShowManualPanel() {
   panManual->raise();
+  RaiseDebugPanel();
 }
 void TfrmRun::ShowScriptPanel() {
   panScript->raise();
+  RaiseDebugPanel();
 }
 void TfrmRun::ShowBroadcastPanel() {
   panBrodcast->raise();
+  RaiseDebugPanel();
 }
 void TfrmRun::ShowIndividualPanel() {
   panIndividual->raise();
+  RaiseDebugPanel();
 }
 void TfrmRun::ShowEMCPanel() {
   panEMC->raise();
+  RaiseDebugPanel();
 }
 void TfrmRun::ShowTSTLFPanel() {
   panTSTLF->raise();
+  RaiseDebugPanel();
+}
+// The emulation panel floats over the mode panels, which are raised in turn.
+void TfrmRun::RaiseDebugPanel() {
+  if (!panDebug->isHidden()) panDebug->raise();
 }
 
 int TfrmRun::SelectManualFrame(const std::string& name, int count, int interframe, int duration) {
@@ -690,8 +711,9 @@ void TfrmRun::SilenceReported(unsigned reception) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%02d-%s-%04d %02d:%02d", t.tm_mday, kMonths[t.tm_mon],
                 t.tm_year + 1900, t.tm_hour, t.tm_min);
+  // Stopped first: the box's timers would go on measuring and answering inside the message box.
+  StopRun();
   toolkit::ShowMessage(std::string(stamp) +
                        " : BROKEN DIALOG !\nYou must disconnect USB cable,\nreconnect it,\nand "
                        "restart the test.");
-  StopRun();
 }

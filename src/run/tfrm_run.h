@@ -78,6 +78,7 @@ class TfrmRun : public toolkit::TForm {
   void ShowIndividualPanel();
   void ShowEMCPanel();
   void ShowTSTLFPanel();
+  void RaiseDebugPanel();
 
   // 0 found, 1 unknown name (then only the frame list is refilled).
   int SelectManualFrame(const std::string& name, int count, int interframe, int duration);
@@ -206,6 +207,7 @@ class TfrmRun : public toolkit::TForm {
   bool StartPhaseEmission(int frameIndex, int interframeMs);
   void StopLFEmission();
   void SendToController(const std::string& text);
+  void ControllerPortLost(const std::string& failure);
   void SendSummaryLine();
   void butEMCPauseClick();
   void butResCycleClick();

@@ -102,8 +102,16 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
     return text;
   }
   bool ReadControllerLine(std::string& line) override {
+    if (TakeKeptTrigger(line)) return true;
     if (!frmRunConf->ReadControllerLine()) return false;
     line = frmRunConf->ControllerLastReply;
+    return true;
+  }
+  bool TakeKeptTrigger(std::string& line) override {
+    std::vector<std::string>& kept = frmRunConf->KeptControllerTriggers;
+    if (kept.empty()) return false;
+    line = kept.front();
+    kept.erase(kept.begin());
     return true;
   }
   void SendConfigurationFile() override { frmRunConf->SendConfigurationFile(); }
@@ -304,6 +312,7 @@ std::string TfrmRun::StartTestCycle() {
   cboEMCManualFrames->clear();
   for (int i = 0; i < cboManualFrames->count(); ++i)
     cboEMCManualFrames->addItem(cboManualFrames->itemText(i));
+  frmRunConf->ControllerLost = [this](const std::string& failure) { ControllerPortLost(failure); };
   frmRunConf->ControllerHistoryChanged = [this] {
     lstControleur->clear();
     for (const std::string& line : frmRunConf->ControllerHistory) lstControleur->addItem(ToQ(line));
@@ -383,9 +392,20 @@ void TfrmRun::StopLFEmission() {
 }
 
 void TfrmRun::SendToController(const std::string& text) {
-  if (platform::SerialPort* port = frmRunConf->ControllerPort)
+  if (platform::SerialPort* port = frmRunConf->ControllerPort) {
     frmHardware->WriteBuffer(port, static_cast<int>(text.size()),
                              reinterpret_cast<const std::uint8_t*>(text.data()));
+    frmRunConf->CheckControllerPort();
+  }
+}
+
+// The controller port failed: the run stops as when the box is lost, before the message box.
+void TfrmRun::ControllerPortLost(const std::string& failure) {
+  if (!Running) return;
+  const std::string text = "Error :\nthe test controller's port failed (" + failure + ")";
+  LogAdd("The test controller's port failed (" + failure + "): the run stops");
+  StopRun();
+  toolkit::ShowMessage(text);
 }
 
 void TfrmRun::SendSummaryLine() {

@@ -105,6 +105,18 @@ int TfrmRun::StartRun() {
 
   State = RunState::Starting;
   const unsigned generation = ++RunGeneration;
+  // A refused start leaves no results folder behind: it holds no results.
+  std::string createdFolder;
+  auto removeFolder = [&] {
+    if (createdFolder.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(createdFolder, ignored);
+    if (ResultsFolder != createdFolder) return;  // a later start has its own
+    ResultsFolder.clear();
+    ResultsBase.clear();
+    ResultsFileName.clear();
+    lblDirectory->clear();
+  };
   // A stop that ran while the message loop ran inside a step has already taken the run down.
   auto stopped = [this, generation] { return RunGeneration != generation; };
   butRun->setText(QStringLiteral("INIT.."));
@@ -140,7 +152,9 @@ int TfrmRun::StartRun() {
     Engine->Acq.AcquisitionFilter = frmHardware->chkAcqFilter->isChecked();
     ResultsBase.clear();
     ResultsFolder.clear();
+    ResultsFileName.clear();
     if (!NoFiles && !MakeResultsDirectory()) throw StartFailure("");
+    createdFolder = ResultsFolder;
 
     host->LockMenusForRun();
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
@@ -223,7 +237,11 @@ int TfrmRun::StartRun() {
         // The phases are prepared and the controller port opened before the LF timer runs.
         if (!frmRunConf->StartControllerRun(static_cast<int>(RunMode))) throw StartFailure("");
         RunStartTime = SteadyMs();
-        if (std::string why = StartTestCycle(); !why.empty()) throw StartFailure(why);
+        if (std::string why = StartTestCycle(); !why.empty()) {
+          LogAdd("Run not started: " + why);
+          LogShow();
+          throw StartFailure("");
+        }
         break;
       default:
         RunStartTime = SteadyMs();
@@ -312,6 +330,7 @@ int TfrmRun::StartRun() {
   } catch (const std::exception& e) {
     if (*e.what()) LogAdd(std::string("Run not started: ") + e.what());
     if (!stopped()) StopRun();
+    removeFolder();
     return 1;
   }
 
@@ -441,6 +460,22 @@ void TfrmRun::StopRun() {
       break;
     case LFMode::Script:
       butReExecStop->setEnabled(false);
+      break;
+    case LFMode::EMC:
+    case LFMode::TSTLF:
+      if (RunMode == LFMode::EMC) {
+        butEMCPause->setEnabled(false);
+        butRecalibDirect->setEnabled(false);
+        panEMCPause->hide();
+        butEMCSendStop->hide();
+        lblStatus->setText(QStringLiteral("-"));
+        lblEMCNextRecalib->setText(QStringLiteral("-"));
+      } else {
+        lblTSTLFStatus->setText(QStringLiteral("-"));
+      }
+      // The lines of a cycle cut short are kept too; a start that failed ran no cycle.
+      if (!wasStarting) SaveResultsList();
+      frmRunConf->StopControllerRun(static_cast<int>(RunMode));
       break;
     default:
       frmRunConf->StopControllerRun(static_cast<int>(RunMode));

@@ -103,8 +103,9 @@ class TfrmRunConf : public toolkit::TForm {
   void butTSTLFTestClick();
 
   // Run start: the prepared fields of the four EMC records, or of the TSTLF record, from the
-  // window. False after one log line when a value does not convert or the expectations do not
-  // fit; the fields prepared before the fault keep their new values.
+  // window. False after one log line, the log window shown, when a value does not convert, is
+  // negative or the expectations do not fit; the fields prepared before the fault keep their
+  // new values.
   bool PrepareEMCPhases();
   bool PrepareTSTLF();
 
@@ -113,6 +114,8 @@ class TfrmRunConf : public toolkit::TForm {
   void CloseControllerPort();
   // True when a complete, non-empty line was taken into ControllerLastReply.
   bool ReadControllerLine();
+  // After each use of the controller port: a failure goes to ControllerLost.
+  void CheckControllerPort();
   // The current configuration file, line by line, each ended by CR; nothing when closed. True
   // (after a log line, nothing sent) when the file cannot be read.
   bool SendConfigurationFile();
@@ -155,6 +158,12 @@ class TfrmRunConf : public toolkit::TForm {
   // and what tells the run window they changed.
   std::vector<std::string> ControllerHistory;
   std::function<void()> ControllerHistoryChanged;
+  // Trigger lines that came while an RF request waited for its answer, oldest first: the
+  // cycle carries them out after the request instead of losing them.
+  std::vector<std::string> KeptControllerTriggers;
+  // Told once per opening when a read or write on the controller port fails (the converter
+  // unplugged), with what went wrong.
+  std::function<void(const std::string& failure)> ControllerLost;
   // An RF request polls the port RFPollCount times, RFPollMs apart (about 20 s in all).
   int RFPollCount = 2000;
   int RFPollMs = 10;
@@ -405,6 +414,7 @@ class TfrmRunConf : public toolkit::TForm {
   // Counts the openings and closings, so that a waiting request sees its port go.
   unsigned controllerGeneration_ = 0;
   bool RequestRF(const char* request, const char* answer);
+  bool controllerLostTold_ = false;
   bool ControllerTest(QComboBox* baud, QLineEdit* port);
   void EditRFSide(int phase);
   // Every radio group of the window; exclusive except while a configuration is set.

@@ -106,7 +106,10 @@ bool TfrmRunConf::PrepareEMCPhases() {
   for (int p = 1; p <= 4 && ok; ++p)
     if (EMCPhases[p - 1].Enabled)
       ok = PrepareFieldExpectations(EMCPhases[p - 1], "EMC phase " + std::to_string(p), fault);
-  if (!ok) LogAdd(fault);
+  if (!ok) {
+    LogAdd(fault);
+    LogShow();
+  }
   return ok;
 }
 
@@ -119,7 +122,10 @@ bool TfrmRunConf::PrepareTSTLF() {
   std::string fault;
   const bool ok = PrepareTSTLFLF(TSTLFPhases[0], c, LFFrameNames(), fault) &&
                   PrepareFieldExpectations(TSTLFPhases[0], "TSTLF", fault);
-  if (!ok) LogAdd(fault);
+  if (!ok) {
+    LogAdd(fault);
+    LogShow();
+  }
   return ok;
 }
 
@@ -127,7 +133,9 @@ bool TfrmRunConf::PrepareTSTLF() {
 
 bool TfrmRunConf::OpenControllerPort(int baud, int port) {
   ControllerLineBuffer.clear();
+  KeptControllerTriggers.clear();
   controllerDiscarding_ = false;
+  controllerLostTold_ = false;
   // A port left open would stay held until the program ends.
   if (ControllerPort) CloseControllerPort();
   ++controllerGeneration_;
@@ -164,10 +172,19 @@ void TfrmRunConf::butTSTLFTestClick() {
   ControllerTest(cboTSTLFBaudrate, txtTSTLFPort);
 }
 
+void TfrmRunConf::CheckControllerPort() {
+  if (!ControllerPort || controllerLostTold_) return;
+  const std::string failure = ControllerPort->Failure();
+  if (failure.empty()) return;
+  controllerLostTold_ = true;
+  if (ControllerLost) ControllerLost(failure);
+}
+
 bool TfrmRunConf::ReadControllerLine() {
   const bool taken = TakeControllerLine(ControllerPort, {ControllerLineBuffer, ControllerLastReply,
                                                          ControllerHistory, controllerDiscarding_});
   if (taken && ControllerHistoryChanged) ControllerHistoryChanged();
+  if (!taken) CheckControllerPort();
   return taken;
 }
 
@@ -181,11 +198,13 @@ bool TfrmRunConf::SendConfigurationFile() {
     return true;
   }
   WriteControllerLines(ControllerPort, TextLines(text));
+  CheckControllerPort();
   return false;
 }
 
 void TfrmRunConf::SendInitOk() {
   WriteControllerLine(ControllerPort, "INIT:OK");
+  CheckControllerPort();
 }
 
 bool TfrmRunConf::RequestRF(const char* request, const char* answer) {
@@ -204,7 +223,11 @@ bool TfrmRunConf::RequestRF(const char* request, const char* answer) {
     };
     r.readLine = [this] { return ReadControllerLine(); };
     r.lastReply = [this]() -> const std::string& { return ControllerLastReply; };
+    r.keep = [this](const std::string& line) {
+      if (line.compare(0, 4, "TRIG") == 0) KeptControllerTriggers.push_back(line);
+    };
     failed = AskController(ControllerPort, r);
+    CheckControllerPort();
   }
   return failed && rdbEMCCom->isChecked();
 }
@@ -229,6 +252,7 @@ bool TfrmRunConf::StartControllerRun(int mode) {
   if (!baud || !port) {
     LogAdd(std::string("Error, the ") + (emc ? "EMC" : "TSTLF") +
            " controller port or baud rate is not an integer");
+    LogShow();
     return false;
   }
   return !OpenControllerPort(*baud, *port);

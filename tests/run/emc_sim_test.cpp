@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -17,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "common/box_fixture.h"
 #include "common/log_lines.h"
 #include "controller.h"
@@ -25,6 +28,7 @@
 #include "frames/tfrm_rf_conf.h"
 #include "run/core/emc_cycle.h"
 #include "run/core/run_modes.h"
+#include "run/emc_sim_fixture.h"
 #include "run/tfrm_run.h"
 #include "runconf/run_conf_widgets.h"
 #include "runconf/tfrm_run_conf.h"
@@ -35,122 +39,6 @@
 namespace {
 
 using toolkit::FromQ;
-
-constexpr int k433 = 200;        // the receiver-type reading of RF 433.92MHz
-constexpr int kChipSamples = 5;  // 9600 bauds
-
-std::string Manchester(const std::string& bits) {
-  std::string chips;
-  for (char b : bits) chips += b == '1' ? "10" : "01";
-  return chips;
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-class EMCSimTest : public BoxProgramTest {
- protected:
-  void SetUp() override {
-    BoxProgramTest::SetUp();
-    box_->Tx().SetChannelLevel(0, 0);
-    box_->Tx().SetChannelLevel(1, k433);
-    box_->Tx().SetChannelLevel(2, 0);
-    box_->Tx().SetChannelLevel(3, 0);
-  }
-  void TearDown() override {
-    if (frmRun && frmRun->Running) frmRun->StopRun();
-    BoxProgramTest::TearDown();
-  }
-  // One description, Tpms, with the pressure P (8 bits, 0.1 bar) on the 433.92 MHz receiver.
-  void Configure(bool tstlf) {
-    std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
-    std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
-    StartProgram("+REC0302");
-    toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
-                                                 "Preamble:AAAh\xAC"
-                                                 "Baudrate:9600\xAC"
-                                                 "Coding:0\xAC"
-                                                 "Fields:P;8;0;0.1;bar;Y;;;\xAC"});
-    frmRunConf->chk1->setChecked(true);
-    frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-    frmRunConf->butAskFsk1->setText(QStringLiteral("FSK"));
-    toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
-    (tstlf ? frmRunConf->rdbLFTSTLF : frmRunConf->rdbLFEMC)->setChecked(true);
-    frmRunConf->rdbEMCCom->setChecked(false);
-    frmRunConf->rdbTSTLFCom->setChecked(false);
-    frmRunConf->chkRecalibration->setChecked(false);
-    frmRunConf->cboDisplayedDigits->setCurrentText(QStringLiteral("1"));  // P = 1.5
-    frmRun->PhaseClock = [this] { return now_; };
-  }
-  // Phase i (0..3) on its controls, and its RF side in its record: no LF emission, 1 s then
-  // 0.5 s of silence, P within 0.1 of 1.0 until a calibration learns better, its value sent.
-  void SetPhase(int i, const char* caption, int rfMode, int nbFrames = 1, bool enabled = true,
-                const char* fields = "P;Tol.;1.0;0.1;Y") {
-    TfrmRunConf* r = frmRunConf;
-    QCheckBox* checks[] = {r->chkLFPhase1, r->chkLFPhase2, r->chkLFPhase3, r->chkLFPhase4};
-    QLineEdit* captions[] = {r->txtPhase1, r->txtPhase2, r->txtPhase3, r->txtPhase4};
-    QComboBox* frames[] = {r->cboLFPhase1, r->cboLFPhase2, r->cboLFPhase3, r->cboLFPhase4};
-    QLineEdit* durations[] = {r->txtDurationPhase1, r->txtDurationPhase2, r->txtDurationPhase3,
-                              r->txtDurationPhase4};
-    QLineEdit* silences[] = {r->txtSilentPhase1, r->txtSilentPhase2, r->txtSilentPhase3,
-                             r->txtSilentPhase4};
-    QLineEdit* interframes[] = {r->txtInterframePhase1, r->txtInterframePhase2,
-                                r->txtInterframePhase3, r->txtInterframePhase4};
-    QRadioButton* radios[4][3] = {{r->rdbPhase1_X, r->rdbPhase1_N, r->rdbPhase1_Y},
-                                  {r->rdbPhase2_X, r->rdbPhase2_N, r->rdbPhase2_Y},
-                                  {r->rdbPhase3_X, r->rdbPhase3_N, r->rdbPhase3_Y},
-                                  {r->rdbPhase4_X, r->rdbPhase4_N, r->rdbPhase4_Y}};
-    checks[i]->setChecked(enabled);
-    captions[i]->setText(QString::fromLatin1(caption));
-    frames[i]->setCurrentText(QStringLiteral("(No emission)"));
-    durations[i]->setText(QStringLiteral("1"));
-    silences[i]->setText(QStringLiteral("0.5"));
-    interframes[i]->setText(QStringLiteral("10"));
-    radios[i][rfMode - 1]->setChecked(true);
-    TEMCPhase& p = r->EMCPhases[static_cast<std::size_t>(i)];
-    p.RFFrameName = "Tpms";
-    p.NbFrames = nbFrames;
-    p.FieldsText = fields;
-  }
-  // Pressure telegrams in tenths of a bar, each counted before the call returns.
-  void SendPressures(std::initializer_list<int> tenths) {
-    const int expected = frmRun->lstFull->count() + static_cast<int>(tenths.size());
-    for (int t : tenths) {
-      std::string bits;
-      for (int b = 7; b >= 0; --b) bits += (t >> b) & 1 ? '1' : '0';
-      box_->Rx().QueueTelegram(1, Manchester("101010101010" + bits), kChipSamples, 300);
-    }
-    ASSERT_TRUE(PumpUntil([expected] { return frmRun->lstFull->count() >= expected; }));
-  }
-  template <class Done>
-  bool PumpUntil(Done done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-  }
-  bool PumpToState(int state) {
-    return PumpUntil([state] { return frmRun->iStateLF == state || !frmRun->Running; }) &&
-           frmRun->iStateLF == state;
-  }
-  // The phase clock moves on past the phase's emission, then past its silence.
-  void EndPhase() {
-    const int state = frmRun->iStateLF;
-    now_ += 1000;
-    ASSERT_TRUE(PumpUntil([] { return frmRun->Cycle->EmissionOver || !frmRun->Running; }));
-    now_ += 500;
-    ASSERT_TRUE(PumpUntil([state] { return frmRun->iStateLF != state || !frmRun->Running; }));
-  }
-  std::vector<std::string> Results() const { return toolkit::ListItems(frmRun->lstEXTDatas); }
-
-  std::int64_t now_ = 5'000'000;
-};
 
 TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults) {
   Configure(false);
@@ -202,10 +90,10 @@ TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults)
   EXPECT_EQ(frmRunConf->EMCPhases[1].ErrorCount, 1);
   EXPECT_EQ(FromQ(frmRun->lblErreurPh2->text()), "1");
 
-  // The results file holds the list as it was after the summary.
+  // The results file holds the list as it was at the stop, the next cycle's start included.
   const std::string file = FileText(frmRun->ResultsBase + "_Results.txt");
   std::string expected;
-  for (auto l = lines.begin(); l != lines.end() - 2; ++l) expected += *l + "\r\n";
+  for (const std::string& l : lines) expected += l + "\r\n";
   EXPECT_EQ(file, expected);
   // The cycle's event rows went through the row writer.
   const std::string full = FileText(frmRun->ResultsBase + "_Full#000001.xml");
@@ -268,9 +156,10 @@ TEST_F(EMCSimTest, TSTLFCountsTheValidTelegramsOfItsMeasure) {
   EXPECT_EQ(frmRun->Cycle->SummaryLine, "TRIG:0  (3 valid frame(s) on 4 received)\r");
   EXPECT_EQ(FromQ(frmRun->lblTSTLFCycle->text()), "2");
   frmRun->StopRun();
+  // The stop writes the lines of the cycle it cut short too.
   EXPECT_EQ(FileText(frmRun->ResultsBase + "_Results.txt"),
             "Cycle 1 : \r\n  Received (Valid/Total): 3 / 4\r\n  Result: 3 valid frame(s) on 4 "
-            "received\r\n \r\n");
+            "received\r\n \r\nCycle 2 : \r\n  Received: 0\r\n");
 }
 
 TEST_F(EMCSimTest, ARecalibrationPeriodThatIsNotANumberStopsTheStart) {
@@ -292,38 +181,56 @@ TEST_F(EMCSimTest, ARecalibrationPeriodThatIsNotANumberStopsTheStart) {
   EXPECT_EQ(frmRun->StartRun(), 0) << LogLines().back();
 }
 
-// The same runs driven by the simulated test controller on a third port.
-class EMCControllerTest : public EMCSimTest {
- protected:
-  static constexpr int kCom = 40;
-  void SetUp() override {
-    EMCSimTest::SetUp();
-    controller_ = std::make_unique<boxsim::TestController>(box_->PortFolder(), kCom);
+TEST_F(EMCSimTest, ARefusedPreparationIsShownAndLeavesNoResultsFolder) {
+  Configure(false);
+  namespace fs = std::filesystem;
+  auto folders = [this] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(home_)) n += e.is_directory() ? 1 : 0;
+    return n;
+  };
+  std::string tooMany;
+  for (int i = 0; i < 52; ++i) tooMany += std::string(i ? "\x86" : "") + "P;None;;;";
+  const struct {
+    const char* duration;
+    const char* silence;
+    std::string fields;
+    const char* log;
+  } cases[] = {
+      {"1", "0.5", tooMany,
+       "Error, EMC phase 1: 52 field expectations, at most 50 fields and the checksum"},
+      {"-5", "0.5", "P;None;;;", "Error, EMC phase 1: the duration '-5' is negative"},
+      {"1", "-0.5", "P;None;;;", "Error, EMC phase 1: the silence '-0.5' is negative"},
+  };
+  const int before = folders();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    SetPhase(0, "Quiet", 2, 1, true, c.fields.c_str());
+    for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+    frmRunConf->txtDurationPhase1->setText(QString::fromLatin1(c.duration));
+    frmRunConf->txtSilentPhase1->setText(QString::fromLatin1(c.silence));
+    prompts_.Clear();
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    EXPECT_FALSE(frmRun->Running);
+    ASSERT_FALSE(prompts_.records.empty());
+    EXPECT_EQ(prompts_.records.back().text, "frmLog");
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_EQ(LogLines().back(), c.log);
+    EXPECT_EQ(folders(), before);
   }
-  void TearDown() override {
-    EMCSimTest::TearDown();
-    controller_.reset();
-  }
-  void UseController(bool tstlf) {
-    Configure(tstlf);
-    (tstlf ? frmRunConf->rdbTSTLFCom : frmRunConf->rdbEMCCom)->setChecked(true);
-    (tstlf ? frmRunConf->txtTSTLFPort : frmRunConf->txtEMCPort)->setText(QString::number(kCom));
-    (tstlf ? frmRunConf->chkTSTLFOutFields : frmRunConf->chkEMCOutFields)->setChecked(true);
-    frmRunConf->chkCalibration->setChecked(false);
-    frmRunConf->RFPollCount = 100;  // a silent controller is given up after about a second
-  }
-  std::vector<std::string> Received() const {
-    std::vector<std::string> out;
-    for (const auto& l : controller_->Received()) out.push_back(l.text);
-    return out;
-  }
-  // Pumps the program until the controller has received n lines.
-  bool WaitLines(std::size_t n) {
-    return PumpUntil([&] { return controller_->Received().size() >= n; });
-  }
-
-  std::unique_ptr<boxsim::TestController> controller_;
-};
+  // A period that is not a number is refused after the preparation: shown too.
+  SetPhase(0, "Quiet", 2);
+  frmRunConf->chkRecalibration->setChecked(true);
+  frmRunConf->txtRecalibration->setText(QStringLiteral("4h"));
+  prompts_.Clear();
+  EXPECT_EQ(frmRun->StartRun(), 1);
+  ASSERT_FALSE(prompts_.records.empty());
+  EXPECT_EQ(prompts_.records.back().text, "frmLog");
+  EXPECT_EQ(folders(), before);
+  frmRunConf->txtRecalibration->setText(QStringLiteral("2400"));
+  ASSERT_EQ(frmRun->StartRun(), 0) << LogLines().back();
+  EXPECT_EQ(folders(), before + 1);
+}
 
 TEST_F(EMCControllerTest, ATriggeredCycleAnswersItsVerdictAndTheSentFieldValues) {
   UseController(false);
@@ -407,8 +314,13 @@ TEST_F(EMCControllerTest, ARecalibrationIsFramedByRFOffAndRFOnAndAnUnansweredOne
   EXPECT_NE(std::find(lines.begin(), lines.end(), "RECALIBRATION END"), lines.end());
 
   controller_->SetAnswerRF(false);
+  bool runningAtMessage = true;
+  prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
+    runningAtMessage = frmRun->Running;
+  };
   frmRun->butRecalibDirect->click();
   ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+  EXPECT_FALSE(runningAtMessage);  // stopped before its message lets the timers run
   EXPECT_EQ(prompts_.MessageTexts(),
             std::vector<std::string>{"Error :\nno response from controller for RFOFF request"});
   EXPECT_EQ(Results().back(), "RECALIBRATION ERROR");
@@ -437,6 +349,200 @@ TEST_F(EMCControllerTest, TSTLFAnswersItsCountsToTheTrigger) {
   ASSERT_TRUE(WaitLines(2));
   EXPECT_EQ(Received(), (std::vector<std::string>{"#;00006;@;@;@;",
                                                   "TRIG:0  (3 valid frame(s) on 4 received)"}));
+}
+
+// Pumps the program for a while whatever happens: what the message loop would run meanwhile.
+void PumpFor(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool HasLineWith(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+TEST_F(EMCControllerTest, ABoxLostInAPhaseStopsTheRunBeforeItsMessageAndNothingPasses) {
+  UseController(false);
+  SetPhase(0, "Quiet", 2);
+  SetPhase(1, "Check", 1);
+  SetPhase(2, "Off", 1, 1, false);
+  SetPhase(3, "Off", 1, 1, false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  controller_->SendLine("INIT");
+  controller_->SendLine("TRIG_1");
+  ASSERT_TRUE(PumpToState(21));
+  controller_->ClearReceived();
+  const std::string results = frmRun->ResultsBase + "_Results.txt";
+
+  // While the message is up, the phases' time runs out and the message loop runs on.
+  bool runningAtMessage = true;
+  prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
+    runningAtMessage = frmRun->Running;
+    now_ += 10'000;
+    PumpFor(3000);
+  };
+  const std::string folder = box_->PortFolder();
+  box_.reset();  // the simulator is gone in the middle of the phase
+  ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }, 20000));
+  ASSERT_EQ(prompts_.MessageTexts().size(), 1u);
+  EXPECT_NE(prompts_.MessageTexts()[0].find(" : BROKEN DIALOG !"), std::string::npos);
+  EXPECT_FALSE(runningAtMessage);
+  // No verdict went out and no phase or cycle passed after the loss.
+  EXPECT_TRUE(Received().empty()) << Received().front();
+  const std::vector<std::string> lines = Results();
+  EXPECT_FALSE(HasLineWith(lines, "Result: OK"));
+  EXPECT_FALSE(HasLineWith(lines, "SUMMARY"));
+  EXPECT_EQ(lines.back(), "  Received: 0");
+  EXPECT_EQ(FileText(results).find("OK"), std::string::npos);
+  controller_.reset();
+  rmdir(folder.c_str());
+}
+
+TEST_F(EMCControllerTest, AControllerPortThatFailsStopsTheRunAndIsShown) {
+  UseController(false);
+  SetPhase(0, "Wake", 1);
+  for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  controller_->SendLine("INIT");
+  ASSERT_TRUE(WaitLines(1));
+  ASSERT_TRUE(PumpUntil([] { return FromQ(frmRun->lblStatus->text()) == "Wait TRIG"; }));
+  bool runningAtMessage = true;
+  prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
+    runningAtMessage = frmRun->Running;
+  };
+  controller_.reset();  // the converter unplugged
+  ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+  ASSERT_EQ(prompts_.MessageTexts().size(), 1u);
+  EXPECT_EQ(prompts_.MessageTexts()[0].rfind("Error :\nthe test controller's port failed (", 0),
+            0u);
+  EXPECT_FALSE(runningAtMessage);
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back().rfind("The test controller's port failed (", 0), 0u);
+  EXPECT_EQ(frmRunConf->ControllerPort, nullptr);
+}
+
+TEST_F(EMCControllerTest, ATriggerWaitingWhenADueRecalibrationStartsIsCarriedOutAfterIt) {
+  UseController(false);
+  SetPhase(0, "Wake", 1);
+  for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+  frmRunConf->chkEMCOutFields->setChecked(false);
+  frmRunConf->chkRecalibration->setChecked(true);
+  frmRunConf->txtRecalibration->setText(QStringLiteral("2"));
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  controller_->SendLine("INIT");
+  controller_->SendLine("TRIG_1");
+  ASSERT_TRUE(PumpToState(21));
+  // The next condition is already in the port when the recalibration falls due.
+  controller_->SendLine("TRIG_2");
+  ASSERT_TRUE(controller_->WaitSent(std::chrono::seconds(5)));
+  controller_->ClearReceived();
+  now_ += 3000;
+  EndPhase();
+  ASSERT_TRUE(PumpToState(41));
+  EndPhase();
+  ASSERT_TRUE(PumpToState(21));
+  EndPhase();
+  ASSERT_TRUE(WaitLines(4));
+  EXPECT_EQ(Received(), (std::vector<std::string>{"TRIG:0 OK ", "RFOFF", "RFON", "TRIG:2 OK "}));
+  const std::vector<std::string> lines = Results();
+  const auto end = std::find(lines.begin(), lines.end(), "RECALIBRATION END");
+  ASSERT_NE(end, lines.end());
+  ASSERT_LT(end + 2, lines.end());
+  EXPECT_EQ(*(end + 2), "Cycle 2 : TRIG_2");
+  EXPECT_EQ(frmRun->Cycle->TrigLine, "TRIG_2");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "CYCLE 2 SUMMARY: OK "), 1);
+}
+
+TEST_F(EMCControllerTest, EveryWayOfStoppingClearsTheCycleControlsAndKeepsTheLines) {
+  enum class Way { StopLine, StopButton, StopInPause };
+  for (const Way way : {Way::StopLine, Way::StopButton, Way::StopInPause}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    if (way == Way::StopLine) {
+      UseController(false);
+      SetPhase(0, "Wake", 2);
+      for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+      frmRunConf->chkRecalibration->setChecked(true);
+    }
+    ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+    controller_->SendLine("INIT");
+    controller_->SendLine("TRIG_1");
+    ASSERT_TRUE(PumpToState(21));
+    ASSERT_TRUE(frmRun->butEMCPause->isEnabled());
+    switch (way) {
+      case Way::StopLine:
+        EndPhase();
+        ASSERT_TRUE(PumpToState(lf::kEMCWaitTrig));
+        controller_->SendLine("STOP");
+        ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+        break;
+      case Way::StopButton:
+        frmRun->butRun->click();
+        break;
+      case Way::StopInPause:
+        frmRun->butEMCPause->click();
+        ASSERT_TRUE(PumpToState(lf::kEMCPause));
+        ASSERT_TRUE(frmRun->panEMCPause->isVisible());
+        frmRun->butRun->click();
+        break;
+    }
+    ASSERT_FALSE(frmRun->Running);
+    EXPECT_FALSE(frmRun->butEMCPause->isEnabled());
+    EXPECT_FALSE(frmRun->butRecalibDirect->isEnabled());
+    EXPECT_FALSE(frmRun->panEMCPause->isVisible());
+    EXPECT_FALSE(frmRun->butEMCSendStop->isVisible());
+    EXPECT_EQ(FromQ(frmRun->lblStatus->text()), "-");
+    EXPECT_EQ(FromQ(frmRun->lblEMCNextRecalib->text()), "-");
+    // The results file holds the lines of the cycle the stop cut short.
+    std::string expected;
+    for (const std::string& l : Results()) expected += l + "\r\n";
+    EXPECT_EQ(FileText(frmRun->ResultsBase + "_Results.txt"), expected);
+    EXPECT_NE(expected.find("Cycle 1 : TRIG_1\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(EMCControllerTest, TheEmulationPanelIsInFrontAndItsButtonsDriveTheCycle) {
+  UseController(false);
+  SetPhase(0, "Wake", 1);
+  for (int i = 1; i < 4; ++i) SetPhase(i, "Off", 1, 1, false);
+  frmRun->panDebug->show();  // as "+EMUL" does
+  frmRun->ShowEMCPanel();    // the mode's panel comes forward afterwards
+  // What a click at the middle of a control meets.
+  auto hit = [](QWidget* control) {
+    const QPoint at = control->mapTo(frmRun, control->rect().center());
+    QWidget* w = frmRun->childAt(at);
+    return w == control || control->isAncestorOf(w);
+  };
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           frmRun->butEmulInit, frmRun->butEmulTrig, frmRun->butEmulRfOff, frmRun->butEmulRfOn,
+           frmRun->butEmulStop, frmRun->lstControleur, frmRun->txtDtlg, frmRun->butDtlg})
+    EXPECT_TRUE(hit(control)) << control->objectName().toStdString();
+  auto click = [](QPushButton* button) {
+    const QPoint at = button->mapTo(frmRun, button->rect().center());
+    auto* target = qobject_cast<QPushButton*>(frmRun->childAt(at));
+    ASSERT_EQ(target, button);
+    const QPointF local = QPointF(button->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, local, button->mapToGlobal(local), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, button->mapToGlobal(local),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+  };
+
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  click(frmRun->butEmulInit);
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto r = Received();
+    return !r.empty() && r.back() == "INIT:OK";
+  }));
+  click(frmRun->butEmulTrig);
+  ASSERT_TRUE(PumpToState(21));
+  EXPECT_EQ(Results().front(), "Cycle 1 : TRIG_100_48V/m_vertical_AM");
+  ASSERT_GT(frmRun->lstControleur->count(), 0);
+  EXPECT_EQ(FromQ(frmRun->lstControleur->item(frmRun->lstControleur->count() - 1)->text()),
+            "TRIG_100_48V/m_vertical_AM");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// A short EMC cycle on the real phase clock, without the box.
+// EMC runs that take long: a short cycle on the real phase clock without the box, and a bench's
+// whole run against the simulated box and controller.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,8 +11,11 @@
 #include <chrono>
 #include <fstream>
 
+#include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "run/core/emc_cycle.h"
+#include "run/core/run_modes.h"
+#include "run/emc_sim_fixture.h"
 #include "run/tfrm_run.h"
 #include "runconf/run_conf_widgets.h"
 #include "runconf/tfrm_run_conf.h"
@@ -59,6 +63,78 @@ TEST_F(EMCRealTimeTest, TwoPhasesOfOneSecondMakeACycle) {
   // Each phase lasts its emission and its silence.
   EXPECT_GE(took, std::chrono::milliseconds(2400));
   EXPECT_EQ(frmRun->Cycle->SummaryLine, "TRIG:0 OK \r");
+}
+
+TEST_F(EMCControllerTest, ABenchRunOfFiftyFiveCyclesAnswersEveryConditionThroughItsRecalibrations) {
+  UseController(false);
+  frmRunConf->chkEMCOutFields->setChecked(false);
+  frmRunConf->chkRecalibration->setChecked(true);
+  frmRunConf->txtRecalibration->setText(QStringLiteral("29"));  // due after every 10 cycles
+  SetPhase(0, "Wake", 3, 1, true, "P;Tol.;1.0;0.1;N");
+  SetPhase(1, "Quiet", 2);
+  SetPhase(2, "Off", 1, 1, false);
+  SetPhase(3, "Off", 1, 1, false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  controller_->SendLine("INIT");
+  ASSERT_TRUE(WaitLines(1));
+  ASSERT_TRUE(PumpUntil([&] { return Received().back() == "INIT:OK"; }));
+  controller_->ClearReceived();
+
+  // One pressure telegram, counted by the phase under way before it returns.
+  auto telegram = [this] {
+    const TEMCPhase& p =
+        frmRunConf->EMCPhases[static_cast<std::size_t>(frmRun->Cycle->CurrentPhase)];
+    const int before = p.ReceivedTotal;
+    box_->Rx().QueueTelegram(1,
+                             Manchester("101010101010"
+                                        "00001010"),
+                             kChipSamples, 300);
+    return PumpUntil([&] { return p.ReceivedTotal > before; });
+  };
+  constexpr int kCycles = 55;
+  constexpr int kFaulty = 30;  // a telegram where none may come
+  std::vector<std::string> wire;
+  controller_->SendLine("TRIG_1");
+  for (int n = 1; n <= kCycles; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(PumpToState(21));
+    ASSERT_TRUE(telegram());
+    EndPhase();
+    ASSERT_TRUE(PumpToState(23));
+    if (n == kFaulty) {
+      ASSERT_TRUE(telegram());
+    }
+    EndPhase();
+    const bool recalibrated = n > 10 && n % 10 == 1;
+    wire.push_back(n == kFaulty ? "TRIG:1 ERROR Quiet: (1 frame(s) received for 0 expected) "
+                                : (recalibrated ? "TRIG:2 OK " : "TRIG:0 OK "));
+    ASSERT_TRUE(WaitLines(wire.size()));
+    // The bench sends its next condition as soon as it has the verdict.
+    if (n < kCycles) controller_->SendLine("TRIG_" + std::to_string(n + 1));
+    if (n % 10 == 0) {
+      wire.insert(wire.end(), {"RFOFF", "RFON"});
+      ASSERT_TRUE(PumpToState(41));
+      ASSERT_TRUE(telegram());
+      EndPhase();
+      ASSERT_TRUE(PumpToState(43));
+      EndPhase();
+    }
+  }
+  ASSERT_TRUE(PumpToState(lf::kEMCWaitTrig));
+  EXPECT_EQ(Received(), wire);
+  const std::vector<std::string> lines = Results();
+  for (int n = 1; n <= kCycles; ++n) {
+    SCOPED_TRACE(n);
+    const std::string cycle = "Cycle " + std::to_string(n) + " : TRIG_" + std::to_string(n);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), cycle), 1);
+    const auto summary = "CYCLE " + std::to_string(n) + " SUMMARY: ";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         summary + (n == kFaulty ? "ERROR Quiet: (1 frame(s) received for 0 "
+                                                   "expected) "
+                                                 : "OK ")),
+              1);
+  }
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "RECALIBRATION END"), 5);
 }
 
 }  // namespace

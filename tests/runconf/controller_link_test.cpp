@@ -161,6 +161,47 @@ TEST_F(ControllerLinkTest, LinesAreWrittenEachWithCR) {
   EXPECT_EQ(got, (std::vector<std::string>{"[RUNCONF]", "key=1", "", "last", "INIT:OK"}));
 }
 
+TEST_F(ControllerLinkTest, ARequestOffersTheLinesBeforeAndBesideItsAnswer) {
+  // A trigger and an old answer wait in the port; another trigger comes before the answer.
+  Arrive("TRIG_11\rRFOFF:OK\rTR");
+  controller_->SetAnswerRF(false);
+  std::vector<std::string> kept;
+  int polls = 0;
+  TControllerRequest r;
+  r.request = "RFOFF";
+  r.answer = "RFOFF:OK";
+  r.pollCount = 500;  // returns at the answer
+  r.pollMs = 1;
+  r.wait = [&](int) {
+    if (++polls == 1) {
+      Arrive("IG_12\rNOISE\r");
+      controller_->SendLine("RFOFF:OK");
+      ASSERT_TRUE(controller_->WaitSent(5s));
+    }
+    std::this_thread::sleep_for(10ms);
+  };
+  r.readLine = [this] { return Take(); };
+  r.lastReply = [this]() -> const std::string& { return last_; };
+  r.keep = [&](const std::string& line) { kept.push_back(line); };
+  EXPECT_FALSE(AskController(port_, r));
+  // The old answer came before the request: offered, not taken as the answer.
+  EXPECT_EQ(kept, (std::vector<std::string>{"TRIG_11", "RFOFF:OK", "TRIG_12", "NOISE"}));
+  ASSERT_TRUE(controller_->WaitReceived(1, 5s));
+  EXPECT_EQ(controller_->Received()[0].text, "RFOFF");
+}
+
+TEST_F(ControllerLinkTest, AClosedPeerIsAFailureOfThePort) {
+  EXPECT_EQ(port_->Failure(), "");
+  Arrive("INIT\r");
+  EXPECT_TRUE(Take());
+  EXPECT_EQ(port_->Failure(), "");
+  controller_.reset();  // the converter unplugged
+  EXPECT_FALSE(Take());
+  EXPECT_NE(port_->Failure(), "");
+  // It stays failed.
+  EXPECT_NE(port_->Failure(), "");
+}
+
 TEST(TextLines, EndsOfLine) {
   EXPECT_EQ(TextLines(""), std::vector<std::string>{});
   EXPECT_EQ(TextLines("a"), std::vector<std::string>{"a"});

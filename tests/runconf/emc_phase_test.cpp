@@ -150,8 +150,8 @@ TEST(PhasePreparation, LFSideOfAPhase) {
     int index;
     int tenths;
   } cases[] = {
-      {"Burst", "0.35", 1, 3},   {"wake", "5", 0, 50},       {"(No emission)", "0", -1, 0},
-      {"Burst", "-0.35", 1, -3}, {"Gone", " 2.04 ", -1, 20},
+      {"Burst", "0.35", 1, 3}, {"wake", "5", 0, 50},       {"(No emission)", "0", -1, 0},
+      {"Burst", "0.05", 1, 0}, {"Gone", " 2.04 ", -1, 20},
   };
   for (const Case& c : cases) {
     TEMCPhase r;
@@ -187,6 +187,13 @@ TEST(PhasePreparation, NumbersThatDoNotConvertAreRefusedAndEarlierFieldsStay) {
       {{true, "Wake", "5", "30", "1e12", "P", 1},
        "Error, EMC phase 3: the silence '1e12' is out of range",
        5},
+      // Negative times would start and stop the emission at once.
+      {{true, "Wake", "-5", "30", "1", "P", 1},
+       "Error, EMC phase 3: the duration '-5' is negative",
+       0},
+      {{true, "Wake", "5", "30", "-0.5", "P", 1},
+       "Error, EMC phase 3: the silence '-0.5' is negative",
+       5},
   };
   for (const Case& c : cases) {
     TEMCPhase r;
@@ -201,4 +208,8 @@ TEST(PhasePreparation, NumbersThatDoNotConvertAreRefusedAndEarlierFieldsStay) {
   EXPECT_FALSE(PrepareTSTLFLF(t, {false, "Wake", "10", "abc", "1", "", 0}, {"Wake"}, fault));
   EXPECT_EQ(fault, "Error, TSTLF: the interframe 'abc' is not an integer");
   EXPECT_EQ(t.LFFrameIndex, 0);
+  EXPECT_FALSE(PrepareTSTLFLF(t, {false, "Wake", "-1", "10", "1", "", 0}, {"Wake"}, fault));
+  EXPECT_EQ(fault, "Error, TSTLF: the duration '-1' is negative");
+  EXPECT_FALSE(PrepareTSTLFLF(t, {false, "Wake", "1", "10", "-2", "", 0}, {"Wake"}, fault));
+  EXPECT_EQ(fault, "Error, TSTLF: the silence '-2' is negative");
 }

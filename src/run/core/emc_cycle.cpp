@@ -56,6 +56,7 @@ void EMCCycle::StartRun(bool tstlf, const EMCCycleOptions& options) {
   SummaryLine.clear();
   ErrorFields.clear();
   droppedFields_ = false;
+  afterSummary_ = false;
   // A code left by an earlier run in a phase now disabled would fail every calibration; and
   // nothing is counted before the first phase starts.
   for (TEMCPhase& p : emc_) {
@@ -129,6 +130,7 @@ void EMCCycle::EMCTick() {
     } else if (PauseRequest) {
       state_ = lf::kEMCPauseEnter;
     } else if (RecalibrationRequest) {
+      afterSummary_ = false;
       state_ = lf::kEMCRecalibrationBegin;
     } else if (TickEMCPhase(false)) {
       ++state_;
@@ -182,6 +184,7 @@ void EMCCycle::EMCTick() {
       ++CycleNumber;
       // Kept as the bench expects it: a recalibration that fell due runs now, and the next
       // cycle follows it without a trigger.
+      afterSummary_ = RecalibrationDue;
       state_ = RecalibrationDue ? lf::kEMCRecalibrationBegin : lf::kEMCWaitTrig;
       break;
     case lf::kEMCPauseEnter:
@@ -293,10 +296,7 @@ void EMCCycle::Recalibrate() {
   const bool failed = host_.RequestRFOff();
   if (!host_.SameRun()) return;
   if (failed) {
-    ActionRow("RECALIBRATION ERROR");
-    host_.ShowMessage("Error :\nno response from controller for RFOFF request");
-    Line("RECALIBRATION ERROR");
-    host_.StopRun();
+    RecalibrationError("Error :\nno response from controller for RFOFF request");
     return;
   }
   state_ = lf::kEMCRecalibrationStart;
@@ -310,10 +310,7 @@ void EMCCycle::FinishRecalibration() {
   const bool failed = host_.RequestRFOn();
   if (!host_.SameRun()) return;
   if (failed) {
-    ActionRow("RECALIBRATION ERROR");
-    host_.ShowMessage("Error :\nno response from controller for RFON request");
-    Line("RECALIBRATION ERROR");
-    host_.StopRun();
+    RecalibrationError("Error :\nno response from controller for RFON request");
     return;
   }
   ActionRow("RECALIBRATION END");
@@ -323,12 +320,31 @@ void EMCCycle::FinishRecalibration() {
   RecalibrationStart = host_.NowMs();
   RecalibrationDue = false;
   RecalibratedInCycle = true;
+  // After a summary the next cycle follows without waiting; a trigger that came meanwhile is
+  // the one it answers.
+  std::string trigger;
+  if (afterSummary_ && host_.TakeKeptTrigger(trigger)) {
+    TrigLine = trigger;
+    Line("Cycle " + Number(CycleNumber) + " : " + TrigLine);
+    ErrorFields.clear();
+    for (TEMCPhase& p : emc_) p.ResultCode = 0;
+  }
+  afterSummary_ = false;
   state_ = lf::kEMCMeasureStart;
 }
 
-void EMCCycle::UnknownState() {
-  host_.ShowMessage("ERROR iStateLF" + Number(state_));
+// The run stops before its message box, which lets the run's timers fire.
+void EMCCycle::RecalibrationError(const std::string& message) {
+  ActionRow("RECALIBRATION ERROR");
+  Line("RECALIBRATION ERROR");
   host_.StopRun();
+  host_.ShowMessage(message);
+}
+
+void EMCCycle::UnknownState() {
+  const std::string message = "ERROR iStateLF" + Number(state_);
+  host_.StopRun();
+  host_.ShowMessage(message);
 }
 
 void EMCCycle::PauseClick() {

@@ -34,6 +34,8 @@ class EMCCycleHost {
   // The RF OFF / RF ON buttons' requests: true when the controller did not answer.
   virtual bool RequestRFOff() = 0;
   virtual bool RequestRFOn() = 0;
+  // A trigger line that came while a request waited for its answer: taken once, oldest first.
+  virtual bool TakeKeptTrigger(std::string& /*line*/) { return false; }
   // Writes to the controller port; nothing while it is closed.
   virtual void SendToController(const std::string& text) = 0;
   // The 50 ms pause that stands for a controller's step without RS232 control.
@@ -167,6 +169,7 @@ class EMCCycle {
   void Recalibrate();
   void FinishRecalibration();
   void PauseTick();
+  void RecalibrationError(const std::string& message);
   void UnknownState();
   bool CalibrationState() const;
 
@@ -176,4 +179,5 @@ class EMCCycle {
   std::array<TTSTLFPhase, 4>& tstlf_;
   bool tstlfMode_ = false;
   bool droppedFields_ = false;  // the field record was full once in this run: logged once
+  bool afterSummary_ = false;   // the recalibration under way fell due at a summary
 };

@@ -67,12 +67,18 @@ std::vector<std::string> TextLines(std::string_view text) {
 
 bool AskController(platform::SerialPort* port, const TControllerRequest& r) {
   if (!port) return true;
+  // What came before the request is no answer to it, but the lines of it are offered.
+  while (r.readLine())
+    if (r.keep) r.keep(r.lastReply());
+  if (r.abandoned && r.abandoned()) return true;
   platform::DrainInput(port);
   WriteControllerLine(port, r.request);
   for (int i = 0; i < r.pollCount; ++i) {
     r.wait(r.pollMs);
     if (r.abandoned && r.abandoned()) return true;
-    if (r.readLine() && r.lastReply() == r.answer) return false;
+    if (!r.readLine()) continue;
+    if (r.lastReply() == r.answer) return false;
+    if (r.keep) r.keep(r.lastReply());
   }
   return true;
 }

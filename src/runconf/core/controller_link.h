@@ -42,9 +42,10 @@ void WriteControllerLine(platform::SerialPort* port, std::string_view line);
 std::vector<std::string> TextLines(std::string_view text);
 
 // One request to the controller: writes request, then polls up to pollCount times, waiting
-// pollMs each time through wait, for a line equal to answer. Other lines taken meanwhile are
-// dropped. Leaves early when abandoned() turns true (the run stopped, the port closed). True
-// when no answer came.
+// pollMs each time through wait, for a line equal to answer. The complete lines waiting before
+// the request, and the other lines taken meanwhile, go to keep (when set); the rest of the
+// input is dropped. Leaves early when abandoned() turns true (the run stopped, the port
+// closed). True when no answer came.
 struct TControllerRequest {
   std::string_view request;
   std::string_view answer;
@@ -55,5 +56,6 @@ struct TControllerRequest {
   // Reads one line (as TakeControllerLine does) and gives the last reply.
   std::function<bool()> readLine;
   std::function<const std::string&()> lastReply;
+  std::function<void(const std::string& line)> keep;
 };
 bool AskController(platform::SerialPort* port, const TControllerRequest& request);

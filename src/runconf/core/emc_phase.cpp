@@ -38,10 +38,26 @@ bool Number(const std::string& text, const std::string& who, const std::string& 
   return true;
 }
 
-// Seconds as tenths, truncated toward zero.
+// A negative emission time would start and stop the emission in one write.
+bool Duration(const std::string& text, const std::string& who, int& out, std::string& fault) {
+  int seconds = 0;
+  if (!Integer(text, who, "duration", seconds, fault)) return false;
+  if (seconds < 0) {
+    fault = "Error, " + who + ": the duration '" + text + "' is negative";
+    return false;
+  }
+  out = seconds;
+  return true;
+}
+
+// Seconds as tenths, truncated toward zero; never negative.
 bool Tenths(const std::string& text, const std::string& who, int& out, std::string& fault) {
   double seconds = 0;
   if (!Number(text, who, "silence", seconds, fault)) return false;
+  if (seconds < 0) {
+    fault = "Error, " + who + ": the silence '" + text + "' is negative";
+    return false;
+  }
   const double tenths = std::trunc(seconds * 10);
   if (tenths < std::numeric_limits<int>::min() || tenths > std::numeric_limits<int>::max()) {
     fault = "Error, " + who + ": the silence '" + text + "' is out of range";
@@ -129,7 +145,7 @@ bool PrepareEMCPhaseLF(TEMCPhase& record, int phase, const TPhaseControls& contr
   const std::string who = "EMC phase " + std::to_string(phase);
   record.Enabled = controls.enabled;
   record.LFFrameName = controls.lfFrame;
-  if (!Integer(controls.duration, who, "duration", record.DurationS, fault)) return false;
+  if (!Duration(controls.duration, who, record.DurationS, fault)) return false;
   record.LFFrameIndex = FramePosition(frameNames, record.LFFrameName);
   record.RFMode = controls.rfMode;
   if (!Integer(controls.interframe, who, "interframe", record.InterframeMs, fault) ||
@@ -145,7 +161,7 @@ bool PrepareTSTLFLF(TTSTLFPhase& record, const TPhaseControls& controls,
   record.LFFrameName = controls.lfFrame;
   record.LFFrameIndex = FramePosition(frameNames, record.LFFrameName);
   return Integer(controls.interframe, who, "interframe", record.InterframeMs, fault) &&
-         Integer(controls.duration, who, "duration", record.DurationS, fault) &&
+         Duration(controls.duration, who, record.DurationS, fault) &&
          Tenths(controls.silence, who, record.SilenceTenths, fault);
 }
 
