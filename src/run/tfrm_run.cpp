@@ -212,7 +212,8 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
   info->addRow(butRazInformations, butClose);
   panInformations->resize(220, 190);
   panDebug = Panel(this, "panDebug");
-  panDebug->setGeometry(620, 110, 300, 200);
+  // Within the page's minimum width, so that every control of it stays reachable.
+  panDebug->setGeometry(460, 110, 300, 200);
   panDebug->hide();
   panDebug->installEventFilter(new RaiseOnShow(panDebug));
   butCloseDebug = Button(panDebug, "butCloseDebug", "X", 270, 2);
