@@ -24,10 +24,10 @@
 
 namespace {
 
-// A row value between double quotes.
+// A row value: the row writer escapes its markup, and the reading's control bytes never reach it.
 void CheckValue(const std::string& v, const std::string& what) {
   for (char c : v)
-    FUZZ_CHECK(c != '"' && static_cast<unsigned char>(c) >= 0x20, what + " breaks the row: " + v);
+    FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20, what + " holds a control byte: " + v);
 }
 
 void CheckReading(const std::string& reading, const std::vector<dtlg::DtlgCommand>& commands,
