@@ -49,7 +49,6 @@ TfrmLFConfirm::TfrmLFConfirm() : TForm("frmLFConfirm", "WARNING") {
   layout->addWidget(new QLabel(QStringLiteral("The maximum authorized level will be programmed."), this));
   butYes = DialogButton(this, layout, "butYes", "Yes");
   butCancel = DialogButton(this, layout, "butCancel", "Cancel");
-  butCancel->setDefault(true);
   SetDefaultButton(butCancel);
   QObject::connect(butYes, &QPushButton::clicked, this, [this] { butYesClick(); });
   QObject::connect(butCancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
@@ -78,7 +77,6 @@ TfrmLFStop::TfrmLFStop() : TForm("frmLFStop", "WARNING") {
                                              "over the authorized level.",
                                              "The maximum authorized level will be programmed."});
   butCancel = DialogButton(this, layout, "butCancel", "Cancel");
-  butCancel->setDefault(true);
   SetDefaultButton(butCancel);
   QObject::connect(butCancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
 }

@@ -34,10 +34,7 @@ QHBoxLayout* SaveCancel(toolkit::TForm* form, QPushButton*& save, QPushButton*& 
   auto* row = new QHBoxLayout;
   save = Named(new QPushButton(QStringLiteral("Save"), form), saveName);
   cancel = Named(new QPushButton(QStringLiteral("Cancel"), form), "butCancel");
-  if (saveIsDefault) {
-    save->setDefault(true);
-    form->SetDefaultButton(save);
-  }
+  if (saveIsDefault) form->SetDefaultButton(save);
   form->SetCancelButton(cancel);
   row->addStretch();
   row->addWidget(save);

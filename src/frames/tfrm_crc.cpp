@@ -150,7 +150,6 @@ TfrmCRC::TfrmCRC() : TForm("frmCRC", "Frame verification") {
   txtFramePreamble = Edit(this, "txtFramePreamble", "00A");
   txtFrameDatas = Edit(this, "txtFrameDatas", "E CF 15 51 23 0E 6F 58 55 EA E0");
   butTest = Named(new QPushButton(QStringLiteral("Calc"), this), "butTest");
-  butTest->setDefault(true);
   SetDefaultButton(butTest);
   lblUsed = Named(new QLabel(this), "lblUsed");
   frame->addWidget(new QLabel(QStringLiteral("Frame Preamble"), this), 0, 0);

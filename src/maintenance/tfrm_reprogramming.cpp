@@ -56,7 +56,6 @@ TfrmReprogramming::TfrmReprogramming() : TForm("frmReprogramming", "Reprogrammin
   };
   button(butYes, "butYes", "Yes", "to upgrade");
   button(butNo, "butNo", "No", "to cancel");
-  butYes->setDefault(true);
   butYes->setAutoDefault(true);
   SetDefaultButton(butYes);
   SetCancelButton(butNo);

@@ -185,11 +185,10 @@ TfrmDtlg::TfrmDtlg() : TForm("frmDtlg", "DataLogger configuration") {
   on(butFBas, &QPushButton::clicked, [this] { butFBasClick(); });
   on(butFHaut, &QPushButton::clicked, [this] { butFHautClick(); });
   on(butCalc, &QPushButton::clicked, [this] { butCalcClick(); });
-  on(txtX, &QLineEdit::returnPressed, [this] { butCalcClick(); });  // txtXKeyPress
-  on(txtConversion, &QLineEdit::returnPressed,
-     [this] { butCalcClick(); });  // txtConversionKeyPress
-  // Calc is the window's default button: Return in the other fields presses it too.
-  for (QLineEdit* e : {txtFile, txtName, txtCommand, txtUnit, txtResult, txtResultUnit})
+  // Calc is the window's default button: Return in any field presses it (txtXKeyPress,
+  // txtConversionKeyPress and the others).
+  for (QLineEdit* e :
+       {txtX, txtConversion, txtFile, txtName, txtCommand, txtUnit, txtResult, txtResultUnit})
     on(e, &QLineEdit::returnPressed, [this] { butCalcClick(); });
   on(lstConstantes, &QTableWidget::itemChanged, [this](QTableWidgetItem* item) {
     if (Updating) return;

@@ -38,7 +38,6 @@ QLabel* Label(QWidget* parent, const char* text) {
 QHBoxLayout* SaveCancel(toolkit::TForm* form, QPushButton*& save, QPushButton*& cancel) {
   auto* row = new QHBoxLayout;
   save = toolkit::NamedButton(form, "butSave", "Save");
-  save->setDefault(true);
   form->SetDefaultButton(save);
   cancel = toolkit::NamedButton(form, "butCancel", "Cancel");
   form->SetCancelButton(cancel);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
@@ -53,6 +54,11 @@ void TForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A window given back by the window manager (restored) stays where it was.
   if (!event->spontaneous() && isWindow()) PlaceAt(Position);
+}
+
+void TForm::SetDefaultButton(QPushButton* button) {
+  defaultButton_ = button;
+  if (button) button->setDefault(true);
 }
 
 void TForm::keyPressEvent(QKeyEvent* event) {

@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QEventLoop;
+class QPushButton;
 
 namespace toolkit {
 
@@ -33,8 +34,8 @@ class TForm : public QWidget {
   bool InModalLoop() const { return modalLoop_ != nullptr; }
 
   // The buttons that Enter and Escape click, as the original toolkit's Default and Cancel
-  // buttons (a focused default button takes Enter itself).
-  void SetDefaultButton(QAbstractButton* button) { defaultButton_ = button; }
+  // buttons (a focused default button takes Enter itself). The default button is drawn as one.
+  void SetDefaultButton(QPushButton* button);
   void SetCancelButton(QAbstractButton* button) { cancelButton_ = button; }
   // Escape closes a window that has no cancel button (through its close guard).
   bool CloseOnEscape = false;

@@ -15,19 +15,13 @@
 #include <utility>
 
 #include "frames/core/rf_analysis.h"
+#include "run/core/decoder.h"
 #include "toolkit/core/number_text.h"
 #include "toolkit/core/xml_text.h"
 
 namespace {
 
 constexpr std::string_view kFooter = "</ROWDATA>\r\n";
-
-void AppendAttribute(std::string& row, std::string_view name, std::string_view value) {
-  row.append(name);
-  row += "=\"";
-  toolkit::AppendXmlEscaped(row, value);
-  row += "\" ";
-}
 
 // The row text is cp1252 with its values escaped; the file is UTF-8, which every XML reader
 // reads under the plain declaration (cp1252 is known to few of them), and ASCII rows stay as
