@@ -2,6 +2,7 @@
 // scripted prompts of ProgramTest, and a simulated box whose port folder the program uses.
 #pragma once
 
+#include <QCoreApplication>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,16 @@ class BoxProgramTest : public ProgramTest {
     platform::SetReplyWait(nullptr);
     box_.reset();
     unsetenv("TELLAVIX_PORTS");
+  }
+  // Pumps the program until done() or a generous time-out (for a test that fails).
+  template <class Done>
+  bool PumpUntil(Done done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
   }
   // Every byte a board has received, in order.
   static std::vector<std::uint8_t> Bytes(const boxsim::Board& board) {

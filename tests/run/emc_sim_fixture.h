@@ -118,15 +118,6 @@ class EMCSimTest : public BoxProgramTest {
     }
     ASSERT_TRUE(PumpUntil([expected] { return frmRun->lstFull->count() >= expected; }));
   }
-  template <class Done>
-  bool PumpUntil(Done done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-  }
   bool PumpToState(int state) {
     return PumpUntil([state] { return frmRun->iStateLF == state || !frmRun->Running; }) &&
            frmRun->iStateLF == state;

@@ -104,16 +104,6 @@ class RunSimTest : public BoxProgramTest {
     frmRunConf->butAskFsk2->setText(QStringLiteral("FSK"));
     toolkit::SetListItems(frmRunConf->lstFrames2, {"Tpms"});
   }
-  // Pumps the program until done() or a generous time-out.
-  template <class Done>
-  bool PumpUntil(Done done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-  }
   void ExpectIdle() {
     EXPECT_FALSE(frmRun->Running);
     EXPECT_EQ(frmRun->State, TfrmRun::RunState::Idle);
