@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <type_traits>
 #include <utility>
 
 #include "app/password_file.h"
@@ -43,6 +44,7 @@
 #include "frames/tfrm_rf_parameter_comp.h"
 #include "link/tfrm_hardware.h"
 #include "maintenance/tfrm_about.h"
+#include "model/configuration.h"
 #include "platform/program_folder.h"
 #include "platform/shared_memory.h"
 #include "plugins/tfrm_analysis.h"
@@ -72,9 +74,13 @@ constexpr const char* kNewConfigurationFile = "NewConfiguration.cfg";
 constexpr const char* kLastConfigurationFile = "LastConfiguration.dat";
 constexpr std::size_t kLastConfigurationMax = 1024;
 
+// A window that shows a part of the configuration is given the model.
 template <class T>
-void Create(T*& global) {
-  global = new T();
+void Create(T*& global, model::Configuration& config) {
+  if constexpr (std::is_constructible_v<T, model::Configuration&>)
+    global = new T(config);
+  else
+    global = new T();
 }
 
 template <class T>
@@ -97,7 +103,9 @@ QFrame* Highlight(QWidget* parent, const char* name, const QRect& buttonRect) {
 }  // namespace
 
 TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
-    : TForm("frmMain", ""), parts_(std::move(parts)) {
+    : TForm("frmMain", ""),
+      parts_(std::move(parts)),
+      config_(std::make_unique<model::Configuration>()) {
   frmMain = this;
   toolkit::SetMainForm(this);
   toolkit::SetModifiedHook([this] { SetModified(); });
@@ -322,29 +330,29 @@ void TfrmMain::BuildToolbar() {
 }
 
 void TfrmMain::CreateWindows() {
-  Create(frmHardware);
-  Create(frmLog);
-  Create(frmLFConf);
-  Create(frmRFConf);
-  Create(frmRunConf);
-  Create(frmRun);
-  Create(frmAnalysis);
-  Create(frmLFConfirm);
-  Create(frmEMCConf);
+  Create(frmHardware, *config_);
+  Create(frmLog, *config_);
+  Create(frmLFConf, *config_);
+  Create(frmRFConf, *config_);
+  Create(frmRunConf, *config_);
+  Create(frmRun, *config_);
+  Create(frmAnalysis, *config_);
+  Create(frmLFConfirm, *config_);
+  Create(frmEMCConf, *config_);
   if (parts_) parts_->CreateWindows(*this);
-  Create(frmAbout);
-  Create(frmLFStop);
-  Create(frmRFParameter);
-  Create(frmRFParameterComp);
-  Create(frmEMCParameter);
-  Create(frmSplash);
-  Create(frmCRC);
-  Create(frmProcessing);
-  Create(frmDtlg);
-  Create(frmDtlgAide);
-  Create(frmLOSM);
-  Create(frmLOS);
-  Create(frmAlert);
+  Create(frmAbout, *config_);
+  Create(frmLFStop, *config_);
+  Create(frmRFParameter, *config_);
+  Create(frmRFParameterComp, *config_);
+  Create(frmEMCParameter, *config_);
+  Create(frmSplash, *config_);
+  Create(frmCRC, *config_);
+  Create(frmProcessing, *config_);
+  Create(frmDtlg, *config_);
+  Create(frmDtlgAide, *config_);
+  Create(frmLOSM, *config_);
+  Create(frmLOS, *config_);
+  Create(frmAlert, *config_);
 
   // What the windows ask of the main window and of each other, without including their headers.
   frmHardware->CurrentLFMode = [this] { return CurrentLFMode(); };

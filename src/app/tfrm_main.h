@@ -28,6 +28,9 @@ class IniFile;
 class TFormDisplay;
 }  // namespace toolkit
 
+namespace model {
+class Configuration;
+}
 class RunHost;
 class TfrmMain;
 
@@ -54,6 +57,7 @@ class TfrmMain : public toolkit::TForm {
   explicit TfrmMain(std::unique_ptr<ProgramParts> parts);
   ~TfrmMain() override;
   bool LibraryBuild() const { return !parts_; }
+  model::Configuration& Config() { return *config_; }
 
   void Initialize();
   void FormShow();
@@ -257,6 +261,8 @@ class TfrmMain : public toolkit::TForm {
   // What the run window asks of this window; installed for as long as it lives.
   std::unique_ptr<RunHost> runHost_;
   std::unique_ptr<ProgramParts> parts_;
+  // The configuration the windows show; it outlives them.
+  std::unique_ptr<model::Configuration> config_;
 };
 
 extern TfrmMain* frmMain;

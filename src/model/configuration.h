@@ -1,0 +1,42 @@
+// The configuration as a model: one record per section of the configuration file, the
+// "modified" state, and the views that show it told of a change made elsewhere.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "model/hardware_settings.h"
+#include "model/lf_conf_settings.h"
+#include "model/log_settings.h"
+#include "model/main_settings.h"
+#include "model/plugins_settings.h"
+#include "model/rf_frame_settings.h"
+#include "model/run_conf_settings.h"
+#include "model/run_settings.h"
+
+namespace model {
+
+enum class Section { Main, LFConf, RFFrame, RunConf, Hardware, Run, Plugins, Log };
+
+class Configuration {
+ public:
+  MainSettings main;
+  LFConfSettings lfConf;
+  RFFrameSettings rfFrame;
+  RunConfSettings runConf;
+  HardwareSettings hardware;
+  RunSettings run;
+  PluginsSettings plugins;
+  LogSettings log;
+
+  // A view shows its section again when it is told that the section changed (a load, a reset,
+  // a command of a peer); the one that made the change may be told too, and must bear it.
+  using Observer = std::function<void(Section)>;
+  void Observe(Observer observer);
+  void Changed(Section section);
+
+ private:
+  std::vector<Observer> observers_;
+};
+
+}  // namespace model

@@ -1,0 +1,2 @@
+// The section routine of HARDWARE.
+#include "model/hardware_settings.h"

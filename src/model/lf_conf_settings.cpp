@@ -1,0 +1,2 @@
+// The section routine of LFCONF and LFSCRIPT.
+#include "model/lf_conf_settings.h"

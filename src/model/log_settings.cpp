@@ -1,0 +1,2 @@
+// The section routine of LOG.
+#include "model/log_settings.h"

@@ -1,0 +1,2 @@
+// The section routine of MAIN.
+#include "model/main_settings.h"

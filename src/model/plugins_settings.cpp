@@ -1,0 +1,2 @@
+// The section routine of PLUGINS.
+#include "model/plugins_settings.h"

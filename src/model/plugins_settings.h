@@ -1,0 +1,8 @@
+// The settings of section PLUGINS: the record and its section routine.
+#pragma once
+
+namespace model {
+
+struct PluginsSettings {};
+
+}  // namespace model

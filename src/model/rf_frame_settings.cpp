@@ -1,0 +1,2 @@
+// The section routine of RFFRAME.
+#include "model/rf_frame_settings.h"

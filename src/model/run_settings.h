@@ -1,0 +1,8 @@
+// The settings of section RUN: the record and its section routine.
+#pragma once
+
+namespace model {
+
+struct RunSettings {};
+
+}  // namespace model
