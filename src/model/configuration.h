@@ -12,7 +12,7 @@
 #include "model/plugins_settings.h"
 #include "model/rf_frame_settings.h"
 #include "model/run_conf_settings.h"
-#include "model/run_settings.h"
+#include "model/run_page_settings.h"
 
 namespace model {
 
@@ -25,7 +25,7 @@ class Configuration {
   RFFrameSettings rfFrame;
   RunConfSettings runConf;
   HardwareSettings hardware;
-  RunSettings run;
+  RunPageSettings run;
   PluginsSettings plugins;
   LogSettings log;
 

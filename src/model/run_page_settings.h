@@ -3,6 +3,6 @@
 
 namespace model {
 
-struct RunSettings {};
+struct RunPageSettings {};
 
 }  // namespace model

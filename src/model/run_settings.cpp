@@ -1,2 +1,0 @@
-// The section routine of RUN.
-#include "model/run_settings.h"
