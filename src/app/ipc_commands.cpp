@@ -100,7 +100,7 @@ int LfPower(IpcBlock& b) {
 }
 
 int StopFrame() {
-  frmRun->butSendStopClick();
+  frmRun->StopManualFrame();
   return kDone;
 }
 
@@ -110,9 +110,9 @@ int SendFrame(IpcBlock& b, FrameInputs inputs) {
   frmRun->FrameSent = false;
   const bool known = SelectFrame(b, inputs);
   if (inputs == FrameInputs::All) {
-    frmRun->txtParam[0]->setText(ToQ(ReadText(b.StringIn2)));
-    frmRun->txtParam[1]->setText(ToQ(ReadText(b.StringIn3)));
-    frmRun->txtParam[2]->setText(ToQ(ReadText(b.StringIn4)));
+    frmRun->SetManualParameter(0, ReadText(b.StringIn2));
+    frmRun->SetManualParameter(1, ReadText(b.StringIn3));
+    frmRun->SetManualParameter(2, ReadText(b.StringIn4));
   }
   toolkit::ProcessMessages();
   // The run may have stopped while the message loop ran.
@@ -177,7 +177,7 @@ int IdRead(IpcBlock& b) {
       WriteText(b.StringOut1, id);
       WriteText(b.StringOut2, row);
       b.ByteOut1 = 1;
-      frmRun->txtParam[0]->setText(ToQ(id + "h"));
+      frmRun->SetManualParameter(0, id + "h");
     }
   }
   if (b.ByteOut1 == 1) {

@@ -29,11 +29,8 @@ namespace {
 
 using toolkit::ToQ;
 
-bool Traces() {
-  return frmRun && !frmRun->panDLLTraces->isHidden();
-}
 void Trace(const std::string& line) {
-  if (Traces()) frmRun->lstTraces->addItem(ToQ(line));
+  if (frmRun) frmRun->AddDllTrace(line);
 }
 
 std::string Fixed2(double value) {
@@ -107,7 +104,7 @@ int Execute(const std::string& word, IpcBlock& b) {
   if (word == "FREAD") return FrameRead(b);
   if (word == "CLRBUF") return ipc::ClearBuffers();
   if (word == "DLLTRACES") {
-    frmRun->panDLLTraces->show();
+    frmRun->ShowDllTraces();
     return ipc::kDone;
   }
   if (word == "IDREAD") return ipc::IdRead(b);

@@ -489,7 +489,7 @@ void TfrmMain::ShowPanel(QFrame* panel) {
 
 void TfrmMain::SetAdminMode() {
   AdminAccess = true;
-  if (frmRun) frmRun->butFix->setEnabled(true);
+  if (frmRun) frmRun->AllowLevelFix(true);
   HideTabHighlights();
   Onglet->hide();
   butLFConf->show();
@@ -500,7 +500,7 @@ void TfrmMain::SetAdminMode() {
 
 void TfrmMain::SetUserMode() {
   AdminAccess = false;
-  if (frmRun) frmRun->butFix->setEnabled(false);
+  if (frmRun) frmRun->AllowLevelFix(false);
   HideTabHighlights();
   Onglet->hide();
   butLFConf->hide();
@@ -673,9 +673,9 @@ void TfrmMain::FormShow() {
   ConfigurationName = platform::ProgramFile(kNewConfigurationFile);
   ConfigurationFile(ConfigurationName, 3);
 
-  if (toolkit::HasSwitch("+EMUL")) frmRun->panDebug->show();
+  if (toolkit::HasSwitch("+EMUL")) frmRun->ShowEmulationPanel();
   if (toolkit::HasSwitch("+DEBUG")) {
-    frmRun->butDebug->show();
+    frmRun->ShowDebugButton();
     SelectTab(3);
   }
 
@@ -801,7 +801,7 @@ int TfrmMain::CurrentLFMode() const {
 }
 
 void TfrmMain::CopyExternalReceiverLabel() {
-  if (frmRun && frmHardware) frmRun->lblRecepteur1->setText(frmHardware->lblExt->text());
+  if (frmRun && frmHardware) frmRun->ShowExternalReceiver(frmHardware->lblExt->text());
 }
 
 std::string TfrmMain::LFFrameNames() const {
@@ -944,12 +944,12 @@ void TfrmMain::mnuHardwareClick() {
 
 void TfrmMain::acRunManipExecute() {
   SelectTab(3);
-  frmRun->butRunClick();
+  frmRun->StartStopRun();
 }
 
 void TfrmMain::acRunStartExecute() {
   SelectTab(3);
-  frmRun->butRunClick();
+  frmRun->StartStopRun();
 }
 
 void TfrmMain::mnuLogClick() {

@@ -122,6 +122,18 @@ void TfrmAlert::Reset() {
   State = 0;
 }
 
+void TfrmAlert::RunStarted() {
+  chkOutputEnabled->setChecked(true);
+  chkAudioEnabled->setChecked(true);
+  Reset();
+  tmrAlert->start();
+}
+
+void TfrmAlert::RunStopped() {
+  tmrAlert->stop();
+  Reset();
+}
+
 void TfrmAlert::SetOutput(int level) {
   OutputLevel = level;
   if (!chkOutputEnabled->isChecked()) return;

@@ -27,6 +27,11 @@ class TfrmAlert : public toolkit::TForm {
 
   // Clears the latches, the time-out and the display, and asks for the output off.
   void Reset();
+  // A run that watches a field: output and audio enabled again, the display cleared, the poll
+  // started.
+  void RunStarted();
+  // The poll stopped and the display cleared.
+  void RunStopped();
   // Requests the output level; it is sent by the tick once the LF emission allows it.
   void SetOutput(int level);
   void ShowWarning();

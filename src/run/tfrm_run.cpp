@@ -3,20 +3,21 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
-#include <QHeaderView>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
@@ -26,6 +27,7 @@
 #include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "model/configuration.h"
 #include "platform/serial_port.h"
 #include "run/core/emc_cycle.h"
 #include "run/core/mm_timer.h"
@@ -131,7 +133,8 @@ int SmallPageHeight() {
 
 }  // namespace
 
-TfrmRun::TfrmRun() : TForm("frmRun", " ") {
+TfrmRun::TfrmRun(model::Configuration& config)
+    : TForm("frmRun", " "), LevelMax(config.run.LevelMax), config_(config) {
   resize(1022, 598);
   setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
 
@@ -187,6 +190,18 @@ TfrmRun::TfrmRun() : TForm("frmRun", " ") {
 
   BuildModePanels();
   BuildPages();
+  // A column width the user drags (or the program sets) is the RUN record's.
+  QObject::connect(lstGraphic->Header(), &QHeaderView::sectionResized, this,
+                   [this](int section, int, int size) {
+                     model::RunPageSettings& run = config_.run;
+                     if (section == 0) run.TabG0 = size;
+                     if (section == 1) run.TabG1 = size;
+                     if (section == 2) run.TabG2 = size;
+                   });
+  // The configuration outlives the windows.
+  config.Observe([self = QPointer<TfrmRun>(this)](model::Section section) {
+    if (self && section == model::Section::Run) self->ShowRunPage();
+  });
 
   // Hidden movable panels.
   panInformations = Panel(this, "panInformations");
@@ -448,8 +463,8 @@ void TfrmRun::BuildPages() {
     lblSupNF[k] = Label(panSupScroll, Name("lblSupNF", n).c_str(), "-", x, y + 72, 118);
     lblSupMis[k] = Label(panSupScroll, Name("lblSupMis", n).c_str(), "-", x, y + 108, 118);
   }
-  const char* captions[] = {"Phase :", "Nbr Received Bursts :", "Nbr Received Frames :",
-                            "Nbr Missing frames :"};
+  const char* captions[] = {
+      "Phase :", "Nbr Received Bursts :", "Nbr Received Frames :", "Nbr Missing frames :"};
   for (int i = 0; i < 4; ++i) {
     // Two lines where a caption is wider than its column.
     QLabel* l = Label(panSupScroll, Name("lblSupCaption", i + 1).c_str(), captions[i], 8,
@@ -461,8 +476,7 @@ void TfrmRun::BuildPages() {
   QObject::connect(butSupLoad, &QPushButton::clicked, this, [this] { butSupLoadClick(); });
   QObject::connect(butSupSave, &QPushButton::clicked, this, [this] { butSupSaveClick(); });
   QObject::connect(butSupReinit, &QPushButton::clicked, this, [this] { butSupReinitClick(); });
-  QObject::connect(scbSupScroll, &QScrollBar::valueChanged, this,
-                   [this] { scbSupScrollChange(); });
+  QObject::connect(scbSupScroll, &QScrollBar::valueChanged, this, [this] { scbSupScrollChange(); });
 }
 
 TfrmRun::~TfrmRun() {
@@ -506,31 +520,61 @@ int TfrmRun::ConfigurationIni(toolkit::IniFile* ini, int mode) {
     cboNFrame->setCurrentText(QStringLiteral("Cont"));
     cboInterFrame->setCurrentText(QStringLiteral("10"));
     txtDuration->setText(QStringLiteral("1000"));
-    return 0;
+    return model::RunPageIni(config_.run, ini, mode);
   }
   if (!ini || (mode != 1 && mode != 2)) return 0;
-  struct Key {
-    const char* name;
-    int section;  // header section of lstGraphic, or -1 for LevelMax
-    int def;
-  };
-  static constexpr Key keys[] = {
-      {"TabG0", 0, 104}, {"TabG1", 1, 100}, {"TabG2", 2, 70}, {"LevelMax", -1, 6}};
-  for (const Key& k : keys) {
-    if (mode == 1) {
-      const int value = k.section < 0 ? LevelMax : lstGraphic->SectionWidth(k.section);
-      ini->WriteInteger("RUN", k.name, value);
-    } else {
-      const int value = ini->ReadInteger("RUN", k.name, k.def);
-      if (k.section >= 0)
-        lstGraphic->SetSectionWidth(k.section, std::max(value, 0));
-      else
-        // LevelMax indexes the level table when a level is refused.
-        LevelMax = std::clamp(value, 0, kLFLevelCount - 1);
-    }
+  model::RunPageIni(config_.run, ini, mode);
+  if (mode == 2) {
+    // LevelMax indexes the level table when a level is refused.
+    config_.run.LevelMax = std::clamp(config_.run.LevelMax, 0, kLFLevelCount - 1);
+    config_.Changed(model::Section::Run);
+  } else {
+    ShowLFLevel();
+  }
+  return 0;
+}
+
+void TfrmRun::ShowRunPage() {
+  model::RunPageSettings& run = config_.run;
+  int* widths[] = {&run.TabG0, &run.TabG1, &run.TabG2};
+  for (int section = 0; section < 3; ++section) {
+    lstGraphic->SetSectionWidth(section, std::max(*widths[section], 0));
+    // A width the header did not take is saved as the header has it.
+    *widths[section] = lstGraphic->SectionWidth(section);
   }
   ShowLFLevel();
-  return 0;
+}
+
+void TfrmRun::ShowEmulationPanel() {
+  panDebug->show();
+}
+
+void TfrmRun::ShowDebugButton() {
+  butDebug->show();
+}
+
+void TfrmRun::AllowLevelFix(bool allowed) {
+  butFix->setEnabled(allowed);
+}
+
+void TfrmRun::ShowExternalReceiver(const QString& name) {
+  lblRecepteur1->setText(name);
+}
+
+bool TfrmRun::DllTracesShown() const {
+  return !panDLLTraces->isHidden();
+}
+
+void TfrmRun::ShowDllTraces() {
+  panDLLTraces->show();
+}
+
+void TfrmRun::AddDllTrace(const std::string& line) {
+  if (DllTracesShown()) lstTraces->addItem(ToQ(line));
+}
+
+void TfrmRun::SetManualParameter(int index, const std::string& value) {
+  txtParam[static_cast<std::size_t>(index)]->setText(ToQ(value));
 }
 
 void TfrmRun::resizeEvent(QResizeEvent* event) {

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QString;
 class QScrollBar;
 class QSlider;
 class QTableWidget;
@@ -43,6 +44,9 @@ namespace toolkit {
 class IniFile;
 class TColumnListBox;
 }  // namespace toolkit
+namespace model {
+class Configuration;
+}
 
 // Receiver name of channels 0..3 as the description attribution leaves them.
 extern std::array<std::string, 4> ChannelReceiverNames;
@@ -63,12 +67,14 @@ class TfrmRun : public toolkit::TForm {
   // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
   enum class RunState { Idle, Starting, Running, Stopping };
 
-  TfrmRun();
+  explicit TfrmRun(model::Configuration& config);
   ~TfrmRun() override;
 
   void InitDisplay();
   // The [RUN] section: mode 1 write, 2 read, 3 reset.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
+  // The RUN record's column widths and level shown again.
+  void ShowRunPage();
   void FormClose();
   void ModificationConfiguration();
 
@@ -79,12 +85,27 @@ class TfrmRun : public toolkit::TForm {
   void ShowEMCPanel();
   void ShowTSTLFPanel();
   void RaiseDebugPanel();
+  // The start-up switches: "+EMUL" shows the emulation panel, "+DEBUG" the Debug button.
+  void ShowEmulationPanel();
+  void ShowDebugButton();
+  // Fixing the authorised LF level is for an Admin.
+  void AllowLevelFix(bool allowed);
+  // The external channel's receiver caption, as the hardware window names it.
+  void ShowExternalReceiver(const QString& name);
+  // The trace panel of the peer's commands (DLLTRACES).
+  bool DllTracesShown() const;
+  void ShowDllTraces();
+  // Adds a line to the trace panel while it is shown.
+  void AddDllTrace(const std::string& line);
+  // The manual panel's parameter values 0..2, as the user types them.
+  void SetManualParameter(int index, const std::string& value);
 
   // 0 found, 1 unknown name (then only the frame list is refilled).
   int SelectManualFrame(const std::string& name, int count, int interframe, int duration);
   void UpdateGraphicColumns();
 
   // START/STOP: with the left Ctrl key down and Alt up it only shows the information panel.
+  void StartStopRun();
   void butRunClick();
   // 0 the run is active; 1 refused or failed, and whatever it had started is stopped again.
   int StartRun();
@@ -131,7 +152,9 @@ class TfrmRun : public toolkit::TForm {
   int ApplyFrameParameters(int frameIndex, const std::string& value1, const std::string& value2,
                            const std::string& value3);
   int CountTxSentFrames();
-  void butSendStopClick();  // also STOPF
+  // Stops the manual sending (STOPF too).
+  void StopManualFrame();
+  void butSendStopClick();
 
   // The LF level panel.
   void ShowLFLevel();
@@ -280,7 +303,7 @@ class TfrmRun : public toolkit::TForm {
   // Built by InitDisplay, freed at close.
   std::array<QLabel*, 4> PhaseErrorLabels{};
   int GraphicColumns[3] = {0, 0, 0};  // x of the ID, N and data columns in lstGraphic
-  int LevelMax = 6;                   // authorised LF level, 0..18
+  int& LevelMax;                      // authorised LF level, 0..18: the RUN record's
   int LFLevelIndex = 0;               // the level in force, sent before every frame and carrier
   int ShownLFLevel = 0;               // the level lblLFPower shows
   int LevelConfirmed = 0;             // 1 once an Admin confirmed a level above LevelMax
@@ -294,7 +317,7 @@ class TfrmRun : public toolkit::TForm {
   bool IdStopAbort = false;
   bool IdStopReport = false;
   int ScriptVariableCount = 0;
-  int SentFrameCount = 0;             // FE bytes counted at the end of bursts
+  int SentFrameCount = 0;  // FE bytes counted at the end of bursts
 
   QPushButton* butRun;
   QFrame* shaRun;
@@ -307,9 +330,9 @@ class TfrmRun : public toolkit::TForm {
   QLabel* lblLFPower;
   QFrame* shaLevelMax;
   QPushButton* butFix;
-  QLabel* lblLOS;  // shown while an LSE sensor is on the external channel
+  QLabel* lblLOS;      // shown while an LSE sensor is on the external channel
   QLabel* imgAlertON;  // shown while a field is watched for alerts
-  QLabel* imgLF;  // LF lamp: image index 1 while an emission is under way
+  QLabel* imgLF;       // LF lamp: image index 1 while an emission is under way
   // Lit while result rows cannot be written to their files; the tooltip counts the lost rows.
   QLabel* lblRowsNotSaved;
   QLabel* lblLED_TX;
@@ -470,6 +493,7 @@ class TfrmRun : public toolkit::TForm {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  model::Configuration& config_;
   // The mode panels and the page control take the window's width, the pages its height
   // (or the "+SMALL" height).
   void LayOutPages();

@@ -188,6 +188,10 @@ int TfrmRun::CountTxSentFrames() {
 }
 
 void TfrmRun::butSendStopClick() {
+  StopManualFrame();
+}
+
+void TfrmRun::StopManualFrame() {
   butSendStop->hide();
   for (int attempt = 0; attempt < 5; ++attempt) {
     const std::uint8_t stop = 0x00;

@@ -60,6 +60,10 @@ void SetLampAfterStop(QLabel* lamp) {
 }  // namespace
 
 void TfrmRun::butRunClick() {
+  StartStopRun();
+}
+
+void TfrmRun::StartStopRun() {
   if (toolkit::IsLeftCtrlDown() && !toolkit::IsAltDown()) {
     // In front of the mode panel that the Run tab has just brought forward.
     panInformations->show();
@@ -392,10 +396,7 @@ bool TfrmRun::SetUpAlert() {
   if (RunGeneration != generation) return false;
   wave(a.AlertWave, c->txtAlertWave2, "ALERT", a.AlertWaveFile);
   if (RunGeneration != generation) return false;
-  frmAlert->chkOutputEnabled->setChecked(true);
-  frmAlert->chkAudioEnabled->setChecked(true);
-  frmAlert->Reset();
-  frmAlert->tmrAlert->start();
+  frmAlert->RunStarted();
   return true;
 }
 
@@ -416,8 +417,7 @@ void TfrmRun::StopRun() {
   const bool wasStarting = State == RunState::Starting;
   State = RunState::Stopping;
   ++RunGeneration;
-  frmAlert->tmrAlert->stop();
-  frmAlert->Reset();
+  frmAlert->RunStopped();
   butRun->setText(QStringLiteral("START"));
   butRun->setEnabled(true);
   Running = false;
