@@ -10,17 +10,17 @@ int RunPageIni(RunPageSettings& settings, toolkit::IniFile* ini, int mode) {
   struct Key {
     const char* name;
     int RunPageSettings::*field;
-    int def;
   };
-  static constexpr Key keys[] = {{"TabG0", &RunPageSettings::TabG0, 104},
-                                 {"TabG1", &RunPageSettings::TabG1, 100},
-                                 {"TabG2", &RunPageSettings::TabG2, 70},
-                                 {"LevelMax", &RunPageSettings::LevelMax, 6}};
+  static constexpr Key keys[] = {{"TabG0", &RunPageSettings::TabG0},
+                                 {"TabG1", &RunPageSettings::TabG1},
+                                 {"TabG2", &RunPageSettings::TabG2},
+                                 {"LevelMax", &RunPageSettings::LevelMax}};
+  const RunPageSettings defaults;
   for (const Key& k : keys) {
     if (mode == 1)
       ini->WriteInteger("RUN", k.name, settings.*k.field);
     else
-      settings.*k.field = ini->ReadInteger("RUN", k.name, k.def);
+      settings.*k.field = ini->ReadInteger("RUN", k.name, defaults.*k.field);
   }
   return 0;
 }

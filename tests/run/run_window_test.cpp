@@ -19,6 +19,7 @@
 #include "common/program_fixture.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "model/configuration.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
@@ -111,6 +112,23 @@ TEST_F(RunWindowTest, ResetEmptiesTheListsAndKeepsTheRunSection) {
   EXPECT_EQ(FromQ(frmRun->txtDuration->text()), "1000");
   EXPECT_EQ(frmRun->LevelMax, 9);
   EXPECT_EQ(Widths(), (std::vector<int>{150, 80, 60}));
+}
+
+TEST_F(RunWindowTest, ThePageShowsItsRecordAndWritesItsEditsBack) {
+  model::RunPageSettings& run = frmMain->Config().run;
+  Widths(130, 90, 50);
+  frmRun->LevelMax = 11;
+  EXPECT_EQ((std::vector<int>{run.TabG0, run.TabG1, run.TabG2}), (std::vector<int>{130, 90, 50}));
+  EXPECT_EQ(run.LevelMax, 11);
+
+  run.TabG0 = 140;
+  run.TabG1 = 75;
+  run.TabG2 = 45;
+  run.LevelMax = 4;
+  frmMain->Config().Changed(model::Section::Run);
+  EXPECT_EQ(Widths(), (std::vector<int>{140, 75, 45}));
+  EXPECT_EQ(frmRun->LevelMax, 4);
+  EXPECT_EQ(frmRun->shaLevelMax->width(), 4 * 5 + 2);
 }
 
 TEST_F(RunWindowTest, SmallSwitchSetsThePageHeight) {
