@@ -198,7 +198,7 @@ TfrmRun::TfrmRun(model::Configuration& config)
                      if (section == 1) run.TabG1 = size;
                      if (section == 2) run.TabG2 = size;
                    });
-  // The configuration outlives the windows.
+  // The window may go before the configuration it observes.
   config.Observe([self = QPointer<TfrmRun>(this)](model::Section section) {
     if (self && section == model::Section::Run) self->ShowRunPage();
   });
