@@ -26,6 +26,7 @@
 #include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "model/configuration.h"
 #include "platform/serial_port.h"
 #include "run/core/emc_cycle.h"
 #include "run/core/mm_timer.h"
@@ -131,7 +132,7 @@ int SmallPageHeight() {
 
 }  // namespace
 
-TfrmRun::TfrmRun() : TForm("frmRun", " ") {
+TfrmRun::TfrmRun(model::Configuration& config) : TForm("frmRun", " "), config_(config) {
   resize(1022, 598);
   setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
 
@@ -657,7 +658,7 @@ bool TfrmRun::StartReception() {
   NoReceptCount = 0;
   lblNoRecept->setText(QStringLiteral("0"));
   rxPort_ = frmHardware->RxHandle;
-  rxEnabled_ = frmHardware->chkRx->isChecked();
+  rxEnabled_ = config_.hardware.RxEnabled;
   reception_.fetch_add(1);
   Timer = std::make_unique<TMMTimer>();
   Timer->SetInterval(50);

@@ -43,6 +43,9 @@ namespace toolkit {
 class IniFile;
 class TColumnListBox;
 }  // namespace toolkit
+namespace model {
+class Configuration;
+}
 
 // Receiver name of channels 0..3 as the description attribution leaves them.
 extern std::array<std::string, 4> ChannelReceiverNames;
@@ -63,7 +66,7 @@ class TfrmRun : public toolkit::TForm {
   // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
   enum class RunState { Idle, Starting, Running, Stopping };
 
-  TfrmRun();
+  explicit TfrmRun(model::Configuration& config);
   ~TfrmRun() override;
 
   void InitDisplay();
@@ -470,6 +473,7 @@ class TfrmRun : public toolkit::TForm {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  model::Configuration& config_;
   // The mode panels and the page control take the window's width, the pages its height
   // (or the "+SMALL" height).
   void LayOutPages();
