@@ -63,6 +63,24 @@ std::string Version(int major, int minor, int build) {
          toolkit::IntToText(build);
 }
 
+// The check boxes and radio buttons of the window and the values of the record they show.
+using BoxValue = std::pair<QAbstractButton*, bool model::HardwareSettings::*>;
+std::array<BoxValue, 12> Boxes(const TfrmHardware& w) {
+  using H = model::HardwareSettings;
+  return {{{w.chkTx, &H::TxEnabled},
+           {w.rdbAutomaticTx, &H::rdbAutomaticTx},
+           {w.rdbManualTx, &H::rdbManualTx},
+           {w.chkRx, &H::RxEnabled},
+           {w.rdbAutomaticRx, &H::rdbAutomaticRx},
+           {w.rdbManualRx, &H::rdbManualRx},
+           {w.chkSimulation, &H::chkSimulation},
+           {w.chkAcqFilter, &H::chkAcqFilter},
+           {w.chkRxPin2Used, &H::chkRxPin2Used},
+           {w.chkTriggerChan1, &H::chkTriggerChan1},
+           {w.chkTriggerChan2, &H::chkTriggerChan2},
+           {w.chkTriggerChan3, &H::chkTriggerChan3}}};
+}
+
 }  // namespace
 
 int PortNumberOfText(const std::string& text) {
@@ -191,20 +209,8 @@ TfrmHardware::TfrmHardware(model::Configuration& config)
   });
   // Every edit, the user's or the window's own (a port found), goes to the model.
   model::HardwareSettings& h = config_.hardware;
-  const std::pair<QAbstractButton*, bool*> boxes[] = {{chkTx, &h.TxEnabled},
-                                                      {rdbAutomaticTx, &h.rdbAutomaticTx},
-                                                      {rdbManualTx, &h.rdbManualTx},
-                                                      {chkRx, &h.RxEnabled},
-                                                      {rdbAutomaticRx, &h.rdbAutomaticRx},
-                                                      {rdbManualRx, &h.rdbManualRx},
-                                                      {chkSimulation, &h.chkSimulation},
-                                                      {chkAcqFilter, &h.chkAcqFilter},
-                                                      {chkRxPin2Used, &h.chkRxPin2Used},
-                                                      {chkTriggerChan1, &h.chkTriggerChan1},
-                                                      {chkTriggerChan2, &h.chkTriggerChan2},
-                                                      {chkTriggerChan3, &h.chkTriggerChan3}};
-  for (const auto& [box, value] : boxes)
-    on(box, &QAbstractButton::toggled, [value](bool checked) { *value = checked; });
+  for (const auto& [box, value] : Boxes(*this))
+    on(box, &QAbstractButton::toggled, [&h, value](bool checked) { h.*value = checked; });
   for (const auto& [edit, value] :
        {std::pair{txtAutomaticTx, &h.txtAutomaticTx}, std::pair{txtAutomaticRx, &h.txtAutomaticRx}})
     on(edit, &QLineEdit::textChanged, [value](const QString& t) { *value = FromQ(t); });
@@ -253,19 +259,7 @@ void TfrmHardware::ShowSettings() {
   // A file may hold neither radio of a pair checked: show it as it is.
   for (QRadioButton* b : {rdbAutomaticTx, rdbManualTx, rdbAutomaticRx, rdbManualRx})
     b->setAutoExclusive(false);
-  const std::pair<QAbstractButton*, bool> boxes[] = {{chkTx, h.TxEnabled},
-                                                     {rdbAutomaticTx, h.rdbAutomaticTx},
-                                                     {rdbManualTx, h.rdbManualTx},
-                                                     {chkRx, h.RxEnabled},
-                                                     {rdbAutomaticRx, h.rdbAutomaticRx},
-                                                     {rdbManualRx, h.rdbManualRx},
-                                                     {chkSimulation, h.chkSimulation},
-                                                     {chkAcqFilter, h.chkAcqFilter},
-                                                     {chkRxPin2Used, h.chkRxPin2Used},
-                                                     {chkTriggerChan1, h.chkTriggerChan1},
-                                                     {chkTriggerChan2, h.chkTriggerChan2},
-                                                     {chkTriggerChan3, h.chkTriggerChan3}};
-  for (const auto& [box, checked] : boxes) box->setChecked(checked);
+  for (const auto& [box, value] : Boxes(*this)) box->setChecked(h.*value);
   txtAutomaticTx->setText(ToQ(h.txtAutomaticTx));
   txtAutomaticRx->setText(ToQ(h.txtAutomaticRx));
   cboManualTx->setCurrentText(ToQ(h.cboManualTx));
