@@ -11,11 +11,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "model/configuration.h"
 #include "toolkit/core/ini_file.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 
-TfrmLog::TfrmLog() : TForm("frmLog", "Log messages") {
+TfrmLog::TfrmLog(model::Configuration& config) : TForm("frmLog", "Log messages"), config_(config) {
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   auto* layout = new QVBoxLayout(this);
   txtLog = new QPlainTextEdit(this);
@@ -78,22 +79,20 @@ void TfrmLog::butClearClick() {
 }
 
 int TfrmLog::ConfigurationIni(toolkit::IniFile* ini, int mode) {
-  if (mode == 1) {
-    // A window never shown is written where it will open.
-    if (!testAttribute(Qt::WA_Moved)) PlaceAt(toolkit::TPosition::poMainFormCenter);
-    ini->WriteInteger("LOG", "Top", y());
-    ini->WriteInteger("LOG", "Left", x());
-    ini->WriteInteger("LOG", "Width", width());
-    ini->WriteInteger("LOG", "Height", height());
-  } else if (mode == 2) {
+  model::LogSettings& s = config_.log;
+  // A window never shown is written where it will open.
+  if (mode == 1 && !testAttribute(Qt::WA_Moved)) PlaceAt(toolkit::TPosition::poMainFormCenter);
+  // What a file lacks stays the window's own.
+  s.Top = y();
+  s.Left = x();
+  s.Width = width();
+  s.Height = height();
+  model::LogIni(s, ini, mode);
+  if (mode == 2) {
     // A configuration without the window's place leaves it where it is (at its first show,
     // centred on the main window).
-    if (ini->ValueExists("LOG", "Left") || ini->ValueExists("LOG", "Top")) {
-      move(ini->ReadInteger("LOG", "Left", 10), ini->ReadInteger("LOG", "Top", 10));
-    }
-    if (ini->ValueExists("LOG", "Width") || ini->ValueExists("LOG", "Height"))
-      resize(ini->ReadInteger("LOG", "Width", width()),
-             ini->ReadInteger("LOG", "Height", height()));
+    if (s.PlaceRead) move(s.Left, s.Top);
+    if (s.SizeRead) resize(s.Width, s.Height);
   }
   return 0;
 }

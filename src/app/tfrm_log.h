@@ -11,13 +11,16 @@ class QPushButton;
 namespace toolkit {
 class IniFile;
 }
+namespace model {
+class Configuration;
+}
 
 // The program's log sink while it exists.
 class TfrmLog : public toolkit::TForm, private toolkit::LogSink {
  public:
-  TfrmLog();
+  explicit TfrmLog(model::Configuration& config);
   ~TfrmLog() override;
-  // Section LOG: the window's position and size.
+  // Section LOG: the window's position and size, which the model holds from a save or a load.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
   void butClearClick();
 
@@ -33,6 +36,8 @@ class TfrmLog : public toolkit::TForm, private toolkit::LogSink {
   void Add(std::string_view line) override;
   void Clear() override;
   int Show() override;
+
+  model::Configuration& config_;
 };
 
 extern TfrmLog* frmLog;

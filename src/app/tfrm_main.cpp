@@ -363,7 +363,7 @@ void TfrmMain::CreateWindows() {
   frmRunConf->ReceivedIDs = [](int count) {
     return frmRun ? frmRun->IDListText(count) : std::string();
   };
-  frmAbout->imgLogo->setPixmap(LogoPicture());
+  frmAbout->SetLogo(LogoPicture());
 }
 
 void TfrmMain::DestroyWindows() {
@@ -801,7 +801,8 @@ int TfrmMain::CurrentLFMode() const {
 }
 
 void TfrmMain::CopyExternalReceiverLabel() {
-  if (frmRun && frmHardware) frmRun->ShowExternalReceiver(frmHardware->lblExt->text());
+  if (frmRun && frmHardware)
+    frmRun->ShowExternalReceiver(toolkit::ToQ(frmHardware->ExternalLabel()));
 }
 
 std::string TfrmMain::LFFrameNames() const {
@@ -816,6 +817,15 @@ void TfrmMain::UpdateCaption(bool modified) {
   QString caption = toolkit::ToQ(AppTitle + " - ") + toolkit::PathToQ(ConfigurationName);
   if (modified) caption += QStringLiteral(" (modified)");
   setWindowTitle(caption);
+}
+
+TfrmMain::ModifiedFlag::operator bool() const {
+  return main_.config_->Modified();
+}
+
+TfrmMain::ModifiedFlag& TfrmMain::ModifiedFlag::operator=(bool modified) {
+  main_.config_->SetModified(modified);
+  return *this;
 }
 
 void TfrmMain::SetModified() {
@@ -873,20 +883,19 @@ bool TfrmMain::ConfigurationFile(const std::string& path, int mode) {
 }
 
 int TfrmMain::ConfigurationIni(toolkit::IniFile* ini, int mode) {
+  model::MainSettings& s = config_->main;
   if (mode == 1) {
-    ini->WriteInteger("MAIN", "ClientWidth", width());
-    ini->WriteInteger("MAIN", "ClientHeight", height());
-    ini->WriteInteger("MAIN", "Left", x());
-    ini->WriteInteger("MAIN", "Top", y());
-  } else if (mode == 2) {
-    const int w = ini->ReadInteger("MAIN", "ClientWidth", 742);
-    const int h = ini->ReadInteger("MAIN", "ClientHeight", 366);
-    const int left = ini->ReadInteger("MAIN", "Left", 0);
-    const int top = ini->ReadInteger("MAIN", "Top", 0);
+    s.ClientWidth = width();
+    s.ClientHeight = height();
+    s.Left = x();
+    s.Top = y();
+  }
+  model::MainIni(s, ini, mode);
+  if (mode == 2) {
     // A maximised window stays maximised; the size applies once it is restored.
     if (!(windowState() & Qt::WindowMaximized)) {
-      move(left, top);
-      resize(w, h);
+      move(s.Left, s.Top);
+      resize(s.ClientWidth, s.ClientHeight);
     }
     if (toolkit::HasSwitch("+SMALL")) {
       setWindowState(Qt::WindowNoState);

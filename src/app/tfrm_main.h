@@ -143,7 +143,19 @@ class TfrmMain : public toolkit::TForm {
   IpcBlock* SharedMemory = nullptr;
   std::unique_ptr<platform::SharedMemory> IpcMapping;  // SharedMemory lives in it
   bool ModeChangeGuard = false;
-  bool Modified = false;
+  // The model's "modified" mark, read and set as a flag of the window (setting it leaves the
+  // caption as it is: SetModified and ClearModified show it).
+  class ModifiedFlag {
+   public:
+    explicit ModifiedFlag(TfrmMain& main) : main_(main) {}
+    ModifiedFlag(const ModifiedFlag&) = delete;
+    operator bool() const;
+    ModifiedFlag& operator=(bool modified);
+
+   private:
+    TfrmMain& main_;
+  };
+  ModifiedFlag Modified{*this};
   bool NoConfiguration = false;
   bool FirstShow = false;
   std::string CopiedIDs;

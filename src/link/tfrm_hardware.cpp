@@ -15,9 +15,11 @@
 #include <QVBoxLayout>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "boardlink/board_link.h"
 #include "boardlink/receiver_types.h"
+#include "model/configuration.h"
 #include "platform/serial_port.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
@@ -61,6 +63,24 @@ std::string Version(int major, int minor, int build) {
          toolkit::IntToText(build);
 }
 
+// The check boxes and radio buttons of the window and the values of the record they show.
+using BoxValue = std::pair<QAbstractButton*, bool model::HardwareSettings::*>;
+std::array<BoxValue, 12> Boxes(const TfrmHardware& w) {
+  using H = model::HardwareSettings;
+  return {{{w.chkTx, &H::TxEnabled},
+           {w.rdbAutomaticTx, &H::rdbAutomaticTx},
+           {w.rdbManualTx, &H::rdbManualTx},
+           {w.chkRx, &H::RxEnabled},
+           {w.rdbAutomaticRx, &H::rdbAutomaticRx},
+           {w.rdbManualRx, &H::rdbManualRx},
+           {w.chkSimulation, &H::chkSimulation},
+           {w.chkAcqFilter, &H::chkAcqFilter},
+           {w.chkRxPin2Used, &H::chkRxPin2Used},
+           {w.chkTriggerChan1, &H::chkTriggerChan1},
+           {w.chkTriggerChan2, &H::chkTriggerChan2},
+           {w.chkTriggerChan3, &H::chkTriggerChan3}}};
+}
+
 }  // namespace
 
 int PortNumberOfText(const std::string& text) {
@@ -71,7 +91,8 @@ int PortNumberOfText(const std::string& text) {
   return n >= 1 && n <= 127 ? n : 1;
 }
 
-TfrmHardware::TfrmHardware() : TForm("frmHardware", "Hardware") {
+TfrmHardware::TfrmHardware(model::Configuration& config)
+    : TForm("frmHardware", "Hardware"), config_(config) {
   setWindowFlags(Qt::Tool);
   Position = toolkit::TPosition::poMainFormCenter;
   auto* top = new QVBoxLayout(this);
@@ -186,6 +207,16 @@ TfrmHardware::TfrmHardware() : TForm("frmHardware", "Hardware") {
     SetModalResult(toolkit::mrOk);
     close();
   });
+  // Every edit, the user's or the window's own (a port found), goes to the model.
+  model::HardwareSettings& h = config_.hardware;
+  for (const auto& [box, value] : Boxes(*this))
+    on(box, &QAbstractButton::toggled, [&h, value](bool checked) { h.*value = checked; });
+  for (const auto& [edit, value] :
+       {std::pair{txtAutomaticTx, &h.txtAutomaticTx}, std::pair{txtAutomaticRx, &h.txtAutomaticRx}})
+    on(edit, &QLineEdit::textChanged, [value](const QString& t) { *value = FromQ(t); });
+  for (const auto& [combo, value] :
+       {std::pair{cboManualTx, &h.cboManualTx}, std::pair{cboManualRx, &h.cboManualRx}})
+    on(combo, &QComboBox::currentTextChanged, [value](const QString& t) { *value = FromQ(t); });
   on(chkRxPin2Used, &QCheckBox::toggled, [this] { chkRxPin2UsedClick(); });
   for (QCheckBox* c : {chkTx, chkRx, chkSimulation, chkAcqFilter, chkTriggerChan1, chkTriggerChan2,
                        chkTriggerChan3})
@@ -196,12 +227,17 @@ TfrmHardware::TfrmHardware() : TForm("frmHardware", "Hardware") {
     on(e, &QLineEdit::textChanged, [this] { MarkModified(); });
   for (QComboBox* c : {cboManualTx, cboManualRx})
     on(c, &QComboBox::currentTextChanged, [this] { MarkModified(); });
+  observer_ = config_.Observe([this](model::Section section) {
+    if (section == model::Section::Hardware) ShowSettings();
+  });
+  ShowSettings();
   Loading = true;  // the initial colours are no edit
   chkRxPin2UsedClick();
   Loading = false;
 }
 
 TfrmHardware::~TfrmHardware() {
+  config_.Unobserve(observer_);
   CloseComPort(TxHandle);
   CloseComPort(RxHandle);
 }
@@ -211,59 +247,34 @@ void TfrmHardware::MarkModified() {
 }
 
 int TfrmHardware::ConfigurationIni(toolkit::IniFile* ini, int mode) {
-  // In the order of the file; the default on read is also the value after a reset.
-  struct Key {
-    const char* name;
-    QAbstractButton* box;  // a check box or radio button, or
-    QWidget* text;         // an edit or combo
-    bool flag;
-    const char* value;
-  };
-  const Key keys[] = {{"TxEnabled", chkTx, nullptr, true, nullptr},
-                      {"rdbAutomaticTx", rdbAutomaticTx, nullptr, true, nullptr},
-                      {"rdbManualTx", rdbManualTx, nullptr, false, nullptr},
-                      {"txtAutomaticTx", nullptr, txtAutomaticTx, false, ""},
-                      {"cboManualTx", nullptr, cboManualTx, false, "COM3"},
-                      {"RxEnabled", chkRx, nullptr, true, nullptr},
-                      {"rdbAutomaticRx", rdbAutomaticRx, nullptr, true, nullptr},
-                      {"rdbManualRx", rdbManualRx, nullptr, false, nullptr},
-                      {"txtAutomaticRx", nullptr, txtAutomaticRx, false, ""},
-                      {"cboManualRx", nullptr, cboManualRx, false, "COM4"},
-                      {"chkSimulation", chkSimulation, nullptr, false, nullptr},
-                      {"chkAcqFilter", chkAcqFilter, nullptr, false, nullptr},
-                      {"chkRxPin2Used", chkRxPin2Used, nullptr, false, nullptr},
-                      {"chkTriggerChan1", chkTriggerChan1, nullptr, false, nullptr},
-                      {"chkTriggerChan2", chkTriggerChan2, nullptr, false, nullptr},
-                      {"chkTriggerChan3", chkTriggerChan3, nullptr, false, nullptr}};
-  auto getText = [](QWidget* w) {
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQ(e->text());
-    return FromQ(static_cast<QComboBox*>(w)->currentText());
-  };
-  auto setText = [](QWidget* w, const std::string& v) {
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-      e->setText(ToQ(v));
-    else
-      static_cast<QComboBox*>(w)->setCurrentText(ToQ(v));
-  };
+  model::HardwareIni(config_.hardware, ini, mode);
+  if (mode != 1) config_.Changed(model::Section::Hardware);
+  return 0;
+}
+
+void TfrmHardware::ShowSettings() {
+  // Each widget writes itself back as it is set: a copy of the record is what is shown.
+  const model::HardwareSettings h = config_.hardware;
   Loading = true;
   // A file may hold neither radio of a pair checked: show it as it is.
   for (QRadioButton* b : {rdbAutomaticTx, rdbManualTx, rdbAutomaticRx, rdbManualRx})
     b->setAutoExclusive(false);
-  for (const Key& k : keys) {
-    if (k.box) {
-      if (mode == 1) ini->WriteBool("HARDWARE", k.name, k.box->isChecked());
-      if (mode == 2) k.box->setChecked(ini->ReadBool("HARDWARE", k.name, k.flag));
-      if (mode == 3) k.box->setChecked(k.flag);
-    } else {
-      if (mode == 1) ini->WriteString("HARDWARE", k.name, getText(k.text));
-      if (mode == 2) setText(k.text, ini->ReadString("HARDWARE", k.name, k.value));
-      if (mode == 3) setText(k.text, k.value);
-    }
-  }
+  for (const auto& [box, value] : Boxes(*this)) box->setChecked(h.*value);
+  txtAutomaticTx->setText(ToQ(h.txtAutomaticTx));
+  txtAutomaticRx->setText(ToQ(h.txtAutomaticRx));
+  cboManualTx->setCurrentText(ToQ(h.cboManualTx));
+  cboManualRx->setCurrentText(ToQ(h.cboManualRx));
   for (QRadioButton* b : {rdbAutomaticTx, rdbManualTx, rdbAutomaticRx, rdbManualRx})
     b->setAutoExclusive(true);
   Loading = false;
-  return 0;
+}
+
+std::string TfrmHardware::ReceiverName(int channel) const {
+  return FromQ(ChannelLabel(channel)->text());
+}
+
+std::string TfrmHardware::ExternalLabel() const {
+  return FromQ(lblExt->text());
 }
 
 // ---- serial primitives ----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,15 +26,23 @@ class IniFile;
 namespace boardlink {
 struct BoardIdentity;
 }
+namespace model {
+class Configuration;
+}
 
 using PortHandle = platform::SerialPort*;
 
 class TfrmHardware : public toolkit::TForm {
  public:
-  TfrmHardware();
+  // Shows the section HARDWARE of the model and writes every edit back to it.
+  explicit TfrmHardware(model::Configuration& config);
   ~TfrmHardware() override;
 
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
+  // What the last identification of the receivers found on channel 1..4, and the external
+  // channel's caption ("Ext", or "Trg" while RxPin2 is the trigger).
+  std::string ReceiverName(int channel) const;
+  std::string ExternalLabel() const;
 
   // Serial primitives.
   PortHandle OpenComPort(int port, int baud, int rts, int dtr);
@@ -152,6 +161,11 @@ class TfrmHardware : public toolkit::TForm {
   void KeepFirmwareNumbers(const boardlink::BoardIdentity& identity);
   QLabel* ChannelLabel(int channel) const;  // 1..4
   void MarkModified();
+  // The model's section, shown under Loading.
+  void ShowSettings();
+
+  model::Configuration& config_;
+  std::size_t observer_ = 0;
 };
 
 extern TfrmHardware* frmHardware;

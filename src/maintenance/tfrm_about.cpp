@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -59,4 +60,8 @@ TfrmAbout::TfrmAbout() : TForm("frmAbout", "Informations") {
   SetDefaultButton(butOk);
   SetCancelButton(butOk);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TfrmAbout::SetLogo(const QPixmap& picture) {
+  imgLogo->setPixmap(picture);
 }

@@ -4,13 +4,16 @@
 #include "toolkit/form.h"
 
 class QLabel;
+class QPixmap;
 class QPushButton;
 
 class TfrmAbout : public toolkit::TForm {
  public:
   TfrmAbout();
+  // The makers' logo, which the program gives at start-up.
+  void SetLogo(const QPixmap& picture);
 
-  QLabel* imgLogo;  // the makers' logo, 412 x 101; the main window gives it its picture
+  QLabel* imgLogo;  // 412 x 101
   QLabel* lblVersion;
   QLabel* lblContacts;
   QLabel* lblSupport;

@@ -306,14 +306,7 @@ bool TfrmAutoUpdate::DownloadUpdate(const std::string& programPath) {
   const std::string versionFile = names.folder + "/Version.tmp";
   bool result = false;
 
-  frmWait->lblTitre->setText(toolkit::ToQ(kUpdateOf + names.fileName));
-  frmWait->lblConnexion->setText(QString::fromLatin1(kConnecting));
-  frmWait->lblConnexion->show();
-  frmWait->lblVerification->setText(QString::fromLatin1(kReading));
-  frmWait->lblVerification->hide();
-  frmWait->lblChargement->setText(QString::fromLatin1(kLoading));
-  frmWait->lblChargement->hide();
-  frmWait->lblStatut->clear();
+  frmWait->ShowSteps(kUpdateOf + names.fileName, kConnecting, kReading, kLoading);
   frmWait->show();
   toolkit::ProcessMessages();
 
@@ -327,7 +320,7 @@ bool TfrmAutoUpdate::DownloadUpdate(const std::string& programPath) {
       SaveSettings();
       return;
     }
-    frmWait->lblVerification->show();
+    frmWait->ShowReadingStep();
     toolkit::ProcessMessages();
     const auto text = ReadWholeFile(versionFile);
     const std::vector<std::string> lines = text ? SplitLines(*text) : std::vector<std::string>{};
@@ -353,9 +346,7 @@ bool TfrmAutoUpdate::DownloadUpdate(const std::string& programPath) {
     StatusUpdate = "...";
     Version = "...";
     SaveSettings();
-    frmWait->lblChargement->show();
-    frmWait->lblStatut->setText(toolkit::ToQ(kFileSize + toolkit::IntToText(*size)));
-    frmWait->lblStatut->show();
+    frmWait->ShowLoadingStep(kFileSize + toolkit::IntToText(*size));
     frmWait->StartAnimation();
     toolkit::ProcessMessages();
 
@@ -404,24 +395,9 @@ void TfrmAutoUpdate::ShowHistory() {
   const auto text = ReadWholeFile(MakeUpdateNames(ProgramPath).folder + "/Version.tmp");
   if (!text) return;
   frmAutoUpdateHistorique->SetCaption(kHistory);
-  QTextEdit* box = frmAutoUpdateHistorique->txtHistorique;
-  box->clear();
   const std::vector<std::string> lines = SplitLines(*text);
   const std::vector<std::string> history(lines.size() > 3 ? lines.begin() + 3 : lines.end(),
                                          lines.end());
-  QTextCursor cursor(box->document());
-  bool first = true;
-  for (const HistoryLine& line : HistoryMarkup(history)) {
-    cursor.movePosition(QTextCursor::End);
-    if (!first) cursor.insertBlock();
-    first = false;
-    QTextCharFormat format;
-    format.setForeground(line.colour == HistoryColour::Blue  ? QColor(Qt::blue)
-                         : line.colour == HistoryColour::Red ? QColor(Qt::red)
-                                                             : QColor(Qt::black));
-    format.setFontWeight(line.bold ? QFont::Bold : QFont::Normal);
-    cursor.setCharFormat(format);
-    cursor.insertText(toolkit::ToQ(line.text), format);
-  }
+  frmAutoUpdateHistorique->ShowHistory(HistoryMarkup(history));
   toolkit::ShowModal(frmAutoUpdateHistorique);
 }

@@ -332,10 +332,11 @@ std::string TfrmAutotests::ImageFaultText(bool french) const {
          why;
 }
 
-int TfrmAutotests::ProgramFlash(PortHandle port, QLabel* label) {
+int TfrmAutotests::ProgramFlash(PortHandle port,
+                                const std::function<void(const std::string&)>& showProgress) {
   if (image_->fault != boardlink::ImageCheck::Fault::None) return boardlink::kProgramBadLine;
-  return boardlink::ProgramFlash(port, txtFichierOrv, [label](int percent) {
-    SetLabel(label, toolkit::IntToText(percent) + "%");
+  return boardlink::ProgramFlash(port, txtFichierOrv, [&showProgress](int percent) {
+    showProgress(toolkit::IntToText(percent) + "%");
     toolkit::ProcessMessages();
   });
 }
@@ -490,7 +491,8 @@ void TfrmAutotests::butProgClick(int board) {
                "crite");
     lblProg->clear();
     panProg->show();
-    if (ProgramFlash(port, lblProg) != boardlink::kProgramDone) {
+    if (ProgramFlash(port, [this](const std::string& t) { SetLabel(lblProg, t); }) !=
+        boardlink::kProgramDone) {
       SetLabel(label, kError);
       // An image that cannot be used sent nothing; it says why first.
       if (const std::string fault = ImageFaultText(true); !fault.empty())

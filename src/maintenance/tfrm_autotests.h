@@ -3,6 +3,7 @@
 // that the window programs into a board's flash (also for the reprogramming prompt).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +32,9 @@ class TfrmAutotests : public toolkit::TForm {
   ~TfrmAutotests() override;
 
   // Sends the image as flash records: 0 done, 1 no reply, 2 reply 0, 3 reply 3, 4 a data line
-  // is not hexadecimal (or the image is not usable: nothing is sent).
-  int ProgramFlash(PortHandle port, QLabel* label);
+  // is not hexadecimal (or the image is not usable: nothing is sent). The progress ("42%") is
+  // given to the window that shows it.
+  int ProgramFlash(PortHandle port, const std::function<void(const std::string&)>& showProgress);
   void FindVcpPorts();
 
   // Reads the image file into txtFichierOrv; false when it cannot be used (ImageFaultText says

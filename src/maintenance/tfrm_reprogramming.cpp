@@ -17,6 +17,7 @@
 #include "platform/serial_port.h"
 #include "toolkit/named.h"
 #include "toolkit/prompts.h"
+#include "toolkit/qt_text.h"
 
 namespace {
 
@@ -105,7 +106,10 @@ void TfrmReprogramming::butYesClick() {
     port->SetDtr(true);
     port->SetRts(true);
     Sleep(50);
-    const int result = frmAutotests->ProgramFlash(port, lblProg);
+    const int result = frmAutotests->ProgramFlash(port, [this](const std::string& text) {
+      lblProg->setText(toolkit::ToQ(text));
+      lblProg->repaint();
+    });
     if (result != boardlink::kProgramDone) {
       // An image that cannot be used sent nothing; it says why first.
       if (const std::string fault = frmAutotests->ImageFaultText(false); !fault.empty())

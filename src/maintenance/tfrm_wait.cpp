@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "toolkit/qt_text.h"
+
 TfrmWait* frmWait = nullptr;
 
 namespace {
@@ -58,6 +60,28 @@ TfrmWait::TfrmWait() : TForm("frmWait", "") {
   tmrAnimation_ = new QTimer(this);
   tmrAnimation_->setInterval(200);
   QObject::connect(tmrAnimation_, &QTimer::timeout, this, [this] { ShowFrame(frame_ % 3 + 1); });
+}
+
+void TfrmWait::ShowSteps(const std::string& title, const char* connecting, const char* reading,
+                         const char* loading) {
+  lblTitre->setText(toolkit::ToQ(title));
+  lblConnexion->setText(QString::fromLatin1(connecting));
+  lblConnexion->show();
+  lblVerification->setText(QString::fromLatin1(reading));
+  lblVerification->hide();
+  lblChargement->setText(QString::fromLatin1(loading));
+  lblChargement->hide();
+  lblStatut->clear();
+}
+
+void TfrmWait::ShowReadingStep() {
+  lblVerification->show();
+}
+
+void TfrmWait::ShowLoadingStep(const std::string& status) {
+  lblChargement->show();
+  lblStatut->setText(toolkit::ToQ(status));
+  lblStatut->show();
 }
 
 void TfrmWait::showEvent(QShowEvent* event) {

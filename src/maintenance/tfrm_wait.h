@@ -1,6 +1,8 @@
 // The borderless wait window of the update: title, four status labels and a small animation.
 #pragma once
 
+#include <string>
+
 #include "toolkit/form.h"
 
 class QLabel;
@@ -9,6 +11,13 @@ class QTimer;
 class TfrmWait : public toolkit::TForm {
  public:
   TfrmWait();
+
+  // The steps of an update: the title and the three steps' texts, the first step shown alone and
+  // the status empty; then the reading of the version shown; then the loading, with its status.
+  void ShowSteps(const std::string& title, const char* connecting, const char* reading,
+                 const char* loading);
+  void ShowReadingStep();
+  void ShowLoadingStep(const std::string& status);
 
   // Plays frames 1 to 3 of the animation, repeated, until StopAnimation.
   void StartAnimation();

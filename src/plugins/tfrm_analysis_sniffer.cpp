@@ -62,9 +62,8 @@ void TfrmAnalysis::butTestSnifferClick() {
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
   } else {
     frmHardware->GetReceiversList();
-    QLabel* const names[4] = {frmHardware->lblChannel1, frmHardware->lblChannel2,
-                              frmHardware->lblChannel3, frmHardware->lblChannel4};
-    for (int c = 0; c < 4; ++c) lblChannel[c]->setText(names[c]->text());
+    for (int c = 0; c < 4; ++c)
+      lblChannel[c]->setText(toolkit::ToQ(frmHardware->ReceiverName(c + 1)));
     PortHandle port = frmHardware->RxHandle;
     frmHardware->WriteByte(port, kSpeedSwitch);
     frmHardware->WriteByte(port, 0x00);

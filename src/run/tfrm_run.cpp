@@ -701,7 +701,7 @@ bool TfrmRun::StartReception() {
   NoReceptCount = 0;
   lblNoRecept->setText(QStringLiteral("0"));
   rxPort_ = frmHardware->RxHandle;
-  rxEnabled_ = frmHardware->chkRx->isChecked();
+  rxEnabled_ = config_.hardware.RxEnabled;
   reception_.fetch_add(1);
   Timer = std::make_unique<TMMTimer>();
   Timer->SetInterval(50);

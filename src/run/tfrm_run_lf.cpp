@@ -14,6 +14,7 @@
 #include "frames/core/lf_limits.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "model/configuration.h"
 #include "run/image_index.h"
 #include "run/run_host.h"
 #include "run/tfrm_run.h"
@@ -138,7 +139,7 @@ std::string TfrmRun::SendLFFrame(int frameIndex, int count, int interframe) {
   const TLFEMI* entry = LFFrameEntryAt(frameIndex);
   const std::string bytes = FrameCommandBytes(entry->CommandText, static_cast<std::uint8_t>(count),
                                               static_cast<std::uint8_t>(interframe));
-  const bool waitReply = frmHardware && frmHardware->chkTx->isChecked();
+  const bool waitReply = config_.hardware.TxEnabled;
   const int reply = BoardLink().SendFrame(LevelCode(LFLevelIndex), bytes, waitReply,
                                           [this] { return Running; });
   if (reply == -2) return {};  // the run stopped while the board was silent

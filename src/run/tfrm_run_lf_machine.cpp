@@ -17,6 +17,7 @@
 #include "frames/core/lf_limits.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "model/configuration.h"
 #include "run/image_index.h"
 #include "run/run_host.h"
 #include "run/tfrm_run.h"
@@ -43,10 +44,6 @@ std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-bool TxEnabled() {
-  return frmHardware && frmHardware->chkTx->isChecked();
 }
 
 PortHandle TxPort() {
@@ -166,14 +163,14 @@ void TfrmRun::ManualTick() {
       }
       break;
     case lf::kManualSending: {
-      bool ended = !TxEnabled();
+      bool ended = !config_.hardware.TxEnabled;
       for (int b; !ended && (b = frmHardware->ReadByte(TxPort())) >= 0;)
         if (b == 0xFF) ended = true;
       if (!ended) break;
       FrameSent = true;
       butSend->setEnabled(true);
       SetImageIndex(imgLF, 0);
-      if (TxEnabled() && !panDLLTraces->isHidden())
+      if (config_.hardware.TxEnabled && !panDLLTraces->isHidden())
         lstTraces->addItem(QStringLiteral("  LF Frame stopped"));
       iStateLF = lf::kManualReady;
       break;
@@ -215,7 +212,7 @@ bool TfrmRun::SendManualFrame() {
     }
     if (std::string why = LFCarrierRefusal(*duration); !why.empty())
       return refused("LF carrier", why);
-    if (TxEnabled()) SendLFCarrier(*duration);
+    if (config_.hardware.TxEnabled) SendLFCarrier(*duration);
     SetImageIndex(imgLF, 1);
     return true;
   }
@@ -242,7 +239,7 @@ bool TfrmRun::SendManualFrame() {
     return refused("LF frame", why);
   SetImageIndex(imgLF, 1);
   imgLF->repaint();
-  if (TxEnabled())
+  if (config_.hardware.TxEnabled)
     SendLFFrame(idx, count, interframe);
   else
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -297,7 +294,7 @@ void TfrmRun::ScriptTick() {
         }
         break;
       case lf::kScriptEmission:
-        if (!TxEnabled()) {
+        if (!config_.hardware.TxEnabled) {
           ++ScriptLine;
           SetImageIndex(imgLF, 0);
           iStateLF = lf::kScriptNextLine;

@@ -19,6 +19,7 @@
 
 #include "boardlink/board_maintenance.h"
 #include "link/tfrm_hardware.h"
+#include "model/configuration.h"
 #include "platform/program_folder.h"
 #include "run/image_index.h"
 #include "run/run_host.h"
@@ -153,7 +154,7 @@ int TfrmRun::StartRun() {
     for (TfraGraphic* frame : fraGraphic) frame->Reset(Meter());
 
     NoFiles = frmRunConf->chkNoFiles->isChecked();
-    Engine->Acq.AcquisitionFilter = frmHardware->chkAcqFilter->isChecked();
+    Engine->Acq.AcquisitionFilter = config_.hardware.chkAcqFilter;
     ResultsBase.clear();
     ResultsFolder.clear();
     ResultsFileName.clear();
@@ -171,13 +172,13 @@ int TfrmRun::StartRun() {
 
     // Boards: a failed connection has logged its reason.
     bool boardsOk = true;
-    if (frmHardware->chkTx->isChecked()) {
+    if (config_.hardware.TxEnabled) {
       const bool ok = frmHardware->ConnectTx();
       if (stopped()) return ClosePortsOfStoppedStart();
       SetImageIndex(imgOrvoTx, ok ? 3 : 4);
       boardsOk = boardsOk && ok;
     }
-    if (frmHardware->chkRx->isChecked()) {
+    if (config_.hardware.RxEnabled) {
       const bool ok = frmHardware->ConnectRx();
       if (stopped()) return ClosePortsOfStoppedStart();
       SetImageIndex(imgOrvoRx, ok ? 3 : 4);
@@ -186,9 +187,8 @@ int TfrmRun::StartRun() {
     if (!boardsOk) throw StartFailure("");
 
     frmHardware->GetReceiversList();
-    QLabel* found[4] = {frmHardware->lblChannel1, frmHardware->lblChannel2,
-                        frmHardware->lblChannel3, frmHardware->lblChannel4};
-    for (std::size_t k = 0; k < 4; ++k) lblChannel[k]->setText(found[k]->text());
+    for (std::size_t k = 0; k < 4; ++k)
+      lblChannel[k]->setText(ToQ(frmHardware->ReceiverName(static_cast<int>(k) + 1)));
 
     if (!AttributeDescriptions()) {
       if (host->IpcMode()) host->ShowMainWindow();
@@ -253,7 +253,7 @@ int TfrmRun::StartRun() {
     }
     tmrLF->start(50);
 
-    if (frmHardware->chkRx->isChecked()) {
+    if (config_.hardware.RxEnabled) {
       PortHandle rx = frmHardware->RxHandle;
       int enable = 0;
       if (lblRecepteur2->isEnabled()) enable |= 1;
@@ -292,12 +292,12 @@ int TfrmRun::StartRun() {
     lblNbID->setText(QStringLiteral("-"));
     for (auto& a : Engine->Acq.ChannelAttachments) a.Activity = 0;
 
-    Engine->Acq.TriggerMode = frmHardware->chkRxPin2Used->isChecked();
+    Engine->Acq.TriggerMode = config_.hardware.chkRxPin2Used;
     if (Engine->Acq.TriggerMode) {
       std::uint8_t mask = 0x0E;
-      if (frmHardware->chkTriggerChan1->isChecked()) mask &= ~0x02;
-      if (frmHardware->chkTriggerChan2->isChecked()) mask &= ~0x04;
-      if (frmHardware->chkTriggerChan3->isChecked()) mask &= ~0x08;
+      if (config_.hardware.chkTriggerChan1) mask &= ~0x02;
+      if (config_.hardware.chkTriggerChan2) mask &= ~0x04;
+      if (config_.hardware.chkTriggerChan3) mask &= ~0x08;
       Engine->Acq.TriggerMask = mask;
       SetImageIndex(imgCh[0], 1);
       lblChannel[0]->setText(QStringLiteral("Trigger"));

@@ -36,8 +36,10 @@
 #include "frames/tfrm_rf_parameter_comp.h"
 #include "link/tfrm_hardware.h"
 #include "maintenance/tfrm_about.h"
+#include "model/configuration.h"
 #include "run/tfrm_run.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/form_display.h"
 #include "toolkit/key_state.h"
 #include "toolkit/prompts.h"
@@ -265,7 +267,7 @@ TEST_F(MainWindowTest, TheInformationPanelComesToTheFront) {
   frmMain->acRunManip->trigger();
   ASSERT_TRUE(frmRun->panInformations->isVisibleTo(frmRun));
   for (QWidget* w : std::initializer_list<QWidget*>{frmRun->butClose, frmRun->butRazInformations,
-                                                   frmRun->lblBoucle}) {
+                                                    frmRun->lblBoucle}) {
     SCOPED_TRACE(toolkit::FromQ(w->objectName()));
     EXPECT_EQ(frmRun->childAt(w->mapTo(frmRun, w->rect().center())), w);
   }
@@ -489,6 +491,25 @@ TEST_F(MainWindowTest, RefusedAndFailedSavesKeepTheModifiedMark) {
   EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{kReadOnly});
   EXPECT_FALSE(frmMain->Modified);
   chmod(cfg.c_str(), 0644);
+}
+
+TEST_F(MainWindowTest, TheModifiedMarkIsTheConfigurations) {
+  StartProgram("");
+  const model::Configuration& config = frmMain->Config();
+  ASSERT_FALSE(config.Modified());
+  // An edit in any window marks it through the toolkit's hook.
+  toolkit::SetModified();
+  EXPECT_TRUE(config.Modified());
+  EXPECT_EQ(Caption().substr(Caption().size() - 11), " (modified)");
+  frmMain->ClearModified();
+  EXPECT_FALSE(config.Modified());
+  EXPECT_EQ(Caption().find("(modified)"), std::string::npos);
+  // The flag of the window is the model's, both ways; setting it leaves the caption.
+  frmMain->Modified = true;
+  EXPECT_TRUE(config.Modified());
+  EXPECT_EQ(Caption().find("(modified)"), std::string::npos);
+  frmMain->Config().SetModified(false);
+  EXPECT_FALSE(frmMain->Modified);
 }
 
 TEST_F(MainWindowTest, SaveQuestionOfNewAndLoad) {

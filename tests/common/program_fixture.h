@@ -15,6 +15,7 @@
 
 #include "app/tfrm_main.h"
 #include "link/tfrm_hardware.h"
+#include "model/configuration.h"
 #include "platform/ipc_block.h"
 #include "platform/shared_memory.h"
 #include "toolkit/key_state.h"
@@ -47,8 +48,10 @@ class ProgramTest : public ::testing::Test {
   std::string Home(const std::string& name) const { return home_ + "/" + name; }
   // Runs without the box: neither board is used.
   static void NoBoards() {
-    frmHardware->chkTx->setChecked(false);
-    frmHardware->chkRx->setChecked(false);
+    model::Configuration& config = frmMain->Config();
+    config.hardware.TxEnabled = false;
+    config.hardware.RxEnabled = false;
+    config.Changed(model::Section::Hardware);
   }
 
   IpcBlock& Block() const { return *static_cast<IpcBlock*>(ipc_.Data()); }

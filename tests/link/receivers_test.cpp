@@ -14,6 +14,7 @@
 #include "boxsim.h"
 #include "common/program_fixture.h"
 #include "link/tfrm_hardware.h"
+#include "model/configuration.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/core/ini_file.h"
@@ -195,6 +196,73 @@ TEST_F(ReceiversTest, HardwareSectionResetDefaultsAndRoundTrip) {
   EXPECT_TRUE(frmHardware->chkTx->isChecked());
   EXPECT_TRUE(frmHardware->rdbAutomaticTx->isChecked());
   EXPECT_EQ(FromQ(frmHardware->cboManualRx->currentText()), "COM4");
+}
+
+TEST_F(ReceiversTest, EveryEditOfTheWindowReachesTheModel) {
+  Start("");
+  model::HardwareSettings& h = frmMain->Config().hardware;
+  struct Box {
+    QAbstractButton* control;
+    const bool* value;
+  };
+  const Box boxes[] = {{frmHardware->chkTx, &h.TxEnabled},
+                       {frmHardware->rdbManualTx, &h.rdbManualTx},
+                       {frmHardware->chkRx, &h.RxEnabled},
+                       {frmHardware->rdbManualRx, &h.rdbManualRx},
+                       {frmHardware->chkSimulation, &h.chkSimulation},
+                       {frmHardware->chkAcqFilter, &h.chkAcqFilter},
+                       {frmHardware->chkRxPin2Used, &h.chkRxPin2Used},
+                       {frmHardware->chkTriggerChan1, &h.chkTriggerChan1},
+                       {frmHardware->chkTriggerChan2, &h.chkTriggerChan2},
+                       {frmHardware->chkTriggerChan3, &h.chkTriggerChan3}};
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(FromQ(b.control->objectName()));
+    frmMain->ClearModified();
+    b.control->click();
+    EXPECT_EQ(*b.value, b.control->isChecked());
+    EXPECT_TRUE(frmMain->Modified);
+  }
+  // The other radio of each pair went off with the click.
+  EXPECT_FALSE(h.rdbAutomaticTx);
+  EXPECT_FALSE(h.rdbAutomaticRx);
+
+  frmHardware->txtAutomaticRx->setText(QStringLiteral("COM9"));
+  frmHardware->cboManualTx->setCurrentText(QStringLiteral("COM12"));
+  frmHardware->cboManualRx->setCurrentIndex(0);
+  EXPECT_EQ(h.txtAutomaticRx, "COM9");
+  EXPECT_EQ(h.cboManualTx, "COM12");
+  EXPECT_EQ(h.cboManualRx, "COM1");
+}
+
+TEST_F(ReceiversTest, AChangeOfTheModelIsShownWithoutAnEdit) {
+  Start("");
+  frmMain->ClearModified();
+  model::Configuration& config = frmMain->Config();
+  config.hardware.rdbAutomaticTx = false;  // neither port mode, as a file may say
+  config.hardware.rdbManualTx = false;
+  config.hardware.RxEnabled = false;
+  config.hardware.cboManualRx = "COM7";
+  config.hardware.chkRxPin2Used = true;
+  config.Changed(model::Section::Hardware);
+  EXPECT_FALSE(frmHardware->rdbAutomaticTx->isChecked());
+  EXPECT_FALSE(frmHardware->rdbManualTx->isChecked());
+  EXPECT_FALSE(frmHardware->chkRx->isChecked());
+  EXPECT_EQ(FromQ(frmHardware->cboManualRx->currentText()), "COM7");
+  EXPECT_EQ(frmHardware->ExternalLabel(), "Trg");
+  EXPECT_EQ(FromQ(frmRun->lblRecepteur1->text()), "Trg");
+  EXPECT_FALSE(frmMain->Modified);
+  // The pair still acts as one once the user picks a mode.
+  frmHardware->rdbManualTx->click();
+  frmHardware->rdbAutomaticTx->click();
+  EXPECT_TRUE(config.hardware.rdbAutomaticTx);
+  EXPECT_FALSE(config.hardware.rdbManualTx);
+  EXPECT_FALSE(frmHardware->rdbManualTx->isChecked());
+
+  // A section of another window leaves this one as it is.
+  frmHardware->chkAcqFilter->setChecked(true);
+  config.hardware.chkAcqFilter = false;
+  config.Changed(model::Section::Run);
+  EXPECT_TRUE(frmHardware->chkAcqFilter->isChecked());
 }
 
 }  // namespace
