@@ -37,7 +37,7 @@ struct TfrmRun::RunEngine final : PipelineHost {
   RowFileWatch FileWatch;  // files that cannot be written: logged, lblRowsNotSaved lit
   TAlertState AlertState;
   LseSensor Lse;
-  char LseType = 0;  // the sensor on channel 0 at run start: 'O', 'M' or none
+  char LseType = 0;         // the sensor on channel 0 at run start: 'O', 'M' or none
   unsigned Generation = 0;  // the run generation the current drain belongs to
 
   // Rows lost to a held file closed for good (see ResultRows::TakeUnsaved) go to FileWatch;
@@ -66,8 +66,7 @@ struct TfrmRun::RunEngine final : PipelineHost {
   void AddFullRow(const RowItem& row, int maxItems) override;
   bool Supervising() override;
   void SuperviseRow(const std::string& id, const std::string& row) override;
-  bool DruckGraphical() override;
-  bool DtlgGraphical() override;
+  bool PluginRowGraphical(const std::string& row) override;
   void RepaintBargraph() override;
   void AddBar() override;
   void RewriteBar(int j) override;
@@ -128,4 +127,3 @@ class RunTimerGuard {
   QTimer* timer_;
   unsigned generation_;
 };
-
