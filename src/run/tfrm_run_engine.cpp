@@ -19,8 +19,8 @@
 
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
-#include "run/core/receive_ring.h"
 #include "run/image_index.h"
+#include "run/core/receive_ring.h"
 #include "run/tfra_graphic.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
@@ -333,8 +333,8 @@ void TfrmRun::RunEngine::UpdateGaugeFromCandidate(int j) {
   TFrameGraphic& g = Decoder.FrameGraphics[static_cast<std::size_t>(
       std::clamp(Acq.CurrentCandidate, 0, kFrameGraphics - 1))];
   if (j >= 0 && j < static_cast<int>(run.GaugeFrames.size()))
-    run.GaugeFrames[static_cast<std::size_t>(j)]->UpdateValues(
-        run.Meter(), g.PlotValue, g.FieldNames, g.FieldValues, g.Shown);
+    run.GaugeFrames[static_cast<std::size_t>(j)]->UpdateValues(run.Meter(), g.PlotValue,
+                                                                g.FieldNames, g.FieldValues, g.Shown);
   g.Shown.fill(false);
 }
 
@@ -377,8 +377,7 @@ bool TfrmRun::AttributeDescriptions() {
       a.Checked = col.chk->isChecked();
       a.Receiver = FromQ(col.cbo->currentText());
       a.Modulation = FromQ(col.fsk->text());
-      for (int i = 0; i < col.frames->count(); ++i)
-        a.Frames.push_back(FromQ(col.frames->item(i)->text()));
+      for (int i = 0; i < col.frames->count(); ++i) a.Frames.push_back(FromQ(col.frames->item(i)->text()));
       columns.push_back(std::move(a));
     }
   }
@@ -391,8 +390,7 @@ bool TfrmRun::AttributeDescriptions() {
     if (k > 0) {
       QLabel* askFsk = imgAskFsk[static_cast<std::size_t>(k - 1)];
       askFsk->setVisible(holds);
-      askFsk->setProperty("imageIndex",
-                          Engine->Acq.ChannelAttachments[static_cast<std::size_t>(k)].Fsk);
+      askFsk->setProperty("imageIndex", Engine->Acq.ChannelAttachments[static_cast<std::size_t>(k)].Fsk);
     }
   }
   return ok;
