@@ -17,7 +17,6 @@
 #include "app/tfrm_main.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
-#include "plugins/tfrm_dtlg.h"
 #include "plugins/tfrm_analysis.h"
 #include "run/run_host.h"
 #include "run/tfrm_run.h"
@@ -92,16 +91,7 @@ class MainRunHost final : public RunHost {
   void ShowAlertStatus(bool visible) override { main_.mnuAlertStatus->setVisible(visible); }
   void ShowLOSSensor(bool visible) override { main_.mnuLOSSensor->setVisible(visible); }
   void SetCopiedIDs(const std::string& ids) override { main_.CopiedIDs = ids; }
-  int StartPlugins() override { return frmAnalysis ? frmAnalysis->StartPlugins() : 0; }
-  void StopPlugins() override {
-    if (frmAnalysis) frmAnalysis->StopPlugins();
-  }
-  bool DruckGraphical() const override {
-    return frmAnalysis && frmAnalysis->chkDruckGraphical->isChecked();
-  }
-  bool DtlgGraphical() const override {
-    return frmAnalysis && frmAnalysis->chkDtlgGraphical->isChecked();
-  }
+  RunPlugins Plugins() const override { return frmAnalysis ? frmAnalysis->Plugins : RunPlugins{}; }
 
   bool IpcMode() const override { return main_.IpcMode || main_.LibraryRun; }
   void AfterResultRow() override {
@@ -127,7 +117,7 @@ std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main) {
 bool CheckConfigurations() {
   LogClear();
   const bool ok = LFConfig() && RFConfig() && frmRunConf->ValidateRunConfiguration() &&
-                  frmDtlg->CheckConfiguration();
+                  CheckPlugins(frmAnalysis ? frmAnalysis->Plugins : RunPlugins{});
   if (!ok) LogShow();
   return ok;
 }

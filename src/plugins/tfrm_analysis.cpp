@@ -9,13 +9,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <charconv>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
+#include "model/configuration.h"
 #include "platform/gpib.h"
 #include "plugins/druck_text.h"
 #include "plugins/tfrm_dtlg.h"
@@ -36,7 +38,6 @@ using toolkit::ToQ;
 namespace {
 
 constexpr int kRetryWaitMs = 200;
-constexpr const char* kSection = "PLUGINS";
 
 QLineEdit* Field(QWidget* parent, const char* name, const char* text) {
   auto* e = Named(new QLineEdit(QString::fromLatin1(text), parent), name);
@@ -71,12 +72,12 @@ std::string LoadMessage(const char* part, int result) {
 }
 
 // The three address fields of a part, each checked; false with the message shown.
-bool ReadAddress(const char* part, QLineEdit* const (&edits)[3], int* const (&out)[3]) {
+bool ReadAddress(const char* part, const std::string (&texts)[3], int* const (&out)[3]) {
   const plugins::GpibField fields[3] = {plugins::GpibField::Board, plugins::GpibField::Primary,
                                         plugins::GpibField::Secondary};
   int values[3];
   for (int k = 0; k < 3; ++k) {
-    const std::string text = FromQ(edits[k]->text());
+    const std::string& text = texts[k];
     const auto v = plugins::ParseGpibField(text, fields[k]);
     if (!v) {
       toolkit::ShowMessage(std::string(part) + " : GPIB " + plugins::GpibFieldName(fields[k]) +
@@ -92,7 +93,8 @@ bool ReadAddress(const char* part, QLineEdit* const (&edits)[3], int* const (&ou
 
 }  // namespace
 
-TfrmAnalysis::TfrmAnalysis() : TForm("frmAnalysis", "Plugins") {
+TfrmAnalysis::TfrmAnalysis(model::Configuration& config)
+    : TForm("frmAnalysis", "Plugins"), config_(config) {
   Pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   auto* top = new QVBoxLayout(this);
 
@@ -187,20 +189,46 @@ TfrmAnalysis::TfrmAnalysis() : TForm("frmAnalysis", "Plugins") {
   auto on = [this](auto* sender, auto signal, auto handler) {
     QObject::connect(sender, signal, this, handler);
   };
-  on(tmrDruck, &QTimer::timeout, [this] { tmrDruckTimer(); });
-  on(tmrDtlg, &QTimer::timeout, [this] { tmrDtlgTimer(); });
+  on(tmrDruck, &QTimer::timeout, [this] { Druck.Tick(); });
+  on(tmrDtlg, &QTimer::timeout, [this] { Dtlg.Tick(); });
   on(butDruckTest, &QPushButton::clicked, [this] { butDruckTestClick(); });
   on(butMeasure, &QPushButton::clicked, [this] { butMeasureClick(); });
   on(butDtlgTest, &QPushButton::clicked, [this] { butDtlgTestClick(); });
   on(butDtlgConfiguration, &QPushButton::clicked, [this] { butDtlgConfigurationClick(); });
   on(butTestSniffer, &QPushButton::clicked, [this] { butTestSnifferClick(); });
   on(butSnifferRaz, &QPushButton::clicked, [this] { butSnifferRazClick(); });
-  for (QCheckBox* c : {chkDruckEnable, chkDtlgEnable, chkDruckGraphical, chkDtlgGraphical})
-    on(c, &QCheckBox::toggled, [this] { ConfigurationChange(); });
-  on(cboDruckPeriodicity, &QComboBox::currentIndexChanged, [this] { ConfigurationChange(); });
-  for (QLineEdit* e : {txtDruckBoard, txtDruckPrimary, txtDruckSecondary, txtDtlgBoard,
-                       txtDtlgPrimary, txtDtlgSecondary})
-    on(e, &QLineEdit::textChanged, [this] { ConfigurationChange(); });
+  // Each edit goes to the record; a record shown is no edit.
+  model::PluginsSettings& settings = config_.plugins;
+  const std::pair<QCheckBox*, bool*> boxes[] = {{chkDruckEnable, &settings.DruckEnable},
+                                                {chkDtlgEnable, &settings.DTLGEnabled},
+                                                {chkDruckGraphical, &settings.DruckGraphical},
+                                                {chkDtlgGraphical, &settings.DtlgGraphical}};
+  for (const auto& [box, value] : boxes)
+    on(box, &QCheckBox::toggled, [this, value](bool checked) {
+      if (!Loading) *value = checked;
+      ConfigurationChange();
+    });
+  on(cboDruckPeriodicity, &QComboBox::currentIndexChanged, [this, &settings](int index) {
+    if (!Loading) settings.DruckPeriodicity = index;
+    ConfigurationChange();
+  });
+  const std::pair<QLineEdit*, std::string*> texts[] = {
+      {txtDruckBoard, &settings.DruckBoard},         {txtDruckPrimary, &settings.DruckPrimary},
+      {txtDruckSecondary, &settings.DruckSecondary}, {txtDtlgBoard, &settings.DtlgBoard},
+      {txtDtlgPrimary, &settings.DtlgPrimary},       {txtDtlgSecondary, &settings.DtlgSecondary}};
+  for (const auto& [edit, value] : texts)
+    on(edit, &QLineEdit::textChanged, [this, value](const QString& text) {
+      if (!Loading) *value = FromQ(text);
+      ConfigurationChange();
+    });
+  // The data-logger file is chosen in its window, which marks the change itself.
+  on(txtDataLogger, &QLineEdit::textChanged, [this, &settings](const QString& text) {
+    if (!Loading) settings.DTLGFileName = FromQ(text);
+  });
+  config_.Observe([self = QPointer<TfrmAnalysis>(this)](model::Section section) {
+    if (self && section == model::Section::Plugins) self->ShowSettings();
+  });
+  ShowSettings();
 }
 
 TfrmAnalysis::~TfrmAnalysis() {
@@ -214,74 +242,30 @@ void TfrmAnalysis::ConfigurationChange() {
 // ---- [PLUGINS] ------------------------------------------------------------------------------
 
 int TfrmAnalysis::ConfigurationIni(toolkit::IniFile* ini, int mode) {
-  struct Text {
-    const char* key;
-    QLineEdit* edit;
-    const char* value;
-    bool reset;  // mode 3 sets it; else unchanged
-  };
-  struct Box {
-    const char* key;
-    QCheckBox* box;
-    bool value;
-    bool reset;
-    bool boolean;  // written by the boolean writer, not the integer one
-  };
-  // In the order of the file.
-  enum Kind { kText, kBox, kPeriod };
-  struct Key {
-    Kind kind;
-    int index;
-  };
-  const Text texts[] = {{"DruckBoard", txtDruckBoard, "0", true},
-                        {"DruckPrimary", txtDruckPrimary, "3", true},
-                        {"DruckSecondary", txtDruckSecondary, "0", true},
-                        {"DTLGFileName", txtDataLogger, "", true},
-                        {"DtlgBoard", txtDtlgBoard, "0", false},
-                        {"DtlgPrimary", txtDtlgPrimary, "2", false},
-                        {"DtlgSecondary", txtDtlgSecondary, "0", false}};
-  const Box boxes[] = {{"DruckEnable", chkDruckEnable, false, true, false},
-                       {"DruckGraphical", chkDruckGraphical, true, true, false},
-                       {"DtlgGraphical", chkDtlgGraphical, true, true, false},
-                       {"DTLGEnabled", chkDtlgEnable, false, false, true}};
-  const Key order[] = {{kText, 0}, {kText, 1}, {kText, 2}, {kPeriod, 0}, {kBox, 0},  {kBox, 1},
-                       {kBox, 2},  {kText, 3}, {kBox, 3},  {kText, 4},   {kText, 5}, {kText, 6}};
-  constexpr int kPeriodDefault = 4;
-  Loading = true;
-  for (const Key& k : order) {
-    if (k.kind == kText) {
-      const Text& t = texts[k.index];
-      if (mode == 1) ini->WriteString(kSection, t.key, FromQ(t.edit->text()));
-      if (mode == 2) t.edit->setText(ToQ(ini->ReadString(kSection, t.key, t.value)));
-      if (mode == 3 && t.reset) t.edit->setText(QString::fromLatin1(t.value));
-    } else if (k.kind == kBox) {
-      const Box& b = boxes[k.index];
-      if (mode == 1) {
-        if (b.boolean)
-          ini->WriteBool(kSection, b.key, b.box->isChecked());
-        else
-          ini->WriteInteger(kSection, b.key, b.box->isChecked() ? 1 : 0);
-      }
-      if (mode == 2)
-        b.box->setChecked(b.boolean ? ini->ReadBool(kSection, b.key, b.value)
-                                    : ini->ReadInteger(kSection, b.key, b.value ? 1 : 0) != 0);
-      if (mode == 3 && b.reset) b.box->setChecked(b.value);
-    } else {
-      if (mode == 1)
-        ini->WriteInteger(kSection, "DruckPeriodicity", cboDruckPeriodicity->currentIndex());
-      if (mode == 2) {
-        // An index outside the list would leave no period at all.
-        const int i = ini->ReadInteger(kSection, "DruckPeriodicity", kPeriodDefault);
-        cboDruckPeriodicity->setCurrentIndex(
-            i >= 0 && i < cboDruckPeriodicity->count() ? i : kPeriodDefault);
-      }
-      if (mode == 3) cboDruckPeriodicity->setCurrentIndex(kPeriodDefault);
-    }
-  }
-  Loading = false;
+  model::PluginsIni(config_.plugins, ini, mode);
+  if (mode == 2 || mode == 3) config_.Changed(model::Section::Plugins);
   // A new configuration names no data-logger file, nor does the window that edits it.
-  if (mode == 3 && frmDtlg) frmDtlg->txtFile->clear();
+  if (mode == 3 && frmDtlg) frmDtlg->SetFileName("");
   return 0;
+}
+
+void TfrmAnalysis::ShowSettings() {
+  const model::PluginsSettings& s = config_.plugins;
+  const bool loading = Loading;
+  Loading = true;
+  txtDruckBoard->setText(ToQ(s.DruckBoard));
+  txtDruckPrimary->setText(ToQ(s.DruckPrimary));
+  txtDruckSecondary->setText(ToQ(s.DruckSecondary));
+  cboDruckPeriodicity->setCurrentIndex(s.DruckPeriodicity);
+  chkDruckEnable->setChecked(s.DruckEnable);
+  chkDruckGraphical->setChecked(s.DruckGraphical);
+  chkDtlgGraphical->setChecked(s.DtlgGraphical);
+  txtDataLogger->setText(ToQ(s.DTLGFileName));
+  chkDtlgEnable->setChecked(s.DTLGEnabled);
+  txtDtlgBoard->setText(ToQ(s.DtlgBoard));
+  txtDtlgPrimary->setText(ToQ(s.DtlgPrimary));
+  txtDtlgSecondary->setText(ToQ(s.DtlgSecondary));
+  Loading = loading;
 }
 
 // ---- Start and stop -------------------------------------------------------------------------
@@ -292,117 +276,146 @@ void TfrmAnalysis::GpibFail(int device, const std::string& message) {
 }
 
 bool TfrmAnalysis::ReadDruckFields() {
-  if (!ReadAddress("DRUCK", {txtDruckBoard, txtDruckPrimary, txtDruckSecondary},
+  const model::PluginsSettings& s = config_.plugins;
+  if (!ReadAddress("DRUCK", {s.DruckBoard, s.DruckPrimary, s.DruckSecondary},
                    {&DruckBoard, &DruckPrimary, &DruckSecondary}))
     return false;
-  // The list holds only periods.
-  const std::string period = FromQ(cboDruckPeriodicity->currentText());
-  int ms = 0;
-  std::from_chars(period.data(), period.data() + period.size(), ms);
-  DruckPeriodMs = ms > 0 ? ms : 1000;
+  const int i = s.DruckPeriodicity;
+  DruckPeriodMs = i >= 0 && i < static_cast<int>(std::size(model::kDruckPeriods))
+                      ? model::kDruckPeriods[i]
+                      : 1000;
   return true;
 }
 
 bool TfrmAnalysis::ReadDtlgFields() {
-  return ReadAddress("DTLG", {txtDtlgBoard, txtDtlgPrimary, txtDtlgSecondary},
+  const model::PluginsSettings& s = config_.plugins;
+  return ReadAddress("DTLG", {s.DtlgBoard, s.DtlgPrimary, s.DtlgSecondary},
                      {&DtlgBoard, &DtlgPrimary, &DtlgSecondary});
 }
 
 int TfrmAnalysis::StartPlugins() {
-  const int result = StartParts();
-  // A refusal leaves nothing open or running behind it.
-  if (result != 0)
-    StopPlugins();
-  else
-    Started = true;
-  return result;
+  return ::StartPlugins(Plugins);
 }
 
-int TfrmAnalysis::StartParts() {
-  DruckDevice = 0;
-  DtlgDevice = 0;
-  DtlgUnitStarted = false;
-  // Every address is checked before any device is opened.
-  const bool druck = chkDruckEnable->isChecked();
-  const bool dtlg = chkDtlgEnable->isChecked();
-  if (druck && !ReadDruckFields()) return 4;
-  if (dtlg && !ReadDtlgFields()) return 4;
+void TfrmAnalysis::StopPlugins() {
+  ::StopPlugins(Plugins);
+}
 
-  if (druck) {
-    DruckFailures = 0;
+int TfrmAnalysis::DruckPlugin::ReadSettings() {
+  w_.DruckDevice = 0;
+  return !w_.config_.plugins.DruckEnable || w_.ReadDruckFields() ? 0 : 4;
+}
+
+int TfrmAnalysis::DruckPlugin::Start() {
+  if (w_.config_.plugins.DruckEnable) {
+    w_.DruckFailures = 0;
     if (toolkit::HasSwitch("+DRUCK")) {
-      DruckSimulation = true;
+      w_.DruckSimulation = true;
     } else {
-      DruckSimulation = false;
+      w_.DruckSimulation = false;
       if (const int r = platform::GpibLoad(); r != 0) {
         toolkit::ShowMessage(LoadMessage("DRUCK", r));
         return r;
       }
-      DruckDevice = platform::ibdev(DruckBoard, DruckPrimary, DruckSecondary,
-                                    platform::kGpibTimeout10s, 1, 0);
-      if (DruckDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
-        GpibFail(DruckDevice, "DRUCK : Unable to open device");
-        DruckDevice = 0;
+      w_.DruckDevice = platform::ibdev(w_.DruckBoard, w_.DruckPrimary, w_.DruckSecondary,
+                                       platform::kGpibTimeout10s, 1, 0);
+      if (w_.DruckDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
+        w_.GpibFail(w_.DruckDevice, "DRUCK : Unable to open device");
+        w_.DruckDevice = 0;
         return 3;
       }
     }
-    tmrDruck->setInterval(DruckPeriodMs);
-    tmrDruck->start();
+    w_.tmrDruck->setInterval(w_.DruckPeriodMs);
+    w_.tmrDruck->start();
   }
+  w_.Started = true;
+  return 0;
+}
 
-  if (dtlg) {
-    DtlgFailures = 0;
-    DtlgPolling = true;
+void TfrmAnalysis::DruckPlugin::Stop() {
+  w_.Started = false;
+  if (w_.DruckDevice != 0) {
+    platform::ibonl(w_.DruckDevice, 0);
+    w_.DruckDevice = 0;
+  }
+  w_.tmrDruck->stop();
+}
+
+void TfrmAnalysis::DruckPlugin::Release() {
+  platform::GpibUnload();
+}
+
+bool TfrmAnalysis::DruckPlugin::Graphical() const {
+  return w_.config_.plugins.DruckGraphical;
+}
+
+bool TfrmAnalysis::DtlgPlugin::CheckConfiguration() {
+  return !frmDtlg || frmDtlg->CheckConfiguration() != 0;
+}
+
+int TfrmAnalysis::DtlgPlugin::ReadSettings() {
+  w_.DtlgDevice = 0;
+  w_.DtlgUnitStarted = false;
+  return !w_.config_.plugins.DTLGEnabled || w_.ReadDtlgFields() ? 0 : 4;
+}
+
+int TfrmAnalysis::DtlgPlugin::Start() {
+  if (w_.config_.plugins.DTLGEnabled) {
+    w_.DtlgFailures = 0;
+    w_.DtlgPolling = true;
     if (toolkit::HasSwitch("+DTLG")) {
-      DtlgSimulation = true;
+      w_.DtlgSimulation = true;
     } else {
-      DtlgSimulation = false;
+      w_.DtlgSimulation = false;
       if (!platform::GpibLoaded()) {
         if (const int r = platform::GpibLoad(); r != 0) {
           toolkit::ShowMessage(LoadMessage("DTLG", r));
           return r;
         }
       }
-      DtlgDevice =
-          platform::ibdev(DtlgBoard, DtlgPrimary, DtlgSecondary, platform::kGpibTimeout10s, 1, 0);
-      if (DtlgDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
-        GpibFail(DtlgDevice, "DTLG : Unable to open device");
-        DtlgDevice = 0;
+      w_.DtlgDevice = platform::ibdev(w_.DtlgBoard, w_.DtlgPrimary, w_.DtlgSecondary,
+                                      platform::kGpibTimeout10s, 1, 0);
+      if (w_.DtlgDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
+        w_.GpibFail(w_.DtlgDevice, "DTLG : Unable to open device");
+        w_.DtlgDevice = 0;
         return 3;
       }
     }
-    tmrDtlg->start();
+    w_.tmrDtlg->start();
   }
+  w_.Started = true;
   return 0;
 }
 
-void TfrmAnalysis::StopPlugins() {
-  Started = false;
-  if (DruckDevice != 0) {
-    platform::ibonl(DruckDevice, 0);
-    DruckDevice = 0;
-  }
-  tmrDruck->stop();
+void TfrmAnalysis::DtlgPlugin::Stop() {
+  w_.Started = false;
   // A started unit scans on (TRIG:COUN INF) until it is told to stop, also when a polling
   // failure has taken it offline: it is opened again for the ABORT.
-  if (DtlgDevice == 0 && DtlgUnitStarted && platform::GpibLoaded()) {
-    DtlgDevice =
-        platform::ibdev(DtlgBoard, DtlgPrimary, DtlgSecondary, platform::kGpibTimeout10s, 1, 0);
-    if (DtlgDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
-      GpibFail(DtlgDevice, "DTLG : Unable to open device");
-      DtlgDevice = 0;
+  if (w_.DtlgDevice == 0 && w_.DtlgUnitStarted && platform::GpibLoaded()) {
+    w_.DtlgDevice = platform::ibdev(w_.DtlgBoard, w_.DtlgPrimary, w_.DtlgSecondary,
+                                    platform::kGpibTimeout10s, 1, 0);
+    if (w_.DtlgDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
+      w_.GpibFail(w_.DtlgDevice, "DTLG : Unable to open device");
+      w_.DtlgDevice = 0;
     }
   }
-  DtlgUnitStarted = false;
-  if (DtlgDevice != 0) {
-    if (platform::GpibFailed(platform::ibwrt(DtlgDevice, "ABORT")))
-      GpibFail(DtlgDevice, "DTLG : Unable to write to device");
+  w_.DtlgUnitStarted = false;
+  if (w_.DtlgDevice != 0) {
+    if (platform::GpibFailed(platform::ibwrt(w_.DtlgDevice, "ABORT")))
+      w_.GpibFail(w_.DtlgDevice, "DTLG : Unable to write to device");
     else
-      platform::ibonl(DtlgDevice, 0);
-    DtlgDevice = 0;
+      platform::ibonl(w_.DtlgDevice, 0);
+    w_.DtlgDevice = 0;
   }
-  tmrDtlg->stop();
+  w_.tmrDtlg->stop();
+}
+
+void TfrmAnalysis::DtlgPlugin::Release() {
   platform::GpibUnload();
+}
+
+bool TfrmAnalysis::DtlgPlugin::Graphical() const {
+  return w_.config_.plugins.DtlgGraphical;
 }
 
 // ---- Druck ----------------------------------------------------------------------------------
@@ -514,20 +527,22 @@ bool TfrmAnalysis::RefusedDuringRun(const char* part) {
 }
 
 void TfrmAnalysis::butDruckTestClick() {
-  IdentifyDevice("DRUCK", {txtDruckBoard, txtDruckPrimary, txtDruckSecondary}, 4);
+  const model::PluginsSettings& s = config_.plugins;
+  IdentifyDevice("DRUCK", {s.DruckBoard, s.DruckPrimary, s.DruckSecondary}, 4);
 }
 
 void TfrmAnalysis::butDtlgTestClick() {
+  const model::PluginsSettings& s = config_.plugins;
   // The unit's reply has no echo before it: every piece is shown.
-  IdentifyDevice("DTLG", {txtDtlgBoard, txtDtlgPrimary, txtDtlgSecondary}, 0);
+  IdentifyDevice("DTLG", {s.DtlgBoard, s.DtlgPrimary, s.DtlgSecondary}, 0);
 }
 
-void TfrmAnalysis::IdentifyDevice(const char* part, QLineEdit* const (&edits)[3],
+void TfrmAnalysis::IdentifyDevice(const char* part, const std::string (&fields)[3],
                                   std::size_t skip) {
   if (RefusedDuringRun(part)) return;
   const std::string tag = std::string(part) + " : ";
   int board = 0, primary = 0, secondary = 0;
-  if (!ReadAddress(part, edits, {&board, &primary, &secondary})) return;
+  if (!ReadAddress(part, fields, {&board, &primary, &secondary})) return;
   if (const int r = platform::GpibLoad(); r != 0) {
     toolkit::ShowMessage(LoadMessage(part, r));
     return;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugins/sniffer_monitor.h"
+#include "run/run_plugin.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -15,18 +16,58 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
+namespace model {
+class Configuration;
+}
 namespace toolkit {
 class IniFile;
 }
 
 class TfrmAnalysis : public toolkit::TForm {
  public:
-  TfrmAnalysis();
+  explicit TfrmAnalysis(model::Configuration& config);
   ~TfrmAnalysis() override;  // FormDestroy: the plug-ins are stopped
 
-  // Run start: 0 started (or nothing enabled); refused, with the message shown and everything
-  // started so far stopped again: 1 no GPIB library, 2 a name missing in it, 3 a device not
-  // opened, 4 an address field that is not valid.
+  // The two plug-ins of the run, each the window's part of one device. A start is refused,
+  // with the message shown: 1 no GPIB library, 2 a name missing in it, 3 a device not opened,
+  // 4 an address field that is not valid.
+  class DruckPlugin final : public RunPlugin {
+   public:
+    explicit DruckPlugin(TfrmAnalysis& window) : w_(window) {}
+    bool CheckConfiguration() override { return true; }
+    int ReadSettings() override;
+    int Start() override;
+    void Tick() override { w_.tmrDruckTimer(); }
+    void Stop() override;
+    void Release() override;
+    std::string RowDesc() const override { return "Druck"; }
+    bool Graphical() const override;
+
+   private:
+    TfrmAnalysis& w_;
+  };
+  class DtlgPlugin final : public RunPlugin {
+   public:
+    explicit DtlgPlugin(TfrmAnalysis& window) : w_(window) {}
+    // The data-logger window's check, which also sends the unit its start commands.
+    bool CheckConfiguration() override;
+    int ReadSettings() override;
+    int Start() override;
+    void Tick() override { w_.tmrDtlgTimer(); }
+    void Stop() override;
+    void Release() override;
+    std::string RowDesc() const override { return "Dtlg"; }
+    bool Graphical() const override;
+
+   private:
+    TfrmAnalysis& w_;
+  };
+  DruckPlugin Druck{*this};
+  DtlgPlugin Dtlg{*this};
+  // The Druck acts before the data logger.
+  RunPlugins Plugins{&Druck, &Dtlg};
+
+  // Both plug-ins started (0, or nothing enabled) or stopped, as a run does.
   int StartPlugins();
   void StopPlugins();
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
@@ -99,7 +140,7 @@ class TfrmAnalysis : public toolkit::TForm {
   // The unit was sent its start commands in this run: the stop ends its scan, even when a
   // polling failure has taken it offline meanwhile.
   bool DtlgUnitStarted = false;
-  // True from a successful StartPlugins to StopPlugins: the run holds the library.
+  // True from a plug-in's successful start to a stop: the run holds the library.
   bool Started = false;
   bool Loading = false;
   // The waits between GPIB attempts; tests make them instant.
@@ -107,7 +148,8 @@ class TfrmAnalysis : public toolkit::TForm {
 
  private:
   enum class Step { Clear, Write, Read };
-  int StartParts();
+  // The record on the controls; no edit is marked nor written back meanwhile.
+  void ShowSettings();
   bool Attempt(Step step, const std::string& query, std::string* reply);
   // Reads the three address fields (and the period) of a part; false with the message shown.
   bool ReadDruckFields();
@@ -115,12 +157,14 @@ class TfrmAnalysis : public toolkit::TForm {
   bool RefusedDuringRun(const char* part = "DRUCK");
   // Test: the *IDN? reply of the device at the plug-in's three address fields, less its first
   // skip characters, shown one piece a line.
-  void IdentifyDevice(const char* part, QLineEdit* const (&edits)[3], std::size_t skip);
+  void IdentifyDevice(const char* part, const std::string (&fields)[3], std::size_t skip);
   // One exchange of the polling: the query written and its reply read; false after a failure.
   bool DtlgExchange(const std::string& query, std::string* reply);
   void DtlgPollingFailure(const std::string& message);
   bool ReopenDtlg();
   void WriteDtlgRow(const std::string& reading);
+
+  model::Configuration& config_;
 };
 
 extern TfrmAnalysis* frmAnalysis;

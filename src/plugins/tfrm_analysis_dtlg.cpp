@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "model/configuration.h"
 #include "platform/gpib.h"
 #include "plugins/core/dtlg_reading.h"
 #include "plugins/tfrm_analysis.h"
@@ -123,11 +124,11 @@ void TfrmAnalysis::tmrDtlgTimer() {
 }
 
 void TfrmAnalysis::butDtlgConfigurationClick() {
-  const QString before = txtDataLogger->text();
-  frmDtlg->txtFile->setText(before);
+  const std::string before = config_.plugins.DTLGFileName;
+  frmDtlg->SetFileName(before);
   toolkit::ShowModal(frmDtlg);
-  if (frmDtlg->txtFile->text() != before) {
-    txtDataLogger->setText(frmDtlg->txtFile->text());
+  if (frmDtlg->FileName() != before) {
+    txtDataLogger->setText(toolkit::ToQ(frmDtlg->FileName()));
     toolkit::SetModified();
   }
 }

@@ -25,6 +25,7 @@
 #include "calc/calculator.h"
 #include "frames/core/item_string.h"
 #include "frames/move_item.h"
+#include "model/configuration.h"
 #include "plugins/core/dtlg_check.h"
 #include "plugins/core/dtlg_constant_name.h"
 #include "plugins/core/dtlg_file.h"
@@ -65,7 +66,8 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-TfrmDtlg::TfrmDtlg() : TForm("frmDtlg", "DataLogger configuration") {
+TfrmDtlg::TfrmDtlg(model::Configuration& config)
+    : TForm("frmDtlg", "DataLogger configuration"), config_(config) {
   Position = toolkit::TPosition::poMainFormCenter;
   CloseOnEscape = true;
   auto* top = new QVBoxLayout(this);
@@ -228,6 +230,14 @@ TfrmDtlg::~TfrmDtlg() = default;
 
 // ---- The file ------------------------------------------------------------------------------
 
+void TfrmDtlg::SetFileName(const std::string& path) {
+  txtFile->setText(ToQ(path));
+}
+
+std::string TfrmDtlg::FileName() const {
+  return FromQ(txtFile->text());
+}
+
 std::string TfrmDtlg::ConstantName(int row) const {
   const QTableWidgetItem* item = lstConstantes->item(row, 0);
   return item ? FromQ(item->text()) : std::string();
@@ -304,8 +314,8 @@ void TfrmDtlg::EvaluateConstants() {
 
 int TfrmDtlg::CheckConfiguration() {
   LogAdd("----- Data Logger configuration -----");
-  if (!frmAnalysis || !frmAnalysis->chkDtlgEnable->isChecked()) return 1;
-  const std::string path = FromQ(frmAnalysis->txtDataLogger->text());
+  if (!frmAnalysis || !config_.plugins.DTLGEnabled) return 1;
+  const std::string path = config_.plugins.DTLGFileName;
   txtFile->setText(ToQ(path));
   // The unit would be configured by whatever the window held last: refused instead.
   if (path.empty()) {

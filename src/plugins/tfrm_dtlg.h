@@ -17,17 +17,23 @@ class QShowEvent;
 class QTableWidget;
 class QToolButton;
 
+namespace model {
+class Configuration;
+}
 namespace toolkit {
 class TColumnListBox;
 }
 
 class TfrmDtlg : public toolkit::TForm {
  public:
-  TfrmDtlg();
+  explicit TfrmDtlg(model::Configuration& config);
   ~TfrmDtlg() override;
 
   // Run start: 1 valid (or the data logger not enabled), 0 refused with the reason logged.
   int CheckConfiguration();
+  // The file the window edits, loaded when it is shown.
+  void SetFileName(const std::string& path);
+  std::string FileName() const;
   // Reads the file named by txtFile into the window; false when nothing was loaded (an empty
   // name, a missing or unreadable file: the latter two with a message).
   bool LoadFile();
@@ -109,6 +115,7 @@ class TfrmDtlg : public toolkit::TForm {
   std::string ConstantName(int row) const;
   std::vector<std::string> names_;  // the constant names as last accepted, to keep them unique
   std::string nameBefore_;          // the selected command's name as last accepted
+  const model::Configuration& config_;
 };
 
 extern TfrmDtlg* frmDtlg;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "run/run_plugin.h"
+
 namespace toolkit {
 class TForm;
 }
@@ -38,12 +40,8 @@ class RunHost {
   virtual void ShowLOSSensor(bool visible) = 0;
   // The IDs copied from a result row, for the main window's paste.
   virtual void SetCopiedIDs(const std::string& ids) = 0;
-  // The plug-ins of the run: started after the boards (0 when all started, else the run
-  // stops), stopped with the run, and whether their rows go into the graphical views.
-  virtual int StartPlugins() = 0;
-  virtual void StopPlugins() = 0;
-  virtual bool DruckGraphical() const = 0;
-  virtual bool DtlgGraphical() const = 0;
+  // The plug-ins of the run, in the order in which they act.
+  virtual RunPlugins Plugins() const = 0;
 
   // IPC mode, or a run of the library build: the rows go to the read lists.
   virtual bool IpcMode() const = 0;

@@ -199,13 +199,9 @@ bool TfrmRun::RunEngine::Supervising() {
 void TfrmRun::RunEngine::SuperviseRow(const std::string& id, const std::string& row) {
   run.SupervisedIds.SuperviseRow(id, row);
 }
-bool TfrmRun::RunEngine::DruckGraphical() {
+bool TfrmRun::RunEngine::PluginRowGraphical(const std::string& row) {
   const RunHost* host = InstalledRunHost();
-  return host && host->DruckGraphical();
-}
-bool TfrmRun::RunEngine::DtlgGraphical() {
-  const RunHost* host = InstalledRunHost();
-  return host && host->DtlgGraphical();
+  return !host || ::PluginRowGraphical(host->Plugins(), row);
 }
 
 void TfrmRun::RunEngine::RepaintBargraph() {

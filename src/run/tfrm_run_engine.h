@@ -66,8 +66,7 @@ struct TfrmRun::RunEngine final : PipelineHost {
   void AddFullRow(const RowItem& row, int maxItems) override;
   bool Supervising() override;
   void SuperviseRow(const std::string& id, const std::string& row) override;
-  bool DruckGraphical() override;
-  bool DtlgGraphical() override;
+  bool PluginRowGraphical(const std::string& row) override;
   void RepaintBargraph() override;
   void AddBar() override;
   void RewriteBar(int j) override;

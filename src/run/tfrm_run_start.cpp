@@ -106,7 +106,7 @@ int TfrmRun::StartRun() {
   }
   Engine->Acq.SampleCount = -1;
   // A refusal has been shown, and the plug-ins have stopped what they had started.
-  if (host->StartPlugins() != 0) return 1;
+  if (StartPlugins(host->Plugins()) != 0) return 1;
 
   State = RunState::Starting;
   const unsigned generation = ++RunGeneration;
@@ -451,7 +451,7 @@ void TfrmRun::StopRun() {
     if (w) w->hide();
   panLF->setEnabled(true);
   butSend->setEnabled(false);
-  if (host) host->StopPlugins();
+  if (host) StopPlugins(host->Plugins());
 
   switch (RunMode) {
     case LFMode::Manual:

@@ -13,10 +13,12 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/tfrm_main.h"
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "common/xml_rows.h"
 #include "gpibsim_fixture.h"
+#include "model/configuration.h"
 #include "platform/gpib.h"
 #include "plugins/tfrm_analysis.h"
 #include "run/tfrm_run.h"
@@ -476,6 +478,26 @@ TEST_F(PluginsTest, PluginsSectionRoundTripDefaultsAndReset) {
     EXPECT_EQ(marks, 0);  // a configuration read is no edit
     toolkit::SetModifiedHook({});
   }
+}
+
+TEST_F(PluginsTest, TheWindowShowsTheRecordAndWritesItsEditsBack) {
+  Start();
+  model::Configuration& config = frmMain->Config();
+  const Controls edited{"1", "7", "96", 1, true, false, false, "/b/x.dtlg", true, "2", "9", "97"};
+  Set(edited);
+  const model::PluginsSettings& s = config.plugins;
+  EXPECT_TRUE((Controls{s.DruckBoard, s.DruckPrimary, s.DruckSecondary, s.DruckPeriodicity,
+                        s.DruckEnable, s.DruckGraphical, s.DtlgGraphical, s.DTLGFileName,
+                        s.DTLGEnabled, s.DtlgBoard, s.DtlgPrimary, s.DtlgSecondary} == edited));
+
+  // A change made elsewhere is shown, and showing it is no edit.
+  int marks = 0;
+  toolkit::SetModifiedHook([&marks] { ++marks; });
+  config.plugins = model::PluginsSettings();
+  config.Changed(model::Section::Plugins);
+  EXPECT_TRUE(Read() == (Controls{"0", "3", "0", 4, false, true, true, "", false, "0", "2", "0"}));
+  EXPECT_EQ(marks, 0);
+  toolkit::SetModifiedHook({});
 }
 
 TEST_F(PluginsTest, EditsMarkTheConfigurationModified) {

@@ -48,8 +48,8 @@ class FakeHost : public RowHost {
   std::deque<RowItem> shownRows;
   int selected = -1;
   bool supervising = false;
-  bool druckGraphical = true;
-  bool dtlgGraphical = true;
+  bool pluginRowsGraphical = true;
+  std::vector<std::string> askedPluginRows;  // the rows asked about
 
   void CountEMCFrame(int ch, TRXREC&) override { Log("CountEMCFrame", ch); }
   void CountTSTLFFrame(int ch, TRXREC&) override { Log("CountTSTLFFrame", ch); }
@@ -61,8 +61,10 @@ class FakeHost : public RowHost {
   void SuperviseRow(const std::string&, const std::string&) override {
     log.push_back("SuperviseFrame");
   }
-  bool DruckGraphical() override { return druckGraphical; }
-  bool DtlgGraphical() override { return dtlgGraphical; }
+  bool PluginRowGraphical(const std::string& row) override {
+    askedPluginRows.push_back(row);
+    return pluginRowsGraphical;
+  }
   void RepaintBargraph() override { log.push_back("RepaintBargraph"); }
   void AddBar() override { log.push_back("AddBar"); }
   void RewriteBar(int j) override { Log("RewriteBar", j); }
@@ -1042,8 +1044,7 @@ TEST_F(ResultRowsTest, PluginAndLseRowsDriveTheirGaugeFromThemselves) {
 }
 
 TEST_F(ResultRowsTest, PluginRowsStayOutOfTheViewsUnlessChosen) {
-  host_.druckGraphical = false;
-  host_.dtlgGraphical = false;
+  host_.pluginRowsGraphical = false;
   rows_.AwaitedId = "Druck";
   Write("Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"1\" ", "Druck", 4);
   Write("Channel=\"Plugin\" Desc=\"DtlgT\" T=\"1\" ", "DtlgT", 4);
@@ -1055,7 +1056,9 @@ TEST_F(ResultRowsTest, PluginRowsStayOutOfTheViewsUnlessChosen) {
   // Only channel 4 rows are plug-in rows; a telegram may carry such a text.
   Write("Desc=\"Druck\" ", "T", 1);
   EXPECT_EQ(rows_.IdCount, 1);
-  host_.druckGraphical = true;
+  ASSERT_EQ(host_.askedPluginRows.size(), 2u);
+  EXPECT_NE(host_.askedPluginRows[1].find("Desc=\"DtlgT\" T=\"1\" "), std::string::npos);
+  host_.pluginRowsGraphical = true;
   Write("Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"1\" ", "Druck", 4);
   EXPECT_EQ(rows_.IdCount, 2);
   EXPECT_TRUE(rows_.AwaitedIdSeen);

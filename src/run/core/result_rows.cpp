@@ -779,10 +779,7 @@ RowFiles ResultRows::WriteRow(int channel, std::string rowText, const std::strin
   if (host_.Supervising()) host_.SuperviseRow(id, row);
   if (!accepted) return files;
 
-  if (channel == 4) {
-    if (row.find("Desc=\"Dtlg") != std::string::npos && !host_.DtlgGraphical()) return files;
-    if (row.find("Desc=\"Druck") != std::string::npos && !host_.DruckGraphical()) return files;
-  }
+  if (channel == 4 && !host_.PluginRowGraphical(row)) return files;
   if (id == AwaitedId) AwaitedIdSeen = true;
   // Only entries in use are searched: the unused ones hold empty IDs.
   if (id.empty()) return files;

@@ -199,8 +199,8 @@ class RowHost {
   virtual bool Supervising() = 0;
   // Every row, offered to the supervision: its ID and its text.
   virtual void SuperviseRow(const std::string& id, const std::string& row) = 0;
-  virtual bool DruckGraphical() = 0;  // chkDruckGraphical
-  virtual bool DtlgGraphical() = 0;   // chkDtlgGraphical
+  // A plug-in row (channel 4): whether it goes into the graphical views.
+  virtual bool PluginRowGraphical(const std::string& row) = 0;
   virtual void RepaintBargraph() = 0;
   virtual void AddBar() = 0;
   virtual void RewriteBar(int j) = 0;

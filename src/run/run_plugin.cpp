@@ -1,0 +1,31 @@
+// The run's side of its plug-ins.
+#include "run/run_plugin.h"
+
+bool CheckPlugins(const RunPlugins& plugins) {
+  for (RunPlugin* p : plugins)
+    if (!p->CheckConfiguration()) return false;
+  return true;
+}
+
+int StartPlugins(const RunPlugins& plugins) {
+  int result = 0;
+  for (RunPlugin* p : plugins)
+    if ((result = p->ReadSettings()) != 0) break;
+  if (result == 0)
+    for (RunPlugin* p : plugins)
+      if ((result = p->Start()) != 0) break;
+  // A refusal leaves nothing open or running behind it.
+  if (result != 0) StopPlugins(plugins);
+  return result;
+}
+
+void StopPlugins(const RunPlugins& plugins) {
+  for (RunPlugin* p : plugins) p->Stop();
+  for (RunPlugin* p : plugins) p->Release();
+}
+
+bool PluginRowGraphical(const RunPlugins& plugins, const std::string& row) {
+  for (const RunPlugin* p : plugins)
+    if (!p->Graphical() && row.find("Desc=\"" + p->RowDesc()) != std::string::npos) return false;
+  return true;
+}

@@ -1,0 +1,38 @@
+// The one interface by which a run drives a device beside the boards, and the run's side of it.
+// GUI thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class RunPlugin {
+ public:
+  virtual ~RunPlugin() = default;
+
+  // The check of the configuration before a run, after the boards' own: false refuses the run,
+  // with the reason logged. A plug-in that is not enabled passes.
+  virtual bool CheckConfiguration() = 0;
+  // Every plug-in's settings are read before any device is opened: 0, else the refusal (shown).
+  virtual int ReadSettings() = 0;
+  // 0 started (or not enabled), else the refusal (shown); the run then stops every plug-in.
+  virtual int Start() = 0;
+  // One period of the plug-in's own clock during the run: its rows go to the run's row writer.
+  virtual void Tick() = 0;
+  virtual void Stop() = 0;
+  // After every plug-in has stopped: frees what the plug-ins share (the bus library).
+  virtual void Release() = 0;
+  // Its rows are the plug-in rows whose Desc begins with this.
+  virtual std::string RowDesc() const = 0;
+  // "Use in graphical views": its rows go to the ID list and the gauges too.
+  virtual bool Graphical() const = 0;
+};
+
+// In the order of the list, which is the order in which they act.
+using RunPlugins = std::vector<RunPlugin*>;
+
+bool CheckPlugins(const RunPlugins& plugins);
+// 0 when all started, else the first refusal, with every plug-in stopped again.
+int StartPlugins(const RunPlugins& plugins);
+void StopPlugins(const RunPlugins& plugins);
+// Whether a plug-in row goes into the graphical views: not when its plug-in says no.
+bool PluginRowGraphical(const RunPlugins& plugins, const std::string& row);
