@@ -37,13 +37,18 @@ class TShape;
 namespace toolkit {
 class IniFile;
 }
+namespace model {
+class Configuration;
+struct RunConfSettings;
+}  // namespace model
 
 class TfrmRunConf : public toolkit::TForm {
  public:
   using TEMCPhase = ::TEMCPhase;
   using TTSTLFPhase = ::TTSTLFPhase;
 
-  TfrmRunConf();
+  explicit TfrmRunConf(model::Configuration& config);
+  ~TfrmRunConf() override;
 
   void InitForm();
   // The check before a run: fills CyclicList and the run-time values below; one log line on a
@@ -51,6 +56,14 @@ class TfrmRunConf : public toolkit::TForm {
   bool ValidateRunConfiguration();
   // Section RUNCONF: mode 1 write, 2 read, 3 reset.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
+  // The settings the window shows; every edit is in them at once.
+  const model::RunConfSettings& Settings() const;
+  // The interframe of the cyclic modes is the administrator's to change.
+  void SetInterFrameEditable(bool editable);
+  // The controls of receiver channel 0..3; false (logged) for any other channel, the references
+  // left as they were.
+  bool ReceiverControls(int channel, QCheckBox*& enable, QComboBox*& type, QListWidget*& frames,
+                        QToolButton*& modulation);
   // The modulation button of channel 1..4: caption text, shown only with a caption, blue for
   // "FSK", green otherwise.
   void SetModulation(int channel, const std::string& text);
@@ -148,8 +161,9 @@ class TfrmRunConf : public toolkit::TForm {
   double MeterScale = 0;
   double MeterStep = 0;
   int LSEOffset = 0;
-  std::array<TEMCPhase, 4> EMCPhases{};
-  std::array<TTSTLFPhase, 4> TSTLFPhases{};
+  // The phase records are the model's: their RF side is kept in the configuration.
+  std::array<TEMCPhase, 4>& EMCPhases;
+  std::array<TTSTLFPhase, 4>& TSTLFPhases;
   // Test-controller link.
   std::string ControllerLineBuffer;
   std::string ControllerLastReply;
@@ -419,6 +433,13 @@ class TfrmRunConf : public toolkit::TForm {
   void EditRFSide(int phase);
   // Every radio group of the window; exclusive except while a configuration is set.
   std::vector<QButtonGroup*> groups_;
+
+  model::Configuration& config_;
+  // Each control's showing of its field; an edit is not written back while the model is shown.
+  void Bind();
+  void ShowSettings();
+  std::vector<std::function<void()>> shows_;
+  bool showing_ = false;
 };
 
 extern TfrmRunConf* frmRunConf;
