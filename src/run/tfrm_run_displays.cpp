@@ -592,10 +592,10 @@ class PieceSprites {
   }
   // In a place the piece holds for another store if there is one, else in the one kept first.
   void Remember(const ShapedPiece& piece, QRgb pen, QRgb background, const Sprite& s) const {
-    ShapedPiece::Kept& k = piece.kept[0].store != store_ ? piece.kept[0]
-                           : piece.kept[1].store != store_
-                               ? piece.kept[1]
-                               : piece.kept[piece.kept[0].at < piece.kept[1].at ? 0 : 1];
+    ShapedPiece::Kept& k =
+        piece.kept[0].store != store_ ? piece.kept[0]
+        : piece.kept[1].store != store_ ? piece.kept[1]
+                                        : piece.kept[piece.kept[0].at < piece.kept[1].at ? 0 : 1];
     k = {store_, pen, background, s.left, s.width, s.at};
   }
 

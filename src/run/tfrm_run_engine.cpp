@@ -20,8 +20,8 @@
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "model/run_conf_settings.h"
-#include "run/core/receive_ring.h"
 #include "run/image_index.h"
+#include "run/core/receive_ring.h"
 #include "run/tfra_graphic.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
@@ -339,8 +339,8 @@ void TfrmRun::RunEngine::UpdateGaugeFromCandidate(int j) {
   TFrameGraphic& g = Decoder.FrameGraphics[static_cast<std::size_t>(
       std::clamp(Acq.CurrentCandidate, 0, kFrameGraphics - 1))];
   if (j >= 0 && j < static_cast<int>(run.GaugeFrames.size()))
-    run.GaugeFrames[static_cast<std::size_t>(j)]->UpdateValues(
-        run.Meter(), g.PlotValue, g.FieldNames, g.FieldValues, g.Shown);
+    run.GaugeFrames[static_cast<std::size_t>(j)]->UpdateValues(run.Meter(), g.PlotValue,
+                                                                g.FieldNames, g.FieldValues, g.Shown);
   g.Shown.fill(false);
 }
 
@@ -385,8 +385,7 @@ bool TfrmRun::AttributeDescriptions() {
     if (k > 0) {
       QLabel* askFsk = imgAskFsk[static_cast<std::size_t>(k - 1)];
       askFsk->setVisible(holds);
-      askFsk->setProperty("imageIndex",
-                          Engine->Acq.ChannelAttachments[static_cast<std::size_t>(k)].Fsk);
+      askFsk->setProperty("imageIndex", Engine->Acq.ChannelAttachments[static_cast<std::size_t>(k)].Fsk);
     }
   }
   return ok;
