@@ -105,7 +105,7 @@ std::uint8_t Execute(const std::string& word, IpcBlock& b, bool nested) {
   if (word == "LOAD") return ipc::Load(b);
   if (word == "RUN") {
     frmMain->LibraryRun = true;
-    return ipc::Run(nullptr);
+    return ipc::Run(std::nullopt);
   }
   if (word == "IDFILTER") return ipc::IdFilter(b);
   if (word == "STOP") return ipc::Stop();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/tfrm_main.h"
+#include "model/configuration.h"
 #include "platform/ipc_block.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
@@ -75,17 +76,23 @@ int Load(IpcBlock& b) {
   return kDone;
 }
 
-int Run(QRadioButton* mode) {
+int Run(std::optional<model::RunConfLFMode> mode) {
   if (RunBusy()) return kFailed;
-  if (mode) mode->setChecked(true);
+  if (mode) {
+    model::Configuration& config = frmMain->Config();
+    config.runConf.lfMode = static_cast<int>(*mode);
+    config.Changed(model::Section::RunConf);
+  }
   if (frmRun->StartRun() != 0) return kFailed;
   return frmRun->Running ? kDone : kFailed;
 }
 
 int IdFilter(IpcBlock& b) {
   const std::string ids = IdListText(ReadText(b.StringIn1));
-  frmRunConf->txtID->setText(ToQ(ids));
-  (ids.empty() ? frmRunConf->rdbIDAll : frmRunConf->rdbIDManual)->setChecked(true);
+  model::Configuration& config = frmMain->Config();
+  config.runConf.ids = ids;
+  config.runConf.idFilter = ids.empty() ? 0 : 1;
+  config.Changed(model::Section::RunConf);
   return kDone;
 }
 

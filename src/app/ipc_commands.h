@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-class QRadioButton;
 struct IpcBlock;
+namespace model {
+enum class RunConfLFMode : int;
+}
 
 namespace ipc {
 
@@ -17,9 +20,9 @@ bool RunBusy();
 
 // LOAD: StringIn1 is the path of the configuration file.
 int Load(IpcBlock& b);
-// RUN and its mode words: checks the mode radio first unless it is null (the mode the
+// RUN and its mode words: sets the LF mode first unless none is given (the mode the
 // configuration has).
-int Run(QRadioButton* mode);
+int Run(std::optional<model::RunConfLFMode> mode);
 int IdFilter(IpcBlock& b);
 int Stop();
 int LfPower(IpcBlock& b);

@@ -15,6 +15,7 @@
 #include "app/ipc_commands.h"
 #include "app/tfrm_debug.h"
 #include "app/tfrm_main.h"
+#include "model/configuration.h"
 #include "platform/ipc_block.h"
 #include "platform/shared_memory.h"
 #include "run/tfrm_run.h"
@@ -76,15 +77,16 @@ int FrameRead(IpcBlock& b) {
 // The command table, in the order of comparison.
 int Execute(const std::string& word, IpcBlock& b) {
   if (!frmRun || !frmRun->Engine || !frmRunConf) return ipc::kFailed;
+  using Mode = model::RunConfLFMode;
   if (word == "LOAD") return ipc::Load(b);
-  if (word == "RUN") return ipc::Run(frmRunConf->rdbLFManual);
-  if (word == "RUN_MANUAL") return ipc::Run(frmRunConf->rdbLFManual);
-  if (word == "RUN_SCRIPT") return ipc::Run(frmRunConf->rdbLFScript);
-  if (word == "RUN_BROADCAST") return ipc::Run(frmRunConf->rdbLFBrodcast);
-  if (word == "RUN_INDIVIDUAL") return ipc::Run(frmRunConf->rdbLFIndividual);
-  if (word == "RUN_EMC") return ipc::Run(frmRunConf->rdbLFEMC);
-  if (word == "RUN_TSTLF") return ipc::Run(frmRunConf->rdbLFTSTLF);
-  if (word == "RUN_CFG") return ipc::Run(nullptr);
+  if (word == "RUN") return ipc::Run(Mode::Manual);
+  if (word == "RUN_MANUAL") return ipc::Run(Mode::Manual);
+  if (word == "RUN_SCRIPT") return ipc::Run(Mode::Script);
+  if (word == "RUN_BROADCAST") return ipc::Run(Mode::Broadcast);
+  if (word == "RUN_INDIVIDUAL") return ipc::Run(Mode::Individual);
+  if (word == "RUN_EMC") return ipc::Run(Mode::EMC);
+  if (word == "RUN_TSTLF") return ipc::Run(Mode::TSTLF);
+  if (word == "RUN_CFG") return ipc::Run(std::nullopt);
   if (word == "IDFILTER") return ipc::IdFilter(b);
   if (word == "READLSE") return ReadLse(b);
   if (word == "STOP") return ipc::Stop();

@@ -17,6 +17,7 @@
 #include "app/tfrm_main.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
+#include "model/configuration.h"
 #include "plugins/tfrm_analysis.h"
 #include "run/run_host.h"
 #include "run/tfrm_run.h"
@@ -123,18 +124,17 @@ bool CheckConfigurations() {
 }
 
 int IDFilterMode() {
-  if (frmRunConf->rdbIDAll->isChecked()) return 0;
-  if (frmRunConf->rdbIDManual->isChecked()) return 1;
-  return 2;
+  const int filter = frmMain->Config().runConf.idFilter;
+  return filter == 0 || filter == 1 ? filter : 2;
 }
 
 std::string IDFilterText() {
-  return toolkit::FromQ(frmRunConf->txtID->text());
+  return frmMain->Config().runConf.ids;
 }
 
 bool CopyRunDisplayOptions() {
-  const std::string full = toolkit::FromQ(frmRunConf->cboNFull->currentText());
-  const std::string datas = toolkit::FromQ(frmRunConf->cboNDatas->currentText());
+  const std::string full = frmMain->Config().runConf.nFull;
+  const std::string datas = frmMain->Config().runConf.nDatas;
   const auto fullSize = toolkit::ParseInteger(full);
   const auto dataSize = toolkit::ParseInteger(datas);
   if (!fullSize || !dataSize) {
@@ -148,25 +148,12 @@ bool CopyRunDisplayOptions() {
 }
 
 bool UncompletedChecked() {
-  return frmRunConf->chkUncompleted->isChecked();
+  return frmMain->Config().runConf.uncompleted;
 }
 
 bool ReceiverControls(int channel, QCheckBox*& enable, QComboBox*& type, QListWidget*& frames,
                       QToolButton*& modulation) {
-  TfrmRunConf* r = frmRunConf;
-  QCheckBox* const enables[] = {r->chk1, r->chk2, r->chk3, r->chk4};
-  QComboBox* const types[] = {r->cbo1, r->cbo2, r->cbo3, r->cbo4};
-  QListWidget* const lists[] = {r->lstFrames1, r->lstFrames2, r->lstFrames3, r->lstFrames4};
-  QToolButton* const buttons[] = {r->butAskFsk1, r->butAskFsk2, r->butAskFsk3, r->butAskFsk4};
-  if (channel < 0 || channel > 3) {
-    LogAdd("Error, there is no receiver channel " + toolkit::IntToText(channel));
-    return false;
-  }
-  enable = enables[channel];
-  type = types[channel];
-  frames = lists[channel];
-  modulation = buttons[channel];
-  return true;
+  return frmRunConf->ReceiverControls(channel, enable, type, frames, modulation);
 }
 
 std::string IDListText(int count) {

@@ -494,8 +494,7 @@ void TfrmMain::SetAdminMode() {
   Onglet->hide();
   butLFConf->show();
   butRFConf->show();
-  frmRunConf->cboInterFrame->setEnabled(true);
-  frmRunConf->cboInterFrame->setPalette(QPalette());
+  frmRunConf->SetInterFrameEditable(true);
 }
 
 void TfrmMain::SetUserMode() {
@@ -505,10 +504,7 @@ void TfrmMain::SetUserMode() {
   Onglet->hide();
   butLFConf->hide();
   butRFConf->hide();
-  frmRunConf->cboInterFrame->setEnabled(false);
-  QPalette face = frmRunConf->cboInterFrame->palette();
-  face.setColor(QPalette::Base, face.color(QPalette::Button));
-  frmRunConf->cboInterFrame->setPalette(face);
+  frmRunConf->SetInterFrameEditable(false);
 }
 
 void TfrmMain::cboModeChange() {
@@ -762,12 +758,28 @@ void TfrmMain::SelectTab(int tab) {
       shaRun->show();
       Onglet->SetActiveForm(frmRun);
       Onglet->show();
-      if (frmRunConf->rdbLFManual->isChecked()) frmRun->ShowManualPanel();
-      if (frmRunConf->rdbLFScript->isChecked()) frmRun->ShowScriptPanel();
-      if (frmRunConf->rdbLFBrodcast->isChecked()) frmRun->ShowBroadcastPanel();
-      if (frmRunConf->rdbLFIndividual->isChecked()) frmRun->ShowIndividualPanel();
-      if (frmRunConf->rdbLFEMC->isChecked()) frmRun->ShowEMCPanel();
-      if (frmRunConf->rdbLFTSTLF->isChecked()) frmRun->ShowTSTLFPanel();
+      switch (static_cast<model::RunConfLFMode>(config_->runConf.lfMode)) {
+        case model::RunConfLFMode::Manual:
+          frmRun->ShowManualPanel();
+          break;
+        case model::RunConfLFMode::Script:
+          frmRun->ShowScriptPanel();
+          break;
+        case model::RunConfLFMode::Broadcast:
+          frmRun->ShowBroadcastPanel();
+          break;
+        case model::RunConfLFMode::Individual:
+          frmRun->ShowIndividualPanel();
+          break;
+        case model::RunConfLFMode::EMC:
+          frmRun->ShowEMCPanel();
+          break;
+        case model::RunConfLFMode::TSTLF:
+          frmRun->ShowTSTLFPanel();
+          break;
+        case model::RunConfLFMode::None:
+          break;
+      }
       return;
     case 4:
       shaAnalysis->show();
@@ -792,12 +804,7 @@ void TfrmMain::tmrDebugTimer() {
 }
 
 int TfrmMain::CurrentLFMode() const {
-  const QRadioButton* radios[] = {frmRunConf->rdbLFManual,   frmRunConf->rdbLFScript,
-                                  frmRunConf->rdbLFBrodcast, frmRunConf->rdbLFIndividual,
-                                  frmRunConf->rdbLFEMC,      frmRunConf->rdbLFTSTLF};
-  for (int mode = 0; mode < 6; ++mode)
-    if (radios[mode]->isChecked()) return mode;
-  return -1;
+  return config_->runConf.lfMode;
 }
 
 void TfrmMain::CopyExternalReceiverLabel() {

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "link/tfrm_hardware.h"
+#include "model/run_conf_settings.h"
 #include "run/image_index.h"
 #include "run/run_host.h"
 #include "run/tfra_graphic.h"
@@ -80,7 +81,7 @@ QColor RowBackground(int channel, bool selected, bool badCheck) {
 }
 
 bool Coloured() {
-  return frmRunConf && frmRunConf->chkColoration->isChecked();
+  return frmRunConf && frmRunConf->Settings().coloration;
 }
 
 double Luminance(const QColor& c) {

@@ -21,6 +21,7 @@
 #include "frames/core/lf_analysis.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "model/run_conf_settings.h"
 #include "run/core/decoder.h"
 #include "run/core/emc_cycle.h"
 #include "run/image_index.h"
@@ -279,16 +280,17 @@ EMCCycle& TfrmRun::TestCycle() {
 std::string TfrmRun::StartTestCycle() {
   const bool tstlf = RunMode == LFMode::TSTLF;
   EMCCycleOptions o;
-  o.Com = (tstlf ? frmRunConf->rdbTSTLFCom : frmRunConf->rdbEMCCom)->isChecked();
-  o.OutFields = (tstlf ? frmRunConf->chkTSTLFOutFields : frmRunConf->chkEMCOutFields)->isChecked();
-  o.Calibration = !tstlf && frmRunConf->chkCalibration->isChecked();
-  o.Recalibration = !tstlf && frmRunConf->chkRecalibration->isChecked();
-  o.PhaseOutput = frmRunConf->rdbPhaseOutput->isChecked();
-  o.CycleOutput = frmRunConf->rdbCycleOutput->isChecked();
-  o.IdText = FromQ(frmRunConf->txtID->text());
+  const model::RunConfSettings& c = frmRunConf->Settings();
+  o.Com = tstlf ? c.tstlfCom : c.emcCom;
+  o.OutFields = tstlf ? c.tstlfOutFields : c.emcOutFields;
+  o.Calibration = !tstlf && c.calibration;
+  o.Recalibration = !tstlf && c.recalibration;
+  o.PhaseOutput = c.output == 0;
+  o.CycleOutput = c.output == 1;
+  o.IdText = c.ids;
   // Caught here rather than in the middle of a cycle.
   if (o.Recalibration) {
-    const std::string period = FromQ(frmRunConf->txtRecalibration->text());
+    const std::string period = c.recalibrationPeriod;
     const auto seconds = toolkit::ParseInteger(toolkit::TrimBlanks(period));
     if (!seconds)
       return "the recalibration period '" + period + "' is not a whole number of seconds";
@@ -364,7 +366,7 @@ bool TfrmRun::StartPhaseEmission(int frame, int interframe) {
   SetImageIndex(imgLF, 1);
   std::string refusal;
   if (entry->IsData) {
-    if (ApplyFrameParameters(frame, FirstFilterID(FromQ(frmRunConf->txtID->text())), "", "") != 0) {
+    if (ApplyFrameParameters(frame, FirstFilterID(frmRunConf->Settings().ids), "", "") != 0) {
       StopRun();
       return false;
     }

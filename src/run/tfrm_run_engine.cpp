@@ -19,6 +19,7 @@
 
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "model/run_conf_settings.h"
 #include "run/image_index.h"
 #include "run/core/receive_ring.h"
 #include "run/tfra_graphic.h"
@@ -58,7 +59,7 @@ TfrmRun::RunEngine::RunEngine(TfrmRun& window)
   Pipeline.SetSampleYieldEvery(256);
   Decoder.AlertState = &AlertState;
   Rows.MaxLines = [] {
-    return frmRunConf ? LeadingInteger(FromQ(frmRunConf->txtCSVLines->text()), 1000) : 1000;
+    return frmRunConf ? LeadingInteger(frmRunConf->Settings().maxXml, 1000) : 1000;
   };
 }
 
@@ -69,9 +70,10 @@ void TfrmRun::RunEngine::StartRun() {
     s.Pwm1 = FromQ(frmRFConf->txtPWM1->text());
   }
   if (frmRunConf) {
-    s.DisplayedDigits =
-        std::clamp(LeadingInteger(FromQ(frmRunConf->cboDisplayedDigits->currentText()), 0), 0, 8);
-    s.RejectBadContent = frmRunConf->chkReject->isChecked();
+    // The list holds the digits 0 .. 8 in order; nothing chosen is none.
+    const int digits = frmRunConf->Settings().displayedDigits;
+    s.DisplayedDigits = digits >= 0 && digits <= 8 ? digits : 0;
+    s.RejectBadContent = frmRunConf->Settings().reject;
   }
   s.IdFilter = run.IdFilter;
   s.IdFilterList = run.IdFilterList;
@@ -361,23 +363,12 @@ bool TfrmRun::AttributeDescriptions() {
   for (std::size_t k = 0; k < 4; ++k) names[k] = FromQ(lblChannel[k]->text());
   std::vector<AttributionColumn> columns;
   if (frmRunConf) {
-    struct Column {
-      QCheckBox* chk;
-      QComboBox* cbo;
-      QToolButton* fsk;
-      QListWidget* frames;
-    };
-    const Column c[4] = {
-        {frmRunConf->chk1, frmRunConf->cbo1, frmRunConf->butAskFsk1, frmRunConf->lstFrames1},
-        {frmRunConf->chk2, frmRunConf->cbo2, frmRunConf->butAskFsk2, frmRunConf->lstFrames2},
-        {frmRunConf->chk3, frmRunConf->cbo3, frmRunConf->butAskFsk3, frmRunConf->lstFrames3},
-        {frmRunConf->chk4, frmRunConf->cbo4, frmRunConf->butAskFsk4, frmRunConf->lstFrames4}};
-    for (const Column& col : c) {
+    for (const model::RunConfSettings::Receiver& r : frmRunConf->Settings().receivers) {
       AttributionColumn a;
-      a.Checked = col.chk->isChecked();
-      a.Receiver = FromQ(col.cbo->currentText());
-      a.Modulation = FromQ(col.fsk->text());
-      for (int i = 0; i < col.frames->count(); ++i) a.Frames.push_back(FromQ(col.frames->item(i)->text()));
+      a.Checked = r.checked;
+      a.Receiver = r.type;
+      a.Modulation = r.modulation;
+      a.Frames = r.descriptions;
       columns.push_back(std::move(a));
     }
   }

@@ -153,7 +153,7 @@ int TfrmRun::StartRun() {
     }
     for (TfraGraphic* frame : fraGraphic) frame->Reset(Meter());
 
-    NoFiles = frmRunConf->chkNoFiles->isChecked();
+    NoFiles = config_.runConf.noFiles;
     Engine->Acq.AcquisitionFilter = config_.hardware.chkAcqFilter;
     ResultsBase.clear();
     ResultsFolder.clear();
@@ -350,7 +350,8 @@ bool TfrmRun::SetUpAlert() {
   const unsigned generation = RunGeneration;
   TAlertState& a = Engine->AlertState;
   a = TAlertState{};
-  a.Active = frmRunConf->chkAlertActive->isChecked();
+  const model::RunConfSettings& c = frmRunConf->Settings();
+  a.Active = c.alertActive;
   imgAlertON->setVisible(a.Active);
   if (RunHost* host = InstalledRunHost()) host->ShowAlertStatus(a.Active);
   frmAlert->Alert = &a;
@@ -358,33 +359,34 @@ bool TfrmRun::SetUpAlert() {
     frmAlert->Reset();
     return true;
   }
-  TfrmRunConf* c = frmRunConf;
-  a.TimeOutEnabled = c->chkTimeOut->isChecked();
-  const auto timeOut = toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(c->txtTimeOut->text())));
+  a.TimeOutEnabled = c.timeOut;
+  const auto timeOut = toolkit::ParseInteger(toolkit::TrimBlanks(c.timeOutText));
   a.TimeOut = timeOut ? static_cast<int>(*timeOut) : 1;
-  a.Field1 = FromQ(c->txtAlertField1->text());
-  a.Field2 = FromQ(c->txtAlertField2->text());
-  a.WarnAbove = c->chkAlertSup1->isChecked();
-  a.WarnBelow = c->chkAlertInf1->isChecked();
-  a.WarnThresholdText = FromQ(c->txtAlertThreshold1->text());
+  a.Field1 = c.alerts[0].field;
+  a.Field2 = c.alerts[1].field;
+  const model::RunConfSettings::Alert& warn = c.alerts[0];
+  a.WarnAbove = warn.compare == 1;
+  a.WarnBelow = warn.compare == 0;
+  a.WarnThresholdText = warn.threshold;
   a.WarnThreshold = toolkit::ParseFloat(a.WarnThresholdText).value_or(0);
-  a.WarnFix = c->chkAlertFix1->isChecked();
-  a.WarnBlink500 = c->chkAlertBlink1_500->isChecked();
-  a.WarnBlink1000 = c->chkAlertBlink1_1000->isChecked();
-  a.WarnBlink2000 = c->chkAlertBlink1_2000->isChecked();
-  a.WarnWave = c->chkAlertWaveYes1->isChecked();
-  a.AlertAbove = c->chkAlertSup2->isChecked();
-  a.AlertBelow = c->chkAlertInf2->isChecked();
-  a.AlertThresholdText = FromQ(c->txtAlertThreshold2->text());
+  a.WarnFix = warn.output == 0;
+  a.WarnBlink500 = warn.output == 1;
+  a.WarnBlink1000 = warn.output == 2;
+  a.WarnBlink2000 = warn.output == 3;
+  a.WarnWave = warn.wave == 1;
+  const model::RunConfSettings::Alert& alert = c.alerts[1];
+  a.AlertAbove = alert.compare == 1;
+  a.AlertBelow = alert.compare == 0;
+  a.AlertThresholdText = alert.threshold;
   a.AlertThreshold = toolkit::ParseFloat(a.AlertThresholdText).value_or(0);
-  a.AlertFix = c->chkAlertFix2->isChecked();
-  a.AlertBlink500 = c->chkAlertBlink2_500->isChecked();
-  a.AlertBlink1000 = c->chkAlertBlink2_1000->isChecked();
-  a.AlertBlink2000 = c->chkAlertBlink2_2000->isChecked();
-  a.AlertWave = c->chkAlertWaveYes2->isChecked();
+  a.AlertFix = alert.output == 0;
+  a.AlertBlink500 = alert.output == 1;
+  a.AlertBlink1000 = alert.output == 2;
+  a.AlertBlink2000 = alert.output == 3;
+  a.AlertWave = alert.wave == 1;
   // A missing file stays the one chosen: it plays nothing, never another run's file.
-  auto wave = [](bool chosen, const QLineEdit* edit, const char* level, std::string& file) {
-    file = FromQ(edit->text());
+  auto wave = [](bool chosen, const std::string& chosenFile, const char* level, std::string& file) {
+    file = chosenFile;
     if (!chosen || std::filesystem::exists(file)) return;
     const std::string text =
         std::string(level) + " configuration: Audio file \"" + file + "\" not found";
@@ -392,9 +394,9 @@ bool TfrmRun::SetUpAlert() {
     toolkit::ShowMessage(text);
   };
   // A stop inside a message box has reset the alert window: leave it so.
-  wave(a.WarnWave, c->txtAlertWave1, "WARNING", a.WarnWaveFile);
+  wave(a.WarnWave, warn.waveFile, "WARNING", a.WarnWaveFile);
   if (RunGeneration != generation) return false;
-  wave(a.AlertWave, c->txtAlertWave2, "ALERT", a.AlertWaveFile);
+  wave(a.AlertWave, alert.waveFile, "ALERT", a.AlertWaveFile);
   if (RunGeneration != generation) return false;
   frmAlert->RunStarted();
   return true;

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -28,8 +29,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
-#include <optional>
-#include <variant>
 #include <vector>
 
 #include "boardlink/receiver_types.h"
@@ -37,6 +36,7 @@
 #include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
+#include "model/configuration.h"
 #include "runconf/run_conf_widgets.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/byte_string.h"
@@ -133,103 +133,15 @@ QStringList Lines(const std::string& text) {
   return list;
 }
 
-// One key of section RUNCONF: how to take the value from the window and put it back, what a
-// read gives when the key is absent, and what a new configuration sets (nothing: unchanged).
-using Value = std::variant<bool, std::int32_t, std::string>;
-struct Key {
-  std::string name;
-  std::function<Value()> get;
-  std::function<void(const Value&)> set;
-  Value missing;
-  std::optional<Value> reset;
-};
-using Keys = std::vector<Key>;
-constexpr const char* kSection = "RUNCONF";
-
-Key Check(std::string name, QAbstractButton* box, bool missing, std::optional<bool> reset) {
-  std::optional<Value> r;
-  if (reset) r = *reset;
-  return {std::move(name), [box] { return Value(box->isChecked()); },
-          [box](const Value& v) { box->setChecked(std::get<bool>(v)); }, missing, r};
-}
-
-// A radio read as true is checked and the others of its group are unchecked; read as false it
-// is only unchecked. The group's exclusivity is off while a configuration is set.
-Key Radio(std::string name, QRadioButton* radio, bool missing, bool reset) {
-  return {std::move(name), [radio] { return Value(radio->isChecked()); },
-          [radio](const Value& v) {
-            if (!std::get<bool>(v)) {
-              radio->setChecked(false);
-              return;
-            }
-            if (QButtonGroup* g = radio->group())
-              for (QAbstractButton* other : g->buttons())
-                if (other != radio) other->setChecked(false);
-            radio->setChecked(true);
-          },
-          missing, Value(reset)};
-}
-
-Key EditText(std::string name, QLineEdit* edit, std::string missing, std::string reset) {
-  return {std::move(name), [edit] { return Value(Text(edit)); },
-          [edit](const Value& v) { edit->setText(ToQ(std::get<std::string>(v))); },
-          std::move(missing), Value(std::move(reset))};
-}
-
-Key ComboText(std::string name, QComboBox* combo, const char* missing, const char* reset) {
-  std::optional<Value> r;
-  if (reset) r = std::string(reset);
-  return {std::move(name), [combo] { return Value(FromQ(combo->currentText())); },
-          [combo](const Value& v) { runconf::SetComboText(combo, ToQ(std::get<std::string>(v))); },
-          std::string(missing), r};
-}
-
-Key ComboIndex(std::string name, QComboBox* combo, int missing, int reset) {
-  return {std::move(name), [combo] { return Value(std::int32_t(combo->currentIndex())); },
-          [combo](const Value& v) {
-            const int i = std::get<std::int32_t>(v);
-            combo->setCurrentIndex(i >= 0 && i < combo->count() ? i : -1);
-          },
-          std::int32_t(missing), Value(std::int32_t(reset))};
-}
-
-Key ButtonCaption(std::string name, QToolButton* button, const char* missing) {
-  return {std::move(name), [button] { return Value(FromQ(button->text())); },
-          [button](const Value& v) { button->setText(ToQ(std::get<std::string>(v))); },
-          std::string(missing), std::nullopt};
-}
-
-Key RecordText(std::string name, std::string* field) {
-  return {std::move(name), [field] { return Value(*field); },
-          [field](const Value& v) { *field = std::get<std::string>(v); }, std::string(),
-          Value(std::string())};
-}
-
-Key RecordInt(std::string name, int* field) {
-  return {std::move(name), [field] { return Value(std::int32_t(*field)); },
-          [field](const Value& v) { *field = std::get<std::int32_t>(v); }, std::int32_t(0),
-          Value(std::int32_t(0))};
-}
-
-void Write(toolkit::IniFile& ini, const Key& k) {
-  const Value v = k.get();
-  if (const bool* b = std::get_if<bool>(&v)) ini.WriteBool(kSection, k.name, *b);
-  if (const std::int32_t* i = std::get_if<std::int32_t>(&v)) ini.WriteInteger(kSection, k.name, *i);
-  if (const std::string* s = std::get_if<std::string>(&v)) ini.WriteString(kSection, k.name, *s);
-}
-
-Value Read(const toolkit::IniFile& ini, const Key& k) {
-  if (const bool* b = std::get_if<bool>(&k.missing)) return ini.ReadBool(kSection, k.name, *b);
-  if (const std::int32_t* i = std::get_if<std::int32_t>(&k.missing))
-    return ini.ReadInteger(kSection, k.name, *i);
-  return ini.ReadString(kSection, k.name, std::get<std::string>(k.missing));
-}
-
 }  // namespace
 
 // ---- construction ----------------------------------------------------------------------------
 
-TfrmRunConf::TfrmRunConf() : TForm("frmRunConf", "Run Conf") {
+TfrmRunConf::TfrmRunConf(model::Configuration& config)
+    : TForm("frmRunConf", "Run Conf"),
+      EMCPhases(config.runConf.EMCPhases),
+      TSTLFPhases(config.runConf.TSTLFPhases),
+      config_(config) {
   Loading = true;  // the designer's values are no edit
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(0, 0, 0, 0);
@@ -241,7 +153,8 @@ TfrmRunConf::TfrmRunConf() : TForm("frmRunConf", "Run Conf") {
   BuildOptionsTab();
   BuildAlertTab();
   Connect();
-  rdbLFManual->setChecked(true);
+  Bind();
+  ShowSettings();
   ShowModePanels(0);
   for (int c = 1; c <= 4; ++c) chkClick(c);
   for (int p = 1; p <= 4; ++p) PhaseMarker(p);
@@ -249,6 +162,12 @@ TfrmRunConf::TfrmRunConf() : TForm("frmRunConf", "Run Conf") {
   ControllerLineBuffer.clear();
   ControllerLastReply.clear();
   Loading = false;
+}
+
+TfrmRunConf::~TfrmRunConf() {
+  // The controls go after this part of the window: what they tell on the way is no edit.
+  for (QObject* child : findChildren<QObject*>())
+    QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void TfrmRunConf::BuildLFTab() {
@@ -939,187 +858,216 @@ void TfrmRunConf::InitForm() {
 
 int TfrmRunConf::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   if (mode < 1 || mode > 3 || (mode != 3 && !ini)) return 0;
-  // The receiver keys come first; each channel's colours follow its check box.
-  Keys channelKeys;
-  for (int k = 1; k <= 4; ++k)
-    channelKeys.push_back(Check("chk" + Num(k), channels_[k - 1].chk, false, false));
-
-  Keys receiverKeys;
-  for (int k = 1; k <= 4; ++k)
-    receiverKeys.push_back(ComboText("cbo" + Num(k), channels_[k - 1].cbo, "", nullptr));
-  for (int k = 1; k <= 4; ++k)
-    receiverKeys.push_back(ButtonCaption("Mode" + Num(k), channels_[k - 1].butAskFsk, "FSK"));
-  receiverKeys.push_back(Check("Uncompleted", chkUncompleted, false, true));
-
-  Keys keys;
-  keys.push_back(Radio("Manual", rdbLFManual, true, true));
-  keys.push_back(Radio("Script", rdbLFScript, false, false));
-  keys.push_back(Radio("Brodcast", rdbLFBrodcast, false, false));
-  keys.push_back(Radio("Individual", rdbLFIndividual, false, false));
-  keys.push_back(Radio("EMC", rdbLFEMC, false, false));
-  keys.push_back(Radio("TSTLF", rdbLFTSTLF, false, false));
-  keys.push_back(ComboText("cboBrodcast", cboBrodcast, "", ""));
-  keys.push_back(ComboText("cboIndividual", cboIndividual, "", ""));
-  keys.push_back(EditText("cboON", txtON, "1", "1"));
-  keys.push_back(EditText("cboOFF", txtOFF, "1", "1"));
-  keys.push_back(ComboText("cboInterFrame", cboInterFrame, "1", "0"));
-  keys.push_back(Radio("rdbIDAll", rdbIDAll, true, true));
-  keys.push_back(Radio("rdbIDManual", rdbIDManual, false, false));
-  keys.push_back(EditText("txtID", txtID, "", ""));
-  for (int p = 1; p <= 4; ++p)
-    keys.push_back(Check("chkLFPhase" + Num(p), phases_[p - 1].chkLFPhase, false, false));
-  for (int p = 1; p <= 4; ++p)
-    keys.push_back(
-        ComboText("cboLFPhase" + Num(p), phases_[p - 1].cboLFPhase, kNoEmission, kNoEmission));
-  for (int p = 1; p <= 4; ++p)
-    keys.push_back(
-        EditText("txtInterframePhase" + Num(p), phases_[p - 1].txtInterframePhase, "10", "10"));
-  for (int p = 1; p <= 4; ++p)
-    keys.push_back(
-        EditText("txtDurationPhase" + Num(p), phases_[p - 1].txtDurationPhase, "10", "10"));
-  for (int p = 1; p <= 4; ++p)
-    keys.push_back(EditText("Silent" + Num(p), phases_[p - 1].txtSilentPhase, "0.0", "1"));
-  for (int p = 1; p <= 4; ++p) {
-    TEMCPhase& record = EMCPhases[static_cast<std::size_t>(p - 1)];
-    keys.push_back(RecordText("aRFFramePhase" + Num(p), &record.RFFrameName));
-    keys.push_back(RecordInt("iNbFramesPhase" + Num(p), &record.NbFrames));
-  }
-  for (int p = 1; p <= 4; ++p)
-    keys.push_back(RecordText("aFieldsPhase" + Num(p), &EMCPhases[p - 1].FieldsText));
-  keys.push_back(Check("chkCalibration", chkCalibration, true, true));
-  keys.push_back(Check("chkRecalibration", chkRecalibration, true, true));
-  keys.push_back(Check("chkEMCOutFields", chkEMCOutFields, false, false));
-  keys.push_back(EditText("txtRecalibration", txtRecalibration, "2400", "2400"));
-  for (int p = 1; p <= 4; ++p)
-    keys.push_back(
-        EditText("txtPhase" + Num(p), phases_[p - 1].txtPhase, "Phase" + Num(p), Num(p)));
-  // The RF test of a phase as one number: 1 no test, 2 absence, 3 presence, 0 none checked.
-  for (int p = 1; p <= 4; ++p) {
-    const Phase& ph = phases_[p - 1];
-    keys.push_back({"rdbRFModePhase" + Num(p),
-                    [ph] {
-                      if (ph.rdbPhase_X->isChecked()) return Value(std::int32_t(1));
-                      if (ph.rdbPhase_N->isChecked()) return Value(std::int32_t(2));
-                      if (ph.rdbPhase_Y->isChecked()) return Value(std::int32_t(3));
-                      return Value(std::int32_t(0));
-                    },
-                    [ph](const Value& v) {
-                      const std::int32_t m = std::get<std::int32_t>(v);
-                      ph.rdbPhase_X->setChecked(m == 1);
-                      ph.rdbPhase_N->setChecked(m == 2);
-                      ph.rdbPhase_Y->setChecked(m == 3);
-                    },
-                    std::int32_t(1), Value(std::int32_t(1))});
-  }
-  // Simulation is the controller link not used: 1 when "Use RS232 Control" is off.
-  keys.push_back({"EMCSimulation",
-                  [this] { return Value(std::int32_t(rdbEMCCom->isChecked() ? 0 : 1)); },
-                  [this](const Value& v) { rdbEMCCom->setChecked(std::get<std::int32_t>(v) == 0); },
-                  std::int32_t(0), std::nullopt});
-  keys.push_back(EditText("EMCPort", txtEMCPort, "1", "1"));
-  keys.push_back(ComboIndex("EMCBaudrate", cboEMCBaudrate, 1, 0));
-  keys.push_back(Radio("rdbPhaseOutput", rdbPhaseOutput, true, true));
-  keys.push_back(Radio("rdbCycleOutput", rdbCycleOutput, false, false));
-  keys.push_back(ComboText("cboTSTLF", cboTSTLF, kNoEmission, kNoEmission));
-  keys.push_back(EditText("txtInterframeTSTLF", txtInterframeTSTLF, "10", "10"));
-  keys.push_back(EditText("txtDurationTSTLF", txtDurationTSTLF, "10", "10"));
-  keys.push_back(EditText("txtSilentTSTLF", txtSilentTSTLF, "1", "1"));
-  keys.push_back(EditText("TSTLFPort", txtTSTLFPort, "1", "1"));
-  keys.push_back(ComboIndex("TSTLFBaudrate", cboTSTLFBaudrate, 1, 0));
-  keys.push_back(RecordText("aFieldsTSTLF", &TSTLFPhases[0].FieldsText));
-  keys.push_back(RecordText("aRFFrameTSTLF", &TSTLFPhases[0].RFFrameName));
-  keys.push_back(ComboText("cboNFull", cboNFull, "50", "100"));
-  keys.push_back(ComboText("cboNDatas", cboNDatas, "50", "100"));
-  keys.push_back(EditText("txtMaxXML", txtCSVLines, "32000", "32000"));
-  keys.push_back(EditText("MeterMin", txtMeterMin, "0.0", "0.0"));
-  keys.push_back(EditText("MeterMax", txtMeterMax, "100.0", "100.0"));
-  keys.push_back(ComboIndex("cboDisplayedDigits", cboDisplayedDigits, 4, 4));
-  keys.push_back(Check("NoFile", chkNoFiles, false, std::nullopt));
-  keys.push_back(Check("ChkLSEOffset", chkLSEOffset, false, false));
-  keys.push_back(EditText("LSEOffset", txtLSEOffset, "0", "0"));
-  keys.push_back(Check("chkAlertActive", chkAlertActive, false, false));
-  keys.push_back(Check("chkTimeOut", chkTimeOut, false, false));
-  keys.push_back(EditText("txtTimeOut", txtTimeOut, "2", "2"));
-  keys.push_back(EditText("txtAlertField1", txtAlertField1, "Pressure", "Pressure"));
-  keys.push_back(EditText("txtAlertField2", txtAlertField2, "-none-", "-none-"));
-  // Every member of an alert group defaults to true on read, so the last one wins there.
-  keys.push_back(Radio("chkAlertInf1", chkAlertInf1, true, true));
-  keys.push_back(Radio("chkAlertSup1", chkAlertSup1, true, false));
-  keys.push_back(EditText("txtAlertThreshold1", txtAlertThreshold1, "2.0", "2.0"));
-  keys.push_back(Radio("chkAlertFix1", chkAlertFix1, true, false));
-  keys.push_back(Radio("chkAlertBlink1_500", chkAlertBlink1_500, true, true));
-  keys.push_back(Radio("chkAlertBlink1_1000", chkAlertBlink1_1000, true, false));
-  keys.push_back(Radio("chkAlertBlink1_2000", chkAlertBlink1_2000, true, false));
-  keys.push_back(Radio("chkAlertWaveNo1", chkAlertWaveNo1, true, true));
-  keys.push_back(Radio("chkAlertWaveYes1", chkAlertWaveYes1, true, false));
-  keys.push_back(EditText("txtAlertWave1", txtAlertWave1, "-none-", "-none-"));
-  keys.push_back(Radio("chkAlertInf2", chkAlertInf2, true, true));
-  keys.push_back(Radio("chkAlertSup2", chkAlertSup2, true, false));
-  keys.push_back(EditText("txtAlertThreshold2", txtAlertThreshold2, "1.5", "1.5"));
-  keys.push_back(Radio("chkAlertFix2", chkAlertFix2, true, true));
-  keys.push_back(Radio("chkAlertBlink2_500", chkAlertBlink2_500, true, false));
-  keys.push_back(Radio("chkAlertBlink2_1000", chkAlertBlink2_1000, true, false));
-  keys.push_back(Radio("chkAlertBlink2_2000", chkAlertBlink2_2000, true, false));
-  keys.push_back(Radio("chkAlertWaveNo2", chkAlertWaveNo2, true, true));
-  keys.push_back(Radio("chkAlertWaveYes2", chkAlertWaveYes2, true, false));
-  keys.push_back(EditText("txtAlertWave2", txtAlertWave2, "-none-", "-none-"));
-
   // A new configuration runs the handlers' display effects like a load, but marks nothing:
   // the program must still know that no configuration was chosen.
   Loading = true;
-  const bool setting = mode == 2 || mode == 3;
-  // A file may hold a group with no member checked; show it as it is.
-  if (setting)
-    for (QButtonGroup* g : groups_) g->setExclusive(false);
-  auto apply = [&](const Keys& list) {
-    for (const Key& k : list) {
-      if (mode == 1) Write(*ini, k);
-      if (mode == 2) k.set(Read(*ini, k));
-      if (mode == 3 && k.reset) k.set(*k.reset);
-    }
-  };
-  apply(channelKeys);
+  model::RunConfIni(config_.runConf, ini, mode);
+  if (mode == 2 || mode == 3) config_.Changed(model::Section::RunConf);
+  // Each channel's colours follow its check box, a save too.
   for (int k = 1; k <= 4; ++k) chkClick(k);
-  apply(receiverKeys);
   if (mode == 2)
-    for (int k = 1; k <= 4; ++k) {
-      const Channel& ch = channels_[k - 1];
-      SetModulation(k, StartsWithLF(ch.cbo) ? std::string() : FromQ(ch.butAskFsk->text()));
-    }
-  for (int k = 1; k <= 4; ++k) {
-    QListWidget* list = channels_[k - 1].lstFrames;
-    const std::string countKey = "NbDescription" + Num(k);
-    if (mode == 1) {
-      ini->WriteInteger(kSection, countKey, list->count());
-      for (int j = 0; j < list->count(); ++j)
-        ini->WriteString(kSection, "L" + Num(k) + "_" + Num(j), FromQ(list->item(j)->text()));
-    } else if (mode == 2) {
-      list->clear();
-      std::int32_t count = ini->ReadInteger(kSection, countKey, 0);
-      // A damaged count must neither build millions of lines nor pass unnoticed.
-      if (count < 0 || count > toolkit::kMaxIniListItems) {
-        const std::int32_t clamped = std::clamp(count, 0, toolkit::kMaxIniListItems);
-        LogAdd("RUNCONF : " + countKey + "=" + Num(count) + " is out of 0.." +
-               Num(toolkit::kMaxIniListItems) + ", " + Num(clamped) + " read");
-        count = clamped;
-      }
-      for (std::int32_t j = 0; j < count; ++j)
-        list->addItem(ToQ(ini->ReadString(kSection, "L" + Num(k) + "_" + Num(j), "")));
-    } else if (mode == 3) {
-      list->clear();
-    }
-  }
-  apply(keys);
-  if (setting)
-    for (QButtonGroup* g : groups_) g->setExclusive(true);
+    for (int k = 1; k <= 4; ++k) SetModulation(k, config_.runConf.receivers[k - 1].modulation);
   Loading = false;
   return 0;
+}
+
+// ---- the model -------------------------------------------------------------------------------
+
+const model::RunConfSettings& TfrmRunConf::Settings() const {
+  return config_.runConf;
+}
+
+void TfrmRunConf::ShowSettings() {
+  showing_ = true;
+  // A file may hold a group with no member checked; show it as it is.
+  for (QButtonGroup* g : groups_) g->setExclusive(false);
+  for (const std::function<void()>& show : shows_) show();
+  for (QButtonGroup* g : groups_) g->setExclusive(true);
+  showing_ = false;
+}
+
+void TfrmRunConf::Bind() {
+  model::RunConfSettings& s = config_.runConf;
+  // Each control shows its field and writes every change back, but not while it is shown.
+  auto check = [this](QAbstractButton* b, bool& field) {
+    QObject::connect(b, &QAbstractButton::toggled, this, [this, b, &field] {
+      if (!showing_) field = b->isChecked();
+    });
+    shows_.push_back([b, &field] {
+      if (b->isChecked() != field) b->setChecked(field);
+    });
+  };
+  auto edit = [this](QLineEdit* e, std::string& field) {
+    QObject::connect(e, &QLineEdit::textChanged, this, [this, e, &field] {
+      if (!showing_) field = Text(e);
+    });
+    shows_.push_back([e, &field] {
+      if (Text(e) != field) e->setText(ToQ(field));
+    });
+  };
+  auto comboText = [this](QComboBox* c, std::string& field) {
+    auto take = [this, c, &field] {
+      if (!showing_) field = FromQ(c->currentText());
+    };
+    QObject::connect(c, &QComboBox::currentTextChanged, this, take);
+    if (c->isEditable()) QObject::connect(c->lineEdit(), &QLineEdit::textChanged, this, take);
+    shows_.push_back([c, &field] {
+      if (FromQ(c->currentText()) != field) runconf::SetComboText(c, ToQ(field));
+    });
+  };
+  auto comboIndex = [this](QComboBox* c, int& field) {
+    QObject::connect(c, &QComboBox::currentIndexChanged, this, [this, c, &field] {
+      if (!showing_) field = c->currentIndex();
+    });
+    shows_.push_back([c, &field] {
+      if (c->currentIndex() != field)
+        c->setCurrentIndex(field >= 0 && field < c->count() ? field : -1);
+    });
+  };
+  // A radio group as the value of its checked member, none when no member is checked.
+  auto group = [this](std::vector<std::pair<QAbstractButton*, int>> members, int& field, int none) {
+    for (const auto& m : members)
+      QObject::connect(m.first, &QAbstractButton::toggled, this, [this, members, &field, none] {
+        if (showing_) return;
+        field = none;
+        for (const auto& [b, value] : members)
+          if (b->isChecked()) {
+            field = value;
+            break;
+          }
+      });
+    shows_.push_back([members, &field] {
+      for (const auto& [b, value] : members)
+        if (b->isChecked() != (value == field)) b->setChecked(value == field);
+    });
+  };
+  auto list = [this](QListWidget* l, std::vector<std::string>& field) {
+    auto take = [this, l, &field] {
+      if (!showing_) field = toolkit::ListItems(l);
+    };
+    QAbstractItemModel* m = l->model();
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, this, take);
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, this, take);
+    QObject::connect(m, &QAbstractItemModel::rowsMoved, this, take);
+    QObject::connect(m, &QAbstractItemModel::dataChanged, this, take);
+    QObject::connect(m, &QAbstractItemModel::modelReset, this, take);
+    QObject::connect(m, &QAbstractItemModel::layoutChanged, this, take);
+    shows_.push_back([l, &field] {
+      if (toolkit::ListItems(l) != field) toolkit::SetListItems(l, field);
+    });
+  };
+  auto indexed = [](std::initializer_list<QAbstractButton*> buttons) {
+    std::vector<std::pair<QAbstractButton*, int>> members;
+    int value = 0;
+    for (QAbstractButton* b : buttons) members.emplace_back(b, value++);
+    return members;
+  };
+
+  for (int k = 0; k < 4; ++k) {
+    const Channel& ch = channels_[static_cast<std::size_t>(k)];
+    model::RunConfSettings::Receiver& r = s.receivers[static_cast<std::size_t>(k)];
+    check(ch.chk, r.checked);
+    comboText(ch.cbo, r.type);
+    QToolButton* b = ch.butAskFsk;
+    shows_.push_back([b, &r] { b->setText(ToQ(r.modulation)); });
+    list(ch.lstFrames, r.descriptions);
+  }
+  check(chkUncompleted, s.uncompleted);
+  group(indexed({rdbLFManual, rdbLFScript, rdbLFBrodcast, rdbLFIndividual, rdbLFEMC, rdbLFTSTLF}),
+        s.lfMode, -1);
+  comboText(cboBrodcast, s.broadcastFrame);
+  comboText(cboIndividual, s.individualFrame);
+  edit(txtON, s.on);
+  edit(txtOFF, s.off);
+  comboText(cboInterFrame, s.interFrame);
+  group(indexed({rdbIDAll, rdbIDManual}), s.idFilter, -1);
+  edit(txtID, s.ids);
+  for (int p = 0; p < 4; ++p) {
+    const Phase& ph = phases_[static_cast<std::size_t>(p)];
+    model::RunConfSettings::Phase& f = s.phases[static_cast<std::size_t>(p)];
+    check(ph.chkLFPhase, f.checked);
+    comboText(ph.cboLFPhase, f.lfFrame);
+    edit(ph.txtInterframePhase, f.interframe);
+    edit(ph.txtDurationPhase, f.duration);
+    edit(ph.txtSilentPhase, f.silence);
+    edit(ph.txtPhase, f.caption);
+    group({{ph.rdbPhase_X, static_cast<int>(TRFMode::NoTest)},
+           {ph.rdbPhase_N, static_cast<int>(TRFMode::Absence)},
+           {ph.rdbPhase_Y, static_cast<int>(TRFMode::Presence)}},
+          f.rfMode, static_cast<int>(TRFMode::Unset));
+  }
+  check(chkCalibration, s.calibration);
+  check(chkRecalibration, s.recalibration);
+  edit(txtRecalibration, s.recalibrationPeriod);
+  group(indexed({rdbPhaseOutput, rdbCycleOutput}), s.output, -1);
+  check(rdbEMCCom, s.emcCom);
+  check(chkEMCOutFields, s.emcOutFields);
+  edit(txtEMCPort, s.emcPort);
+  comboIndex(cboEMCBaudrate, s.emcBaudrate);
+  comboText(cboTSTLF, s.tstlfFrame);
+  edit(txtInterframeTSTLF, s.tstlfInterframe);
+  edit(txtDurationTSTLF, s.tstlfDuration);
+  edit(txtSilentTSTLF, s.tstlfSilence);
+  edit(txtTSTLFPort, s.tstlfPort);
+  comboIndex(cboTSTLFBaudrate, s.tstlfBaudrate);
+  check(rdbTSTLFCom, s.tstlfCom);
+  check(chkTSTLFOutFields, s.tstlfOutFields);
+  comboText(cboNFull, s.nFull);
+  comboText(cboNDatas, s.nDatas);
+  edit(txtCSVLines, s.maxXml);
+  edit(txtMeterMin, s.meterMin);
+  edit(txtMeterMax, s.meterMax);
+  comboIndex(cboDisplayedDigits, s.displayedDigits);
+  check(chkNoFiles, s.noFiles);
+  check(chkLSEOffset, s.lseOffsetOn);
+  edit(txtLSEOffset, s.lseOffset);
+  check(chkReject, s.reject);
+  check(chkColoration, s.coloration);
+  comboIndex(cboMaxID, s.maxID);
+  check(chkAlertActive, s.alertActive);
+  check(chkTimeOut, s.timeOut);
+  edit(txtTimeOut, s.timeOutText);
+  struct Level {
+    QLineEdit* field;
+    QRadioButton* inf;
+    QRadioButton* sup;
+    QLineEdit* threshold;
+    QRadioButton* fix;
+    QRadioButton* blink500;
+    QRadioButton* blink1000;
+    QRadioButton* blink2000;
+    QRadioButton* waveNo;
+    QRadioButton* waveYes;
+    QLineEdit* wave;
+  };
+  const Level levels[2] = {{txtAlertField1, chkAlertInf1, chkAlertSup1, txtAlertThreshold1,
+                            chkAlertFix1, chkAlertBlink1_500, chkAlertBlink1_1000,
+                            chkAlertBlink1_2000, chkAlertWaveNo1, chkAlertWaveYes1, txtAlertWave1},
+                           {txtAlertField2, chkAlertInf2, chkAlertSup2, txtAlertThreshold2,
+                            chkAlertFix2, chkAlertBlink2_500, chkAlertBlink2_1000,
+                            chkAlertBlink2_2000, chkAlertWaveNo2, chkAlertWaveYes2, txtAlertWave2}};
+  for (int l = 0; l < 2; ++l) {
+    const Level& lv = levels[l];
+    model::RunConfSettings::Alert& a = s.alerts[static_cast<std::size_t>(l)];
+    edit(lv.field, a.field);
+    group(indexed({lv.inf, lv.sup}), a.compare, -1);
+    edit(lv.threshold, a.threshold);
+    group(indexed({lv.fix, lv.blink500, lv.blink1000, lv.blink2000}), a.output, -1);
+    group(indexed({lv.waveNo, lv.waveYes}), a.wave, -1);
+    edit(lv.wave, a.waveFile);
+  }
+
+  QPointer<TfrmRunConf> self(this);
+  config_.Observe([self](model::Section section) {
+    if (self && section == model::Section::RunConf) self->ShowSettings();
+  });
 }
 
 // ---- handlers --------------------------------------------------------------------------------
 
 void TfrmRunConf::SetModulation(int channel, const std::string& text) {
   if (channel < 1 || channel > 4) return;
+  config_.runConf.receivers[static_cast<std::size_t>(channel - 1)].modulation = text;
   QToolButton* b = channels_[static_cast<std::size_t>(channel - 1)].butAskFsk;
   b->setText(ToQ(text));
   b->setVisible(!text.empty());
@@ -1381,3 +1329,27 @@ void TfrmRunConf::scbRunConfOptionsScroll(int position) {
   panOptionsIn->move(panOptionsIn->x(), 8 - position);
 }
 
+void TfrmRunConf::SetInterFrameEditable(bool editable) {
+  cboInterFrame->setEnabled(editable);
+  if (editable) {
+    cboInterFrame->setPalette(QPalette());
+    return;
+  }
+  QPalette face = cboInterFrame->palette();
+  face.setColor(QPalette::Base, face.color(QPalette::Button));
+  cboInterFrame->setPalette(face);
+}
+
+bool TfrmRunConf::ReceiverControls(int channel, QCheckBox*& enable, QComboBox*& type,
+                                   QListWidget*& frames, QToolButton*& modulation) {
+  if (channel < 0 || channel > 3) {
+    LogAdd("Error, there is no receiver channel " + toolkit::IntToText(channel));
+    return false;
+  }
+  const Channel& ch = channels_[static_cast<std::size_t>(channel)];
+  enable = ch.chk;
+  type = ch.cbo;
+  frames = ch.lstFrames;
+  modulation = ch.butAskFsk;
+  return true;
+}

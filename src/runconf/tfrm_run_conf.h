@@ -37,13 +37,18 @@ class TShape;
 namespace toolkit {
 class IniFile;
 }
+namespace model {
+class Configuration;
+struct RunConfSettings;
+}  // namespace model
 
 class TfrmRunConf : public toolkit::TForm {
  public:
   using TEMCPhase = ::TEMCPhase;
   using TTSTLFPhase = ::TTSTLFPhase;
 
-  TfrmRunConf();
+  explicit TfrmRunConf(model::Configuration& config);
+  ~TfrmRunConf() override;
 
   void InitForm();
   // The check before a run: fills CyclicList and the run-time values below; one log line on a
@@ -51,6 +56,14 @@ class TfrmRunConf : public toolkit::TForm {
   bool ValidateRunConfiguration();
   // Section RUNCONF: mode 1 write, 2 read, 3 reset.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
+  // The settings the window shows; every edit is in them at once.
+  const model::RunConfSettings& Settings() const;
+  // The interframe of the cyclic modes is the administrator's to change.
+  void SetInterFrameEditable(bool editable);
+  // The controls of receiver channel 0..3; false (logged) for any other channel, the references
+  // left as they were.
+  bool ReceiverControls(int channel, QCheckBox*& enable, QComboBox*& type, QListWidget*& frames,
+                        QToolButton*& modulation);
   // The modulation button of channel 1..4: caption text, shown only with a caption, blue for
   // "FSK", green otherwise.
   void SetModulation(int channel, const std::string& text);
@@ -148,8 +161,9 @@ class TfrmRunConf : public toolkit::TForm {
   double MeterScale = 0;
   double MeterStep = 0;
   int LSEOffset = 0;
-  std::array<TEMCPhase, 4> EMCPhases{};
-  std::array<TTSTLFPhase, 4> TSTLFPhases{};
+  // The phase records are the model's: their RF side is kept in the configuration.
+  std::array<TEMCPhase, 4>& EMCPhases;
+  std::array<TTSTLFPhase, 4>& TSTLFPhases;
   // Test-controller link.
   std::string ControllerLineBuffer;
   std::string ControllerLastReply;
@@ -173,9 +187,7 @@ class TfrmRunConf : public toolkit::TForm {
   QTabWidget* PageControl;
   QWidget* tabLFParameters;
   QWidget* tabRFParameters;
-  QWidget* tabIDFilter;
   QWidget* TabSheet1;
-  QWidget* tabAlert;
 
   // LF parameters.
   QRadioButton* rdbLFManual;
@@ -204,7 +216,6 @@ class TfrmRunConf : public toolkit::TForm {
   QCheckBox* chkLFPhase4;
   runconf::TShape* shaPhase1;
   runconf::TShape* shaPhase2;
-  runconf::TShape* shaPhase3;
   runconf::TShape* shaPhase4;
   QLineEdit* txtPhase1;
   QLineEdit* txtPhase2;
@@ -241,8 +252,6 @@ class TfrmRunConf : public toolkit::TForm {
   QRadioButton* rdbPhase4_N;
   QPushButton* butConfPhase1;
   QPushButton* butConfPhase2;
-  QPushButton* butConfPhase3;
-  QPushButton* butConfPhase4;
   QCheckBox* chkCalibration;
   QCheckBox* chkRecalibration;
   QLineEdit* txtRecalibration;
@@ -284,22 +293,11 @@ class TfrmRunConf : public toolkit::TForm {
   QListWidget* lstFrames2;
   QListWidget* lstFrames3;
   QListWidget* lstFrames4;
-  QToolButton* butAdd1;
   QToolButton* butAdd2;
   QToolButton* butAdd3;
-  QToolButton* butAdd4;
-  QToolButton* butDel1;
-  QToolButton* butDel2;
   QToolButton* butDel3;
-  QToolButton* butDel4;
-  QToolButton* butBas1;
-  QToolButton* butBas2;
   QToolButton* butBas3;
-  QToolButton* butBas4;
-  QToolButton* butHaut1;
-  QToolButton* butHaut2;
   QToolButton* butHaut3;
-  QToolButton* butHaut4;
   QFrame* panListeDescriptions;
   QListWidget* lstDescriptions;
   QToolButton* butClose;
@@ -308,7 +306,6 @@ class TfrmRunConf : public toolkit::TForm {
   QRadioButton* rdbIDAll;
   QRadioButton* rdbIDManual;
   QLineEdit* txtID;
-  QMenu* popCollerID;
   QAction* mnuPasteID;
   QAction* mnuCopyIDs;
   QLineEdit* txtCopyID;
@@ -330,13 +327,10 @@ class TfrmRunConf : public toolkit::TForm {
   QComboBox* cboMaxID;
   QCheckBox* chkColoration;
   QComboBox* cboDisplayedDigits;
-  QLineEdit* txtMeterMin;
   QLineEdit* txtMeterMax;
   QCheckBox* chkNoFiles;
   QLineEdit* txtCSVLines;
   QGroupBox* grbLSE;
-  QCheckBox* chkLSEOffset;
-  QLineEdit* txtLSEOffset;
 
   // Alert: the warning (1) and the alert (2).
   QCheckBox* chkAlertActive;
@@ -349,17 +343,13 @@ class TfrmRunConf : public toolkit::TForm {
   QLineEdit* txtAlertThreshold1;
   QRadioButton* chkAlertFix1;
   QRadioButton* chkAlertBlink1_500;
-  QRadioButton* chkAlertBlink1_1000;
   QRadioButton* chkAlertBlink1_2000;
   QRadioButton* chkAlertWaveNo1;
   QRadioButton* chkAlertWaveYes1;
   QLineEdit* txtAlertWave1;
-  QPushButton* butAlertFile1;
   QRadioButton* chkAlertInf2;
   QRadioButton* chkAlertSup2;
-  QLineEdit* txtAlertThreshold2;
   QRadioButton* chkAlertFix2;
-  QRadioButton* chkAlertBlink2_500;
   QRadioButton* chkAlertBlink2_1000;
   QRadioButton* chkAlertBlink2_2000;
   QRadioButton* chkAlertWaveNo2;
@@ -419,6 +409,39 @@ class TfrmRunConf : public toolkit::TForm {
   void EditRFSide(int phase);
   // Every radio group of the window; exclusive except while a configuration is set.
   std::vector<QButtonGroup*> groups_;
+
+  // Controls nothing outside the window uses.
+  QWidget* tabIDFilter;
+  QWidget* tabAlert;
+  runconf::TShape* shaPhase3;
+  QPushButton* butConfPhase3;
+  QPushButton* butConfPhase4;
+  QToolButton* butAdd1;
+  QToolButton* butAdd4;
+  QToolButton* butDel1;
+  QToolButton* butDel2;
+  QToolButton* butDel4;
+  QToolButton* butBas1;
+  QToolButton* butBas2;
+  QToolButton* butBas4;
+  QToolButton* butHaut1;
+  QToolButton* butHaut2;
+  QToolButton* butHaut4;
+  QMenu* popCollerID;
+  QLineEdit* txtMeterMin;
+  QCheckBox* chkLSEOffset;
+  QLineEdit* txtLSEOffset;
+  QRadioButton* chkAlertBlink1_1000;
+  QPushButton* butAlertFile1;
+  QLineEdit* txtAlertThreshold2;
+  QRadioButton* chkAlertBlink2_500;
+
+  model::Configuration& config_;
+  // Each control's showing of its field; an edit is not written back while the model is shown.
+  void Bind();
+  void ShowSettings();
+  std::vector<std::function<void()>> shows_;
+  bool showing_ = false;
 };
 
 extern TfrmRunConf* frmRunConf;

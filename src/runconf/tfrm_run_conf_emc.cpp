@@ -10,6 +10,7 @@
 #include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "model/run_conf_settings.h"
 #include "platform/serial_port.h"
 #include "runconf/core/controller_link.h"
 #include "runconf/core/emc_phase.h"
@@ -89,18 +90,15 @@ bool TfrmRunConf::PrepareEMCPhases() {
   std::string fault;
   bool ok = true;
   for (int p = 1; p <= 4 && ok; ++p) {
-    const Phase& ph = phases_[p - 1];
+    const model::RunConfSettings::Phase& ph = Settings().phases[p - 1];
     TPhaseControls c;
-    c.enabled = ph.chkLFPhase->isChecked();
-    c.lfFrame = FromQ(ph.cboLFPhase->currentText());
-    c.duration = FromQ(ph.txtDurationPhase->text());
-    c.interframe = FromQ(ph.txtInterframePhase->text());
-    c.silence = FromQ(ph.txtSilentPhase->text());
-    c.caption = FromQ(ph.txtPhase->text());
-    c.rfMode = ph.rdbPhase_X->isChecked()   ? static_cast<int>(TRFMode::NoTest)
-               : ph.rdbPhase_N->isChecked() ? static_cast<int>(TRFMode::Absence)
-               : ph.rdbPhase_Y->isChecked() ? static_cast<int>(TRFMode::Presence)
-                                            : static_cast<int>(TRFMode::Unset);
+    c.enabled = ph.checked;
+    c.lfFrame = ph.lfFrame;
+    c.duration = ph.duration;
+    c.interframe = ph.interframe;
+    c.silence = ph.silence;
+    c.caption = ph.caption;
+    c.rfMode = ph.rfMode;
     ok = PrepareEMCPhaseLF(EMCPhases[p - 1], p, c, names, fault);
   }
   for (int p = 1; p <= 4 && ok; ++p)
@@ -114,11 +112,12 @@ bool TfrmRunConf::PrepareEMCPhases() {
 }
 
 bool TfrmRunConf::PrepareTSTLF() {
+  const model::RunConfSettings& s = Settings();
   TPhaseControls c;
-  c.lfFrame = FromQ(cboTSTLF->currentText());
-  c.duration = FromQ(txtDurationTSTLF->text());
-  c.interframe = FromQ(txtInterframeTSTLF->text());
-  c.silence = FromQ(txtSilentTSTLF->text());
+  c.lfFrame = s.tstlfFrame;
+  c.duration = s.tstlfDuration;
+  c.interframe = s.tstlfInterframe;
+  c.silence = s.tstlfSilence;
   std::string fault;
   const bool ok = PrepareTSTLFLF(TSTLFPhases[0], c, LFFrameNames(), fault) &&
                   PrepareFieldExpectations(TSTLFPhases[0], "TSTLF", fault);
@@ -209,7 +208,7 @@ void TfrmRunConf::SendInitOk() {
 
 bool TfrmRunConf::RequestRF(const char* request, const char* answer) {
   bool failed = true;
-  if (ControllerPort && rdbEMCCom->isChecked()) {
+  if (ControllerPort && Settings().emcCom) {
     const unsigned generation = controllerGeneration_;
     TControllerRequest r;
     r.request = request;
@@ -229,7 +228,7 @@ bool TfrmRunConf::RequestRF(const char* request, const char* answer) {
     failed = AskController(ControllerPort, r);
     CheckControllerPort();
   }
-  return failed && rdbEMCCom->isChecked();
+  return failed && Settings().emcCom;
 }
 
 bool TfrmRunConf::RequestRFOff() {
@@ -246,9 +245,11 @@ bool TfrmRunConf::StartControllerRun(int mode) {
   const bool emc = mode == kEMCMode;
   if (!emc && mode != kTSTLFMode) return true;
   if (!(emc ? PrepareEMCPhases() : PrepareTSTLF())) return false;
-  if (!(emc ? rdbEMCCom : rdbTSTLFCom)->isChecked()) return true;
-  const auto baud = IntegerText((emc ? cboEMCBaudrate : cboTSTLFBaudrate)->currentText());
-  const auto port = IntegerText((emc ? txtEMCPort : txtTSTLFPort)->text());
+  const model::RunConfSettings& s = Settings();
+  if (!(emc ? s.emcCom : s.tstlfCom)) return true;
+  const auto baud = IntegerText(emc ? cboEMCBaudrate->itemText(s.emcBaudrate)
+                                    : cboTSTLFBaudrate->itemText(s.tstlfBaudrate));
+  const auto port = IntegerText(ToQ(emc ? s.emcPort : s.tstlfPort));
   if (!baud || !port) {
     LogAdd(std::string("Error, the ") + (emc ? "EMC" : "TSTLF") +
            " controller port or baud rate is not an integer");
@@ -259,7 +260,6 @@ bool TfrmRunConf::StartControllerRun(int mode) {
 }
 
 void TfrmRunConf::StopControllerRun(int mode) {
-  if ((mode == kEMCMode && rdbEMCCom->isChecked()) ||
-      (mode == kTSTLFMode && rdbTSTLFCom->isChecked()))
-    CloseControllerPort();
+  const model::RunConfSettings& s = Settings();
+  if ((mode == kEMCMode && s.emcCom) || (mode == kTSTLFMode && s.tstlfCom)) CloseControllerPort();
 }

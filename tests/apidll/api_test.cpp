@@ -93,7 +93,7 @@ class ApiTest : public BoxProgramTest {
                           {LfFrame("Wake", "A5h", true), LfFrame("Cw", "", false)});
     frmRunConf->chk1->setChecked(true);
     frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-    frmRunConf->butAskFsk1->setText(QStringLiteral("FSK"));
+    frmRunConf->SetModulation(1, "FSK");
     toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     const std::string path = Home("Api.cfg");
     EXPECT_TRUE(frmMain->ConfigurationFile(path, 1));

@@ -100,7 +100,7 @@ class IpcPeerTest : public BoxProgramTest {
     toolkit::SetListItems(frmLFConf->lstFrames, {lf});
     frmRunConf->chk1->setChecked(true);
     frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-    frmRunConf->butAskFsk1->setText(QStringLiteral("FSK"));
+    frmRunConf->SetModulation(1, "FSK");
     toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     const std::string path = Home("Peer.cfg");
     EXPECT_TRUE(frmMain->ConfigurationFile(path, 1));

@@ -69,7 +69,7 @@ class EMCSimTest : public BoxProgramTest {
                                                  "Fields:P;8;0;0.1;bar;Y;;;\xAC"});
     frmRunConf->chk1->setChecked(true);
     frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-    frmRunConf->butAskFsk1->setText(QStringLiteral("FSK"));
+    frmRunConf->SetModulation(1, "FSK");
     toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     (tstlf ? frmRunConf->rdbLFTSTLF : frmRunConf->rdbLFEMC)->setChecked(true);
     frmRunConf->rdbEMCCom->setChecked(false);

@@ -87,7 +87,7 @@ class ResultListsTest : public ProgramTest {
                                                  "Fields:ID;8;0;1;;Y;;;\xAC"});
     frmRunConf->chk1->setChecked(true);
     frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-    frmRunConf->butAskFsk1->setText(QStringLiteral("ASK"));
+    frmRunConf->SetModulation(1, "ASK");
     toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     NoBoards();
     frmMain->SelectTab(3);  // the Run tab, with its Full list on screen

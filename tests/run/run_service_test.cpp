@@ -68,7 +68,7 @@ class RunServiceTest : public BoxProgramTest {
                                                  "Fields:ID;8;0;1;;Y;;;\xAC"});
     frmRunConf->chk1->setChecked(true);
     frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-    frmRunConf->butAskFsk1->setText(QStringLiteral("FSK"));
+    frmRunConf->SetModulation(1, "FSK");
     toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     frmRun->tmrEndurancesStartStop->setInterval(kTick);
   }

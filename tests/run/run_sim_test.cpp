@@ -97,11 +97,11 @@ class RunSimTest : public BoxProgramTest {
                                                  fields + "\xAC"});
     frmRunConf->chk1->setChecked(true);
     frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-    frmRunConf->butAskFsk1->setText(QStringLiteral("FSK"));
+    frmRunConf->SetModulation(1, "FSK");
     toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     frmRunConf->chk2->setChecked(twoReceivers);
     frmRunConf->cbo2->setCurrentText(QStringLiteral("RF 315.00MHz"));
-    frmRunConf->butAskFsk2->setText(QStringLiteral("FSK"));
+    frmRunConf->SetModulation(2, "FSK");
     toolkit::SetListItems(frmRunConf->lstFrames2, {"Tpms"});
   }
   void ExpectIdle() {

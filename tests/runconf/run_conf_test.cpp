@@ -29,6 +29,7 @@
 #include "common/program_fixture.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
+#include "model/configuration.h"
 #include "runconf/run_conf_widgets.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
@@ -674,6 +675,84 @@ TEST_F(RunConfTest, DamagedDescriptionCountsAreClampedAndLogged) {
   EXPECT_EQ(LogLines(), (std::vector<std::string>{
                             "RUNCONF : NbDescription1=-4 is out of 0..65536, 0 read",
                             "RUNCONF : NbDescription2=70000 is out of 0..65536, 65536 read"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunConfTest, EveryEditIsInTheModelAtOnce) {
+  const model::RunConfSettings& s = f->Settings();
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    std::function<bool()> inModel;
+  };
+  auto* w = f;
+  const Case cases[] = {
+      {"check box", [w] { w->chk3->setChecked(true); }, [&s] { return s.receivers[2].checked; }},
+      {"typed receiver", [w] { w->cbo2->setEditText(QStringLiteral("Specific2")); },
+       [&s] { return s.receivers[1].type == "Specific2"; }},
+      {"picked receiver", [w] { Pick(w->cbo1, "LF 125.00kHz"); },
+       [&s] { return s.receivers[0].type == "LF 125.00kHz" && s.receivers[0].modulation.empty(); }},
+      {"modulation", [w] { w->SetModulation(4, "ASK"); },
+       [&s] { return s.receivers[3].modulation == "ASK"; }},
+      {"description list", [w] { w->lstFrames4->addItem(QStringLiteral("Tpms")); },
+       [&s] { return s.receivers[3].descriptions == std::vector<std::string>{"Tpms"}; }},
+      {"description moved",
+       [w] {
+         toolkit::SetListItems(w->lstFrames3, {"A", "B"});
+         w->lstFrames3->setCurrentRow(0);
+         w->butBas3->click();
+       },
+       [&s] {
+         return s.receivers[2].descriptions == std::vector<std::string>{"B", "A"};
+       }},
+      {"mode radio", [w] { w->rdbLFIndividual->click(); },
+       [&s] { return s.lfMode == static_cast<int>(model::RunConfLFMode::Individual); }},
+      {"phase RF test", [w] { w->rdbPhase3_N->click(); },
+       [&s] { return s.phases[2].rfMode == static_cast<int>(TRFMode::Absence); }},
+      {"alert output", [w] { w->chkAlertBlink2_1000->click(); },
+       [&s] { return s.alerts[1].output == 2; }},
+      {"edit", [w] { w->txtMeterMax->setText(QStringLiteral("7.5")); },
+       [&s] { return s.meterMax == "7.5"; }},
+      {"index combo", [w] { w->cboTSTLFBaudrate->setCurrentIndex(3); },
+       [&s] { return s.tstlfBaudrate == 3; }},
+      {"setting kept out of the file", [w] { w->chkReject->setChecked(false); },
+       [&s] { return !s.reject; }},
+  };
+  for (const Case& c : cases) {
+    c.edit();
+    EXPECT_TRUE(c.inModel()) << c.what;
+  }
+}
+
+TEST_F(RunConfTest, AModelChangedElsewhereIsShownAsAClickWouldShowIt) {
+  model::Configuration& config = frmMain->Config();
+  frmMain->ClearModified();
+  config.runConf.lfMode = static_cast<int>(model::RunConfLFMode::EMC);
+  config.runConf.idFilter = 1;
+  config.runConf.ids = "AB12";
+  config.runConf.phases[1].checked = true;
+  config.runConf.receivers[0].descriptions = {"One", "Two"};
+  config.Changed(model::Section::RunConf);
+  EXPECT_EQ(Checked(f->rdbLFManual), "rdbLFEMC");
+  EXPECT_FALSE(f->panEMC->isHidden());
+  EXPECT_EQ(Checked(f->rdbIDAll), "rdbIDManual");
+  EXPECT_EQ(Text(f->txtID), "AB12");
+  EXPECT_EQ(Colour(f->shaPhase2->BrushColor()), "#00ff00");
+  EXPECT_EQ(toolkit::ListItems(f->lstFrames1), (std::vector<std::string>{"One", "Two"}));
+  EXPECT_TRUE(frmMain->Modified);
+  EXPECT_EQ(frmMain->CurrentLFMode(), 4);
+
+  // None checked is shown so; the groups stay exclusive for the user.
+  config.runConf.lfMode = static_cast<int>(model::RunConfLFMode::None);
+  config.Changed(model::Section::RunConf);
+  EXPECT_EQ(Checked(f->rdbLFManual), "none");
+  f->rdbLFScript->click();
+  f->rdbLFTSTLF->click();
+  EXPECT_EQ(Checked(f->rdbLFManual), "rdbLFTSTLF");
+  EXPECT_EQ(config.runConf.lfMode, static_cast<int>(model::RunConfLFMode::TSTLF));
 }
 
 }  // namespace
