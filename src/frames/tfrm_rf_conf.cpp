@@ -246,11 +246,12 @@ TfrmRFConf::TfrmRFConf(model::Configuration& config)
   for (QLineEdit* e : {txtPWM0, txtPWM1})
     on(e, &QLineEdit::textChanged, [this] { StoreSettings(); });
   // The chip encoder reads the PWM chips of this window at each use.
-  QPointer<TfrmRFConf> self(this);
-  SetPwmChipSource([self] {
-    if (!self) return PwmChips{};
-    return PwmChips{self->Settings().Pwm0, self->Settings().Pwm1};
+  // The source outlives the window: it holds nothing of it.
+  SetPwmChipSource([] {
+    if (!frmRFConf) return PwmChips{};
+    return PwmChips{frmRFConf->Settings().Pwm0, frmRFConf->Settings().Pwm1};
   });
+  QPointer<TfrmRFConf> self(this);
   config_.Observe([self](model::Section section) {
     if (self && section == model::Section::RFFrame) self->ShowSettings();
   });
