@@ -813,11 +813,11 @@ void TfrmMain::CopyExternalReceiverLabel() {
 }
 
 std::string TfrmMain::LFFrameNames() const {
-  return ItemNames(frmLFConf->lstFrames);
+  return ItemNames(config_->lfConf.Frames);
 }
 
 std::string TfrmMain::RFFrameNames() const {
-  return ItemNames(frmRFConf->lstFrames);
+  return ItemNames(config_->rfFrame.Frames);
 }
 
 void TfrmMain::UpdateCaption(bool modified) {
@@ -883,7 +883,6 @@ bool TfrmMain::ConfigurationFile(const std::string& path, int mode) {
       ok = false;
     }
   }
-  if (mode == 2 || mode == 3) frmLFConf->panScript->hide();
   // The edits of a configuration that could not be saved stay marked.
   if (ok) ClearModified();
   return ok;

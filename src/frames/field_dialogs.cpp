@@ -263,6 +263,17 @@ TfrmProcessing::TfrmProcessing() : TForm("frmProcessing", "Processing") {
   QObject::connect(butCancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
 }
 
+void TfrmProcessing::ShowChoices(bool decodeGray, bool invertFirstBit) {
+  chkDecodeGray->setChecked(decodeGray);
+  chkInvertFirstBit->setChecked(invertFirstBit);
+}
+bool TfrmProcessing::DecodeGray() const {
+  return chkDecodeGray->isChecked();
+}
+bool TfrmProcessing::InvertFirstBit() const {
+  return chkInvertFirstBit->isChecked();
+}
+
 void TfrmProcessing::butOKClick() {
   SetModalResult(toolkit::mrOk);
 }

@@ -1,6 +1,8 @@
 #include "frames/move_item.h"
 
+#include <QAbstractItemModel>
 #include <QListWidget>
+#include <utility>
 
 #include "frames/core/item_string.h"
 #include "toolkit/core/hooks.h"
@@ -39,10 +41,26 @@ bool SetCurrentItemField(QListWidget* list, std::string_view key, std::string_vi
 }
 
 std::string ItemNames(const QListWidget* list) {
+  return ItemNames(toolkit::ListItems(list));
+}
+
+std::string ItemNames(const std::vector<std::string>& items) {
   std::string names;
-  for (const std::string& item : toolkit::ListItems(list)) {
+  for (const std::string& item : items) {
     names += GetItemField(item, "Name");
     names += '\n';
   }
   return names;
+}
+
+std::vector<QMetaObject::Connection> OnItemsChanged(QListWidget* list,
+                                                    std::function<void()> changed) {
+  QAbstractItemModel* m = list->model();
+  auto call = [changed = std::move(changed)] { changed(); };
+  return {QObject::connect(m, &QAbstractItemModel::rowsInserted, list, call),
+          QObject::connect(m, &QAbstractItemModel::rowsRemoved, list, call),
+          QObject::connect(m, &QAbstractItemModel::rowsMoved, list, call),
+          QObject::connect(m, &QAbstractItemModel::dataChanged, list, call),
+          QObject::connect(m, &QAbstractItemModel::modelReset, list, call),
+          QObject::connect(m, &QAbstractItemModel::layoutChanged, list, call)};
 }

@@ -1,9 +1,12 @@
 // Helpers of the editor lists: moving the selected line one place down or up, writing a field of
-// the current line, and the names of all lines.
+// the current line, the names of all lines, and a call on each change of the lines.
 #pragma once
 
+#include <QMetaObject>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QListWidget;
 
@@ -19,3 +22,9 @@ bool SetCurrentItemField(QListWidget* list, std::string_view key, std::string_vi
 // The Name of every line's item string, each followed by "\n" (an empty line for a line without
 // a name); "" for an empty list.
 std::string ItemNames(const QListWidget* list);
+std::string ItemNames(const std::vector<std::string>& items);
+
+// Calls changed after each change of the list's lines: added, removed, rewritten or cleared.
+// The owner disconnects them before its members go: a list being destroyed still reports.
+std::vector<QMetaObject::Connection> OnItemsChanged(QListWidget* list,
+                                                    std::function<void()> changed);

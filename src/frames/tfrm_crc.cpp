@@ -229,6 +229,53 @@ std::string TfrmCRC::RemoveBlanks(std::string_view text) {
   return verification::RemoveBlanks(text);
 }
 
+void TfrmCRC::ShowKeys(const VerificationKeys& k) {
+  SetText(txtMask, k.Mask);
+  SetText(txtPreambleMask, k.PMask);
+  if (k.Method == "0") {
+    rdbXOR->setChecked(true);
+    rdbXORClick();
+    chkXOR_NOT->setChecked(k.Not == "1");
+  } else if (k.Method == "1") {
+    (k.TwoBits == "1" ? rdbAdd2bits : rdbAdd8bits)->setChecked(true);
+    rdbADD->setChecked(true);
+    rdbADDClick();
+    chkADD_NOT->setChecked(k.Not == "1");
+  } else if (k.Method == "2") {
+    rdbCRC->setChecked(true);
+    rdbCRCClick();
+    SetText(txtPolynome, k.Poly);
+    SetText(txtInitialization, k.Init);
+    SetText(txtXOR, k.Xor);
+    if (k.Size == "8") rdb8bits->setChecked(true);
+    if (k.Size == "16") rdb16bits->setChecked(true);
+    if (k.CRCx == "a") rdbCRCa->setChecked(true);
+    if (k.CRCx == "b") rdbCRCb->setChecked(true);
+  }
+}
+
+VerificationKeys TfrmCRC::Keys() const {
+  VerificationKeys k;
+  k.Mask = Text(txtMask);
+  k.PMask = Text(txtPreambleMask);
+  if (rdbXOR->isChecked()) {
+    k.Method = "0";
+    k.Not = chkXOR_NOT->isChecked() ? "1" : "0";
+  } else if (rdbADD->isChecked()) {
+    k.Method = "1";
+    k.Not = chkADD_NOT->isChecked() ? "1" : "0";
+    k.TwoBits = rdbAdd2bits->isChecked() ? "1" : "0";
+  } else {
+    k.Method = "2";
+    k.Poly = Text(txtPolynome);
+    k.Init = Text(txtInitialization);
+    k.Xor = Text(txtXOR);
+    k.Size = rdb8bits->isChecked() ? "8" : "16";
+    k.CRCx = rdbCRCa->isChecked() ? "a" : "b";
+  }
+  return k;
+}
+
 void TfrmCRC::rdbADDClick() {
   methods_->setCurrentWidget(panADD);
 }

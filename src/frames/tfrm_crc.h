@@ -18,6 +18,11 @@ class QPushButton;
 class QRadioButton;
 class QStackedLayout;
 
+// The verification keys of an RF description, as the dialog shows and returns them.
+struct VerificationKeys {
+  std::string Mask, PMask, Method, Not, Poly, Init, Xor, Size, CRCx, TwoBits;
+};
+
 class TfrmCRC : public toolkit::TForm {
  public:
   TfrmCRC();
@@ -33,6 +38,11 @@ class TfrmCRC : public toolkit::TForm {
   // A CRC number; a bad one is reported ("ERROR") and reads as 0.
   int ParseValue(std::string_view text);
   static std::string RemoveBlanks(std::string_view text);
+
+  // Sets the dialog to a description's keys before it is shown.
+  void ShowKeys(const VerificationKeys& keys);
+  // The keys the dialog holds; those its method does not use are empty.
+  VerificationKeys Keys() const;
 
   void rdbADDClick();
   void rdbXORClick();

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -18,6 +19,7 @@
 #include "frames/core/item_string.h"
 #include "frames/field_input.h"
 #include "frames/move_item.h"
+#include "model/configuration.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
@@ -42,7 +44,8 @@ void SelectText(QComboBox* combo, std::string_view text) {
 
 }  // namespace
 
-TfrmLFConf::TfrmLFConf() : TForm("frmLFConf", "LF Conf") {
+TfrmLFConf::TfrmLFConf(model::Configuration& config)
+    : TForm("frmLFConf", "LF Conf"), config_(config) {
   auto* top = new QVBoxLayout(this);
   pages = Named(new QTabWidget(this), "pages");
   top->addWidget(pages);
@@ -175,7 +178,47 @@ TfrmLFConf::TfrmLFConf() : TForm("frmLFConf", "LF Conf") {
   });
   on(butTest, &QPushButton::clicked, [this] { butTestClick(); });
   on(txtContent, &QLineEdit::returnPressed, [this] { butTestClick(); });
-  lstFrames->onHeaderSized = [] { toolkit::SetModified(); };
+  lstFrames->onHeaderSized = [this] {
+    StoreSettings();
+    toolkit::SetModified();
+  };
+  for (const auto& c : OnItemsChanged(lstFrames, [this] { StoreSettings(); }))
+    listWatch_.push_back(c);
+  for (const auto& c : OnItemsChanged(lstScriptCommands, [this] { StoreSettings(); }))
+    listWatch_.push_back(c);
+  QPointer<TfrmLFConf> self(this);
+  config_.Observe([self](model::Section section) {
+    if (self && section == model::Section::LFConf) self->ShowSettings();
+  });
+  ShowSettings();
+}
+
+TfrmLFConf::~TfrmLFConf() {
+  for (const auto& c : listWatch_) QObject::disconnect(c);
+  lstFrames->onHeaderSized = nullptr;
+}
+
+const model::LFConfSettings& TfrmLFConf::Settings() const {
+  return config_.lfConf;
+}
+
+void TfrmLFConf::ShowSettings() {
+  const model::LFConfSettings s = config_.lfConf;
+  showing_ = true;
+  toolkit::SetListItems(lstFrames, s.Frames);
+  lstFrames->SetSectionWidth(0, s.NameWidth);
+  toolkit::SetListItems(lstScriptCommands, s.Script);
+  showing_ = false;
+  // The model keeps what the lists took: the file is saved as the window shows it.
+  StoreSettings();
+}
+
+void TfrmLFConf::StoreSettings() {
+  if (showing_) return;
+  model::LFConfSettings& s = config_.lfConf;
+  s.Frames = toolkit::ListItems(lstFrames);
+  s.NameWidth = lstFrames->SectionWidth(0);
+  s.Script = toolkit::ListItems(lstScriptCommands);
 }
 
 void TfrmLFConf::InitLists() {
@@ -193,40 +236,16 @@ void TfrmLFConf::InitLists() {
 }
 
 int TfrmLFConf::ConfigurationIni(toolkit::IniFile* ini, int mode) {
-  switch (mode) {
-    case 1: {
-      const auto frames = toolkit::ListItems(lstFrames);
-      toolkit::WriteIniList(*ini, "LFCONF", "NbFrames", frames);
-      ini->WriteInteger("LFCONF", "NameWidth", lstFrames->SectionWidth(0));
-      toolkit::WriteIniList(*ini, "LFSCRIPT", "NbScript", toolkit::ListItems(lstScriptCommands));
-      return static_cast<int>(frames.size());
-    }
-    case 2: {
-      panParameters->hide();
-      auto frames = toolkit::ReadIniList(*ini, "LFCONF", "NbFrames");
-      if (frames.size() > static_cast<std::size_t>(kMaxFrames)) {
-        LogAdd("LFCONF : NbFrames " +
-               toolkit::IntToText(ini->ReadInteger("LFCONF", "NbFrames", 0)) + " is more than " +
-               toolkit::IntToText(kMaxFrames) + ", only " + toolkit::IntToText(kMaxFrames) +
-               " frames are read");
-        frames.resize(kMaxFrames);
-      }
-      toolkit::SetListItems(lstFrames, frames);
-      lstFrames->SetSectionWidth(0, ini->ReadInteger("LFCONF", "NameWidth", 120));
-      toolkit::SetListItems(lstScriptCommands, toolkit::ReadIniList(*ini, "LFSCRIPT", "NbScript"));
-      // No line is selected after a load: a panel left open would write into nothing.
-      panScript->hide();
-      return 0;
-    }
-    case 3:
-      lstFrames->clear();
-      lstScriptCommands->clear();
-      panParameters->hide();
-      panScript->hide();
-      return 0;
-    default:
-      return 0;
+  if (mode == 2 || mode == 3) panParameters->hide();
+  // A width set by the program is not reported by the header: the saved one is the one shown.
+  if (mode == 1) StoreSettings();
+  const int count = model::LFConfIni(config_.lfConf, ini, mode);
+  if (mode == 2 || mode == 3) {
+    config_.Changed(model::Section::LFConf);
+    // No line is selected after a load: a panel left open would write into nothing.
+    panScript->hide();
   }
+  return count;
 }
 
 void TfrmLFConf::WriteKey(std::string_view key, std::string_view value) {
@@ -345,7 +364,7 @@ bool TfrmLFConf::LFConfig() {
   for (int k = 0; k < cboBaudrate->count(); ++k)
     choices.Baudrates.push_back(FromQ(cboBaudrate->itemText(k)));
   std::vector<std::string> log;
-  const bool ok = LFFrameTable.LFConfig(toolkit::ListItems(lstFrames), choices, log);
+  const bool ok = LFFrameTable.LFConfig(config_.lfConf.Frames, choices, log);
   for (const std::string& line : log) LogAdd(line);
   return ok;
 }

@@ -3,8 +3,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frames/core/lf_analysis.h"
+#include "model/lf_conf_settings.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -19,6 +21,9 @@ class QRadioButton;
 class QStackedWidget;
 class QTabWidget;
 class QWidget;
+namespace model {
+class Configuration;
+}
 namespace toolkit {
 class IniFile;
 class TColumnListBox;
@@ -26,11 +31,14 @@ class TColumnListBox;
 
 class TfrmLFConf : public toolkit::TForm {
  public:
-  TfrmLFConf();
+  explicit TfrmLFConf(model::Configuration& config);
+  ~TfrmLFConf() override;
 
   void InitLists();
   // Sections LFCONF and LFSCRIPT; mode 1 returns the number of LF frames written.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
+  // The LF frames and script lines that this window shows.
+  const model::LFConfSettings& Settings() const;
 
   void butAddClick();
   void butDelClick();
@@ -148,6 +156,14 @@ class TfrmLFConf : public toolkit::TForm {
   QGroupBox* panRestart;
 
  private:
+  // Fills the lists from the model.
+  void ShowSettings();
+  // Writes what the lists hold back to the model; nothing while they are being filled.
+  void StoreSettings();
+  model::Configuration& config_;
+  bool showing_ = false;
+  std::vector<QMetaObject::Connection> listWatch_;
+
   // Builds the Script tab inside sheetScript.
   void BuildScriptTab();
   void BringScriptPanelToFront(QWidget* panel);

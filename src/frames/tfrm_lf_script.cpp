@@ -497,8 +497,7 @@ void TfrmLFConf::FillFrameChooser(QComboBox* chooser, std::string_view data) {
   // Refilling the list must not lose what the edit shows.
   const QString shown = chooser->currentText();
   QStringList names;
-  for (int i = 0; i < lstFrames->count(); ++i) {
-    const std::string frame = FromQ(lstFrames->item(i)->text());
+  for (const std::string& frame : Settings().Frames) {
     if (GetItemField(frame, "Data") == data) names << ToQ(GetItemField(frame, "Name"));
   }
   chooser->clear();

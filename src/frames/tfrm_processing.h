@@ -10,6 +10,11 @@ class TfrmProcessing : public toolkit::TForm {
  public:
   TfrmProcessing();
 
+  // Sets the two choices before the dialog is shown.
+  void ShowChoices(bool decodeGray, bool invertFirstBit);
+  bool DecodeGray() const;
+  bool InvertFirstBit() const;
+
   void butOKClick();
   void butCancelClick();
 

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -24,6 +25,7 @@
 #include "frames/tfrm_processing.h"
 #include "frames/tfrm_rf_parameter.h"
 #include "frames/tfrm_rf_parameter_comp.h"
+#include "model/configuration.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/ini_file.h"
@@ -73,7 +75,8 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
 
 }  // namespace
 
-TfrmRFConf::TfrmRFConf() : TForm("frmRFConf", "RF Conf") {
+TfrmRFConf::TfrmRFConf(model::Configuration& config)
+    : TForm("frmRFConf", "RF Conf"), config_(config) {
   auto* top = new QHBoxLayout(this);
 
   // The description list.
@@ -234,12 +237,55 @@ TfrmRFConf::TfrmRFConf() : TForm("frmRFConf", "RF Conf") {
   on(butPDelComp, &QPushButton::clicked, [this] { butPDelCompClick(); });
   on(butPBasComp, &QPushButton::clicked, [this] { butPBasCompClick(); });
   on(butPHautComp, &QPushButton::clicked, [this] { butPHautCompClick(); });
-  lstFrames->onHeaderSized = [] { toolkit::SetModified(); };
-  // The chip encoder reads the PWM chips from this window at each use.
+  lstFrames->onHeaderSized = [this] {
+    StoreSettings();
+    toolkit::SetModified();
+  };
+  for (const auto& c : OnItemsChanged(lstFrames, [this] { StoreSettings(); }))
+    listWatch_.push_back(c);
+  for (QLineEdit* e : {txtPWM0, txtPWM1})
+    on(e, &QLineEdit::textChanged, [this] { StoreSettings(); });
+  // The chip encoder reads the PWM chips of this window at each use.
+  // The source outlives the window: it holds nothing of it.
   SetPwmChipSource([] {
     if (!frmRFConf) return PwmChips{};
-    return PwmChips{FromQ(frmRFConf->txtPWM0->text()), FromQ(frmRFConf->txtPWM1->text())};
+    return PwmChips{frmRFConf->Settings().Pwm0, frmRFConf->Settings().Pwm1};
   });
+  QPointer<TfrmRFConf> self(this);
+  config_.Observe([self](model::Section section) {
+    if (self && section == model::Section::RFFrame) self->ShowSettings();
+  });
+  ShowSettings();
+}
+
+TfrmRFConf::~TfrmRFConf() {
+  for (const auto& c : listWatch_) QObject::disconnect(c);
+  lstFrames->onHeaderSized = nullptr;
+}
+
+const model::RFFrameSettings& TfrmRFConf::Settings() const {
+  return config_.rfFrame;
+}
+
+void TfrmRFConf::ShowSettings() {
+  const model::RFFrameSettings s = config_.rfFrame;
+  showing_ = true;
+  toolkit::SetListItems(lstFrames, s.Frames);
+  lstFrames->SetSectionWidth(0, s.NameWidth);
+  SetText(txtPWM0, s.Pwm0);
+  SetText(txtPWM1, s.Pwm1);
+  showing_ = false;
+  // The model keeps what the controls took: the file is saved as the window shows it.
+  StoreSettings();
+}
+
+void TfrmRFConf::StoreSettings() {
+  if (showing_) return;
+  model::RFFrameSettings& s = config_.rfFrame;
+  s.Frames = toolkit::ListItems(lstFrames);
+  s.NameWidth = lstFrames->SectionWidth(0);
+  s.Pwm0 = Text(txtPWM0);
+  s.Pwm1 = Text(txtPWM1);
 }
 
 void TfrmRFConf::InitLists() {
@@ -255,31 +301,14 @@ void TfrmRFConf::InitLists() {
 }
 
 int TfrmRFConf::ConfigurationIni(toolkit::IniFile* ini, int mode) {
-  switch (mode) {
-    case 1: {
-      const auto frames = toolkit::ListItems(lstFrames);
-      toolkit::WriteIniList(*ini, "RFFRAME", "NbFrames", frames);
-      ini->WriteInteger("RFFRAME", "NameWidth", lstFrames->SectionWidth(0));
-      ini->WriteString("RFFRAME", "PWM0", Text(txtPWM0));
-      ini->WriteString("RFFRAME", "PWM1", Text(txtPWM1));
-      return static_cast<int>(frames.size());
-    }
-    case 2:
-      panParameters->hide();
-      toolkit::SetListItems(lstFrames, toolkit::ReadIniList(*ini, "RFFRAME", "NbFrames"));
-      lstFrames->SetSectionWidth(0, ini->ReadInteger("RFFRAME", "NameWidth", 120));
-      SetText(txtPWM0, ini->ReadString("RFFRAME", "PWM0", "100"));
-      SetText(txtPWM1, ini->ReadString("RFFRAME", "PWM1", "110"));
-      return 0;
-    case 3:
-      lstFrames->clear();
-      panParameters->hide();
-      SetText(txtPWM0, "100");
-      SetText(txtPWM1, "110");
-      return 0;
-    default:
-      return 0;
+  // A width set by the program is not reported by the header: the saved one is the one shown.
+  if (mode == 1) StoreSettings();
+  const int count = model::RFFrameIni(config_.rfFrame, ini, mode);
+  if (mode == 2 || mode == 3) {
+    panParameters->hide();
+    config_.Changed(model::Section::RFFrame);
   }
+  return count;
 }
 
 std::string TfrmRFConf::Selected() const {
@@ -415,33 +444,12 @@ void TfrmRFConf::grbCKSCheckBoxClick() {
 void TfrmRFConf::butConfigClick() {
   if (!lstFrames->currentItem()) return;
   if (toolkit::ShowModal(frmCRC) != toolkit::mrOk) return;
-  std::string method, notValue, poly, init, xorOut, size, crcx, twoBits;
-  if (frmCRC->rdbXOR->isChecked()) {
-    method = "0";
-    notValue = frmCRC->chkXOR_NOT->isChecked() ? "1" : "0";
-  } else if (frmCRC->rdbADD->isChecked()) {
-    method = "1";
-    notValue = frmCRC->chkADD_NOT->isChecked() ? "1" : "0";
-    twoBits = frmCRC->rdbAdd2bits->isChecked() ? "1" : "0";
-  } else {
-    method = "2";
-    poly = Text(frmCRC->txtPolynome);
-    init = Text(frmCRC->txtInitialization);
-    xorOut = Text(frmCRC->txtXOR);
-    size = frmCRC->rdb8bits->isChecked() ? "8" : "16";
-    crcx = frmCRC->rdbCRCa->isChecked() ? "a" : "b";
-  }
+  const VerificationKeys k = frmCRC->Keys();
   std::string item = Selected();
-  const std::pair<const char*, std::string> keys[] = {{"Mask", Text(frmCRC->txtMask)},
-                                                      {"Method", method},
-                                                      {"Not", notValue},
-                                                      {"Poly", poly},
-                                                      {"Init", init},
-                                                      {"Xor", xorOut},
-                                                      {"Size", size},
-                                                      {"aCRCx", crcx},
-                                                      {"2bits", twoBits},
-                                                      {"PMask", Text(frmCRC->txtPreambleMask)}};
+  const std::pair<const char*, std::string> keys[] = {
+      {"Mask", k.Mask},     {"Method", k.Method}, {"Not", k.Not},   {"Poly", k.Poly},
+      {"Init", k.Init},     {"Xor", k.Xor},       {"Size", k.Size}, {"aCRCx", k.CRCx},
+      {"2bits", k.TwoBits}, {"PMask", k.PMask}};
   for (const auto& [key, value] : keys) item = SetItemField(item, key, value);
   lstFrames->currentItem()->setText(ToQ(item));
   ShowVerification(item);
@@ -449,48 +457,31 @@ void TfrmRFConf::butConfigClick() {
 }
 
 void TfrmRFConf::ShowVerification(const std::string& item) {
-  const std::string mask = GetItemField(item, "Mask");
-  const std::string pmask = GetItemField(item, "PMask");
-  SetText(frmCRC->txtMask, mask);
-  SetText(frmCRC->txtPreambleMask, pmask);
-  SetText(lblMask, pmask.empty() ? mask : pmask + "+" + mask);
   auto field = [&item](const char* key, const char* def) {
     std::string v = GetItemField(item, key);
     return v.empty() ? std::string(def) : v;
   };
-  const std::string method = field("Method", "0");
-  const std::string notValue = field("Not", "0");
-  const std::string poly = field("Poly", "29");
-  const std::string init = field("Init", "170");
-  const std::string xorOut = field("Xor", "00");
-  const std::string size = field("Size", "8");
-  const std::string crcx = field("CRCx", "a");
-  const std::string twoBits = GetItemField(item, "2bits");
-  const std::string withNot = notValue == "1" ? " + NOT" : "";
-  if (method == "0") {
+  VerificationKeys k;
+  k.Mask = GetItemField(item, "Mask");
+  k.PMask = GetItemField(item, "PMask");
+  k.Method = field("Method", "0");
+  k.Not = field("Not", "0");
+  k.Poly = field("Poly", "29");
+  k.Init = field("Init", "170");
+  k.Xor = field("Xor", "00");
+  k.Size = field("Size", "8");
+  k.CRCx = field("CRCx", "a");
+  k.TwoBits = GetItemField(item, "2bits");
+  frmCRC->ShowKeys(k);
+  SetText(lblMask, k.PMask.empty() ? k.Mask : k.PMask + "+" + k.Mask);
+  const std::string withNot = k.Not == "1" ? " + NOT" : "";
+  if (k.Method == "0") {
     SetText(lblMethod, "XOR" + withNot);
-    frmCRC->rdbXOR->setChecked(true);
-    frmCRC->rdbXORClick();
-    frmCRC->chkXOR_NOT->setChecked(notValue == "1");
-  } else if (method == "1") {
-    const bool two = twoBits == "1";
-    SetText(lblMethod, "ADD" + withNot + (two ? " + 2bits" : " + 8bits"));
-    (two ? frmCRC->rdbAdd2bits : frmCRC->rdbAdd8bits)->setChecked(true);
-    frmCRC->rdbADD->setChecked(true);
-    frmCRC->rdbADDClick();
-    frmCRC->chkADD_NOT->setChecked(notValue == "1");
-  } else if (method == "2") {
-    SetText(lblMethod, "CRC " + size + "bits + " + poly + "(" + init + ") + XOR " + xorOut +
-                           " + Mode " + crcx);
-    frmCRC->rdbCRC->setChecked(true);
-    frmCRC->rdbCRCClick();
-    SetText(frmCRC->txtPolynome, poly);
-    SetText(frmCRC->txtInitialization, init);
-    SetText(frmCRC->txtXOR, xorOut);
-    if (size == "8") frmCRC->rdb8bits->setChecked(true);
-    if (size == "16") frmCRC->rdb16bits->setChecked(true);
-    if (crcx == "a") frmCRC->rdbCRCa->setChecked(true);
-    if (crcx == "b") frmCRC->rdbCRCb->setChecked(true);
+  } else if (k.Method == "1") {
+    SetText(lblMethod, "ADD" + withNot + (k.TwoBits == "1" ? " + 2bits" : " + 8bits"));
+  } else if (k.Method == "2") {
+    SetText(lblMethod, "CRC " + k.Size + "bits + " + k.Poly + "(" + k.Init + ") + XOR " + k.Xor +
+                           " + Mode " + k.CRCx);
   }
 }
 
@@ -504,11 +495,10 @@ void TfrmRFConf::grbProcessingCheckBoxClick() {
 void TfrmRFConf::butProcessingConfigClick() {
   if (!lstFrames->currentItem()) return;
   std::string letters = ProcessingLetters();
-  frmProcessing->chkDecodeGray->setChecked(letters[1] == 'G');
-  frmProcessing->chkInvertFirstBit->setChecked(letters[2] == 'I');
+  frmProcessing->ShowChoices(letters[1] == 'G', letters[2] == 'I');
   if (toolkit::ShowModal(frmProcessing) != toolkit::mrOk) return;
-  letters[1] = frmProcessing->chkDecodeGray->isChecked() ? 'G' : 'g';
-  letters[2] = frmProcessing->chkInvertFirstBit->isChecked() ? 'I' : 'i';
+  letters[1] = frmProcessing->DecodeGray() ? 'G' : 'g';
+  letters[2] = frmProcessing->InvertFirstBit() ? 'I' : 'i';
   WriteKey("Processing", letters);
   ShowProcessing(letters);
 }
@@ -664,13 +654,17 @@ void TfrmRFConf::butPHautCompClick() {
   StoreFields();
 }
 
-bool RFConfig() {
-  const PwmChips pwm{FromQ(frmRFConf->txtPWM0->text()), FromQ(frmRFConf->txtPWM1->text())};
-  RFAnalysis analysis = AnalyseRFDescriptions(toolkit::ListItems(frmRFConf->lstFrames), pwm);
+bool TfrmRFConf::RFConfig() {
+  const model::RFFrameSettings& s = config_.rfFrame;
+  RFAnalysis analysis = AnalyseRFDescriptions(s.Frames, PwmChips{s.Pwm0, s.Pwm1});
   for (const std::string& line : analysis.log) LogAdd(line);
   if (!analysis.ok) return false;
   RFDescriptionTable = std::move(analysis.table);
   RFDescriptionCount = analysis.count;
   FieldTables = std::move(analysis.tables);
   return true;
+}
+
+bool RFConfig() {
+  return frmRFConf->RFConfig();
 }

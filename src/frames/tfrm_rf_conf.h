@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/rf_frame_settings.h"
 #include "toolkit/form.h"
 
 class QComboBox;
@@ -17,6 +18,9 @@ class QPushButton;
 class QRadioButton;
 class QListWidget;
 struct RowField;
+namespace model {
+class Configuration;
+}
 namespace toolkit {
 class IniFile;
 class TColumnListBox;
@@ -24,11 +28,17 @@ class TColumnListBox;
 
 class TfrmRFConf : public toolkit::TForm {
  public:
-  TfrmRFConf();
+  explicit TfrmRFConf(model::Configuration& config);
+  ~TfrmRFConf() override;
 
   void InitLists();
   // Section RFFRAME; mode 1 returns the number of descriptions written.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
+  // The RF descriptions and PWM chips that this window shows.
+  const model::RFFrameSettings& Settings() const;
+  // Compiles the descriptions into RFDescriptionTable and FieldTables, writing the analysis to
+  // the log. The tables change only when every description is valid.
+  bool RFConfig();
 
   void ShowVerification(const std::string& item);
   void ShowProcessing(const std::string& letters);
@@ -103,6 +113,14 @@ class TfrmRFConf : public toolkit::TForm {
   QPushButton* butPHautComp;
 
  private:
+  // Fills the controls from the model.
+  void ShowSettings();
+  // Writes what the controls hold back to the model; nothing while they are being filled.
+  void StoreSettings();
+  model::Configuration& config_;
+  bool showing_ = false;
+  std::vector<QMetaObject::Connection> listWatch_;
+
   // The selected description, or "" with none.
   std::string Selected() const;
   // Writes one key of the selected description; marks modified unless loading.
@@ -120,6 +138,5 @@ class TfrmRFConf : public toolkit::TForm {
 
 extern TfrmRFConf* frmRFConf;
 
-// Compiles the descriptions of the RF configuration into RFDescriptionTable and FieldTables,
-// writing the analysis to the log. The tables change only when every description is valid.
+// TfrmRFConf::RFConfig of the RF configuration window.
 bool RFConfig();

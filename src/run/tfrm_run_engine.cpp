@@ -66,8 +66,8 @@ TfrmRun::RunEngine::RunEngine(TfrmRun& window)
 void TfrmRun::RunEngine::StartRun() {
   DecodeSettings& s = Decoder.Settings;
   if (frmRFConf) {
-    s.Pwm0 = FromQ(frmRFConf->txtPWM0->text());
-    s.Pwm1 = FromQ(frmRFConf->txtPWM1->text());
+    s.Pwm0 = frmRFConf->Settings().Pwm0;
+    s.Pwm1 = frmRFConf->Settings().Pwm1;
   }
   if (frmRunConf) {
     // The list holds the digits 0 .. 8 in order; nothing chosen is none.

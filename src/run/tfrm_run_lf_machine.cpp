@@ -279,7 +279,7 @@ void TfrmRun::ScriptTick() {
     switch (iStateLF) {
       case lf::kScriptStart:
         ScriptLine = 0;
-        ScriptLineCount = frmLFConf->lstScriptCommands->count();
+        ScriptLineCount = static_cast<int>(frmLFConf->Settings().Script.size());
         butReExecStop->setText(QStringLiteral("Stop"));
         butReExecStop->setToolTip(QStringLiteral("Stop script execution"));
         iStateLF = lf::kScriptNextLine;
@@ -362,8 +362,9 @@ void TfrmRun::ScriptTick() {
 }
 
 void TfrmRun::RunScriptLine() {
-  if (ScriptLine < 0 || ScriptLine >= frmLFConf->lstScriptCommands->count()) return;
-  const std::string line = FromQ(frmLFConf->lstScriptCommands->item(ScriptLine)->text());
+  const std::vector<std::string>& script = frmLFConf->Settings().Script;
+  if (ScriptLine < 0 || ScriptLine >= static_cast<int>(script.size())) return;
+  const std::string line = script[static_cast<std::size_t>(ScriptLine)];
   const std::vector<std::string> parts = SplitText(line, ';');
   const std::string command = parts.empty() ? std::string() : parts[0];
   std::vector<std::string> p = parts.size() > 1 ? SplitText(parts[1], kParamSeparator)
@@ -513,7 +514,7 @@ void TfrmRun::butReExecStopClick() {
 
 void TfrmRun::butViewScriptClick() {
   lstScriptView->clear();
-  const std::vector<std::string> lines = toolkit::ListItems(frmLFConf->lstScriptCommands);
+  const std::vector<std::string> lines = frmLFConf->Settings().Script;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     std::string line = lines[n];
     if (const auto semi = line.find(';'); semi != std::string::npos) line[semi] = ' ';

@@ -29,8 +29,9 @@ bool TfrmRunConf::ValidateRunConfiguration() {
 
   RunConfValues values{MaxXmlLines, MeterMin, MeterMax, MeterScale, MeterStep, LSEOffset};
   std::vector<std::string> log;
-  const bool ok = ::ValidateRunConfiguration(in, SplitText(ItemNames(frmLFConf->lstFrames), '\n'),
-                                             frmLFConf->LFFrameTable, CyclicList, values, log);
+  const bool ok =
+      ::ValidateRunConfiguration(in, SplitText(ItemNames(frmLFConf->Settings().Frames), '\n'),
+                                 frmLFConf->LFFrameTable, CyclicList, values, log);
   MaxXmlLines = values.MaxXmlLines;
   MeterMin = values.MeterMin;
   MeterMax = values.MeterMax;

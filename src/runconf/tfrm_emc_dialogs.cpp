@@ -131,7 +131,7 @@ void TfrmEMCConf::FormShow() {
   lstFields->clear();
 
   const std::vector<std::string> items =
-      frmRFConf ? toolkit::ListItems(frmRFConf->lstFrames) : std::vector<std::string>{};
+      frmRFConf ? frmRFConf->Settings().Frames : std::vector<std::string>{};
   cboRFFrame->clear();
   FieldLists.clear();
   int selected = -1;

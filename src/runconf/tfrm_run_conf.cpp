@@ -1149,7 +1149,7 @@ void TfrmRunConf::butAskFskXClick(int channel) {
 void TfrmRunConf::butAddClick(int channel) {
   DescriptionTarget = channels_[static_cast<std::size_t>(channel - 1)].lstFrames;
   lstDescriptions->clear();
-  lstDescriptions->addItems(Lines(ItemNames(frmRFConf->lstFrames)));
+  lstDescriptions->addItems(Lines(ItemNames(frmRFConf->Settings().Frames)));
   QToolButton* adds[] = {butAdd1, butAdd2, butAdd3, butAdd4};
   QWidget* sender = adds[channel - 1];
   panListeDescriptions->move(sender->mapTo(tabRFParameters, QPoint(0, 0)));
@@ -1205,18 +1205,18 @@ void TfrmRunConf::butHautClick(int channel) {
 }
 
 void TfrmRunConf::cboBrodDropDown() {
-  runconf::SetComboItems(cboBrodcast, Lines(ItemNames(frmLFConf->lstFrames)));
+  runconf::SetComboItems(cboBrodcast, Lines(ItemNames(frmLFConf->Settings().Frames)));
 }
 
 void TfrmRunConf::cboIndDropDown() {
   QStringList names;
-  for (const std::string& item : toolkit::ListItems(frmLFConf->lstFrames))
+  for (const std::string& item : frmLFConf->Settings().Frames)
     if (GetItemField(item, "Data") == "1") names << ToQ(GetItemField(item, "Name"));
   runconf::SetComboItems(cboIndividual, names);
 }
 
 void TfrmRunConf::cboLFPhaseDropDown() {
-  QStringList names = Lines(ItemNames(frmLFConf->lstFrames));
+  QStringList names = Lines(ItemNames(frmLFConf->Settings().Frames));
   names.prepend(ToQ(kNoEmission));
   for (Phase& ph : phases_) runconf::SetComboItems(ph.cboLFPhase, names);
   runconf::SetComboItems(cboTSTLF, names);

@@ -35,7 +35,8 @@ constexpr int kEMCMode = 4;
 constexpr int kTSTLFMode = 5;
 
 std::vector<std::string> LFFrameNames() {
-  return frmLFConf ? SplitText(ItemNames(frmLFConf->lstFrames), '\n') : std::vector<std::string>{};
+  return frmLFConf ? SplitText(ItemNames(frmLFConf->Settings().Frames), '\n')
+                   : std::vector<std::string>{};
 }
 
 std::optional<int> IntegerText(const QString& text) {

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
+#include "model/configuration.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/list_text.h"
 #include "toolkit/qt_text.h"
@@ -158,6 +160,38 @@ TEST_F(LFConfTest, SectionsRoundTripTheirBytes) {
   EXPECT_EQ(toolkit::ListItems(frmLFConf->lstFrames), frames);
   EXPECT_EQ(toolkit::ListItems(frmLFConf->lstScriptCommands), script);
   EXPECT_EQ(frmLFConf->lstFrames->SectionWidth(0), 90);
+}
+
+TEST_F(LFConfTest, EveryEditReachesTheRecordAndTheRecordIsShownWhenItChanges) {
+  model::Configuration& config = frmMain->Config();
+  const model::LFConfSettings& record = frmLFConf->Settings();
+  EXPECT_EQ(&record, &config.lfConf);
+  frmLFConf->butAdd->click();
+  frmLFConf->txtName->setText(QStringLiteral("Wake"));
+  frmLFConf->rdbLFCW->click();
+  frmLFConf->butFrameCopy->click();
+  frmLFConf->butHaut->click();
+  EXPECT_EQ(record.Frames, toolkit::ListItems(frmLFConf->lstFrames));
+  ASSERT_EQ(record.Frames.size(), 2u);
+  EXPECT_EQ(GetItemField(record.Frames[0], "Name"), "Wake");
+  EXPECT_EQ(GetItemField(record.Frames[0], "Data"), "0");
+  frmLFConf->InsertScriptLine("DELAY;100", frmLFConf->panDelay);
+  frmLFConf->SetScriptParameter("250", 0);
+  EXPECT_EQ(record.Script, std::vector<std::string>{"DELAY;250"});
+
+  // A change made elsewhere: the window shows it, and the readers of the names see it.
+  config.lfConf.Frames = {
+      "Name:A\xAC"
+      "Data:1\xAC"};
+  config.lfConf.Script = {"END;", "RESTART;"};
+  config.Changed(model::Section::LFConf);
+  EXPECT_EQ(toolkit::ListItems(frmLFConf->lstFrames), config.lfConf.Frames);
+  EXPECT_EQ(toolkit::ListItems(frmLFConf->lstScriptCommands), config.lfConf.Script);
+  EXPECT_EQ(frmMain->LFFrameNames(), "A\n");
+  // Another section's change leaves the lists as they are.
+  frmLFConf->lstScriptCommands->setCurrentRow(1);
+  config.Changed(model::Section::RFFrame);
+  EXPECT_EQ(frmLFConf->lstScriptCommands->currentRow(), 1);
 }
 
 TEST_F(LFConfTest, FrameCountBeyondTheTableIsClampedWithALogLine) {

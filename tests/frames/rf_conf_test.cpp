@@ -16,6 +16,7 @@
 
 #include "app/tfrm_log.h"
 #include "common/program_fixture.h"
+#include "frames/core/chip_encoder.h"
 #include "frames/core/item_string.h"
 #include "frames/core/rf_analysis.h"
 #include "frames/tfrm_crc.h"
@@ -23,6 +24,7 @@
 #include "frames/tfrm_rf_conf.h"
 #include "frames/tfrm_rf_parameter.h"
 #include "frames/tfrm_rf_parameter_comp.h"
+#include "model/configuration.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/ini_file.h"
 #include "toolkit/list_text.h"
@@ -317,6 +319,41 @@ TEST_F(RFConfTest, SectionRoundTripAndDefaults) {
   EXPECT_EQ(frmRFConf->lstFrames->SectionWidth(0), 120);
   EXPECT_EQ(FromQ(frmRFConf->txtPWM0->text()), "100");
   EXPECT_EQ(FromQ(frmRFConf->txtPWM1->text()), "110");
+}
+
+TEST_F(RFConfTest, EveryEditReachesTheRecordAndTheRecordIsShownWhenItChanges) {
+  model::Configuration& config = frmMain->Config();
+  const model::RFFrameSettings& record = frmRFConf->Settings();
+  EXPECT_EQ(&record, &config.rfFrame);
+  frmRFConf->butFAdd->click();
+  Set(frmRFConf->txtName, "Tyre");
+  frmRFConf->rdbPWM->click();
+  Set(frmRFConf->txtPWM0, "1000");
+  Set(frmRFConf->txtPWM1, "1110");
+  frmRFConf->butFrameCopy->click();
+  EXPECT_EQ(record.Frames, toolkit::ListItems(frmRFConf->lstFrames));
+  ASSERT_EQ(record.Frames.size(), 2u);
+  EXPECT_EQ(GetItemField(record.Frames[1], "Name"), "Tyre");
+  EXPECT_EQ(GetItemField(record.Frames[1], "Coding"), "3");
+  EXPECT_EQ(record.Pwm0, "1000");
+  EXPECT_EQ(record.Pwm1, "1110");
+  prompts_.answers = {toolkit::MsgResult::Yes};
+  frmRFConf->butFDel->click();
+  EXPECT_EQ(record.Frames.size(), 1u);
+
+  // A change made elsewhere: the window shows it, and the readers of the names see it.
+  config.rfFrame.Frames = {"Name:A\xAC", "Name:B\xAC"};
+  config.rfFrame.Pwm1 = "0";
+  config.Changed(model::Section::RFFrame);
+  EXPECT_EQ(toolkit::ListItems(frmRFConf->lstFrames), config.rfFrame.Frames);
+  EXPECT_EQ(FromQ(frmRFConf->txtPWM1->text()), "0");
+  EXPECT_EQ(frmMain->RFFrameNames(), "A\nB\n");
+  // The chip encoder takes the record's chips.
+  EXPECT_EQ(EncodeFrameText("5h", 3),
+            "1000"
+            "0"
+            "1000"
+            "0");
 }
 
 TEST_F(RFConfTest, AnalysisSwapsTheTablesInOnlyWhenEverythingIsValid) {
