@@ -40,10 +40,8 @@ struct Options {
 // A run's side of the slicer: a real decoder of its own, and every decode, choice and row logged.
 class RecordingHost : public SlicerHost {
  public:
-  RecordingHost(const Options& o, const TABLE_FIELD& tables) {
+  RecordingHost(const Options& o, const TABLE_FIELD& tables) : decoder_(tables, variables_) {
     decoder_.Settings = o.settings;
-    decoder_.Tables = &tables;
-    decoder_.Calculator = &variables_;
     decoder_.AlertState = &alert_;
     alert_.Active = true;
     alert_.Field1 = "P";
@@ -80,8 +78,8 @@ class RecordingHost : public SlicerHost {
   void ScrollGauges() override {}
 
  private:
-  FrameDecoder decoder_;
   Variables variables_;
+  FrameDecoder decoder_;
   TAlertState alert_;
   std::vector<std::string> log_;
 };

@@ -1,6 +1,7 @@
 // The acquisition drain and the slicer: attribution, live drain, replay, preamble hunt, frame
 // ends, the candidate choice, and a comparison with a plain sample-by-sample slicer.
 #include "run/core/slicer.h"
+#include "calc/calculator.h"
 #include "common/plain_slicer.h"
 #include "common/slicer_description.h"
 
@@ -250,7 +251,9 @@ TEST_F(SlicerTest, ReplayOfAManchesterFrameCapturesItsChipsAndEndsWhenIdle) {
   ASSERT_TRUE(a.ok);
   ASSERT_EQ(a.table[0].PreambleChips, "10011001");
   Attach({{{}, {a.table[0]}, {}, {}}});
-  const FrameDecoder decoder;
+  TABLE_FIELD tables;
+  Variables variables;
+  const FrameDecoder decoder(tables, variables);
   host.decoder = &decoder;
 
   // Data 5A in Manchester standard (1 -> 10, 0 -> 01): 01 10 01 10 10 01 10 01.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "calc/calculator.h"
 #include "run/core/decoder.h"
 #include "run/core/result_rows.h"
 #include "run/core/slicer.h"
@@ -38,7 +39,8 @@ class RunPipeline final : public SlicerHost {
   RunPipeline& operator=(const RunPipeline&) = delete;
 
   Acquisition Acq{*this};
-  FrameDecoder Decoder;
+  Variables CalculatorVariables;  // the decoder's: field k in slot k + 1
+  FrameDecoder Decoder{FieldTables, CalculatorVariables};
   ResultRows Rows;
 
   // A row that no description made.
