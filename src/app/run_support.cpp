@@ -17,8 +17,8 @@
 #include "app/tfrm_main.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
-#include "plugins/tfrm_dtlg.h"
 #include "plugins/tfrm_analysis.h"
+#include "plugins/tfrm_dtlg.h"
 #include "run/run_host.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
@@ -126,7 +126,8 @@ std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main) {
 
 bool CheckConfigurations() {
   LogClear();
-  const bool ok = LFConfig() && RFConfig() && frmRunConf->ValidateRunConfiguration() &&
+  const bool ok = LFConfig() && RFConfig(frmRun->Descriptions) &&
+                  frmRunConf->ValidateRunConfiguration(frmRun->Descriptions) &&
                   frmDtlg->CheckConfiguration();
   if (!ok) LogShow();
   return ok;

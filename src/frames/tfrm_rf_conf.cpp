@@ -664,13 +664,13 @@ void TfrmRFConf::butPHautCompClick() {
   StoreFields();
 }
 
-bool RFConfig() {
+bool RFConfig(RFDescriptions& descriptions) {
   const PwmChips pwm{FromQ(frmRFConf->txtPWM0->text()), FromQ(frmRFConf->txtPWM1->text())};
   RFAnalysis analysis = AnalyseRFDescriptions(toolkit::ListItems(frmRFConf->lstFrames), pwm);
   for (const std::string& line : analysis.log) LogAdd(line);
   if (!analysis.ok) return false;
-  RFDescriptionTable = std::move(analysis.table);
-  RFDescriptionCount = analysis.count;
-  FieldTables = std::move(analysis.tables);
+  descriptions.RFDescriptionTable = std::move(analysis.table);
+  descriptions.RFDescriptionCount = analysis.count;
+  descriptions.FieldTables = std::move(analysis.tables);
   return true;
 }

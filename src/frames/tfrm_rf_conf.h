@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QListWidget;
+struct RFDescriptions;
 struct RowField;
 namespace toolkit {
 class IniFile;
@@ -120,6 +121,6 @@ class TfrmRFConf : public toolkit::TForm {
 
 extern TfrmRFConf* frmRFConf;
 
-// Compiles the descriptions of the RF configuration into RFDescriptionTable and FieldTables,
-// writing the analysis to the log. The tables change only when every description is valid.
-bool RFConfig();
+// Compiles the descriptions of the RF configuration into the run's descriptions, writing the
+// analysis to the log. They change only when every description is valid.
+bool RFConfig(RFDescriptions& descriptions);

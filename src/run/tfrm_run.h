@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frames/core/rf_analysis.h"
 #include "run/core/reception_tick.h"
 #include "run/core/run_modes.h"
 #include "run/core/supervision.h"
@@ -250,6 +251,7 @@ class TfrmRun : public toolkit::TForm {
   std::string ResultsFolder;
   // The clock that names the results folder.
   std::time_t (*Clock)(std::time_t*) = std::time;
+  RFDescriptions Descriptions;  // compiled by RFConfig before a run
   std::unique_ptr<RunEngine> Engine;
   // Display options copied from the run configuration at the start.
   int FullListSize = 0;
@@ -294,7 +296,7 @@ class TfrmRun : public toolkit::TForm {
   bool IdStopAbort = false;
   bool IdStopReport = false;
   int ScriptVariableCount = 0;
-  int SentFrameCount = 0;             // FE bytes counted at the end of bursts
+  int SentFrameCount = 0;  // FE bytes counted at the end of bursts
 
   QPushButton* butRun;
   QFrame* shaRun;
@@ -307,9 +309,9 @@ class TfrmRun : public toolkit::TForm {
   QLabel* lblLFPower;
   QFrame* shaLevelMax;
   QPushButton* butFix;
-  QLabel* lblLOS;  // shown while an LSE sensor is on the external channel
+  QLabel* lblLOS;      // shown while an LSE sensor is on the external channel
   QLabel* imgAlertON;  // shown while a field is watched for alerts
-  QLabel* imgLF;  // LF lamp: image index 1 while an emission is under way
+  QLabel* imgLF;       // LF lamp: image index 1 while an emission is under way
   // Lit while result rows cannot be written to their files; the tooltip counts the lost rows.
   QLabel* lblRowsNotSaved;
   QLabel* lblLED_TX;

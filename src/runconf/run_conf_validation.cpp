@@ -16,7 +16,7 @@
 #include "toolkit/core/hooks.h"
 #include "toolkit/qt_text.h"
 
-bool TfrmRunConf::ValidateRunConfiguration() {
+bool TfrmRunConf::ValidateRunConfiguration(const RFDescriptions& compiled) {
   using toolkit::FromQ;
   RunConfInputs in;
   in.broadcast = rdbLFBrodcast->isChecked();
@@ -52,7 +52,8 @@ bool TfrmRunConf::ValidateRunConfiguration() {
       if (checked[k]->isChecked())
         for (int i = 0; i < lists[k]->count(); ++i)
           descriptions.push_back(FromQ(lists[k]->item(i)->text()));
-    named = CheckRowNames(descriptions, RFDescriptionTable, RFDescriptionCount, log);
+    named =
+        CheckRowNames(descriptions, compiled.RFDescriptionTable, compiled.RFDescriptionCount, log);
   }
   for (const std::string& line : log) LogAdd(line);
   return ok && named;

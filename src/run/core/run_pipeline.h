@@ -34,13 +34,14 @@ class PipelineHost : public RowHost {
 
 class RunPipeline final : public SlicerHost {
  public:
-  explicit RunPipeline(PipelineHost& host);
+  // The compiled descriptions and the tables their fields name stay the owner's.
+  RunPipeline(PipelineHost& host, const RFDescriptions& descriptions);
   RunPipeline(const RunPipeline&) = delete;
   RunPipeline& operator=(const RunPipeline&) = delete;
 
-  Acquisition Acq{*this};
+  Acquisition Acq;
   Variables CalculatorVariables;  // the decoder's: field k in slot k + 1
-  FrameDecoder Decoder{FieldTables, CalculatorVariables};
+  FrameDecoder Decoder;
   ResultRows Rows;
 
   // A row that no description made.
