@@ -127,7 +127,7 @@ std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main) {
 bool CheckConfigurations() {
   LogClear();
   const bool ok = LFConfig() && RFConfig(frmRun->Descriptions) &&
-                  frmRunConf->ValidateRunConfiguration(frmRun->Descriptions) &&
+                  frmRunConf->ValidateRunConfiguration(frmRun->Descriptions, frmRun->CyclicList) &&
                   frmDtlg->CheckConfiguration();
   if (!ok) LogShow();
   return ok;

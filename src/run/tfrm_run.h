@@ -15,6 +15,7 @@
 #include "run/core/reception_tick.h"
 #include "run/core/run_modes.h"
 #include "run/core/supervision.h"
+#include "runconf/core/run_conf_check.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -245,6 +246,7 @@ class TfrmRun : public toolkit::TForm {
   std::string LastManualFrame;
   std::int64_t RunStartTime = 0;  // ms of the steady clock
   int CyclicCycle = 0;
+  TCYCLIC CyclicList;  // filled by the run configuration's check
   bool NoFiles = false;
   int IdFilter = 0;
   std::vector<std::string> IdFilterList;

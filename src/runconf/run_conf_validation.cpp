@@ -16,7 +16,7 @@
 #include "toolkit/core/hooks.h"
 #include "toolkit/qt_text.h"
 
-bool TfrmRunConf::ValidateRunConfiguration(const RFDescriptions& compiled) {
+bool TfrmRunConf::ValidateRunConfiguration(const RFDescriptions& compiled, TCYCLIC& cyclic) {
   using toolkit::FromQ;
   RunConfInputs in;
   in.broadcast = rdbLFBrodcast->isChecked();
@@ -36,7 +36,7 @@ bool TfrmRunConf::ValidateRunConfiguration(const RFDescriptions& compiled) {
   RunConfValues values{MaxXmlLines, MeterMin, MeterMax, MeterScale, MeterStep, LSEOffset};
   std::vector<std::string> log;
   const bool ok = ::ValidateRunConfiguration(in, SplitText(ItemNames(frmLFConf->lstFrames), '\n'),
-                                             frmLFConf->LFFrameTable, CyclicList, values, log);
+                                             frmLFConf->LFFrameTable, cyclic, values, log);
   MaxXmlLines = values.MaxXmlLines;
   MeterMin = values.MeterMin;
   MeterMax = values.MeterMax;

@@ -28,6 +28,7 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 struct RFDescriptions;
+struct TCYCLIC;
 namespace platform {
 class SerialPort;
 }
@@ -47,9 +48,9 @@ class TfrmRunConf : public toolkit::TForm {
   TfrmRunConf();
 
   void InitForm();
-  // The check before a run, of the descriptions the run compiled: fills CyclicList and the
-  // run-time values below; one log line on a fault.
-  bool ValidateRunConfiguration(const RFDescriptions& compiled);
+  // The check before a run, of the descriptions the run compiled: fills the run's cyclic list
+  // and the run-time values below; one log line on a fault.
+  bool ValidateRunConfiguration(const RFDescriptions& compiled, TCYCLIC& cyclic);
   // Section RUNCONF: mode 1 write, 2 read, 3 reset.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
   // The modulation button of channel 1..4: caption text, shown only with a caption, blue for
