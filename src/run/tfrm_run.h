@@ -260,6 +260,7 @@ class TfrmRun : public toolkit::TForm {
   int DataListSize = 0;
   bool AlwaysHexa = false;
   ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
+  TReceiveRing ReceiveRing;     // filled by the reception tick, drained by the run
   int NoReceptCount = 0;        // silence reports shown in lblNoRecept
 
   std::int64_t PhaseStart = 0;
@@ -298,7 +299,7 @@ class TfrmRun : public toolkit::TForm {
   bool IdStopAbort = false;
   bool IdStopReport = false;
   int ScriptVariableCount = 0;
-  int SentFrameCount = 0;  // FE bytes counted at the end of bursts
+  int SentFrameCount = 0;             // FE bytes counted at the end of bursts
 
   QPushButton* butRun;
   QFrame* shaRun;
@@ -311,9 +312,9 @@ class TfrmRun : public toolkit::TForm {
   QLabel* lblLFPower;
   QFrame* shaLevelMax;
   QPushButton* butFix;
-  QLabel* lblLOS;      // shown while an LSE sensor is on the external channel
+  QLabel* lblLOS;  // shown while an LSE sensor is on the external channel
   QLabel* imgAlertON;  // shown while a field is watched for alerts
-  QLabel* imgLF;       // LF lamp: image index 1 while an emission is under way
+  QLabel* imgLF;  // LF lamp: image index 1 while an emission is under way
   // Lit while result rows cannot be written to their files; the tooltip counts the lost rows.
   QLabel* lblRowsNotSaved;
   QLabel* lblLED_TX;
