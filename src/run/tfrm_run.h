@@ -46,9 +46,6 @@ class IniFile;
 class TColumnListBox;
 }  // namespace toolkit
 
-// Receiver name of channels 0..3 as the description attribution leaves them.
-extern std::array<std::string, 4> ChannelReceiverNames;
-
 class TfrmRun : public toolkit::TForm {
  public:
   using TStringList = std::vector<std::string>;
