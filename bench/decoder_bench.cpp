@@ -76,9 +76,7 @@ void DecodeTyreFrames(benchmark::State& state, bool computed) {
   TABLE_FIELD tables;
   tables.Lists[0] = {"OK", "Learn", "Low battery", "Fault"};
   Variables variables;
-  FrameDecoder dec;
-  dec.Tables = &tables;
-  dec.Calculator = &variables;
+  FrameDecoder dec(tables, variables);
   dec.TimePrefix = [](const TRXREC*) {
     return std::string("_RTime=\"1234.560\" _ATime=\"10/2/2013 10:51:58 PM\" _PTime=\"1234.450\" ");
   };

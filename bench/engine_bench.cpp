@@ -36,7 +36,8 @@ struct Engine {
     std::int64_t written = 0;
   } host;
   TAlertState alert;
-  RunPipeline pipeline{host};
+  RFDescriptions compiled;
+  RunPipeline pipeline{host, compiled};
   Acquisition& acq = pipeline.Acq;
   ResultRows& rows = pipeline.Rows;
 };
@@ -63,11 +64,10 @@ void BM_EngineReplay(benchmark::State& state) {
 
   RFAnalysis analysis = AnalyseRFDescriptions(replay::AllDescriptionItems(), PwmChips{});
   if (!analysis.ok) return state.SkipWithError(analysis.log.back().c_str());
-  RFDescriptionTable = analysis.table;
-  RFDescriptionCount = analysis.count;
-  FieldTables = analysis.tables;
-
   Engine engine;
+  engine.compiled.RFDescriptionTable = analysis.table;
+  engine.compiled.RFDescriptionCount = analysis.count;
+  engine.compiled.FieldTables = analysis.tables;
   std::vector<AttributionColumn> columns;
   for (int r = 0; r < 3; ++r) {
     columns.push_back({true, replay::kReceivers[r], "ASK", replay::DescriptionNames(r)});

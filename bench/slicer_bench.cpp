@@ -152,14 +152,13 @@ void BM_ReplayHundredSeconds(benchmark::State& state) {
   static Acquisitions acq;
   BenchHost host;
   host.SetSampleYieldEvery(static_cast<int>(state.range(0)));
-  Acquisition a(host);
-  RFDescriptionTable.assign(kMaxDescriptions, TRXREC{});
-  RFDescriptionCount = 0;
+  RFDescriptions compiled;
+  Acquisition a(host, compiled);
   std::vector<AttributionColumn> columns;
   for (std::size_t k = 0; k < acq.channels.size(); ++k) {
     AttributionColumn c{true, "RX" + std::to_string(k + 1), "ASK", {}};
     for (const TRXREC& d : acq.channels[k].descs) {
-      RFDescriptionTable[static_cast<std::size_t>(RFDescriptionCount++)] = d;
+      compiled.RFDescriptionTable[static_cast<std::size_t>(compiled.RFDescriptionCount++)] = d;
       c.Frames.push_back(d.DescriptionName);
     }
     columns.push_back(c);

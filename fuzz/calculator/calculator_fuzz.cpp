@@ -1,6 +1,5 @@
 // The calculator on any formula with a variable table from the input: every formula gives a
-// value text, a time text or an "ER " error, the same with the table given and with the global
-// one.
+// value text, a time text or an "ER " error, and the same one each time.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,11 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string withTable = lines[i];
     Evaluate(withTable, v);
-    CalculatorVariables = v;
-    std::string withGlobal = lines[i];
-    Evaluate(withGlobal);
-    CalculatorVariables = Variables{};
-    FUZZ_CHECK(withTable == withGlobal, lines[i]);
+    // Nothing is kept from one formula to the next.
+    std::string again = lines[i];
+    Evaluate(again, v);
+    FUZZ_CHECK(withTable == again, lines[i]);
     FUZZ_CHECK(!withTable.empty(), "an empty result for " + lines[i]);
   }
   return 0;

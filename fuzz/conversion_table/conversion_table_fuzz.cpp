@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "calc/calculator.h"
 #include "common/fuzz_support.h"
 #include "common/lines.h"
 #include "frames/core/rf_analysis.h"
@@ -38,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos,
                "a table line holds a line end or NUL");
 
-  FrameDecoder decoder;
-  decoder.Tables = &a.tables;
+  Variables variables;
+  FrameDecoder decoder(a.tables, variables);
   TRXREC rec = a.table[0];
   rec.Bits.clear();
   for (int b = 15; b >= 0; --b) rec.Bits += (raw >> b) & 1 ? '1' : '0';

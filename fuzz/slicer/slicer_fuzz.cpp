@@ -40,10 +40,8 @@ struct Options {
 // A run's side of the slicer: a real decoder of its own, and every decode, choice and row logged.
 class RecordingHost : public SlicerHost {
  public:
-  RecordingHost(const Options& o, const TABLE_FIELD& tables) {
+  RecordingHost(const Options& o, const TABLE_FIELD& tables) : decoder_(tables, variables_) {
     decoder_.Settings = o.settings;
-    decoder_.Tables = &tables;
-    decoder_.Calculator = &variables_;
     decoder_.AlertState = &alert_;
     alert_.Active = true;
     alert_.Field1 = "P";
@@ -80,8 +78,8 @@ class RecordingHost : public SlicerHost {
   void ScrollGauges() override {}
 
  private:
-  FrameDecoder decoder_;
   Variables variables_;
+  FrameDecoder decoder_;
   TAlertState alert_;
   std::vector<std::string> log_;
 };
@@ -101,8 +99,8 @@ void CheckSameRecords(const Acquisition& acq, const std::array<std::vector<TRXRE
   for (int k = 0; k < kChannelCount; ++k) {
     for (std::size_t i = 0; i < plain[k].size(); ++i) {
       const TRXREC& want = plain[k][i];
-      const TRXREC& got =
-          RunDescriptionTable[static_cast<std::size_t>(acq.ChannelAttachments[k].Descriptions[i])];
+      const TRXREC& got = acq.RunDescriptionTable[static_cast<std::size_t>(
+          acq.ChannelAttachments[k].Descriptions[i])];
       const std::string where = std::string(what) + ", record " + want.DescriptionName;
       FUZZ_CHECK(got.CaptureState == want.CaptureState, where);
       FUZZ_CHECK(got.LastLevel == want.LastLevel, where);
@@ -158,13 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   RFAnalysis analysis = AnalyseRFDescriptions(items, PwmChips{});
   if (!analysis.ok) return 0;
-  RFDescriptionTable = std::move(analysis.table);
-  RFDescriptionCount = analysis.count;
-  // A run's slots keep some values across runs: each run starts from fresh ones.
-  const auto freshSlots = [&] {
-    for (std::size_t i = 0; i < items.size(); ++i) RunDescriptionTable[i] = TRXREC{};
-  };
-  freshSlots();
+  RFDescriptions compiled;
+  compiled.RFDescriptionTable = std::move(analysis.table);
+  compiled.RFDescriptionCount = analysis.count;
 
   const std::string path = fuzz::WriteScratchFile("acq.bin", bin);
   const std::size_t samples = bin.size() / 2;
@@ -180,13 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
 
   RecordingHost replayHost(o, analysis.tables);
-  Acquisition replay(replayHost);
+  Acquisition replay(replayHost, compiled);
   replayHost.samples_ = &replay.SampleCount;
   if (!attach(replay)) return 0;
   std::array<std::vector<TRXREC>, 4> plainRecs;
   for (int k = 0; k < kChannelCount; ++k)
     for (int i = 0; i < replay.ChannelAttachments[k].DescriptionCount; ++i)
-      plainRecs[k].push_back(RunDescriptionTable[static_cast<std::size_t>(
+      plainRecs[k].push_back(replay.RunDescriptionTable[static_cast<std::size_t>(
           replay.ChannelAttachments[k].Descriptions[i])]);
   FUZZ_CHECK(replay.Replay(path), "the replay file did not open");
   FUZZ_CHECK(replay.SampleCount == static_cast<std::int64_t>(samples), "replayed samples");
@@ -203,10 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSameEvents(replayHost.events, plainHost.events, "replay");
   CheckSameRecords(replay, plainRecs, "replay");
 
-  // The live drain: two samples a byte, the low nibble first; an odd last sample fed alone.
-  freshSlots();
+  // The live drain (with slots of its own, fresh as the replay's were): two samples a byte, the
+  // low nibble first; an odd last sample fed alone.
   RecordingHost drainHost(o, analysis.tables);
-  Acquisition drain(drainHost);
+  Acquisition drain(drainHost, compiled);
   drainHost.samples_ = &drain.SampleCount;
   FUZZ_CHECK(attach(drain), "the second attribution failed");
   std::size_t next = 0;

@@ -117,7 +117,8 @@ std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main) {
 
 bool CheckConfigurations() {
   LogClear();
-  const bool ok = LFConfig() && RFConfig() && frmRunConf->ValidateRunConfiguration() &&
+  const bool ok = LFConfig() && RFConfig(frmRun->Descriptions) &&
+                  frmRunConf->ValidateRunConfiguration(frmRun->Descriptions, frmRun->CyclicList) &&
                   CheckPlugins(frmAnalysis ? frmAnalysis->Plugins : RunPlugins{});
   if (!ok) LogShow();
   return ok;

@@ -403,7 +403,7 @@ void TfrmMain::Initialize() {
   cboMode->addItem(QStringLiteral("Admin"));
   cboMode->addItem(QStringLiteral("User"));
 
-  FieldTables = TABLE_FIELD{};
+  frmRun->Descriptions.FieldTables = TABLE_FIELD{};
 
   frmRunConf->InitForm();
   frmLFConf->InitLists();

@@ -11,8 +11,6 @@
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/number_text.h"
 
-Variables CalculatorVariables;
-
 namespace {
 
 // Longest first: a function is the longest name that ends the text before its parenthesis.
@@ -535,7 +533,8 @@ long double Evaluate(std::string& text, const Variables& variables) {
 }
 
 long double Evaluate(std::string& text) {
-  return Evaluate(text, CalculatorVariables);
+  static const Variables none;
+  return Evaluate(text, none);
 }
 
 bool IsCalculatorName(std::string_view name) {

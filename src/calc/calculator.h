@@ -17,17 +17,16 @@ struct Variables {
   std::array<std::string, kCalculatorSlots> Text;
 };
 
-// The one table of the program (GUI thread): the decoder puts field k in slot k + 1, the data
-// logger its reading "x" in slot 1 and its constants from slot 2.
-extern Variables CalculatorVariables;
+// Each user owns its table: the decoder puts field k in slot k + 1, the data logger its reading
+// "x" in slot 1 and its constants from slot 2.
 
-// Evaluates the formula in text with the variables of CalculatorVariables. Afterwards text
+// Evaluates the formula in text with the given variables. Afterwards text
 // holds "ER " and the error's name, or 0xA7 and the time text when the last parenthesis was
 // the argument of HMS, or the value with 10 significant digits ('.' as decimal separator).
 // The returned value is meaningless after an error. Angles are in radians.
-long double Evaluate(std::string& text);
-// The same with another variable table.
 long double Evaluate(std::string& text, const Variables& variables);
+// The same with no variable at all.
+long double Evaluate(std::string& text);
 // True for a name the calculator gives a meaning of its own (PI, E, a function such as SIN),
 // in any case.
 bool IsCalculatorName(std::string_view name);

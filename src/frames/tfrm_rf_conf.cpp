@@ -654,17 +654,17 @@ void TfrmRFConf::butPHautCompClick() {
   StoreFields();
 }
 
-bool TfrmRFConf::RFConfig() {
+bool TfrmRFConf::RFConfig(RFDescriptions& descriptions) {
   const model::RFFrameSettings& s = config_.rfFrame;
   RFAnalysis analysis = AnalyseRFDescriptions(s.Frames, PwmChips{s.Pwm0, s.Pwm1});
   for (const std::string& line : analysis.log) LogAdd(line);
   if (!analysis.ok) return false;
-  RFDescriptionTable = std::move(analysis.table);
-  RFDescriptionCount = analysis.count;
-  FieldTables = std::move(analysis.tables);
+  descriptions.RFDescriptionTable = std::move(analysis.table);
+  descriptions.RFDescriptionCount = analysis.count;
+  descriptions.FieldTables = std::move(analysis.tables);
   return true;
 }
 
-bool RFConfig() {
-  return frmRFConf->RFConfig();
+bool RFConfig(RFDescriptions& descriptions) {
+  return frmRFConf->RFConfig(descriptions);
 }

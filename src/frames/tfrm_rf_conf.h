@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QListWidget;
+struct RFDescriptions;
 struct RowField;
 namespace model {
 class Configuration;
@@ -36,9 +37,9 @@ class TfrmRFConf : public toolkit::TForm {
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
   // The RF descriptions and PWM chips that this window shows.
   const model::RFFrameSettings& Settings() const;
-  // Compiles the descriptions into RFDescriptionTable and FieldTables, writing the analysis to
-  // the log. The tables change only when every description is valid.
-  bool RFConfig();
+  // Compiles the descriptions into the run's descriptions, writing the analysis to the log. They
+  // change only when every description is valid.
+  bool RFConfig(RFDescriptions& descriptions);
 
   void ShowVerification(const std::string& item);
   void ShowProcessing(const std::string& letters);
@@ -138,5 +139,6 @@ class TfrmRFConf : public toolkit::TForm {
 
 extern TfrmRFConf* frmRFConf;
 
-// TfrmRFConf::RFConfig of the RF configuration window.
-bool RFConfig();
+// Compiles the descriptions of the RF configuration into the run's descriptions, writing the
+// analysis to the log. They change only when every description is valid.
+bool RFConfig(RFDescriptions& descriptions);

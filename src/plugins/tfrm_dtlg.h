@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/calculator.h"
 #include "plugins/core/dtlg_reading.h"
 #include "toolkit/form.h"
 #include "toolkit/prompts.h"
@@ -73,6 +74,7 @@ class TfrmDtlg : public toolkit::TForm {
   std::vector<dtlg::DtlgCommand> Commands;
   int CommandCount = 0;
   int ConstErrorIndex = 0;
+  Variables CalculatorVariables;  // "x" in slot 1, the constants from slot 2
   std::string ReadingTime = "-", ReadingName = "-", ReadingValue = "-", ReadingUnit = "-",
               ReadingPort = "-";
   bool Updating = false;

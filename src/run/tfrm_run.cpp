@@ -42,8 +42,6 @@
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
 
-std::array<std::string, 4> ChannelReceiverNames;
-
 namespace {
 
 using toolkit::ToQ;

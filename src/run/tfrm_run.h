@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "frames/core/rf_analysis.h"
 #include "run/core/reception_tick.h"
 #include "run/core/run_modes.h"
 #include "run/core/supervision.h"
+#include "runconf/core/run_conf_check.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -47,9 +49,6 @@ class TColumnListBox;
 namespace model {
 class Configuration;
 }
-
-// Receiver name of channels 0..3 as the description attribution leaves them.
-extern std::array<std::string, 4> ChannelReceiverNames;
 
 class TfrmRun : public toolkit::TForm {
  public:
@@ -267,18 +266,21 @@ class TfrmRun : public toolkit::TForm {
   std::string LastManualFrame;
   std::int64_t RunStartTime = 0;  // ms of the steady clock
   int CyclicCycle = 0;
+  TCYCLIC CyclicList;  // filled by the run configuration's check
   bool NoFiles = false;
   int IdFilter = 0;
   std::vector<std::string> IdFilterList;
   std::string ResultsFolder;
   // The clock that names the results folder.
   std::time_t (*Clock)(std::time_t*) = std::time;
+  RFDescriptions Descriptions;  // compiled by RFConfig before a run
   std::unique_ptr<RunEngine> Engine;
   // Display options copied from the run configuration at the start.
   int FullListSize = 0;
   int DataListSize = 0;
   bool AlwaysHexa = false;
   ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
+  TReceiveRing ReceiveRing;     // filled by the reception tick, drained by the run
   int NoReceptCount = 0;        // silence reports shown in lblNoRecept
 
   std::int64_t PhaseStart = 0;

@@ -461,7 +461,9 @@ void TfrmRun::tmrAcquisitionsTimer() {
   Engine->Generation = generation;
   const RowBurst burst(*Engine);
   if (AcqSource == AcquisitionSource::Live) {
-    const auto read = [](std::uint8_t* out, std::size_t max) { return ReceiveRing.Read(out, max); };
+    const auto read = [this](std::uint8_t* out, std::size_t max) {
+      return ReceiveRing.Read(out, max);
+    };
     if (!Engine->Acq.DrainLive(read)) return;
   } else if (AcqSource == AcquisitionSource::ReplayRequested) {
     RunHost* host = InstalledRunHost();

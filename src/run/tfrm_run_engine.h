@@ -30,7 +30,7 @@ struct TfrmRun::RunEngine final : PipelineHost {
   void ShowRowsNotSaved();
 
   TfrmRun& run;
-  RunPipeline Pipeline{*this};
+  RunPipeline Pipeline{*this, run.Descriptions};
   Acquisition& Acq = Pipeline.Acq;
   FrameDecoder& Decoder = Pipeline.Decoder;
   ResultRows& Rows = Pipeline.Rows;

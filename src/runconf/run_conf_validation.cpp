@@ -10,7 +10,7 @@
 #include "toolkit/core/hooks.h"
 #include "toolkit/qt_text.h"
 
-bool TfrmRunConf::ValidateRunConfiguration() {
+bool TfrmRunConf::ValidateRunConfiguration(const RFDescriptions& compiled, TCYCLIC& cyclic) {
   const model::RunConfSettings& s = Settings();
   RunConfInputs in;
   in.broadcast = s.lfMode == static_cast<int>(model::RunConfLFMode::Broadcast);
@@ -31,7 +31,7 @@ bool TfrmRunConf::ValidateRunConfiguration() {
   std::vector<std::string> log;
   const bool ok =
       ::ValidateRunConfiguration(in, SplitText(ItemNames(frmLFConf->Settings().Frames), '\n'),
-                                 frmLFConf->LFFrameTable, CyclicList, values, log);
+                                 frmLFConf->LFFrameTable, cyclic, values, log);
   MaxXmlLines = values.MaxXmlLines;
   MeterMin = values.MeterMin;
   MeterMax = values.MeterMax;
@@ -44,7 +44,8 @@ bool TfrmRunConf::ValidateRunConfiguration() {
     for (const model::RunConfSettings::Receiver& r : s.receivers)
       if (r.checked)
         descriptions.insert(descriptions.end(), r.descriptions.begin(), r.descriptions.end());
-    named = CheckRowNames(descriptions, RFDescriptionTable, RFDescriptionCount, log);
+    named =
+        CheckRowNames(descriptions, compiled.RFDescriptionTable, compiled.RFDescriptionCount, log);
   }
   for (const std::string& line : log) LogAdd(line);
   return ok && named;

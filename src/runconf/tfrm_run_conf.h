@@ -27,6 +27,8 @@ class QScrollBar;
 class QTabWidget;
 class QToolButton;
 class QWidget;
+struct RFDescriptions;
+struct TCYCLIC;
 namespace platform {
 class SerialPort;
 }
@@ -51,9 +53,9 @@ class TfrmRunConf : public toolkit::TForm {
   ~TfrmRunConf() override;
 
   void InitForm();
-  // The check before a run: fills CyclicList and the run-time values below; one log line on a
-  // fault.
-  bool ValidateRunConfiguration();
+  // The check before a run, of the descriptions the run compiled: fills the run's cyclic list
+  // and the run-time values below; one log line on a fault.
+  bool ValidateRunConfiguration(const RFDescriptions& compiled, TCYCLIC& cyclic);
   // Section RUNCONF: mode 1 write, 2 read, 3 reset.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
   // The settings the window shows; every edit is in them at once.

@@ -82,12 +82,10 @@ TEST(Calculator, VariablesOfTheTable) {
                  {"(F1-4)/2", "2328"}},
                 v);
 
-  // The one table of the program is what Evaluate reads by default.
-  CalculatorVariables = v;
+  // Without a table no name is a variable.
   std::string text = "x+1";
-  EXPECT_EQ(static_cast<double>(Evaluate(text)), 3.5);
-  EXPECT_EQ(text, "3.5");
-  CalculatorVariables = Variables{};
+  Evaluate(text);
+  EXPECT_EQ(text, "ER calc");
 }
 
 TEST(Calculator, SlotsOutsideTheTableAreNeverRead) {

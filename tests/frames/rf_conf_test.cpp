@@ -363,17 +363,18 @@ TEST_F(RFConfTest, AnalysisSwapsTheTablesInOnlyWhenEverythingIsValid) {
       "Baudrate:2000\xAC"
       "Coding:3\xAC"
       "Fields:ID;8;0;1;;Y;;;\xAC";
+  RFDescriptions compiled;
   toolkit::SetListItems(frmRFConf->lstFrames, {good});
   Set(frmRFConf->txtPWM0, "10");
   Set(frmRFConf->txtPWM1, "1110");
-  ASSERT_TRUE(RFConfig());
-  EXPECT_EQ(RFDescriptionCount, 1);
-  EXPECT_EQ(RFDescriptionTable[0].PreambleChips,
+  ASSERT_TRUE(RFConfig(compiled));
+  EXPECT_EQ(compiled.RFDescriptionCount, 1);
+  EXPECT_EQ(compiled.RFDescriptionTable[0].PreambleChips,
             "10"
             "1110"
             "10"
             "1110");  // the window's PWM chips
-  EXPECT_EQ(RFDescriptionTable[0].BitTime, 166u);
+  EXPECT_EQ(compiled.RFDescriptionTable[0].BitTime, 166u);
 
   toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Other\xAC"
                                                "Preamble:5h\xAC"
@@ -381,12 +382,12 @@ TEST_F(RFConfTest, AnalysisSwapsTheTablesInOnlyWhenEverythingIsValid) {
                                                "Fields:ID;8;0;1;;Y;;;\xAC",
                                                "Name:Bad\xAC"});
   LogClear();
-  EXPECT_FALSE(RFConfig());
+  EXPECT_FALSE(RFConfig(compiled));
   EXPECT_EQ(FromQ(frmLog->txtLog->toPlainText()),
             "----- Rx descriptions analysis -----\n"
             "ERROR in RF Config, frame 'Other' : Syntax error in Baudrate field");
-  EXPECT_EQ(RFDescriptionCount, 1);
-  EXPECT_EQ(RFDescriptionTable[0].DescriptionName, "G");
+  EXPECT_EQ(compiled.RFDescriptionCount, 1);
+  EXPECT_EQ(compiled.RFDescriptionTable[0].DescriptionName, "G");
 }
 
 }  // namespace

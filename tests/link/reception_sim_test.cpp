@@ -31,7 +31,7 @@ TEST_F(ReceptionSimTest, TheTickMovesTheStreamIntoTheRingInOrder) {
   ASSERT_FALSE(frmHardware->SetBaudRate(rx, 1000000));
   frmRun->Running = true;
   ASSERT_TRUE(frmRun->StartReception());
-  while (ReceiveRing.WriteCount() < 20000) QCoreApplication::processEvents();
+  while (frmRun->ReceiveRing.WriteCount() < 20000) QCoreApplication::processEvents();
   frmRun->StopReception();
 
   // Two samples a byte, the first in the low nibble; channel 1 is bit 1.

@@ -41,8 +41,6 @@ std::string Chips(const std::string& bits) {
 class Decoder : public ::testing::Test {
  protected:
   Decoder() {
-    dec.Tables = &tables;
-    dec.Calculator = &variables;
     dec.AlertState = &alert;
     dec.TimePrefix = [](const TRXREC*) { return std::string("_RTime=\"1.000\" "); };
     dec.Settings.DisplayedDigits = 2;
@@ -89,9 +87,9 @@ class Decoder : public ::testing::Test {
     if (!content.empty()) rec.HasComputedContent = true;
   }
 
-  FrameDecoder dec;
   TABLE_FIELD tables;
   Variables variables;
+  FrameDecoder dec{tables, variables};
   TAlertState alert;
 };
 

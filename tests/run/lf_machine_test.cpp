@@ -111,7 +111,10 @@ class LFMachineTest : public BoxProgramTest {
 TEST_F(LFMachineTest, ScriptVariablesFillTheFrameParameters) {
   Script({Line("SET", {"ID", "A1B2h"}), Line("SENDF", {"Wake", "1", "10"})});
   ASSERT_TRUE(TickUntil([&] { return box_->Tx().Emissions().size() == 1; }));
-  EXPECT_EQ(Command(), "[2] SENDF Wake\xA0" "1\xA0" "10");
+  EXPECT_EQ(Command(),
+            "[2] SENDF Wake\xA0"
+            "1\xA0"
+            "10");
   const boxsim::LfEmission e = box_->Tx().Emissions()[0];
   EXPECT_EQ(e.chips, EncodeFrameText("A1B2h", 0));
   EXPECT_EQ(e.count, 1);
@@ -190,7 +193,7 @@ TEST_F(LFMachineTest, ScriptFaultsEndTheScriptWithAMessage) {
 
 TEST_F(LFMachineTest, ManualSendsComeBackWhenTheBoardEndsThem) {
   Begin(0);
-  frmRun->tmrLFTimer();  // ready
+  frmRun->tmrLFTimer();                         // ready
   frmRun->cboManualFrames->setCurrentIndex(2);  // the carrier
   frmRun->txtDuration->setText(QStringLiteral("500"));
   EXPECT_TRUE(frmRun->cboNFrame->isHidden());
@@ -362,11 +365,11 @@ TEST_F(LFMachineTest, BroadcastModeRunsItsCyclesOfOnAndOff) {
     SCOPED_TRACE(carrier ? "carrier" : "data frame");
     box_->Tx().ClearEmissions();
     box_->Tx().ClearReceived();
-    CyclicList = TCYCLIC{};
-    CyclicList.FrameIndex = frame;
-    CyclicList.OnMs = kOnMs;
-    CyclicList.OffMs = kOffMs;
-    CyclicList.InterFrame = 7;
+    frmRun->CyclicList = TCYCLIC{};
+    frmRun->CyclicList.FrameIndex = frame;
+    frmRun->CyclicList.OnMs = kOnMs;
+    frmRun->CyclicList.OffMs = kOffMs;
+    frmRun->CyclicList.InterFrame = 7;
     Begin(2);
     frmRun->CyclicCycle = 1;
     frmRun->SentFrameCount = 0;
@@ -435,12 +438,12 @@ TEST_F(LFMachineTest, ACyclicRunThatCannotSendStops) {
     SCOPED_TRACE(c.mode);
     prompts_.Clear();
     LogClear();
-    CyclicList = TCYCLIC{};
-    CyclicList.FrameIndex = c.frame;
-    CyclicList.OnMs = static_cast<int>(c.onMs);
-    CyclicList.OffMs = 200;
-    CyclicList.IdCount = 1;
-    CyclicList.Ids[0] = c.id;
+    frmRun->CyclicList = TCYCLIC{};
+    frmRun->CyclicList.FrameIndex = c.frame;
+    frmRun->CyclicList.OnMs = static_cast<int>(c.onMs);
+    frmRun->CyclicList.OffMs = 200;
+    frmRun->CyclicList.IdCount = 1;
+    frmRun->CyclicList.Ids[0] = c.id;
     Begin(c.mode);
     frmRun->tmrLFTimer();
     EXPECT_FALSE(frmRun->Running);
@@ -457,14 +460,14 @@ TEST_F(LFMachineTest, ACyclicRunThatCannotSendStops) {
 }
 
 TEST_F(LFMachineTest, IndividualModeSendsEachIdThenRestsOnce) {
-  CyclicList = TCYCLIC{};
-  CyclicList.FrameIndex = 0;
-  CyclicList.OnMs = 200;
-  CyclicList.OffMs = 200;
-  CyclicList.InterFrame = 5;
-  CyclicList.IdCount = 2;
-  CyclicList.Ids[0] = "12AB";
-  CyclicList.Ids[1] = "34CD";
+  frmRun->CyclicList = TCYCLIC{};
+  frmRun->CyclicList.FrameIndex = 0;
+  frmRun->CyclicList.OnMs = 200;
+  frmRun->CyclicList.OffMs = 200;
+  frmRun->CyclicList.InterFrame = 5;
+  frmRun->CyclicList.IdCount = 2;
+  frmRun->CyclicList.Ids[0] = "12AB";
+  frmRun->CyclicList.Ids[1] = "34CD";
   Begin(3);
   frmRun->CyclicCycle = 1;
   ASSERT_TRUE(TickUntil([] { return frmRun->CyclicCycle == 2; }));

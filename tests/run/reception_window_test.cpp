@@ -26,7 +26,7 @@ class ReceptionWindowTest : public ProgramTest {
   void StartWithoutTimer(bool rxEnabled) {
     frmHardware->chkRx->setChecked(rxEnabled);
     ASSERT_TRUE(frmRun->StartReception());
-    ReceiveRing.Reset();
+    frmRun->ReceiveRing.Reset();
     frmRun->Reception.NoDataCount = 0;
   }
 };
@@ -68,7 +68,7 @@ TEST_F(ReceptionWindowTest, WithoutTheRxBoardTheTickReadsNothing) {
   frmRun->StopReception();
   for (int tick = 0; tick < 60; ++tick) frmRun->ReceiveTick(nullptr);
   EXPECT_EQ(frmRun->Reception.NoDataCount.load(), 0);
-  EXPECT_EQ(ReceiveRing.WriteCount(), 0u);
+  EXPECT_EQ(frmRun->ReceiveRing.WriteCount(), 0u);
 }
 
 TEST_F(ReceptionWindowTest, StartResetsTheCountersAndStopEndsTheTicks) {

@@ -375,20 +375,22 @@ TEST_F(ResultRowsTest, AHeldFileWhoseNameChangedBetweenLooksLosesNoRow) {
 TEST_F(ResultRowsTest, FilesLetGoBeforeALookLoseNoRow) {
   std::vector<LetGoCase> cases = ClosingCases();
   cases.insert(cases.end(), {
-      {"roll-over", 2,
-       [this] {
-         Write("A=\"3\" ", "X");
-         EXPECT_EQ(ReadAll(File("_X#000002.xml")), kHead + Line("A=\"3\" ") + kFoot);
-       }},
-      {"entry replaced", 1000,
-       [this] {
-         // X has the fewest rows of the hundred entries.
-         for (int i = 1; i < ResultRows::kIdEntries; ++i)
-           for (int n = 0; n < 3; ++n) Write("B ", "ID" + std::to_string(i));
-         Write("C ", "NEW");
-         EXPECT_EQ(rows_.IdTexts[0], "NEW");
-       }},
-  });
+                                {"roll-over", 2,
+                                 [this] {
+                                   Write("A=\"3\" ", "X");
+                                   EXPECT_EQ(ReadAll(File("_X#000002.xml")),
+                                             kHead + Line("A=\"3\" ") + kFoot);
+                                 }},
+                                {"entry replaced", 1000,
+                                 [this] {
+                                   // X has the fewest rows of the hundred entries.
+                                   for (int i = 1; i < ResultRows::kIdEntries; ++i)
+                                     for (int n = 0; n < 3; ++n)
+                                       Write("B ", "ID" + std::to_string(i));
+                                   Write("C ", "NEW");
+                                   EXPECT_EQ(rows_.IdTexts[0], "NEW");
+                                 }},
+                            });
   for (const LetGoCase& c : cases) {
     max_ = c.max;
     AfreshWithOneRow();
@@ -898,9 +900,7 @@ TEST_F(ResultRowsTest, HostileValuesOfEveryRowKindReadBackAsTyped) {
   tables.Lists[0] = {"a>b", "R&D \"1\"\t<x>"};
   tables.Count = 1;
   Variables variables;
-  FrameDecoder dec;
-  dec.Tables = &tables;
-  dec.Calculator = &variables;
+  FrameDecoder dec(tables, variables);
   dec.TimePrefix = [&](const TRXREC*) { return prefix; };
   dec.Settings.ReceiverNames = {"", "RF <433> & \"868\"", "", ""};
   TRXREC rec;

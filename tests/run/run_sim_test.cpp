@@ -210,17 +210,21 @@ std::string RTime(const std::string& row) {
 TEST_F(RunSimTest, SavedAcquisitionsReplayIntoTheSameRows) {
   Configure(true);
   ASSERT_EQ(frmRun->StartRun(), 0);
-  box_->Rx().QueueTelegram(1, Manchester("101010101010" "00010010"), kChipSamples, 1000);
+  box_->Rx().QueueTelegram(1,
+                           Manchester("101010101010"
+                                      "00010010"),
+                           kChipSamples, 1000);
   ASSERT_TRUE(PumpUntil([] { return frmRun->lstFull->count() >= 1; }));
   frmRun->StopRun();
   std::vector<std::string> live;
-  for (int i = 0; i < frmRun->lstFull->count(); ++i) live.push_back(FromQ(frmRun->lstFull->item(i)->text()));
+  for (int i = 0; i < frmRun->lstFull->count(); ++i)
+    live.push_back(FromQ(frmRun->lstFull->item(i)->text()));
 
   // Saving is offered after a live run; every received byte becomes four.
   ASSERT_TRUE(frmMain->mnuSaveLast->isEnabled());
   frmMain->LastAcquisitionsFile = Home("last.bin");
   ASSERT_EQ(frmRun->SaveLastAcquisitions(), 1);
-  EXPECT_EQ(fs::file_size(Home("last.bin")), 4u * ReceiveRing.ReceivedCount());
+  EXPECT_EQ(fs::file_size(Home("last.bin")), 4u * frmRun->ReceiveRing.ReceivedCount());
 
   // Replayed without the box: the same rows at the same times.
   NoBoards();

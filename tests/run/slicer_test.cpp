@@ -1,6 +1,7 @@
 // The acquisition drain and the slicer: attribution, live drain, replay, preamble hunt, frame
 // ends, the candidate choice, and a comparison with a plain sample-by-sample slicer.
 #include "run/core/slicer.h"
+#include "calc/calculator.h"
 #include "common/plain_slicer.h"
 #include "common/slicer_description.h"
 
@@ -166,10 +167,10 @@ void Play(Acquisition& acq, int channel, const std::vector<int>& levels) {
 class SlicerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RFDescriptionTable.assign(kMaxDescriptions, TRXREC{});
-    RunDescriptionTable.assign(kMaxDescriptions, TRXREC{});
-    RFDescriptionCount = 0;
-    RunDescriptionCount = 0;
+    // A table of cases runs SetUp again for each case: each starts from empty tables.
+    rf = RFDescriptions{};
+    acq.RunDescriptionTable.assign(kMaxDescriptions, TRXREC{});
+    acq.RunDescriptionCount = 0;
     host.samples = &acq.SampleCount;
     dir = fs::temp_directory_path() /
           ("slicer_test_" + std::to_string(::getpid()) + "_" +
@@ -186,9 +187,10 @@ class SlicerTest : public ::testing::Test {
       AttributionColumn c{true, "RX" + std::to_string(k), "ASK", {}};
       for (const TRXREC& r : byChannel[k]) {
         int i = 0;
-        while (i < RFDescriptionCount && RFDescriptionTable[i].DescriptionName != r.DescriptionName)
+        while (i < rf.RFDescriptionCount &&
+               rf.RFDescriptionTable[i].DescriptionName != r.DescriptionName)
           ++i;
-        if (i == RFDescriptionCount) RFDescriptionTable[RFDescriptionCount++] = r;
+        if (i == rf.RFDescriptionCount) rf.RFDescriptionTable[rf.RFDescriptionCount++] = r;
         c.Frames.push_back(r.DescriptionName);
       }
       columns.push_back(c);
@@ -198,7 +200,7 @@ class SlicerTest : public ::testing::Test {
   }
 
   TRXREC& Attached(int channel, int i) {
-    return RunDescriptionTable[acq.ChannelAttachments[channel].Descriptions[i]];
+    return acq.RunDescriptionTable[acq.ChannelAttachments[channel].Descriptions[i]];
   }
 
   // Each attached record's capture state, symbols and run length, as lines.
@@ -225,7 +227,8 @@ class SlicerTest : public ::testing::Test {
   }
 
   FakeHost host;
-  Acquisition acq{host};
+  RFDescriptions rf;
+  Acquisition acq{host, rf};
   fs::path dir;
 };
 
@@ -250,7 +253,9 @@ TEST_F(SlicerTest, ReplayOfAManchesterFrameCapturesItsChipsAndEndsWhenIdle) {
   ASSERT_TRUE(a.ok);
   ASSERT_EQ(a.table[0].PreambleChips, "10011001");
   Attach({{{}, {a.table[0]}, {}, {}}});
-  const FrameDecoder decoder;
+  TABLE_FIELD tables;
+  Variables variables;
+  const FrameDecoder decoder(tables, variables);
   host.decoder = &decoder;
 
   // Data 5A in Manchester standard (1 -> 10, 0 -> 01): 01 10 01 10 10 01 10 01.
@@ -632,7 +637,7 @@ class AttributionTest : public SlicerTest {
   void SetUp() override {
     SlicerTest::SetUp();
     for (const char* name : {" Alpha ", "Beta", "Gamma"})
-      RFDescriptionTable[RFDescriptionCount++] = Description(name, 9600, 0, "1001", 8);
+      rf.RFDescriptionTable[rf.RFDescriptionCount++] = Description(name, 9600, 0, "1001", 8);
   }
   bool Attribute(const std::vector<AttributionColumn>& columns) {
     return acq.AttributeDescriptions({"not connected", "RF 433", "RF 433", "RF 868"}, columns);
@@ -640,8 +645,8 @@ class AttributionTest : public SlicerTest {
 };
 
 TEST_F(AttributionTest, ColumnsGoToTheFirstFreeChannelOfTheirReceiver) {
-  RFDescriptionTable[1].Symbols = "stale";
-  RFDescriptionTable[1].CaptureState = 1;
+  rf.RFDescriptionTable[1].Symbols = "stale";
+  rf.RFDescriptionTable[1].CaptureState = 1;
   ASSERT_TRUE(Attribute({
       {true, "RF 433", "FSK", {"Alpha", " Beta", "Alpha"}},
       {false, "RF 868", "ASK", {"Gamma"}},
@@ -656,7 +661,7 @@ TEST_F(AttributionTest, ColumnsGoToTheFirstFreeChannelOfTheirReceiver) {
                           "Receiver found on channel 2",
                           "Beta",
                       }));
-  EXPECT_EQ(RunDescriptionCount, 3);
+  EXPECT_EQ(acq.RunDescriptionCount, 3);
   EXPECT_EQ(acq.ChannelAttachments[1].DescriptionCount, 2);
   EXPECT_EQ(acq.ChannelAttachments[1].Fsk, 1);
   EXPECT_EQ(acq.ChannelAttachments[2].DescriptionCount, 1);
@@ -680,7 +685,7 @@ TEST_F(AttributionTest, AFailureIsLoggedAndAttachesNothing) {
   std::vector<std::string> many;
   for (int i = 0; i < 17; ++i) {
     const std::string name = "D" + std::to_string(i);
-    RFDescriptionTable[RFDescriptionCount++] = Description(name, 9600, 0, "1001", 8);
+    rf.RFDescriptionTable[rf.RFDescriptionCount++] = Description(name, 9600, 0, "1001", 8);
     many.push_back(name);
   }
   struct Case {
@@ -698,7 +703,7 @@ TEST_F(AttributionTest, AFailureIsLoggedAndAttachesNothing) {
     host.log.clear();
     EXPECT_FALSE(Attribute({{true, "RF 433", "ASK", {"Gamma"}}, c.column}));
     EXPECT_EQ(host.log.back(), c.error);
-    EXPECT_EQ(RunDescriptionCount, 0);
+    EXPECT_EQ(acq.RunDescriptionCount, 0);
     for (int k = 0; k < 4; ++k) EXPECT_FALSE(acq.HoldsDescriptions(k));
   }
 }

@@ -11,12 +11,6 @@
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/number_text.h"
 
-DescriptionTable RFDescriptionTable(kMaxDescriptions);
-int RFDescriptionCount = 0;
-DescriptionTable RunDescriptionTable(kMaxDescriptions);
-int RunDescriptionCount = 0;
-TABLE_FIELD FieldTables;
-
 int ThresholdSamples(unsigned t, int k) {
   // t * 10 * 0.01 * (k + 0.5) + 0.5 truncated, computed exactly in integers.
   return static_cast<int>(

@@ -93,11 +93,13 @@ struct TABLE_FIELD {
 // Always kMaxDescriptions entries.
 using DescriptionTable = std::vector<TRXREC>;
 
-extern DescriptionTable RFDescriptionTable;
-extern int RFDescriptionCount;
-extern DescriptionTable RunDescriptionTable;
-extern int RunDescriptionCount;
-extern TABLE_FIELD FieldTables;
+// What a run decodes from: the descriptions compiled from the RF configuration and the tables
+// their fields name.
+struct RFDescriptions {
+  DescriptionTable RFDescriptionTable = DescriptionTable(kMaxDescriptions);
+  int RFDescriptionCount = 0;
+  TABLE_FIELD FieldTables;
+};
 
 // Run-length threshold k (0..7) for a chip of t microseconds, in 10-microsecond samples.
 int ThresholdSamples(unsigned t, int k);

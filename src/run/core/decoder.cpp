@@ -202,9 +202,9 @@ void AppendAttribute(std::string& row, std::string_view name, std::string_view v
   row += "\" ";
 }
 
-FrameDecoder::FrameDecoder()
-    : Tables(&FieldTables),
-      Calculator(&CalculatorVariables),
+FrameDecoder::FrameDecoder(const TABLE_FIELD& tables, Variables& calculator)
+    : Tables(&tables),
+      Calculator(&calculator),
       PerformanceCounter([] {
         return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                              std::chrono::steady_clock::now().time_since_epoch())

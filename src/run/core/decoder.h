@@ -40,7 +40,8 @@ inline constexpr int kFrameGraphics = 16;
 
 class FrameDecoder {
  public:
-  FrameDecoder();
+  // The tables the fields name and the calculator's variables are the owner's.
+  FrameDecoder(const TABLE_FIELD& tables, Variables& calculator);
 
   // Bits and FrameHex from Symbols (which gets the end sentinel "X").
   void DecodeSymbols(TRXREC& rec) const;
@@ -67,8 +68,8 @@ class FrameDecoder {
   int CurrentCandidate = 0;  // set by the caller before DecodeFrame
 
   TAlertState* AlertState = nullptr;  // no watch without one
-  const TABLE_FIELD* Tables;          // FieldTables unless told otherwise
-  Variables* Calculator;              // CalculatorVariables unless told otherwise
+  const TABLE_FIELD* Tables;
+  Variables* Calculator;
   std::function<std::string(const TRXREC*)> TimePrefix;
   std::function<std::int64_t()> PerformanceCounter;  // steady clock in ns by default
   std::int64_t PerformanceFrequency;

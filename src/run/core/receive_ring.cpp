@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-TReceiveRing ReceiveRing;
-
 TReceiveRing::TReceiveRing() : buffer_(new std::atomic<std::uint8_t>[kSize]()) {}
 
 void TReceiveRing::Reset(std::uint32_t count) {

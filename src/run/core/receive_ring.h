@@ -43,6 +43,3 @@ class TReceiveRing {
   std::atomic<std::uint32_t> read_{0};
   std::atomic<std::uint32_t> received_{0};
 };
-
-// The program's one ring.
-extern TReceiveRing ReceiveRing;

@@ -1,6 +1,10 @@
 #include "run/core/run_pipeline.h"
 
-RunPipeline::RunPipeline(PipelineHost& host) : Rows(host), host_(host) {
+RunPipeline::RunPipeline(PipelineHost& host, const RFDescriptions& descriptions)
+    : Acq(*this, descriptions),
+      Decoder(descriptions.FieldTables, CalculatorVariables),
+      Rows(host),
+      host_(host) {
   Decoder.TimePrefix = [this](const TRXREC* rec) { return Rows.TimePrefix(Acq.SampleCount, rec); };
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "calc/calculator.h"
 #include "run/core/decoder.h"
 #include "run/core/result_rows.h"
 #include "run/core/slicer.h"
@@ -33,11 +34,13 @@ class PipelineHost : public RowHost {
 
 class RunPipeline final : public SlicerHost {
  public:
-  explicit RunPipeline(PipelineHost& host);
+  // The compiled descriptions and the tables their fields name stay the owner's.
+  RunPipeline(PipelineHost& host, const RFDescriptions& descriptions);
   RunPipeline(const RunPipeline&) = delete;
   RunPipeline& operator=(const RunPipeline&) = delete;
 
-  Acquisition Acq{*this};
+  Acquisition Acq;
+  Variables CalculatorVariables;  // the decoder's: field k in slot k + 1
   FrameDecoder Decoder;
   ResultRows Rows;
 

@@ -358,9 +358,9 @@ void Acquisition::Impl::Build() {
     const int count = std::clamp(a.DescriptionCount, 0, kDescriptionsPerChannel);
     for (int i = 0; i < count; ++i) {
       const int index = a.Descriptions[i];
-      if (index < 0 || index >= static_cast<int>(RunDescriptionTable.size())) continue;
+      if (index < 0 || index >= static_cast<int>(owner.RunDescriptionTable.size())) continue;
       Slot s;
-      s.rec = &RunDescriptionTable[static_cast<std::size_t>(index)];
+      s.rec = &owner.RunDescriptionTable[static_cast<std::size_t>(index)];
       const TRXREC& r = *s.rec;
       for (int t = 0; t < 7; ++t) s.threshold[t] = r.Threshold[t];
       std::size_t g = 0;
@@ -736,7 +736,8 @@ bool Acquisition::Impl::SliceChanges(unsigned nibble, unsigned changed, std::int
 
 // ---------------------------------------------------------------------------------------------
 
-Acquisition::Acquisition(SlicerHost& host) : impl_(std::make_unique<Impl>(*this, host)) {}
+Acquisition::Acquisition(SlicerHost& host, const RFDescriptions& descriptions)
+    : descriptions_(descriptions), impl_(std::make_unique<Impl>(*this, host)) {}
 
 Acquisition::~Acquisition() = default;
 
@@ -760,7 +761,7 @@ void Acquisition::Reset() {
 
 void Acquisition::CopyDescription(int slot, int index) {
   if (slot < 0 || slot >= static_cast<int>(RunDescriptionTable.size()) || index < 0 ||
-      index >= static_cast<int>(RFDescriptionTable.size()))
+      index >= static_cast<int>(descriptions_.RFDescriptionTable.size()))
     return;
   TRXREC& to = RunDescriptionTable[static_cast<std::size_t>(slot)];
   // These stay as the slot holds them.
@@ -768,7 +769,7 @@ void Acquisition::CopyDescription(int slot, int index) {
   const double cAngle = to.LseCAngle, cSpeed = to.LseCSpeed, aSpeed = to.LseASpeed;
   const bool rotation = to.LseRotation;
   std::array<std::string, kMaxFields> fieldText = std::move(to.FieldText);
-  to = RFDescriptionTable[static_cast<std::size_t>(index)];
+  to = descriptions_.RFDescriptionTable[static_cast<std::size_t>(index)];
   to.PreambleSample = preambleSample;
   to.LseCAngle = cAngle;
   to.LseCSpeed = cSpeed;
@@ -812,11 +813,11 @@ bool Acquisition::AttributeDescriptions(const std::array<std::string, kChannelCo
     for (const std::string& item : col.Frames) {
       const std::string_view name = toolkit::TrimBlanks(item);
       int index = 0;
-      const int count =
-          std::min<int>(RFDescriptionCount, static_cast<int>(RFDescriptionTable.size()));
+      const int count = std::min<int>(descriptions_.RFDescriptionCount,
+                                      static_cast<int>(descriptions_.RFDescriptionTable.size()));
       while (index < count &&
-             toolkit::TrimBlanks(
-                 RFDescriptionTable[static_cast<std::size_t>(index)].DescriptionName) != name)
+             toolkit::TrimBlanks(descriptions_.RFDescriptionTable[static_cast<std::size_t>(index)]
+                                     .DescriptionName) != name)
         ++index;
       if (index == count) return fail("ERROR : '" + item + " ' description not found !");
       bool held = false;

@@ -83,7 +83,8 @@ class SlicerHost {
 
 class Acquisition {
  public:
-  explicit Acquisition(SlicerHost& host);
+  // Descriptions are attached from the compiled ones, which stay the owner's.
+  Acquisition(SlicerHost& host, const RFDescriptions& descriptions);
   ~Acquisition();
   Acquisition(const Acquisition&) = delete;
   Acquisition& operator=(const Acquisition&) = delete;
@@ -130,8 +131,13 @@ class Acquisition {
   int CurrentCandidate = 0;
   bool AlwaysHexa = false;
   std::array<std::string, kChannelCount> ReceiverNames;
+  // The run's copies of the attached descriptions, with their decoder state; some values stay
+  // in a slot from one run to the next (CopyDescription).
+  DescriptionTable RunDescriptionTable = DescriptionTable(kMaxDescriptions);
+  int RunDescriptionCount = 0;
 
  private:
+  const RFDescriptions& descriptions_;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

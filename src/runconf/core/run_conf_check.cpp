@@ -11,8 +11,6 @@
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/number_text.h"
 
-TCYCLIC CyclicList;
-
 namespace {
 
 struct Fault {

@@ -20,8 +20,6 @@ struct TCYCLIC {
   int IdIndex = 0;
 };
 
-extern TCYCLIC CyclicList;
-
 // The settings of the run configuration window that the check reads, as texts.
 struct RunConfInputs {
   bool broadcast = false;
