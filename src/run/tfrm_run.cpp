@@ -651,7 +651,7 @@ int TfrmRun::SelectManualFrame(const std::string& name, int count, int interfram
   // Refilling keeps the current frame when it is still a frame: an unknown name changes nothing.
   const QString current = cboManualFrames->currentText();
   std::vector<std::string> names;
-  const std::string text = ItemNames(frmLFConf->Settings().Frames);
+  const std::string text = ItemNames(config_.lfConf.Frames);
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();

@@ -21,7 +21,7 @@
 #include "frames/core/lf_analysis.h"
 #include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
-#include "model/run_conf_settings.h"
+#include "model/configuration.h"
 #include "run/core/decoder.h"
 #include "run/core/emc_cycle.h"
 #include "run/image_index.h"
@@ -280,7 +280,7 @@ EMCCycle& TfrmRun::TestCycle() {
 std::string TfrmRun::StartTestCycle() {
   const bool tstlf = RunMode == LFMode::TSTLF;
   EMCCycleOptions o;
-  const model::RunConfSettings& c = frmRunConf->Settings();
+  const model::RunConfSettings& c = config_.runConf;
   o.Com = tstlf ? c.tstlfCom : c.emcCom;
   o.OutFields = tstlf ? c.tstlfOutFields : c.emcOutFields;
   o.Calibration = !tstlf && c.calibration;
@@ -366,7 +366,7 @@ bool TfrmRun::StartPhaseEmission(int frame, int interframe) {
   SetImageIndex(imgLF, 1);
   std::string refusal;
   if (entry->IsData) {
-    if (ApplyFrameParameters(frame, FirstFilterID(frmRunConf->Settings().ids), "", "") != 0) {
+    if (ApplyFrameParameters(frame, FirstFilterID(config_.runConf.ids), "", "") != 0) {
       StopRun();
       return false;
     }

@@ -19,7 +19,7 @@
 
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
-#include "model/run_conf_settings.h"
+#include "model/configuration.h"
 #include "run/image_index.h"
 #include "run/core/receive_ring.h"
 #include "run/tfra_graphic.h"
@@ -58,23 +58,18 @@ TfrmRun::RunEngine::RunEngine(TfrmRun& window)
   // reach it (a stop can only arrive through one that does).
   Pipeline.SetSampleYieldEvery(256);
   Decoder.AlertState = &AlertState;
-  Rows.MaxLines = [] {
-    return frmRunConf ? LeadingInteger(frmRunConf->Settings().maxXml, 1000) : 1000;
-  };
+  Rows.MaxLines = [this] { return LeadingInteger(run.config_.runConf.maxXml, 1000); };
 }
 
 void TfrmRun::RunEngine::StartRun() {
   DecodeSettings& s = Decoder.Settings;
-  if (frmRFConf) {
-    s.Pwm0 = frmRFConf->Settings().Pwm0;
-    s.Pwm1 = frmRFConf->Settings().Pwm1;
-  }
-  if (frmRunConf) {
-    // The list holds the digits 0 .. 8 in order; nothing chosen is none.
-    const int digits = frmRunConf->Settings().displayedDigits;
-    s.DisplayedDigits = digits >= 0 && digits <= 8 ? digits : 0;
-    s.RejectBadContent = frmRunConf->Settings().reject;
-  }
+  const model::Configuration& config = run.config_;
+  s.Pwm0 = config.rfFrame.Pwm0;
+  s.Pwm1 = config.rfFrame.Pwm1;
+  // The list holds the digits 0 .. 8 in order; nothing chosen is none.
+  const int digits = config.runConf.displayedDigits;
+  s.DisplayedDigits = digits >= 0 && digits <= 8 ? digits : 0;
+  s.RejectBadContent = config.runConf.reject;
   s.IdFilter = run.IdFilter;
   s.IdFilterList = run.IdFilterList;
   s.LsePresent = frmHardware && frmHardware->LSEPresent;
@@ -362,15 +357,13 @@ bool TfrmRun::AttributeDescriptions() {
   std::array<std::string, kChannelCount> names;
   for (std::size_t k = 0; k < 4; ++k) names[k] = FromQ(lblChannel[k]->text());
   std::vector<AttributionColumn> columns;
-  if (frmRunConf) {
-    for (const model::RunConfSettings::Receiver& r : frmRunConf->Settings().receivers) {
-      AttributionColumn a;
-      a.Checked = r.checked;
-      a.Receiver = r.type;
-      a.Modulation = r.modulation;
-      a.Frames = r.descriptions;
-      columns.push_back(std::move(a));
-    }
+  for (const model::RunConfSettings::Receiver& r : config_.runConf.receivers) {
+    AttributionColumn a;
+    a.Checked = r.checked;
+    a.Receiver = r.type;
+    a.Modulation = r.modulation;
+    a.Frames = r.descriptions;
+    columns.push_back(std::move(a));
   }
   const bool ok = Engine->Acq.AttributeDescriptions(names, columns);
   QLabel* receivers[4] = {lblRecepteur1, lblRecepteur2, lblRecepteur3, lblRecepteur4};

@@ -279,7 +279,7 @@ void TfrmRun::ScriptTick() {
     switch (iStateLF) {
       case lf::kScriptStart:
         ScriptLine = 0;
-        ScriptLineCount = static_cast<int>(frmLFConf->Settings().Script.size());
+        ScriptLineCount = static_cast<int>(config_.lfConf.Script.size());
         butReExecStop->setText(QStringLiteral("Stop"));
         butReExecStop->setToolTip(QStringLiteral("Stop script execution"));
         iStateLF = lf::kScriptNextLine;
@@ -362,7 +362,7 @@ void TfrmRun::ScriptTick() {
 }
 
 void TfrmRun::RunScriptLine() {
-  const std::vector<std::string>& script = frmLFConf->Settings().Script;
+  const std::vector<std::string>& script = config_.lfConf.Script;
   if (ScriptLine < 0 || ScriptLine >= static_cast<int>(script.size())) return;
   const std::string line = script[static_cast<std::size_t>(ScriptLine)];
   const std::vector<std::string> parts = SplitText(line, ';');
@@ -514,7 +514,7 @@ void TfrmRun::butReExecStopClick() {
 
 void TfrmRun::butViewScriptClick() {
   lstScriptView->clear();
-  const std::vector<std::string> lines = frmLFConf->Settings().Script;
+  const std::vector<std::string> lines = config_.lfConf.Script;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     std::string line = lines[n];
     if (const auto semi = line.find(';'); semi != std::string::npos) line[semi] = ' ';

@@ -350,7 +350,7 @@ bool TfrmRun::SetUpAlert() {
   const unsigned generation = RunGeneration;
   TAlertState& a = Engine->AlertState;
   a = TAlertState{};
-  const model::RunConfSettings& c = frmRunConf->Settings();
+  const model::RunConfSettings& c = config_.runConf;
   a.Active = c.alertActive;
   imgAlertON->setVisible(a.Active);
   if (RunHost* host = InstalledRunHost()) host->ShowAlertStatus(a.Active);
