@@ -16,8 +16,7 @@ class QuietRowHost : public PipelineHost {
   void AddFullRow(const RowItem&, int) override {}
   bool Supervising() override { return false; }
   void SuperviseRow(const std::string&, const std::string&) override {}
-  bool DruckGraphical() override { return true; }
-  bool DtlgGraphical() override { return true; }
+  bool PluginRowGraphical(const std::string&) override { return true; }
   void RepaintBargraph() override {}
   void AddBar() override {}
   void RewriteBar(int) override {}
