@@ -184,9 +184,7 @@ TfrmAutoUpdate::TfrmAutoUpdate() : TForm("frmAutoUpdate", "Automatic update") {
 
 TfrmAutoUpdate::~TfrmAutoUpdate() {
   delete frmWait;
-  frmWait = nullptr;
   delete frmAutoUpdateHistorique;
-  frmAutoUpdateHistorique = nullptr;
 }
 
 std::string TfrmAutoUpdate::Now() const {

@@ -14,6 +14,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class TfrmAutoUpdateHistorique;
+class TfrmWait;
 
 class TfrmAutoUpdate : public toolkit::TForm {
  public:
@@ -70,6 +72,10 @@ class TfrmAutoUpdate : public toolkit::TForm {
   QPushButton* butHistory;
   QPushButton* butAppliquer;
   QPushButton* butAnnuler;
+
+  // Its own two windows, made and deleted with it: a download's progress and the history.
+  TfrmWait* frmWait = nullptr;
+  TfrmAutoUpdateHistorique* frmAutoUpdateHistorique = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -7,8 +7,6 @@
 #include "maintenance/update_rules.h"
 #include "toolkit/qt_text.h"
 
-TfrmAutoUpdateHistorique* frmAutoUpdateHistorique = nullptr;
-
 TfrmAutoUpdateHistorique::TfrmAutoUpdateHistorique() : TForm("frmAutoUpdateHistorique", "History") {
   setWindowFlags(Qt::Tool);
   resize(560, 420);

@@ -15,5 +15,3 @@ class TfrmAutoUpdateHistorique : public toolkit::TForm {
   void ShowHistory(const std::vector<HistoryLine>& lines);
   QTextEdit* txtHistorique;
 };
-
-extern TfrmAutoUpdateHistorique* frmAutoUpdateHistorique;

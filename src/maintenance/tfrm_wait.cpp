@@ -11,8 +11,6 @@
 
 #include "toolkit/qt_text.h"
 
-TfrmWait* frmWait = nullptr;
-
 namespace {
 
 QLabel* StatusLabel(QWidget* parent, const char* name, int y) {

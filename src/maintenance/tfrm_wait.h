@@ -39,5 +39,3 @@ class TfrmWait : public toolkit::TForm {
   QTimer* tmrAnimation_;
   int frame_ = 0;
 };
-
-extern TfrmWait* frmWait;

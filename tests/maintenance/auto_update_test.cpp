@@ -65,7 +65,7 @@ TEST_F(AutoUpdateTest, NewVersionIsDownloadedVerifiedAndStartedWithTheSameArgume
   for (const std::string& r : server.Requests())
     EXPECT_NE(r.find("Cache-Control: no-cache"), r.npos);
   EXPECT_EQ(frmAutoUpdate->lblStatutUpdate->text(), "OK");
-  EXPECT_FALSE(frmWait->isVisible());
+  EXPECT_FALSE(frmAutoUpdate->frmWait->isVisible());
 }
 
 TEST_F(AutoUpdateTest, ProgramKeptOpenStartsNothing) {
@@ -161,7 +161,7 @@ TEST_F(AutoUpdateTest, FailuresLeaveNoNewCopy) {
     for (const std::string& f : Files())
       EXPECT_TRUE(f == "tellavix" || f == "tellavix.upd" || f == "Version.tmp") << f;
     EXPECT_EQ(closes, 0);
-    EXPECT_FALSE(frmWait->isVisible());
+    EXPECT_FALSE(frmAutoUpdate->frmWait->isVisible());
     if (std::string(c.what) == "another program") {
       EXPECT_EQ(server.Paths().back(), "/tellavix/tellavix.txt");  // never downloads
     }
@@ -178,7 +178,7 @@ TEST_F(AutoUpdateTest, TheWaitWindowPaintsAndAnswersWhileAServerHangs) {
       return false;
     }
   } paints;
-  frmWait->installEventFilter(&paints);
+  frmAutoUpdate->frmWait->installEventFilter(&paints);
   // Each download of a check held in turn; the program's own timer lets it go once the wait
   // window has been painted with the download under way.
   const char* const files[] = {"/tellavix/tellavix.txt", "/tellavix/tellavix",
@@ -195,7 +195,7 @@ TEST_F(AutoUpdateTest, TheWaitWindowPaintsAndAnswersWhileAServerHangs) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
       const auto paths = server.Paths();
       if (paths.size() <= before || paths.back() != file) return;
-      if (paints.count == 0 || !frmWait->isVisible()) return;
+      if (paints.count == 0 || !frmAutoUpdate->frmWait->isVisible()) return;
       paintedWhileHeld = true;
       server.Release();
       poll.stop();
@@ -208,7 +208,7 @@ TEST_F(AutoUpdateTest, TheWaitWindowPaintsAndAnswersWhileAServerHangs) {
     EXPECT_TRUE(server.Released());
     server.Hold(file, std::chrono::seconds(0));
   }
-  frmWait->removeEventFilter(&paints);
+  frmAutoUpdate->frmWait->removeEventFilter(&paints);
 }
 
 TEST_F(AutoUpdateTest, ADownloadThatTricklesIsGivenUp) {
@@ -350,8 +350,8 @@ TEST_F(AutoUpdateTest, HistoryMarkupOnTheRichText) {
   std::string caption;
   prompts.modalHandler = [&](toolkit::TForm* form) {
     caption = form->Caption();
-    for (QTextBlock b = frmAutoUpdateHistorique->txtHistorique->document()->begin(); b.isValid();
-         b = b.next()) {
+    for (QTextBlock b = frmAutoUpdate->frmAutoUpdateHistorique->txtHistorique->document()->begin();
+         b.isValid(); b = b.next()) {
       const QTextCharFormat f =
           b.begin().atEnd() ? b.charFormat() : b.begin().fragment().charFormat();
       shown.push_back(
@@ -381,7 +381,7 @@ TEST_F(AutoUpdateTest, DetailsOfTheNewVersionShowTheHistory) {
   ASSERT_EQ(prompts.records.size(), 2u);
   EXPECT_EQ(prompts.records[1].kind, toolkit::PromptKind::Modal);
   EXPECT_EQ(prompts.records[1].text, "frmAutoUpdateHistorique");
-  EXPECT_EQ(frmAutoUpdateHistorique->txtHistorique->toPlainText().toStdString(),
+  EXPECT_EQ(frmAutoUpdate->frmAutoUpdateHistorique->txtHistorique->toPlainText().toStdString(),
             "New in v1605.02\n - faster");
 }
 
