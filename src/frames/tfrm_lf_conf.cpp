@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -186,10 +185,7 @@ TfrmLFConf::TfrmLFConf(model::Configuration& config)
     listWatch_.push_back(c);
   for (const auto& c : OnItemsChanged(lstScriptCommands, [this] { StoreSettings(); }))
     listWatch_.push_back(c);
-  QPointer<TfrmLFConf> self(this);
-  config_.Observe([self](model::Section section) {
-    if (self && section == model::Section::LFConf) self->ShowSettings();
-  });
+  observer_ = config_.Observe(model::Section::LFConf, [this] { ShowSettings(); });
   ShowSettings();
 }
 

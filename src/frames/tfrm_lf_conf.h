@@ -7,6 +7,7 @@
 
 #include "frames/core/lf_analysis.h"
 #include "model/lf_conf_settings.h"
+#include "model/observation.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -161,6 +162,7 @@ class TfrmLFConf : public toolkit::TForm {
   // Writes what the lists hold back to the model; nothing while they are being filled.
   void StoreSettings();
   model::Configuration& config_;
+  model::Observation observer_;
   bool showing_ = false;
   std::vector<QMetaObject::Connection> listWatch_;
 

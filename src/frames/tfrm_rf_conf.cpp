@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -251,10 +250,7 @@ TfrmRFConf::TfrmRFConf(model::Configuration& config)
     if (!frmRFConf) return PwmChips{};
     return PwmChips{frmRFConf->Settings().Pwm0, frmRFConf->Settings().Pwm1};
   });
-  QPointer<TfrmRFConf> self(this);
-  config_.Observe([self](model::Section section) {
-    if (self && section == model::Section::RFFrame) self->ShowSettings();
-  });
+  observer_ = config_.Observe(model::Section::RFFrame, [this] { ShowSettings(); });
   ShowSettings();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/rf_frame_settings.h"
+#include "model/observation.h"
 #include "toolkit/form.h"
 
 class QComboBox;
@@ -119,6 +120,7 @@ class TfrmRFConf : public toolkit::TForm {
   // Writes what the controls hold back to the model; nothing while they are being filled.
   void StoreSettings();
   model::Configuration& config_;
+  model::Observation observer_;
   bool showing_ = false;
   std::vector<QMetaObject::Connection> listWatch_;
 

@@ -227,9 +227,7 @@ TfrmHardware::TfrmHardware(model::Configuration& config)
     on(e, &QLineEdit::textChanged, [this] { MarkModified(); });
   for (QComboBox* c : {cboManualTx, cboManualRx})
     on(c, &QComboBox::currentTextChanged, [this] { MarkModified(); });
-  observer_ = config_.Observe([this](model::Section section) {
-    if (section == model::Section::Hardware) ShowSettings();
-  });
+  observer_ = config_.Observe(model::Section::Hardware, [this] { ShowSettings(); });
   ShowSettings();
   Loading = true;  // the initial colours are no edit
   chkRxPin2UsedClick();
@@ -237,7 +235,6 @@ TfrmHardware::TfrmHardware(model::Configuration& config)
 }
 
 TfrmHardware::~TfrmHardware() {
-  config_.Unobserve(observer_);
   CloseComPort(TxHandle);
   CloseComPort(RxHandle);
 }

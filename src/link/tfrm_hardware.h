@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "model/observation.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -165,7 +166,7 @@ class TfrmHardware : public toolkit::TForm {
   void ShowSettings();
 
   model::Configuration& config_;
-  std::size_t observer_ = 0;
+  model::Observation observer_;
 };
 
 extern TfrmHardware* frmHardware;

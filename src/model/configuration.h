@@ -4,13 +4,13 @@
 
 #include <cstddef>
 #include <functional>
-#include <utility>
 #include <vector>
 
 #include "model/hardware_settings.h"
 #include "model/lf_conf_settings.h"
 #include "model/log_settings.h"
 #include "model/main_settings.h"
+#include "model/observation.h"
 #include "model/plugins_settings.h"
 #include "model/rf_frame_settings.h"
 #include "model/run_conf_settings.h"
@@ -32,11 +32,9 @@ class Configuration {
   LogSettings log;
 
   // A view shows its section again when it is told that the section changed (a load, a reset,
-  // a command of a peer); the one that made the change may be told too, and must bear it.
-  // Observe gives the number by which a view that goes before the model leaves.
-  using Observer = std::function<void(Section)>;
-  std::size_t Observe(Observer observer);
-  void Unobserve(std::size_t id);
+  // a command of a peer); the one that made the change may be told too, and must bear it. The
+  // watch ends with the Observation it gives.
+  [[nodiscard]] Observation Observe(Section section, std::function<void()> show);
   void Changed(Section section);
 
   // Edits not yet saved: set by every edit of a view, cleared by a load, a reset or a save.
@@ -44,7 +42,14 @@ class Configuration {
   void SetModified(bool modified) { modified_ = modified; }
 
  private:
-  std::vector<std::pair<std::size_t, Observer>> observers_;
+  friend class Observation;
+  void Unobserve(std::size_t id);
+  struct Observer {
+    std::size_t id;
+    Section section;
+    std::function<void()> show;
+  };
+  std::vector<Observer> observers_;
   std::size_t lastObserver_ = 0;
   bool modified_ = false;
 };

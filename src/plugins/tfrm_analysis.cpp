@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -225,9 +224,7 @@ TfrmAnalysis::TfrmAnalysis(model::Configuration& config)
   on(txtDataLogger, &QLineEdit::textChanged, [this, &settings](const QString& text) {
     if (!Loading) settings.DTLGFileName = FromQ(text);
   });
-  config_.Observe([self = QPointer<TfrmAnalysis>(this)](model::Section section) {
-    if (self && section == model::Section::Plugins) self->ShowSettings();
-  });
+  observer_ = config_.Observe(model::Section::Plugins, [this] { ShowSettings(); });
   ShowSettings();
 }
 

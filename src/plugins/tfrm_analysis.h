@@ -7,6 +7,7 @@
 
 #include "plugins/sniffer_monitor.h"
 #include "run/run_plugin.h"
+#include "model/observation.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -165,6 +166,7 @@ class TfrmAnalysis : public toolkit::TForm {
   void WriteDtlgRow(const std::string& reading);
 
   model::Configuration& config_;
+  model::Observation observer_;
 };
 
 extern TfrmAnalysis* frmAnalysis;

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -196,10 +195,7 @@ TfrmRun::TfrmRun(model::Configuration& config)
                      if (section == 1) run.TabG1 = size;
                      if (section == 2) run.TabG2 = size;
                    });
-  // The window may go before the configuration it observes.
-  config.Observe([self = QPointer<TfrmRun>(this)](model::Section section) {
-    if (self && section == model::Section::Run) self->ShowRunPage();
-  });
+  observer_ = config_.Observe(model::Section::Run, [this] { ShowRunPage(); });
 
   // Hidden movable panels.
   panInformations = Panel(this, "panInformations");

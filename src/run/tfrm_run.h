@@ -16,6 +16,7 @@
 #include "run/core/run_modes.h"
 #include "run/core/supervision.h"
 #include "runconf/core/run_conf_check.h"
+#include "model/observation.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -496,6 +497,7 @@ class TfrmRun : public toolkit::TForm {
 
  private:
   model::Configuration& config_;
+  model::Observation observer_;
   // The mode panels and the page control take the window's width, the pages its height
   // (or the "+SMALL" height).
   void LayOutPages();

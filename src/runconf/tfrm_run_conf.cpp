@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -1057,10 +1056,7 @@ void TfrmRunConf::Bind() {
     edit(lv.wave, a.waveFile);
   }
 
-  QPointer<TfrmRunConf> self(this);
-  config_.Observe([self](model::Section section) {
-    if (self && section == model::Section::RunConf) self->ShowSettings();
-  });
+  observer_ = config_.Observe(model::Section::RunConf, [this] { ShowSettings(); });
 }
 
 // ---- handlers --------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runconf/core/emc_phase.h"
+#include "model/observation.h"
 #include "toolkit/form.h"
 
 class QButtonGroup;
@@ -439,6 +440,7 @@ class TfrmRunConf : public toolkit::TForm {
   QRadioButton* chkAlertBlink2_500;
 
   model::Configuration& config_;
+  model::Observation observer_;
   // Each control's showing of its field; an edit is not written back while the model is shown.
   void Bind();
   void ShowSettings();
