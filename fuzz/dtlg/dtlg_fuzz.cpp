@@ -45,8 +45,12 @@ void CheckReading(const std::string& reading, const std::vector<dtlg::DtlgComman
         toolkit::TrimBlanks(line.substr(comma + 1, line.find(',', comma + 1) - comma - 1)));
     const double seconds = std::strtod(stamp.c_str(), nullptr);
     const double ms = static_cast<double>(std::stoll(r.Time));
+    // The time is the stamp's milliseconds cut, the double its value rounded: at a whole
+    // millisecond (0.99999999999999999999 s, 999 ms against 1000) they stand one apart.
+    const double rounding = std::fabs(seconds * 1000) * 1e-14 + 1e-9;
     if (std::fabs(seconds) < 1e12)
-      FUZZ_CHECK(std::fabs(ms - seconds * 1000) < 1, stamp + " s taken as " + r.Time + " ms");
+      FUZZ_CHECK(std::fabs(ms - seconds * 1000) < 1 + rounding,
+                 stamp + " s taken as " + r.Time + " ms");
   }
   FUZZ_CHECK(r.Port == "-" || r.Port.find_first_not_of("-0123456789") == std::string::npos,
              "the port: " + r.Port);
