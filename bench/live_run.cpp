@@ -53,7 +53,8 @@ int Run(int argc, char** argv, int seconds) {
   {
     toolkit::TApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    bench::StartConfiguredProgram();
+    std::unique_ptr<TfrmMain> frmMain = bench::StartConfiguredProgram();
+    TfrmRun* frmRun = frmMain->Windows().frmRun;
     frmMain->acRunStartExecute();  // Ctrl+Alt+R
     if (!frmRun->Running) {
       std::fputs("the run did not start\n", stderr);
@@ -64,7 +65,7 @@ int Run(int argc, char** argv, int seconds) {
                   frmMain->height(), frmRun->lstFull->width(), frmRun->lstFull->height(),
                   frmRun->lstFull->isVisible() ? "yes" : "no");
       std::fflush(stdout);
-      QTimer::singleShot(seconds * 1000, [] {
+      QTimer::singleShot(seconds * 1000, [frmRun] {
         const ResultRows& r = frmRun->Engine->Rows;
         const int rows = r.FullFileIndex == 0 ? 0 : r.FullRowCount;
         frmRun->StopRun();
@@ -75,7 +76,7 @@ int Run(int argc, char** argv, int seconds) {
       });
       rc = app.exec();
     }
-    bench::EndProgram(home);
+    bench::EndProgram(std::move(frmMain), home);
   }
   return rc;
 }

@@ -41,10 +41,12 @@ std::string PrepareProgram() {
   return home;
 }
 
-void StartConfiguredProgram() {
+std::unique_ptr<TfrmMain> StartConfiguredProgram() {
   g_prompts = new toolkit::ScriptedResponder;
-  StartProgram(replay::kReceiverSwitch);
-  toolkit::SetListItems(frmRFConf->lstFrames, replay::AllDescriptionItems());
+  std::unique_ptr<TfrmMain> main = StartProgram(replay::kReceiverSwitch);
+  const ProgramWindows& w = main->Windows();
+  TfrmRunConf* frmRunConf = w.frmRunConf;
+  toolkit::SetListItems(w.frmRFConf->lstFrames, replay::AllDescriptionItems());
   struct Column {
     QCheckBox* chk;
     QComboBox* cbo;
@@ -63,13 +65,14 @@ void StartConfiguredProgram() {
     toolkit::SetListItems(c.frames, replay::DescriptionNames(r));
   }
   frmRunConf->chk4->setChecked(false);
-  frmMain->SelectTab(3);
-  frmRun->PageControl->setCurrentWidget(frmRun->tabFull);
+  main->SelectTab(3);
+  w.frmRun->PageControl->setCurrentWidget(w.frmRun->tabFull);
+  return main;
 }
 
-void EndProgram(const std::string& folder) {
-  frmMain->Modified = false;
-  delete frmMain;
+void EndProgram(std::unique_ptr<TfrmMain> main, const std::string& folder) {
+  main->Modified = false;
+  main.reset();
   for (const std::string& text : g_prompts->MessageTexts())
     std::fprintf(stderr, "message shown: %s\n", text.c_str());
   delete g_prompts;

@@ -3,7 +3,10 @@
 // on their three receivers, and the Run tab with its "Rx Full-Datas" page on screen.
 #pragma once
 
+#include <memory>
 #include <string>
+
+class TfrmMain;
 
 namespace bench {
 
@@ -12,9 +15,9 @@ namespace bench {
 // QT_QPA_PLATFORM is set already. Returns the folder.
 std::string PrepareProgram();
 // After it: the program started (main window maximised) and the run configured.
-void StartConfiguredProgram();
+std::unique_ptr<TfrmMain> StartConfiguredProgram();
 // Ends the program without asking to save the configuration, tells what messages it showed
 // (a scripted responder answers them, so that none blocks a measurement), removes the folder.
-void EndProgram(const std::string& folder);
+void EndProgram(std::unique_ptr<TfrmMain> main, const std::string& folder);
 
 }  // namespace bench

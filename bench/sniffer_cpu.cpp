@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     // Pulses of 10 and 12 samples on channel 2, kept ahead of the stream.
     boxsim::PulseFeeder feeder(box.Rx(), boxsim::PulsePattern{2, {10, 12}}, 0x03);
     toolkit::ScriptedResponder prompts;
-    StartProgram("");
+    std::unique_ptr<TfrmMain> main = StartProgram("");
+    TfrmAnalysis* frmAnalysis = main->Windows().frmAnalysis;
     double cpu0 = 0, cpu1 = 0;
     std::uint32_t samples0 = 0, samples1 = 0;
     auto wall0 = std::chrono::steady_clock::now(), wall1 = wall0;
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
           "Sniffer monitor: %.1f %% of one core on the GUI thread over %.1f s, %.0f samples/s\n",
           100.0 * (cpu1 - cpu0) / wall, wall, (samples1 - samples0) / wall);
     }
-    delete frmMain;
+    main.reset();
   }
   std::filesystem::remove_all(home);
   return result;

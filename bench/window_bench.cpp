@@ -26,6 +26,7 @@ constexpr std::int64_t kSamples = 100LL * replay::kSamplesPerSecond;
 constexpr double kTelegramsPerSecond = 30;
 
 std::string g_home;
+TfrmMain* g_main = nullptr;  // the program's, for the benchmark function
 
 // Lets the message loop run until nothing is left to do.
 void Settle() {
@@ -40,6 +41,9 @@ void BM_WindowReplay(benchmark::State& state) {
   const replay::Samples samples = replay::MakeSamples(kSamples, kTelegramsPerSecond, 17);
   if (!replay::WriteAcquisitionFile(bin, samples.levels))
     return state.SkipWithError("acquisition not written");
+  TfrmMain* frmMain = g_main;
+  TfrmRun* frmRun = frmMain->Windows().frmRun;
+  TfrmHardware* frmHardware = frmMain->Windows().frmHardware;
   frmHardware->chkTx->setChecked(false);
   frmHardware->chkRx->setChecked(false);
   int rows = 0, shown = 0;
@@ -83,11 +87,13 @@ int main(int argc, char** argv) {
   {
     toolkit::TApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    bench::StartConfiguredProgram();
+    std::unique_ptr<TfrmMain> main = bench::StartConfiguredProgram();
+    g_main = main.get();
     Settle();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bench::EndProgram(g_home);
+    g_main = nullptr;
+    bench::EndProgram(std::move(main), g_home);
   }
   return rc;
 }

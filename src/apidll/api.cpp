@@ -18,7 +18,6 @@
 #include "app/tfrm_main.h"
 #include "platform/ipc_block.h"
 #include "run/tfrm_run.h"
-#include "runconf/tfrm_run_conf.h"
 #include "toolkit/application.h"
 #include "toolkit/core/program_args.h"
 #include "toolkit/unattended.h"
@@ -42,6 +41,13 @@ constinit bool g_exitHandler = false;
 constinit bool g_postRoutine = false;
 // Unloaded on another thread: the windows were left, and that was said once.
 constinit bool g_leftBehind = false;
+// The library's main window, from the first call to the unload: the entry point is a plain
+// function, so the host has no handle to give it back.
+constinit TfrmMain* g_main = nullptr;
+
+TfrmRun* RunWindow() {
+  return g_main ? g_main->Windows().frmRun : nullptr;
+}
 
 // The end of the process or of the host's application object, before the library's unload: Qt
 // still exists then, and nothing of Qt is touched afterwards.
@@ -80,11 +86,11 @@ void CallHostFunction() {
   }
 }
 
-std::uint8_t FrameRead(IpcBlock& b) {
+std::uint8_t FrameRead(TfrmMain& main, IpcBlock& b) {
   // One entry a call: the others stay for the next FREAD.
-  b.ByteOut1 = ipc::WaitingEntries();
-  ipc::WriteFirstEntry(b);
-  if (b.ByteOut1 != 0) ipc::DropEntries(1);
+  b.ByteOut1 = ipc::WaitingEntries(main);
+  ipc::WriteFirstEntry(main, b);
+  if (b.ByteOut1 != 0) ipc::DropEntries(main, 1);
   return ipc::kDone;
 }
 
@@ -97,30 +103,32 @@ std::uint8_t Callback(IpcBlock& b) {
 
 // The words of the command table, in its order.
 std::uint8_t Execute(const std::string& word, IpcBlock& b, bool nested) {
-  if (!frmMain || !frmRun || !frmRun->Engine || !frmRunConf) return ipc::kFailed;
+  const TfrmRun* run = RunWindow();
+  if (!run || !run->Engine) return ipc::kFailed;
+  TfrmMain& main = *g_main;
   // Inside the host function or a wait of another call only what cannot tear the run down
   // under the caller is carried out.
   if (nested && word != "FREAD" && word != "FSENT" && word != "CLRBUF") return ipc::kFailed;
   using ipc::FrameInputs;
-  if (word == "LOAD") return ipc::Load(b);
+  if (word == "LOAD") return ipc::Load(main, b);
   if (word == "RUN") {
-    frmMain->LibraryRun = true;
-    return ipc::Run(std::nullopt);
+    main.LibraryRun = true;
+    return ipc::Run(main, std::nullopt);
   }
-  if (word == "IDFILTER") return ipc::IdFilter(b);
-  if (word == "STOP") return ipc::Stop();
-  if (word == "LFPWR") return ipc::LfPower(b);
-  if (word == "SENDF") return ipc::SendFrame(b, FrameInputs::NameCountInterframe);
-  if (word == "STOPF") return ipc::StopFrame();
-  if (word == "FEXISTS") return ipc::FrameExists(b, FrameInputs::NameCountInterframe);
+  if (word == "IDFILTER") return ipc::IdFilter(main, b);
+  if (word == "STOP") return ipc::Stop(main);
+  if (word == "LFPWR") return ipc::LfPower(main, b);
+  if (word == "SENDF") return ipc::SendFrame(main, b, FrameInputs::NameCountInterframe);
+  if (word == "STOPF") return ipc::StopFrame(main);
+  if (word == "FEXISTS") return ipc::FrameExists(main, b, FrameInputs::NameCountInterframe);
   if (word == "FSENT") {
-    b.ByteOut1 = ipc::FrameSent() ? 1 : 0;
+    b.ByteOut1 = ipc::FrameSent(main) ? 1 : 0;
     return ipc::kDone;
   }
-  if (word == "FREAD") return FrameRead(b);
-  if (word == "CLRBUF") return ipc::ClearBuffers();
+  if (word == "FREAD") return FrameRead(main, b);
+  if (word == "CLRBUF") return ipc::ClearBuffers(main);
   if (word == "CALLBACK") return Callback(b);
-  if (word == "IDREAD") return ipc::IdRead(b);
+  if (word == "IDREAD") return ipc::IdRead(main, b);
   return ipc::kUnknownCommand;
 }
 
@@ -134,7 +142,7 @@ void RecordLoadingThread() {
 }
 
 bool Attach() {
-  if (frmMain) return true;
+  if (g_main) return true;
   QCoreApplication* existing = QCoreApplication::instance();
   bool headless = false;
   if (!existing) {
@@ -168,12 +176,12 @@ bool Attach() {
   // The host's command line is not the program's: no switch applies.
   toolkit::SetFirstArgument("");
   toolkit::SetApplicationTitle(kTitle);
-  new TfrmMain(nullptr);  // sets frmMain
-  frmMain->FirstEdition = true;
-  frmMain->AppTitle = kTitle;
-  frmMain->IpcMode = false;
-  frmMain->AfterLibraryRow = CallHostFunction;
-  frmMain->Initialize();
+  g_main = new TfrmMain(nullptr);
+  g_main->FirstEdition = true;
+  g_main->AppTitle = kTitle;
+  g_main->IpcMode = false;
+  g_main->AfterLibraryRow = CallHostFunction;
+  g_main->Initialize();
   // A host that ends without unloading the library runs its unload after Qt's own static
   // objects are gone: the windows go at the exit handlers' turn instead (they run in reverse
   // order of registration, so this one before those Qt registered earlier), or with the host's
@@ -192,7 +200,7 @@ void Detach() {
     qRemovePostRoutine(HostApplicationEnds);
     g_postRoutine = false;
   }
-  const bool anything = frmMain || g_ownApplication || g_unattended;
+  const bool anything = g_main || g_ownApplication || g_unattended;
   if (anything && !pthread_equal(g_loadingThread, pthread_self())) {
     // Qt objects may only be destroyed on their own thread: they are left as they are. The
     // reception tick runs this library's code on a thread of its own: it must end first.
@@ -201,15 +209,17 @@ void Detach() {
                    "Tellavix: unloaded on another thread than the one that loaded it; its "
                    "windows are left in place (unload the library on its loading thread)\n");
     g_leftBehind = true;
-    if (frmRun) frmRun->StopReception();
+    if (TfrmRun* run = RunWindow()) run->StopReception();
     g_loaded = false;
     return;
   }
-  if (frmMain) {
+  if (g_main) {
     // The reception thread and the timers must not outlive the windows, nor the ports them; a
     // run's files are closed by its stop.
-    if (frmRun && (frmRun->Running || frmRun->State != TfrmRun::RunState::Idle)) frmRun->StopRun();
-    delete frmMain;
+    TfrmRun* run = RunWindow();
+    if (run && (run->Running || run->State != TfrmRun::RunState::Idle)) run->StopRun();
+    delete g_main;
+    g_main = nullptr;
   }
   g_callback = nullptr;
   delete g_unattended;
@@ -225,7 +235,7 @@ void Detach() {
 std::uint8_t Call(const char* command, IpcBlock* block) {
   if (!command || !block || !OnLoadingThread() || g_unusable) return ipc::kFailed;
   try {
-    if (!frmMain && !Attach()) {
+    if (!g_main && !Attach()) {
       g_unusable = true;
       return ipc::kFailed;
     }
@@ -269,6 +279,10 @@ std::optional<std::uintptr_t> ParseAddress(std::string_view text) {
 
 HostFunction ReceiveCallback() {
   return g_callback;
+}
+
+TfrmMain* MainWindow() {
+  return g_main;
 }
 
 }  // namespace api

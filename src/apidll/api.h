@@ -11,6 +11,7 @@
 #include <string_view>
 
 struct IpcBlock;
+class TfrmMain;
 
 namespace api {
 
@@ -38,5 +39,7 @@ std::uint8_t Call(const char* command, IpcBlock* block);
 std::optional<std::uintptr_t> ParseAddress(std::string_view text);
 // The registered host function; null when none.
 HostFunction ReceiveCallback();
+// The library's main window: null before the first call and after the unload.
+TfrmMain* MainWindow();
 
 }  // namespace api

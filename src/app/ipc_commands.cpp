@@ -42,156 +42,169 @@ std::string IdListText(std::string_view text) {
   return out;
 }
 
+// The run window, or null once the windows are gone (a wait lets the message loop run, and the
+// main window may close in it).
+TfrmRun* RunWindow(TfrmMain& main) {
+  return main.Windows().frmRun;
+}
+
 // SENDF and FEXISTS: the manual sender must be ready within about 2 s.
-bool WaitManualReady() {
-  for (int round = 0; frmRun->iStateLF != kManualReady; ++round) {
+bool WaitManualReady(TfrmMain& main) {
+  for (int round = 0;; ++round) {
+    const TfrmRun* run = RunWindow(main);
+    if (!run) return false;
+    if (run->iStateLF == kManualReady) return true;
     if (round >= kReadyRounds) return false;
     toolkit::SleepPumping(10);
   }
-  return true;
 }
 
 // The frame of the block chosen in the manual panel; false when its name is unknown.
-bool SelectFrame(IpcBlock& b, FrameInputs inputs) {
+bool SelectFrame(TfrmRun& run, IpcBlock& b, FrameInputs inputs) {
   const int count = b.ByteIn1;
   const int interframe = b.ByteIn2;
   // 0 leaves the manual panel's duration as it is.
   const int duration = inputs == FrameInputs::All ? b.ByteIn3 + 256 * b.ByteIn4 : 0;
-  return frmRun->SelectManualFrame(ReadText(b.StringIn1), count, interframe, duration) == 0;
+  return run.SelectManualFrame(ReadText(b.StringIn1), count, interframe, duration) == 0;
 }
 
 }  // namespace
 
-bool RunBusy() {
-  return frmRun->State != RunState::Idle || frmRun->Running;
+bool RunBusy(TfrmMain& main) {
+  const TfrmRun& run = *RunWindow(main);
+  return run.State != RunState::Idle || run.Running;
 }
 
-int Load(IpcBlock& b) {
+int Load(TfrmMain& main, IpcBlock& b) {
   const std::string path = ReadText(b.StringIn1);
   std::error_code ec;
-  if (RunBusy() || path.empty() || !std::filesystem::is_regular_file(path, ec)) return kFailed;
-  frmMain->ConfigurationName = path;
-  frmMain->ConfigurationFile(path, 2);
-  frmMain->NoConfiguration = false;
+  if (RunBusy(main) || path.empty() || !std::filesystem::is_regular_file(path, ec)) return kFailed;
+  main.ConfigurationName = path;
+  main.ConfigurationFile(path, 2);
+  main.NoConfiguration = false;
   return kDone;
 }
 
-int Run(std::optional<model::RunConfLFMode> mode) {
-  if (RunBusy()) return kFailed;
+int Run(TfrmMain& main, std::optional<model::RunConfLFMode> mode) {
+  if (RunBusy(main)) return kFailed;
   if (mode) {
-    model::Configuration& config = frmMain->Config();
+    model::Configuration& config = main.Config();
     config.runConf.lfMode = static_cast<int>(*mode);
     config.Changed(model::Section::RunConf);
   }
-  if (frmRun->StartRun() != 0) return kFailed;
-  return frmRun->Running ? kDone : kFailed;
+  if (RunWindow(main)->StartRun() != 0) return kFailed;
+  const TfrmRun* run = RunWindow(main);
+  return run && run->Running ? kDone : kFailed;
 }
 
-int IdFilter(IpcBlock& b) {
+int IdFilter(TfrmMain& main, IpcBlock& b) {
   const std::string ids = IdListText(ReadText(b.StringIn1));
-  model::Configuration& config = frmMain->Config();
+  model::Configuration& config = main.Config();
   config.runConf.ids = ids;
   config.runConf.idFilter = ids.empty() ? 0 : 1;
   config.Changed(model::Section::RunConf);
   return kDone;
 }
 
-int Stop() {
-  frmRun->StopRun();
+int Stop(TfrmMain& main) {
+  RunWindow(main)->StopRun();
   return kDone;
 }
 
-int LfPower(IpcBlock& b) {
-  frmRun->SetLFLevelPercent(b.ByteIn1);
+int LfPower(TfrmMain& main, IpcBlock& b) {
+  RunWindow(main)->SetLFLevelPercent(b.ByteIn1);
   return kDone;
 }
 
-int StopFrame() {
-  frmRun->StopManualFrame();
+int StopFrame(TfrmMain& main) {
+  RunWindow(main)->StopManualFrame();
   return kDone;
 }
 
-int SendFrame(IpcBlock& b, FrameInputs inputs) {
-  if (!WaitManualReady()) return kFailed;
-  const unsigned generation = frmRun->RunGeneration;
-  frmRun->FrameSent = false;
-  const bool known = SelectFrame(b, inputs);
+int SendFrame(TfrmMain& main, IpcBlock& b, FrameInputs inputs) {
+  if (!WaitManualReady(main)) return kFailed;
+  TfrmRun* run = RunWindow(main);
+  const unsigned generation = run->RunGeneration;
+  run->FrameSent = false;
+  const bool known = SelectFrame(*run, b, inputs);
   if (inputs == FrameInputs::All) {
-    frmRun->SetManualParameter(0, ReadText(b.StringIn2));
-    frmRun->SetManualParameter(1, ReadText(b.StringIn3));
-    frmRun->SetManualParameter(2, ReadText(b.StringIn4));
+    run->SetManualParameter(0, ReadText(b.StringIn2));
+    run->SetManualParameter(1, ReadText(b.StringIn3));
+    run->SetManualParameter(2, ReadText(b.StringIn4));
   }
   toolkit::ProcessMessages();
-  // The run may have stopped while the message loop ran.
-  if (!known || frmRun->RunGeneration != generation || frmRun->iStateLF != kManualReady)
+  // The run may have stopped while the message loop ran, and its window may be gone.
+  run = RunWindow(main);
+  if (!known || !run || run->RunGeneration != generation || run->iStateLF != kManualReady)
     return kFailed;
-  if (!frmRun->SendManualFrame()) return kFailed;  // nothing went out
-  frmRun->iStateLF = kManualSending;
+  if (!run->SendManualFrame()) return kFailed;  // nothing went out
+  run->iStateLF = kManualSending;
   return kDone;
 }
 
-int FrameExists(IpcBlock& b, FrameInputs inputs) {
-  if (!WaitManualReady()) return kFailed;
-  b.ByteOut1 = SelectFrame(b, inputs) ? 1 : 0;
+int FrameExists(TfrmMain& main, IpcBlock& b, FrameInputs inputs) {
+  if (!WaitManualReady(main)) return kFailed;
+  b.ByteOut1 = SelectFrame(*RunWindow(main), b, inputs) ? 1 : 0;
   return kDone;
 }
 
-bool FrameSent() {
-  return frmRun->FrameSent;
+bool FrameSent(TfrmMain& main) {
+  return RunWindow(main)->FrameSent;
 }
 
-std::vector<std::string>& ReadList1() {
-  return frmRun->Engine->Rows.ReadList1;
+std::vector<std::string>& ReadList1(TfrmMain& main) {
+  return RunWindow(main)->Engine->Rows.ReadList1;
 }
-std::vector<std::string>& ReadList2() {
-  return frmRun->Engine->Rows.ReadList2;
+std::vector<std::string>& ReadList2(TfrmMain& main) {
+  return RunWindow(main)->Engine->Rows.ReadList2;
 }
 
-void DropEntries(std::size_t n) {
-  for (std::vector<std::string>* list : {&ReadList1(), &ReadList2()})
+void DropEntries(TfrmMain& main, std::size_t n) {
+  for (std::vector<std::string>* list : {&ReadList1(main), &ReadList2(main)})
     list->erase(list->begin(), list->begin() + static_cast<long>(std::min(n, list->size())));
 }
 
-std::uint8_t WaitingEntries() {
-  return static_cast<std::uint8_t>(std::min(ReadList1().size(), IpcBlock::kSlots));
+std::uint8_t WaitingEntries(TfrmMain& main) {
+  return static_cast<std::uint8_t>(std::min(ReadList1(main).size(), IpcBlock::kSlots));
 }
 
-void WriteFirstEntry(IpcBlock& b) {
-  if (ReadList1().empty()) {
+void WriteFirstEntry(TfrmMain& main, IpcBlock& b) {
+  if (ReadList1(main).empty()) {
     b.StringOut1[0] = '\0';
     return;
   }
-  WriteText(b.StringOut1, ReadList1().front());
-  WriteText(b.StringOut2, Entry(ReadList2(), 0));
+  WriteText(b.StringOut1, ReadList1(main).front());
+  WriteText(b.StringOut2, Entry(ReadList2(main), 0));
 }
 
-int ClearBuffers() {
-  ReadList1().clear();
-  ReadList2().clear();
+int ClearBuffers(TfrmMain& main) {
+  ReadList1(main).clear();
+  ReadList2(main).clear();
   return kDone;
 }
 
-int IdRead(IpcBlock& b) {
+int IdRead(TfrmMain& main, IpcBlock& b) {
   b.ByteOut1 = 0;
   b.StringOut1[0] = '\0';
   b.StringOut2[0] = '\0';
-  if (!ReadList1().empty()) {
-    const std::string row = ReadList1().front();
-    DropEntries(1);
+  if (!ReadList1(main).empty()) {
+    const std::string row = ReadList1(main).front();
+    DropEntries(main, 1);
     if (const auto at = row.find("ID="); at != std::string::npos) {
       const std::size_t start = std::min(at + 4, row.size());
       const std::string id = row.substr(start, row.find('"', start) - start);
       WriteText(b.StringOut1, id);
       WriteText(b.StringOut2, row);
       b.ByteOut1 = 1;
-      frmRun->SetManualParameter(0, id + "h");
+      RunWindow(main)->SetManualParameter(0, id + "h");
     }
   }
   if (b.ByteOut1 == 1) {
     // The same telegram repeated by the sensor: what comes in the next 400 ms is dropped.
     for (int k = 0; k < 20; ++k) {
       toolkit::SleepPumping(20);
-      if (frmRun && frmRun->Engine && !ReadList1().empty()) DropEntries(1);
+      const TfrmRun* run = RunWindow(main);
+      if (run && run->Engine && !ReadList1(main).empty()) DropEntries(main, 1);
     }
   } else {
     b.StringOut1[0] = '\0';

@@ -20,7 +20,6 @@
 #include "platform/shared_memory.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/tfrm_run_conf.h"
 #include "toolkit/core/program_args.h"
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
@@ -30,8 +29,8 @@ namespace {
 
 using toolkit::ToQ;
 
-void Trace(const std::string& line) {
-  if (frmRun) frmRun->AddDllTrace(line);
+void Trace(TfrmMain& main, const std::string& line) {
+  if (TfrmRun* run = main.Windows().frmRun) run->AddDllTrace(line);
 }
 
 std::string Fixed2(double value) {
@@ -42,8 +41,8 @@ std::string Fixed2(double value) {
   return text;
 }
 
-int ReadLse(IpcBlock& b) {
-  const LseSensor& lse = frmRun->Engine->Lse;
+int ReadLse(TfrmRun& run, IpcBlock& b) {
+  const LseSensor& lse = run.Engine->Lse;
   ipc::WriteText(b.StringOut1, Fixed2(lse.LseAngle));
   ipc::WriteText(b.StringOut2, Fixed2(lse.LseAverageSpeed));
   b.ByteOut1 = lse.LseDirection ? 1 : 0;
@@ -51,65 +50,66 @@ int ReadLse(IpcBlock& b) {
   return ipc::kDone;
 }
 
-int FrameSentFlag(IpcBlock& b) {
-  b.ByteOut1 = ipc::FrameSent() ? 1 : 0;
-  Trace("  ByteOut1=" + std::to_string(b.ByteOut1));
+int FrameSentFlag(TfrmMain& main, IpcBlock& b) {
+  b.ByteOut1 = ipc::FrameSent(main) ? 1 : 0;
+  Trace(main, "  ByteOut1=" + std::to_string(b.ByteOut1));
   return ipc::kDone;
 }
 
 // The server's FREAD: up to 255 entries at once, the further ones in the slots.
-int FrameRead(IpcBlock& b) {
-  const std::vector<std::string>& l1 = ipc::ReadList1();
-  const std::vector<std::string>& l2 = ipc::ReadList2();
-  const std::size_t n = ipc::WaitingEntries();
+int FrameRead(TfrmMain& main, IpcBlock& b) {
+  const std::vector<std::string>& l1 = ipc::ReadList1(main);
+  const std::vector<std::string>& l2 = ipc::ReadList2(main);
+  const std::size_t n = ipc::WaitingEntries(main);
   b.ByteOut1 = static_cast<std::uint8_t>(n);
-  ipc::WriteFirstEntry(b);
+  ipc::WriteFirstEntry(main, b);
   // Entry j of this read (0 the oldest) goes to slot n-1-j: the newest is in slot 0.
   for (std::size_t j = 1; j < n; ++j) {
     ipc::WriteText(b.FReadSlots1[n - 1 - j], l1[j]);
     ipc::WriteText(b.FReadSlots2[n - 1 - j], j < l2.size() ? l2[j] : std::string());
   }
-  ipc::DropEntries(n);
-  b.ByteOut4 = frmRun->Engine->Acq.TriggerLevel ? 1 : 0;
+  ipc::DropEntries(main, n);
+  b.ByteOut4 = main.Windows().frmRun->Engine->Acq.TriggerLevel ? 1 : 0;
   return ipc::kDone;
 }
 
 // The command table, in the order of comparison.
-int Execute(const std::string& word, IpcBlock& b) {
-  if (!frmRun || !frmRun->Engine || !frmRunConf) return ipc::kFailed;
+int Execute(TfrmMain& main, const std::string& word, IpcBlock& b) {
+  TfrmRun* run = main.Windows().frmRun;
+  if (!run || !run->Engine) return ipc::kFailed;
   using Mode = model::RunConfLFMode;
-  if (word == "LOAD") return ipc::Load(b);
-  if (word == "RUN") return ipc::Run(Mode::Manual);
-  if (word == "RUN_MANUAL") return ipc::Run(Mode::Manual);
-  if (word == "RUN_SCRIPT") return ipc::Run(Mode::Script);
-  if (word == "RUN_BROADCAST") return ipc::Run(Mode::Broadcast);
-  if (word == "RUN_INDIVIDUAL") return ipc::Run(Mode::Individual);
-  if (word == "RUN_EMC") return ipc::Run(Mode::EMC);
-  if (word == "RUN_TSTLF") return ipc::Run(Mode::TSTLF);
-  if (word == "RUN_CFG") return ipc::Run(std::nullopt);
-  if (word == "IDFILTER") return ipc::IdFilter(b);
-  if (word == "READLSE") return ReadLse(b);
-  if (word == "STOP") return ipc::Stop();
-  if (word == "LFPWR") return ipc::LfPower(b);
-  if (word == "SENDF") return ipc::SendFrame(b, ipc::FrameInputs::All);
-  if (word == "STOPF") return ipc::StopFrame();
+  if (word == "LOAD") return ipc::Load(main, b);
+  if (word == "RUN") return ipc::Run(main, Mode::Manual);
+  if (word == "RUN_MANUAL") return ipc::Run(main, Mode::Manual);
+  if (word == "RUN_SCRIPT") return ipc::Run(main, Mode::Script);
+  if (word == "RUN_BROADCAST") return ipc::Run(main, Mode::Broadcast);
+  if (word == "RUN_INDIVIDUAL") return ipc::Run(main, Mode::Individual);
+  if (word == "RUN_EMC") return ipc::Run(main, Mode::EMC);
+  if (word == "RUN_TSTLF") return ipc::Run(main, Mode::TSTLF);
+  if (word == "RUN_CFG") return ipc::Run(main, std::nullopt);
+  if (word == "IDFILTER") return ipc::IdFilter(main, b);
+  if (word == "READLSE") return ReadLse(*run, b);
+  if (word == "STOP") return ipc::Stop(main);
+  if (word == "LFPWR") return ipc::LfPower(main, b);
+  if (word == "SENDF") return ipc::SendFrame(main, b, ipc::FrameInputs::All);
+  if (word == "STOPF") return ipc::StopFrame(main);
   if (word == "SHOW") {
-    frmMain->show();
+    main.show();
     return ipc::kDone;
   }
   if (word == "HIDE") {
-    frmMain->hide();
+    main.hide();
     return ipc::kDone;
   }
-  if (word == "FEXISTS") return ipc::FrameExists(b, ipc::FrameInputs::All);
-  if (word == "FSENT") return FrameSentFlag(b);
-  if (word == "FREAD") return FrameRead(b);
-  if (word == "CLRBUF") return ipc::ClearBuffers();
+  if (word == "FEXISTS") return ipc::FrameExists(main, b, ipc::FrameInputs::All);
+  if (word == "FSENT") return FrameSentFlag(main, b);
+  if (word == "FREAD") return FrameRead(main, b);
+  if (word == "CLRBUF") return ipc::ClearBuffers(main);
   if (word == "DLLTRACES") {
-    frmRun->ShowDllTraces();
+    run->ShowDllTraces();
     return ipc::kDone;
   }
-  if (word == "IDREAD") return ipc::IdRead(b);
+  if (word == "IDREAD") return ipc::IdRead(main, b);
   return ipc::kUnknownCommand;
 }
 
@@ -130,7 +130,8 @@ void EndOnChangedBlock(TfrmMain& main) {
   const std::string message = "IPC mode request\r\nClose Program\r\n- Mapping error";
   std::fprintf(stderr, "%s (the shared block's size changed)\n", message.c_str());
   // Nothing must go on writing while the box is open, nor keep the window from closing.
-  if (frmRun && (frmRun->Running || frmRun->State != TfrmRun::RunState::Idle)) frmRun->StopRun();
+  TfrmRun* run = main.Windows().frmRun;
+  if (run && (run->Running || run->State != TfrmRun::RunState::Idle)) run->StopRun();
   toolkit::ShowMessage(message);
   if (main.Closed) return;
   main.close();
@@ -175,7 +176,7 @@ bool TfrmMain::SetUpIpc() {
     if (!Closed) FormClose();
     return false;
   }
-  if (toolkit::HasSwitch("+IPC+SIMU")) frmDebug->show();
+  if (toolkit::HasSwitch("+IPC+SIMU")) windows_.frmDebug->show();
   SharedMemory = static_cast<IpcBlock*>(IpcMapping->Data());
   QObject::connect(tmrIPC, &QTimer::timeout, this, &TfrmMain::tmrIPCTimer);
   tmrIPC->start();
@@ -197,14 +198,14 @@ void TfrmMain::tmrIPCTimer() {
   }
   if (status != ipc::kPosted) return;
   const std::string word = ipc::ReadText(b.Command);
-  Trace(word);
+  Trace(*this, word);
   int result = ipc::kFailed;
   try {
-    result = Execute(word, b);
+    result = Execute(*this, word, b);
   } catch (...) {
     result = ipc::kFailed;
   }
-  Trace("  =" + std::to_string(result));
+  Trace(*this, "  =" + std::to_string(result));
   // The command let the message loop run: the block may have changed under it meanwhile.
   if (!IpcMapping || !IpcMapping->Intact()) {
     EndOnChangedBlock(*this);

@@ -10,37 +10,35 @@
 
 namespace {
 
-template <class T>
-void Destroy(T*& global) {
-  if (!global) return;
-  global->close();
-  delete global;
-  global = nullptr;
-}
-
 class Parts final : public ProgramParts {
  public:
-  void CreateWindows(TfrmMain& main) override {
-    frmDebug = new TfrmDebug();
-    frmAutoUpdate = new TfrmAutoUpdate();
-    frmAutotests = new TfrmAutotests();
-    frmReprogramming = new TfrmReprogramming();
-    frmAutoUpdate->RunActive = [] { return frmRun && frmRun->Running; };
-    frmAutoUpdate->CloseProgram = [&main] { return main.close(); };
+  void CreateWindows(TfrmMain& main, ProgramWindows& windows) override {
+    windows_ = &windows;
+    windows.frmDebug = new TfrmDebug(main);
+    windows.frmAutoUpdate = new TfrmAutoUpdate();
+    windows.frmAutotests = new TfrmAutotests(*windows.frmHardware);
+    windows.frmReprogramming = new TfrmReprogramming(*windows.frmHardware, *windows.frmAutotests);
+    windows.frmAutoUpdate->RunActive = [&windows] {
+      return windows.frmRun && windows.frmRun->Running;
+    };
+    windows.frmAutoUpdate->CloseProgram = [&main] { return main.close(); };
   }
-  void DestroyWindows() override {
-    Destroy(frmDebug);
-    Destroy(frmReprogramming);
-    Destroy(frmAutotests);
-    Destroy(frmAutoUpdate);
+  void DestroyWindows(ProgramWindows& windows) override {
+    DestroyWindow(windows.frmReprogramming);
+    DestroyWindow(windows.frmAutotests);
+    DestroyWindow(windows.frmAutoUpdate);
+    DestroyWindow(windows.frmDebug);
   }
   void SetUpIpc(TfrmMain& main) override { main.SetUpIpc(); }
-  void ShowAutoUpdate() override { frmAutoUpdate->show(); }
-  void ShowAutotests() override { toolkit::ShowModal(frmAutotests); }
+  void ShowAutoUpdate() override { windows_->frmAutoUpdate->show(); }
+  void ShowAutotests() override { toolkit::ShowModal(windows_->frmAutotests); }
   bool OfferFirmwareUpgrade(int board) override {
-    frmReprogramming->ShowUpgrade(board);
-    return frmReprogramming->Succeeded;
+    windows_->frmReprogramming->ShowUpgrade(board);
+    return windows_->frmReprogramming->Succeeded;
   }
+
+ private:
+  ProgramWindows* windows_ = nullptr;  // the main window's
 };
 
 }  // namespace

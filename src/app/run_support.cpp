@@ -62,7 +62,7 @@ void TfrmMain::UnlockMenusAfterRun(bool liveAcquisition) {
 }
 
 void TfrmMain::RequestReplay() {
-  if (frmRun) frmRun->AcqSource = AcquisitionSource::ReplayRequested;
+  if (TfrmRun* run = windows_.frmRun) run->AcqSource = AcquisitionSource::ReplayRequested;
   mnuReloadLast->setEnabled(false);
 }
 
@@ -72,10 +72,10 @@ class MainRunHost final : public RunHost {
  public:
   explicit MainRunHost(TfrmMain& main) : main_(main) {}
 
-  bool CheckConfigurations() override { return ::CheckConfigurations(); }
-  bool CopyRunDisplayOptions() override { return ::CopyRunDisplayOptions(); }
-  int IDFilterMode() override { return ::IDFilterMode(); }
-  std::string IDFilterText() override { return ::IDFilterText(); }
+  bool CheckConfigurations() override { return main_.CheckConfigurations(); }
+  bool CopyRunDisplayOptions() override { return main_.CopyRunDisplayOptions(); }
+  int IDFilterMode() override { return main_.IDFilterMode(); }
+  std::string IDFilterText() override { return main_.IDFilterText(); }
   int CurrentLFMode() override { return main_.CurrentLFMode(); }
   void LockForRun() override { main_.LockForRun(); }
   void UnlockAfterRun() override { main_.UnlockAfterRun(); }
@@ -92,7 +92,10 @@ class MainRunHost final : public RunHost {
   void ShowAlertStatus(bool visible) override { main_.mnuAlertStatus->setVisible(visible); }
   void ShowLOSSensor(bool visible) override { main_.mnuLOSSensor->setVisible(visible); }
   void SetCopiedIDs(const std::string& ids) override { main_.CopiedIDs = ids; }
-  RunPlugins Plugins() const override { return frmAnalysis ? frmAnalysis->Plugins : RunPlugins{}; }
+  RunPlugins Plugins() const override {
+    const TfrmAnalysis* plugins = main_.Windows().frmAnalysis;
+    return plugins ? plugins->Plugins : RunPlugins{};
+  }
 
   bool IpcMode() const override { return main_.IpcMode || main_.LibraryRun; }
   void AfterResultRow() override {
@@ -102,8 +105,8 @@ class MainRunHost final : public RunHost {
   bool AdminAccess() const override { return main_.AdminAccess; }
   std::string ConfigurationName() const override { return main_.ConfigurationName; }
   std::string LastAcquisitionsFile() const override { return main_.LastAcquisitionsFile; }
-  toolkit::TForm* LFConfirmWindow() const override { return frmLFConfirm; }
-  toolkit::TForm* LFStopWindow() const override { return frmLFStop; }
+  toolkit::TForm* LFConfirmWindow() const override { return main_.Windows().frmLFConfirm; }
+  toolkit::TForm* LFStopWindow() const override { return main_.Windows().frmLFStop; }
 
  private:
   TfrmMain& main_;
@@ -115,48 +118,42 @@ std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main) {
   return std::make_unique<MainRunHost>(main);
 }
 
-bool CheckConfigurations() {
+bool TfrmMain::CheckConfigurations() {
   LogClear();
-  const bool ok = LFConfig() && RFConfig(frmRun->Descriptions) &&
-                  frmRunConf->ValidateRunConfiguration(frmRun->Descriptions, frmRun->CyclicList) &&
-                  CheckPlugins(frmAnalysis ? frmAnalysis->Plugins : RunPlugins{});
+  const ProgramWindows& w = windows_;
+  const bool ok =
+      w.frmLFConf->LFConfig() && w.frmRFConf->RFConfig(w.frmRun->Descriptions) &&
+      w.frmRunConf->ValidateRunConfiguration(w.frmRun->Descriptions, w.frmRun->CyclicList) &&
+      CheckPlugins(w.frmAnalysis->Plugins);
   if (!ok) LogShow();
   return ok;
 }
 
-int IDFilterMode() {
-  const int filter = frmMain->Config().runConf.idFilter;
+int TfrmMain::IDFilterMode() const {
+  const int filter = config_->runConf.idFilter;
   return filter == 0 || filter == 1 ? filter : 2;
 }
 
-std::string IDFilterText() {
-  return frmMain->Config().runConf.ids;
+std::string TfrmMain::IDFilterText() const {
+  return config_->runConf.ids;
 }
 
-bool CopyRunDisplayOptions() {
-  const std::string full = frmMain->Config().runConf.nFull;
-  const std::string datas = frmMain->Config().runConf.nDatas;
+bool TfrmMain::CopyRunDisplayOptions() {
+  const std::string full = config_->runConf.nFull;
+  const std::string datas = config_->runConf.nDatas;
   const auto fullSize = toolkit::ParseInteger(full);
   const auto dataSize = toolkit::ParseInteger(datas);
   if (!fullSize || !dataSize) {
     LogAdd("Error, the list size '" + (fullSize ? datas : full) + "' is not a number");
     return false;
   }
-  frmRun->FullListSize = *fullSize;
-  frmRun->DataListSize = *dataSize;
-  frmRun->AlwaysHexa = UncompletedChecked();
+  TfrmRun& run = *windows_.frmRun;
+  run.FullListSize = *fullSize;
+  run.DataListSize = *dataSize;
+  run.AlwaysHexa = UncompletedChecked();
   return true;
 }
 
-bool UncompletedChecked() {
-  return frmMain->Config().runConf.uncompleted;
-}
-
-bool ReceiverControls(int channel, QCheckBox*& enable, QComboBox*& type, QListWidget*& frames,
-                      QToolButton*& modulation) {
-  return frmRunConf->ReceiverControls(channel, enable, type, frames, modulation);
-}
-
-std::string IDListText(int count) {
-  return frmRunConf->ReceivedIDList(count);
+bool TfrmMain::UncompletedChecked() const {
+  return config_->runConf.uncompleted;
 }

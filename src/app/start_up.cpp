@@ -17,31 +17,33 @@ namespace {
 constexpr const char* kVersion = "v1604.30";
 }
 
-void StartProgram(const std::string& firstArgument) {
+std::unique_ptr<TfrmMain> StartProgram(const std::string& firstArgument) {
   toolkit::SetFirstArgument(firstArgument);
   toolkit::SetApplicationTitle(std::string("Tellavix ") + kVersion);
 
-  new TfrmMain(MakeProgramParts());  // sets frmMain and creates every other window
-  frmMain->FirstEdition = true;
-  frmMain->AppTitle = toolkit::ApplicationTitle();
-  frmMain->setWindowTitle(QString::fromLatin1(frmMain->AppTitle.c_str()));
+  auto main = std::make_unique<TfrmMain>(MakeProgramParts());  // with every other window
+  main->FirstEdition = true;
+  main->AppTitle = toolkit::ApplicationTitle();
+  main->setWindowTitle(QString::fromLatin1(main->AppTitle.c_str()));
 
   if (toolkit::HasSwitch("+IPC")) {
     // The main window stays hidden until the peer asks for it.
-    frmMain->IpcMode = true;
-    frmMain->Initialize();
-    return;
+    main->IpcMode = true;
+    main->Initialize();
+    return main;
   }
-  frmMain->IpcMode = false;
-  frmSplash->show();
-  frmSplash->repaint();
+  main->IpcMode = false;
+  TfrmSplash& splash = *main->Windows().frmSplash;
+  splash.show();
+  splash.repaint();
   QCoreApplication::processEvents();
-  frmAutoUpdate->CheckAtStartup();
-  if (frmMain->Closed) return;  // closed for a newer copy
-  frmMain->Initialize();
-  if (frmMain->Closed) return;
-  frmMain->showMaximized();
-  frmSplash->hide();
+  main->Windows().frmAutoUpdate->CheckAtStartup();
+  if (main->Closed) return main;  // closed for a newer copy
+  main->Initialize();
+  if (main->Closed) return main;
+  main->showMaximized();
+  splash.hide();
+  return main;
 }
 
 int RunTellavix(int argc, char** argv) {
@@ -63,9 +65,9 @@ int RunTellavix(int argc, char** argv) {
     unattended = std::make_unique<toolkit::UnattendedResponder>();
   app.setQuitOnLastWindowClosed(false);
   app.setApplicationName(QStringLiteral("Tellavix"));
-  StartProgram(first);
+  std::unique_ptr<TfrmMain> main = StartProgram(first);
   int rc = 0;
-  if (!frmMain->Closed) rc = app.exec();
-  delete frmMain;
+  if (!main->Closed) rc = app.exec();
+  main.reset();
   return rc;
 }

@@ -20,7 +20,7 @@
 
 using toolkit::FromQ;
 
-TfrmDebug::TfrmDebug() : TForm("frmDebug", "Simulateur IPC") {
+TfrmDebug::TfrmDebug(TfrmMain& main) : TForm("frmDebug", "Simulateur IPC"), main_(main) {
   auto edit = [this](const char* name, const char* text) {
     auto* e = new QLineEdit(QString::fromLatin1(text), this);
     e->setObjectName(QString::fromLatin1(name));
@@ -76,9 +76,9 @@ void TfrmDebug::txtCommandKeyPress(int key) {
 }
 
 void TfrmDebug::butExecClick() {
-  IpcBlock* block = frmMain ? frmMain->SharedMemory : nullptr;
+  IpcBlock* block = main_.SharedMemory;
   // A block whose size changed is not touched: the server's next poll ends IPC mode.
-  if (!block || !frmMain->IpcMapping || !frmMain->IpcMapping->Intact()) {
+  if (!block || !main_.IpcMapping || !main_.IpcMapping->Intact()) {
     lblStatus->setText(QStringLiteral("No shared block: nothing was written"));
     return;
   }

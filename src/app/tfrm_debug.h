@@ -7,10 +7,12 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class TfrmMain;
 
 class TfrmDebug : public toolkit::TForm {
  public:
-  TfrmDebug();
+  // Posts into the main window's block.
+  explicit TfrmDebug(TfrmMain& main);
   void butExecClick();
   void butClearClick();
   void txtCommandKeyPress(int key);
@@ -30,6 +32,7 @@ class TfrmDebug : public toolkit::TForm {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-};
 
-extern TfrmDebug* frmDebug;
+ private:
+  TfrmMain& main_;
+};

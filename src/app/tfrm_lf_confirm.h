@@ -4,10 +4,12 @@
 #include "toolkit/form.h"
 
 class QPushButton;
+class TfrmRun;
 
 class TfrmLFConfirm : public toolkit::TForm {
  public:
-  TfrmLFConfirm();
+  // The run takes the answer.
+  explicit TfrmLFConfirm(TfrmRun& run);
   void butYesClick();
   void butCancelClick();
 
@@ -16,6 +18,7 @@ class TfrmLFConfirm : public toolkit::TForm {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-};
 
-extern TfrmLFConfirm* frmLFConfirm;
+ private:
+  TfrmRun& run_;
+};

@@ -39,14 +39,15 @@ bool IsEscape(QKeyEvent* event) {
 
 }  // namespace
 
-TfrmLFConfirm::TfrmLFConfirm() : TForm("frmLFConfirm", "WARNING") {
+TfrmLFConfirm::TfrmLFConfirm(TfrmRun& run) : TForm("frmLFConfirm", "WARNING"), run_(run) {
   Position = toolkit::TPosition::poScreenCenter;
-  QVBoxLayout* layout = WarningLayout(
-      this, {"Do you want to program the power level over the authorized  level ?"});
+  QVBoxLayout* layout =
+      WarningLayout(this, {"Do you want to program the power level over the authorized  level ?"});
   auto* red = new QLabel(QStringLiteral("You MUST NOT touch the LF antenna. "), this);
   red->setStyleSheet(QStringLiteral("color: red;"));
   layout->addWidget(red);
-  layout->addWidget(new QLabel(QStringLiteral("The maximum authorized level will be programmed."), this));
+  layout->addWidget(
+      new QLabel(QStringLiteral("The maximum authorized level will be programmed."), this));
   butYes = DialogButton(this, layout, "butYes", "Yes");
   butCancel = DialogButton(this, layout, "butCancel", "Cancel");
   SetDefaultButton(butCancel);
@@ -56,12 +57,12 @@ TfrmLFConfirm::TfrmLFConfirm() : TForm("frmLFConfirm", "WARNING") {
 
 void TfrmLFConfirm::butYesClick() {
   hide();
-  if (frmRun) frmRun->AcceptLFLevel();
+  run_.AcceptLFLevel();
 }
 
 void TfrmLFConfirm::butCancelClick() {
   hide();
-  if (frmRun) frmRun->RefuseLFLevel();
+  run_.RefuseLFLevel();
 }
 
 void TfrmLFConfirm::keyPressEvent(QKeyEvent* event) {
@@ -71,11 +72,11 @@ void TfrmLFConfirm::keyPressEvent(QKeyEvent* event) {
     TForm::keyPressEvent(event);
 }
 
-TfrmLFStop::TfrmLFStop() : TForm("frmLFStop", "WARNING") {
+TfrmLFStop::TfrmLFStop(TfrmRun& run) : TForm("frmLFStop", "WARNING"), run_(run) {
   Position = toolkit::TPosition::poScreenCenter;
-  QVBoxLayout* layout = WarningLayout(this, {"You don't have permission to program the power level",
-                                             "over the authorized level.",
-                                             "The maximum authorized level will be programmed."});
+  QVBoxLayout* layout = WarningLayout(
+      this, {"You don't have permission to program the power level", "over the authorized level.",
+             "The maximum authorized level will be programmed."});
   butCancel = DialogButton(this, layout, "butCancel", "Cancel");
   SetDefaultButton(butCancel);
   QObject::connect(butCancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
@@ -83,7 +84,7 @@ TfrmLFStop::TfrmLFStop() : TForm("frmLFStop", "WARNING") {
 
 void TfrmLFStop::butCancelClick() {
   hide();
-  if (frmRun) frmRun->RestoreLFLevel();
+  run_.RestoreLFLevel();
 }
 
 void TfrmLFStop::keyPressEvent(QKeyEvent* event) {

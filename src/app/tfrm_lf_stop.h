@@ -4,16 +4,19 @@
 #include "toolkit/form.h"
 
 class QPushButton;
+class TfrmRun;
 
 class TfrmLFStop : public toolkit::TForm {
  public:
-  TfrmLFStop();
+  // The run restores its level when the window is closed.
+  explicit TfrmLFStop(TfrmRun& run);
   void butCancelClick();
 
   QPushButton* butCancel;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-};
 
-extern TfrmLFStop* frmLFStop;
+ private:
+  TfrmRun& run_;
+};

@@ -39,5 +39,3 @@ class TfrmLog : public toolkit::TForm, private toolkit::LogSink {
 
   model::Configuration& config_;
 };
-
-extern TfrmLog* frmLog;

@@ -74,23 +74,6 @@ constexpr const char* kNewConfigurationFile = "NewConfiguration.cfg";
 constexpr const char* kLastConfigurationFile = "LastConfiguration.dat";
 constexpr std::size_t kLastConfigurationMax = 1024;
 
-// A window that shows a part of the configuration is given the model.
-template <class T>
-void Create(T*& global, model::Configuration& config) {
-  if constexpr (std::is_constructible_v<T, model::Configuration&>)
-    global = new T(config);
-  else
-    global = new T();
-}
-
-template <class T>
-void Destroy(T*& global) {
-  if (!global) return;
-  global->close();
-  delete global;
-  global = nullptr;
-}
-
 QFrame* Highlight(QWidget* parent, const char* name, const QRect& buttonRect) {
   auto* sha = new QFrame(parent);
   sha->setObjectName(QString::fromLatin1(name));
@@ -106,7 +89,6 @@ TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
     : TForm("frmMain", ""),
       parts_(std::move(parts)),
       config_(std::make_unique<model::Configuration>()) {
-  frmMain = this;
   toolkit::SetMainForm(this);
   toolkit::SetModifiedHook([this] { SetModified(); });
   runHost_ = MakeRunHost(*this);
@@ -154,9 +136,10 @@ TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
   // centred on the screen and inside it.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    const QSize normal = QSize(frmRun->width(), panTools->height() + frmRun->height())
-                             .boundedTo(area.size())
-                             .expandedTo(minimumSize());
+    const QSize normal =
+        QSize(windows_.frmRun->width(), panTools->height() + windows_.frmRun->height())
+            .boundedTo(area.size())
+            .expandedTo(minimumSize());
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, normal, area));
   }
   ConfigurationName.clear();
@@ -167,8 +150,8 @@ TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
 TfrmMain::~TfrmMain() {
   qApp->removeEventFilter(this);
   DestroyWindows();
-  if (frmMain == this) {
-    frmMain = nullptr;
+  // The hooks are another main window's once it has set them.
+  if (toolkit::MainForm() == this) {
     toolkit::SetModifiedHook({});
     toolkit::SetMainForm(nullptr);
   }
@@ -330,68 +313,74 @@ void TfrmMain::BuildToolbar() {
 }
 
 void TfrmMain::CreateWindows() {
-  Create(frmHardware, *config_);
-  Create(frmLog, *config_);
-  Create(frmLFConf, *config_);
-  Create(frmRFConf, *config_);
-  Create(frmRunConf, *config_);
-  Create(frmRun, *config_);
-  Create(frmAnalysis, *config_);
-  Create(frmLFConfirm, *config_);
-  Create(frmEMCConf, *config_);
-  if (parts_) parts_->CreateWindows(*this);
-  Create(frmAbout, *config_);
-  Create(frmLFStop, *config_);
-  Create(frmRFParameter, *config_);
-  Create(frmRFParameterComp, *config_);
-  Create(frmEMCParameter, *config_);
-  Create(frmSplash, *config_);
-  Create(frmCRC, *config_);
-  Create(frmProcessing, *config_);
-  Create(frmDtlg, *config_);
-  Create(frmDtlgAide, *config_);
-  Create(frmLOSM, *config_);
-  Create(frmLOS, *config_);
-  Create(frmAlert, *config_);
+  // Each window is given those it works with, which exist before it and go after it.
+  model::Configuration& config = *config_;
+  ProgramWindows& w = windows_;
+  w.frmHardware = new TfrmHardware(config);
+  w.frmLog = new TfrmLog(config);
+  w.frmCRC = new TfrmCRC();
+  w.frmProcessing = new TfrmProcessing();
+  w.frmRFParameter = new TfrmRFParameter();
+  w.frmRFParameterComp = new TfrmRFParameterComp();
+  w.frmLFConf = new TfrmLFConf(config);
+  w.frmRFConf =
+      new TfrmRFConf(config, *w.frmCRC, *w.frmProcessing, *w.frmRFParameter, *w.frmRFParameterComp);
+  w.frmEMCParameter = new TfrmEMCParameter();
+  w.frmEMCConf = new TfrmEMCConf(config.rfFrame, *w.frmEMCParameter);
+  w.frmRunConf = new TfrmRunConf(config, *w.frmHardware, w.frmLFConf->LFFrameTable, *w.frmEMCConf);
+  w.frmLOS = new TfrmLOS();
+  w.frmLOSM = new TfrmLOSM();
+  w.frmAlert = new TfrmAlert(*w.frmHardware);
+  w.frmRun = new TfrmRun(config, *w.frmHardware, *w.frmLFConf, *w.frmRunConf, *w.frmAlert,
+                         *w.frmLOS, *w.frmLOSM);
+  w.frmLFConfirm = new TfrmLFConfirm(*w.frmRun);
+  w.frmLFStop = new TfrmLFStop(*w.frmRun);
+  w.frmDtlgAide = new TfrmDtlgAide();
+  w.frmDtlg = new TfrmDtlg(config, *w.frmDtlgAide);
+  w.frmAnalysis = new TfrmAnalysis(config, *w.frmHardware, *w.frmRun, *w.frmDtlg);
+  w.frmAbout = new TfrmAbout();
+  w.frmSplash = new TfrmSplash();
+  if (parts_) parts_->CreateWindows(*this, w);
 
   // What the windows ask of the main window and of each other, without including their headers.
-  frmHardware->CurrentLFMode = [this] { return CurrentLFMode(); };
-  frmHardware->OnExternalLabelChange = [this] { CopyExternalReceiverLabel(); };
-  frmHardware->OfferUpgrade = [this](int board) { return OfferFirmwareUpgrade(board); };
-  frmRunConf->CopiedIDs = [this] { return CopiedIDs; };
-  frmRunConf->ConfigurationFileName = [this] { return ConfigurationName; };
-  frmRunConf->ReceivedIDs = [](int count) {
-    return frmRun ? frmRun->IDListText(count) : std::string();
+  w.frmHardware->CurrentLFMode = [this] { return CurrentLFMode(); };
+  w.frmHardware->OnExternalLabelChange = [this] { CopyExternalReceiverLabel(); };
+  w.frmHardware->OfferUpgrade = [this](int board) { return OfferFirmwareUpgrade(board); };
+  w.frmRunConf->CopiedIDs = [this] { return CopiedIDs; };
+  w.frmRunConf->ConfigurationFileName = [this] { return ConfigurationName; };
+  w.frmRunConf->ReceivedIDs = [this](int count) {
+    return windows_.frmRun ? windows_.frmRun->IDListText(count) : std::string();
   };
-  frmAbout->SetLogo(LogoPicture());
+  w.frmAbout->SetLogo(LogoPicture());
 }
 
 void TfrmMain::DestroyWindows() {
   if (windowsDestroyed_) return;
   windowsDestroyed_ = true;
-  Destroy(frmAlert);
-  Destroy(frmLOS);
-  Destroy(frmLOSM);
-  Destroy(frmDtlgAide);
-  Destroy(frmDtlg);
-  Destroy(frmCRC);
-  Destroy(frmProcessing);
-  Destroy(frmSplash);
-  Destroy(frmEMCParameter);
-  Destroy(frmRFParameter);
-  Destroy(frmRFParameterComp);
-  Destroy(frmLFStop);
-  Destroy(frmLFConfirm);
-  Destroy(frmAbout);
-  Destroy(frmEMCConf);
-  Destroy(frmAnalysis);
-  Destroy(frmRun);
-  Destroy(frmRunConf);
-  Destroy(frmRFConf);
-  Destroy(frmLFConf);
-  Destroy(frmLog);
-  Destroy(frmHardware);
-  if (parts_) parts_->DestroyWindows();
+  ProgramWindows& w = windows_;
+  if (parts_) parts_->DestroyWindows(w);
+  DestroyWindow(w.frmSplash);
+  DestroyWindow(w.frmAbout);
+  DestroyWindow(w.frmAnalysis);
+  DestroyWindow(w.frmDtlg);
+  DestroyWindow(w.frmDtlgAide);
+  DestroyWindow(w.frmLFStop);
+  DestroyWindow(w.frmLFConfirm);
+  DestroyWindow(w.frmRun);
+  DestroyWindow(w.frmAlert);
+  DestroyWindow(w.frmLOSM);
+  DestroyWindow(w.frmLOS);
+  DestroyWindow(w.frmRunConf);
+  DestroyWindow(w.frmEMCConf);
+  DestroyWindow(w.frmEMCParameter);
+  DestroyWindow(w.frmRFConf);
+  DestroyWindow(w.frmLFConf);
+  DestroyWindow(w.frmRFParameterComp);
+  DestroyWindow(w.frmRFParameter);
+  DestroyWindow(w.frmProcessing);
+  DestroyWindow(w.frmCRC);
+  DestroyWindow(w.frmLog);
+  DestroyWindow(w.frmHardware);
 }
 
 void TfrmMain::Initialize() {
@@ -403,13 +392,13 @@ void TfrmMain::Initialize() {
   cboMode->addItem(QStringLiteral("Admin"));
   cboMode->addItem(QStringLiteral("User"));
 
-  frmRun->Descriptions.FieldTables = TABLE_FIELD{};
+  windows_.frmRun->Descriptions.FieldTables = TABLE_FIELD{};
 
-  frmRunConf->InitForm();
-  frmLFConf->InitLists();
-  frmRFConf->FirstEdition = FirstEdition;
-  frmRFConf->InitLists();
-  frmRun->InitDisplay();
+  windows_.frmRunConf->InitForm();
+  windows_.frmLFConf->InitLists();
+  windows_.frmRFConf->FirstEdition = FirstEdition;
+  windows_.frmRFConf->InitLists();
+  windows_.frmRun->InitDisplay();
 
   SharedMemoryName = "Tellavix_SM";
   PasswordFileName = "Tellavix.pwd";
@@ -489,22 +478,22 @@ void TfrmMain::ShowPanel(QFrame* panel) {
 
 void TfrmMain::SetAdminMode() {
   AdminAccess = true;
-  if (frmRun) frmRun->AllowLevelFix(true);
+  if (windows_.frmRun) windows_.frmRun->AllowLevelFix(true);
   HideTabHighlights();
   Onglet->hide();
   butLFConf->show();
   butRFConf->show();
-  frmRunConf->SetInterFrameEditable(true);
+  windows_.frmRunConf->SetInterFrameEditable(true);
 }
 
 void TfrmMain::SetUserMode() {
   AdminAccess = false;
-  if (frmRun) frmRun->AllowLevelFix(false);
+  if (windows_.frmRun) windows_.frmRun->AllowLevelFix(false);
   HideTabHighlights();
   Onglet->hide();
   butLFConf->hide();
   butRFConf->hide();
-  frmRunConf->SetInterFrameEditable(false);
+  windows_.frmRunConf->SetInterFrameEditable(false);
 }
 
 void TfrmMain::cboModeChange() {
@@ -658,20 +647,20 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::FormShow() {
   if (!FirstShow) return;
   FirstShow = false;
-  Onglet->AddForm(frmLFConf);
-  Onglet->AddForm(frmRFConf);
-  Onglet->AddForm(frmRunConf);
-  Onglet->AddForm(frmRun);
-  Onglet->AddForm(frmAnalysis);
+  Onglet->AddForm(windows_.frmLFConf);
+  Onglet->AddForm(windows_.frmRFConf);
+  Onglet->AddForm(windows_.frmRunConf);
+  Onglet->AddForm(windows_.frmRun);
+  Onglet->AddForm(windows_.frmAnalysis);
 
   if (!ConfigurationName.empty()) return;  // a LOAD came before the first show
 
   ConfigurationName = platform::ProgramFile(kNewConfigurationFile);
   ConfigurationFile(ConfigurationName, 3);
 
-  if (toolkit::HasSwitch("+EMUL")) frmRun->ShowEmulationPanel();
+  if (toolkit::HasSwitch("+EMUL")) windows_.frmRun->ShowEmulationPanel();
   if (toolkit::HasSwitch("+DEBUG")) {
-    frmRun->ShowDebugButton();
+    windows_.frmRun->ShowDebugButton();
     SelectTab(3);
   }
 
@@ -704,7 +693,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormCloseQuery(bool& CanClose) {
-  if (frmRun->Running) {
+  if (windows_.frmRun->Running) {
     CanClose = false;
     return;
   }
@@ -744,38 +733,38 @@ void TfrmMain::SelectTab(int tab) {
   switch (tab) {
     case 0:
       shaLFConf->show();
-      Onglet->SetActiveForm(frmLFConf);
+      Onglet->SetActiveForm(windows_.frmLFConf);
       break;
     case 1:
       shaRFConf->show();
-      Onglet->SetActiveForm(frmRFConf);
+      Onglet->SetActiveForm(windows_.frmRFConf);
       break;
     case 2:
       shaRunConf->show();
-      Onglet->SetActiveForm(frmRunConf);
+      Onglet->SetActiveForm(windows_.frmRunConf);
       break;
     case 3:
       shaRun->show();
-      Onglet->SetActiveForm(frmRun);
+      Onglet->SetActiveForm(windows_.frmRun);
       Onglet->show();
       switch (static_cast<model::RunConfLFMode>(config_->runConf.lfMode)) {
         case model::RunConfLFMode::Manual:
-          frmRun->ShowManualPanel();
+          windows_.frmRun->ShowManualPanel();
           break;
         case model::RunConfLFMode::Script:
-          frmRun->ShowScriptPanel();
+          windows_.frmRun->ShowScriptPanel();
           break;
         case model::RunConfLFMode::Broadcast:
-          frmRun->ShowBroadcastPanel();
+          windows_.frmRun->ShowBroadcastPanel();
           break;
         case model::RunConfLFMode::Individual:
-          frmRun->ShowIndividualPanel();
+          windows_.frmRun->ShowIndividualPanel();
           break;
         case model::RunConfLFMode::EMC:
-          frmRun->ShowEMCPanel();
+          windows_.frmRun->ShowEMCPanel();
           break;
         case model::RunConfLFMode::TSTLF:
-          frmRun->ShowTSTLFPanel();
+          windows_.frmRun->ShowTSTLFPanel();
           break;
         case model::RunConfLFMode::None:
           break;
@@ -783,7 +772,7 @@ void TfrmMain::SelectTab(int tab) {
       return;
     case 4:
       shaAnalysis->show();
-      Onglet->SetActiveForm(frmAnalysis);
+      Onglet->SetActiveForm(windows_.frmAnalysis);
       break;
     default:
       return;
@@ -795,7 +784,7 @@ void TfrmMain::SelectOngletClick(QObject* Sender) {
   SelectTab(Sender->property("Tag").toInt());
   if (tmrDebug->isActive()) {
     tmrDebug->stop();
-    if (toolkit::HasSwitch("+NRZ")) frmRun->StartRun();
+    if (toolkit::HasSwitch("+NRZ")) windows_.frmRun->StartRun();
   }
 }
 
@@ -808,8 +797,8 @@ int TfrmMain::CurrentLFMode() const {
 }
 
 void TfrmMain::CopyExternalReceiverLabel() {
-  if (frmRun && frmHardware)
-    frmRun->ShowExternalReceiver(toolkit::ToQ(frmHardware->ExternalLabel()));
+  if (windows_.frmRun && windows_.frmHardware)
+    windows_.frmRun->ShowExternalReceiver(toolkit::ToQ(windows_.frmHardware->ExternalLabel()));
 }
 
 std::string TfrmMain::LFFrameNames() const {
@@ -862,13 +851,13 @@ bool TfrmMain::ConfigurationFile(const std::string& path, int mode) {
   }
 
   ConfigurationIni(ini, mode);
-  const int lfCount = frmLFConf->ConfigurationIni(ini, mode);
-  const int rfCount = frmRFConf->ConfigurationIni(ini, mode);
-  frmRunConf->ConfigurationIni(ini, mode);
-  frmHardware->ConfigurationIni(ini, mode);
-  frmLog->ConfigurationIni(ini, mode);
-  frmRun->ConfigurationIni(ini, mode);
-  frmAnalysis->ConfigurationIni(ini, mode);
+  const int lfCount = windows_.frmLFConf->ConfigurationIni(ini, mode);
+  const int rfCount = windows_.frmRFConf->ConfigurationIni(ini, mode);
+  windows_.frmRunConf->ConfigurationIni(ini, mode);
+  windows_.frmHardware->ConfigurationIni(ini, mode);
+  windows_.frmLog->ConfigurationIni(ini, mode);
+  windows_.frmRun->ConfigurationIni(ini, mode);
+  windows_.frmAnalysis->ConfigurationIni(ini, mode);
 
   bool ok = true;
   if (mode == 1) {
@@ -954,17 +943,17 @@ void TfrmMain::mnuSaveConfigurationAsClick() {
 }
 
 void TfrmMain::mnuHardwareClick() {
-  toolkit::ShowModal(frmHardware);
+  toolkit::ShowModal(windows_.frmHardware);
 }
 
 void TfrmMain::acRunManipExecute() {
   SelectTab(3);
-  frmRun->StartStopRun();
+  windows_.frmRun->StartStopRun();
 }
 
 void TfrmMain::acRunStartExecute() {
   SelectTab(3);
-  frmRun->StartStopRun();
+  windows_.frmRun->StartStopRun();
 }
 
 void TfrmMain::mnuLogClick() {
@@ -972,7 +961,8 @@ void TfrmMain::mnuLogClick() {
 }
 
 void TfrmMain::tmrLblRunTimer() {
-  if (tmrLblRun->isActive() && frmRun && frmRun->Running) imgRun->setVisible(!imgRun->isVisible());
+  if (tmrLblRun->isActive() && windows_.frmRun && windows_.frmRun->Running)
+    imgRun->setVisible(!imgRun->isVisible());
 }
 
 void TfrmMain::mnuQuitClick() {
@@ -984,7 +974,7 @@ void TfrmMain::mnuAutoUpdateconfigurationClick() {
 }
 
 void TfrmMain::mnuAboutClick() {
-  toolkit::ShowModal(frmAbout);
+  toolkit::ShowModal(windows_.frmAbout);
 }
 
 void TfrmMain::butConfigClick() {
@@ -1002,11 +992,11 @@ void TfrmMain::FormKeyDown(int key, bool ctrl) {
 void TfrmMain::ShowAutotests() {
   if (!parts_) return;  // the library has no maintenance window
   // The maintenance tests open the boards' ports of their own: never under a run.
-  if (frmRun && frmRun->Running) {
+  if (windows_.frmRun && windows_.frmRun->Running) {
     toolkit::ShowMessage("The maintenance window cannot be opened while a run is active");
     return;
   }
-  if (frmHardware && frmHardware->PortsHeldByMonitor) {
+  if (windows_.frmHardware && windows_.frmHardware->PortsHeldByMonitor) {
     toolkit::ShowMessage("The maintenance window cannot be opened while the Sniffer is running");
     return;
   }
@@ -1016,7 +1006,8 @@ void TfrmMain::ShowAutotests() {
 bool TfrmMain::OfferFirmwareUpgrade(int board) {
   if (!parts_) return false;  // the library offers no upgrade
   // A run's own start may program its board; a run under way holds the boards.
-  if (frmRun && frmRun->Running && frmRun->State != TfrmRun::RunState::Starting) {
+  if (windows_.frmRun && windows_.frmRun->Running &&
+      windows_.frmRun->State != TfrmRun::RunState::Starting) {
     LogAdd("The firmware cannot be upgraded while a run is active");
     return false;
   }
@@ -1053,16 +1044,17 @@ void TfrmMain::mnuSaveLastClick() {
   const auto path = toolkit::SaveFileDialog(SaveDialogLast);
   if (!path) return;
   LastAcquisitionsFile = *path;
-  if (frmRun->SaveLastAcquisitions() == 0)
+  if (windows_.frmRun->SaveLastAcquisitions() == 0)
     toolkit::ShowMessage("The last acquisitions could not be saved in " + *path);
 }
 
 void TfrmMain::mnuLOSSensorClick() {
-  ShowLseWindow(frmHardware->LSEPresent, frmHardware->LSESensor);
+  ShowLseWindow(*windows_.frmLOS, *windows_.frmLOSM, windows_.frmHardware->LSEPresent,
+                windows_.frmHardware->LSESensor);
 }
 
 void TfrmMain::mnuAlertStatusClick() {
-  frmAlert->show();
+  windows_.frmAlert->show();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/program_windows.h"
 #include "toolkit/form.h"
 #include "toolkit/prompts.h"
 
@@ -39,9 +40,10 @@ class TfrmMain;
 class ProgramParts {
  public:
   virtual ~ProgramParts() = default;
-  // Called once the windows the library has too exist; DestroyWindows after they are gone.
-  virtual void CreateWindows(TfrmMain& main) = 0;
-  virtual void DestroyWindows() = 0;
+  // Called once the windows the library has too exist: fills in the program's own; they are
+  // destroyed first, before the others.
+  virtual void CreateWindows(TfrmMain& main, ProgramWindows& windows) = 0;
+  virtual void DestroyWindows(ProgramWindows& windows) = 0;
   // The last step of Initialize in IPC mode.
   virtual void SetUpIpc(TfrmMain& main) = 0;
   virtual void ShowAutoUpdate() = 0;
@@ -58,6 +60,8 @@ class TfrmMain : public toolkit::TForm {
   ~TfrmMain() override;
   bool LibraryBuild() const { return !parts_; }
   model::Configuration& Config() { return *config_; }
+  // The windows it owns; their pointers are null before they are created and once destroyed.
+  const ProgramWindows& Windows() const { return windows_; }
 
   void Initialize();
   void FormShow();
@@ -79,6 +83,16 @@ class TfrmMain : public toolkit::TForm {
   std::string RFFrameNames() const;
   // The run mode of the run configuration's LF-mode radios: 0..5, -1 when none is checked.
   int CurrentLFMode() const;
+  // The check of the whole configuration before a run: LF frames, RF descriptions, run
+  // configuration, plug-ins, stopping at the first failure; the log is shown when one fails.
+  bool CheckConfigurations();
+  // 0 all IDs, 1 the IDs of the list, 2 when neither ID filter is chosen.
+  int IDFilterMode() const;
+  std::string IDFilterText() const;
+  // The list sizes and the hexadecimal display of the run window, from the run configuration;
+  // false (with a log line) when a list size is not a whole number.
+  bool CopyRunDisplayOptions();
+  bool UncompletedChecked() const;
   // The hardware window's external-channel label, shown on the run window too.
   void CopyExternalReceiverLabel();
   // While a run is active the configuration tabs and the mode choice are out of reach.
@@ -275,30 +289,8 @@ class TfrmMain : public toolkit::TForm {
   std::unique_ptr<ProgramParts> parts_;
   // The configuration the windows show; it outlives them.
   std::unique_ptr<model::Configuration> config_;
+  ProgramWindows windows_;
 };
-
-extern TfrmMain* frmMain;
 
 // The run host of the main window: its checks, locks and settings, read when the run asks.
 std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main);
-
-class QCheckBox;
-class QComboBox;
-class QToolButton;
-
-// The check of the whole configuration before a run: LF frames, RF descriptions, run
-// configuration, data logger, stopping at the first failure; the log is shown when one fails.
-bool CheckConfigurations();
-// 0 all IDs, 1 the IDs of the list, 2 when neither ID-filter radio is checked.
-int IDFilterMode();
-std::string IDFilterText();
-// The list sizes and the hexadecimal display of the run window, from the run configuration;
-// false (with a log line) when a list size is not a whole number.
-bool CopyRunDisplayOptions();
-bool UncompletedChecked();
-// The controls of receiver channel 0..3; false (logged) for any other channel, the references
-// left as they were.
-bool ReceiverControls(int channel, QCheckBox*& enable, QComboBox*& type, QListWidget*& frames,
-                      QToolButton*& modulation);
-// The first count IDs received, joined by ", ".
-std::string IDListText(int count);

@@ -7,5 +7,3 @@ class TfrmSplash : public toolkit::TForm {
  public:
   TfrmSplash();
 };
-
-extern TfrmSplash* frmSplash;

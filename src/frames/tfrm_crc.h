@@ -93,5 +93,3 @@ class TfrmCRC : public toolkit::TForm {
  private:
   QStackedLayout* methods_;
 };
-
-extern TfrmCRC* frmCRC;

@@ -381,15 +381,3 @@ std::string TfrmLFConf::BuildFrameCommand(int frameIndex) {
     LogAdd("Error in BuildFrameCommand, frame '" + entry->FrameName + "' : " + command.Fault);
   return std::move(command.Text);
 }
-
-bool LFConfig() {
-  return frmLFConf->LFConfig();
-}
-
-TLFEMI* LFFrameEntryAt(int i) {
-  return frmLFConf->LFFrameTable.LFFrameEntryAt(i);
-}
-
-std::string BuildLFFrameCommand(int frameIndex) {
-  return frmLFConf->BuildFrameCommand(frameIndex);
-}

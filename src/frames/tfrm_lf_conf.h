@@ -178,12 +178,3 @@ class TfrmLFConf : public toolkit::TForm {
   // Writes one key of the selected frame; nothing while the panel is being filled.
   void WriteKey(std::string_view key, std::string_view value);
 };
-
-extern TfrmLFConf* frmLFConf;
-
-// The LF frame table of frmLFConf as the run engine reaches it.
-bool LFConfig();
-// nullptr unless 0 <= i < LFFrameCount of the last analysis.
-TLFEMI* LFFrameEntryAt(int i);
-// TfrmLFConf::BuildFrameCommand: empty when the frame must not be sent.
-std::string BuildLFFrameCommand(int frameIndex);

@@ -23,5 +23,3 @@ class TfrmProcessing : public toolkit::TForm {
   QPushButton* butOK;
   QPushButton* butCancel;
 };
-
-extern TfrmProcessing* frmProcessing;

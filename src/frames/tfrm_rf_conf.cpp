@@ -74,8 +74,14 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
 
 }  // namespace
 
-TfrmRFConf::TfrmRFConf(model::Configuration& config)
-    : TForm("frmRFConf", "RF Conf"), config_(config) {
+TfrmRFConf::TfrmRFConf(model::Configuration& config, TfrmCRC& crc, TfrmProcessing& processing,
+                       TfrmRFParameter& field, TfrmRFParameterComp& computedField)
+    : TForm("frmRFConf", "RF Conf"),
+      config_(config),
+      crc_(crc),
+      processing_(processing),
+      field_(field),
+      computedField_(computedField) {
   auto* top = new QHBoxLayout(this);
 
   // The description list.
@@ -244,17 +250,14 @@ TfrmRFConf::TfrmRFConf(model::Configuration& config)
     listWatch_.push_back(c);
   for (QLineEdit* e : {txtPWM0, txtPWM1})
     on(e, &QLineEdit::textChanged, [this] { StoreSettings(); });
-  // The chip encoder reads the PWM chips of this window at each use.
-  // The source outlives the window: it holds nothing of it.
-  SetPwmChipSource([] {
-    if (!frmRFConf) return PwmChips{};
-    return PwmChips{frmRFConf->Settings().Pwm0, frmRFConf->Settings().Pwm1};
-  });
+  // The chip encoder reads the PWM chips of this window at each use, until the window goes.
+  SetPwmChipSource([this] { return PwmChips{Settings().Pwm0, Settings().Pwm1}; });
   observer_ = config_.Observe(model::Section::RFFrame, [this] { ShowSettings(); });
   ShowSettings();
 }
 
 TfrmRFConf::~TfrmRFConf() {
+  SetPwmChipSource({});
   for (const auto& c : listWatch_) QObject::disconnect(c);
   lstFrames->onHeaderSized = nullptr;
 }
@@ -439,8 +442,8 @@ void TfrmRFConf::grbCKSCheckBoxClick() {
 
 void TfrmRFConf::butConfigClick() {
   if (!lstFrames->currentItem()) return;
-  if (toolkit::ShowModal(frmCRC) != toolkit::mrOk) return;
-  const VerificationKeys k = frmCRC->Keys();
+  if (toolkit::ShowModal(&crc_) != toolkit::mrOk) return;
+  const VerificationKeys k = crc_.Keys();
   std::string item = Selected();
   const std::pair<const char*, std::string> keys[] = {
       {"Mask", k.Mask},     {"Method", k.Method}, {"Not", k.Not},   {"Poly", k.Poly},
@@ -468,7 +471,7 @@ void TfrmRFConf::ShowVerification(const std::string& item) {
   k.Size = field("Size", "8");
   k.CRCx = field("CRCx", "a");
   k.TwoBits = GetItemField(item, "2bits");
-  frmCRC->ShowKeys(k);
+  crc_.ShowKeys(k);
   SetText(lblMask, k.PMask.empty() ? k.Mask : k.PMask + "+" + k.Mask);
   const std::string withNot = k.Not == "1" ? " + NOT" : "";
   if (k.Method == "0") {
@@ -491,10 +494,10 @@ void TfrmRFConf::grbProcessingCheckBoxClick() {
 void TfrmRFConf::butProcessingConfigClick() {
   if (!lstFrames->currentItem()) return;
   std::string letters = ProcessingLetters();
-  frmProcessing->ShowChoices(letters[1] == 'G', letters[2] == 'I');
-  if (toolkit::ShowModal(frmProcessing) != toolkit::mrOk) return;
-  letters[1] = frmProcessing->DecodeGray() ? 'G' : 'g';
-  letters[2] = frmProcessing->InvertFirstBit() ? 'I' : 'i';
+  processing_.ShowChoices(letters[1] == 'G', letters[2] == 'I');
+  if (toolkit::ShowModal(&processing_) != toolkit::mrOk) return;
+  letters[1] = processing_.DecodeGray() ? 'G' : 'g';
+  letters[2] = processing_.InvertFirstBit() ? 'I' : 'i';
   WriteKey("Processing", letters);
   ShowProcessing(letters);
 }
@@ -538,7 +541,7 @@ void TfrmRFConf::SetOtherFields(std::vector<RowField>& others, const QListWidget
 }
 
 bool TfrmRFConf::EditField(const std::vector<std::string>& c, std::string& line) {
-  TfrmRFParameter* d = frmRFParameter;
+  TfrmRFParameter* d = &field_;
   SetText(d->txtName, Column(c, 0));
   SetText(d->txtSize, Column(c, 1));
   SetText(d->txtOffset, Column(c, 2));
@@ -560,7 +563,7 @@ bool TfrmRFConf::EditField(const std::vector<std::string>& c, std::string& line)
 }
 
 void TfrmRFConf::butPAddClick() {
-  SetOtherFields(frmRFParameter->OtherFields, lstFields, -1);
+  SetOtherFields(field_.OtherFields, lstFields, -1);
   std::string line;
   if (!EditField({"NewField", "8", "0", "1", "", "N", "", ""}, line)) return;
   lstFields->addItem(ToQ(line));
@@ -573,7 +576,7 @@ void TfrmRFConf::Modification() {
   std::vector<std::string> columns = SplitText(FromQ(it->text()), ';');
   if (columns.size() == 6 || columns.size() == 7) columns.resize(8);
   if (columns.size() != 8) return;
-  SetOtherFields(frmRFParameter->OtherFields, lstFields, lstFields->currentRow());
+  SetOtherFields(field_.OtherFields, lstFields, lstFields->currentRow());
   std::string line;
   if (!EditField(columns, line)) return;
   it->setText(ToQ(line));
@@ -598,7 +601,7 @@ void TfrmRFConf::butPHautClick() {
 }
 
 bool TfrmRFConf::EditComputedField(const std::vector<std::string>& c, std::string& line) {
-  TfrmRFParameterComp* d = frmRFParameterComp;
+  TfrmRFParameterComp* d = &computedField_;
   SetText(d->txtName, Column(c, 0));
   SetText(d->txtFormula, Column(c, 1));
   SetText(d->txtUnite, Column(c, 2));
@@ -616,7 +619,7 @@ void TfrmRFConf::butPAddCompClick() {
     toolkit::ShowMessage("Maximum 4 computed fields !");
     return;
   }
-  SetOtherFields(frmRFParameterComp->OtherFields, lstFieldsComp, -1);
+  SetOtherFields(computedField_.OtherFields, lstFieldsComp, -1);
   std::string line;
   if (!EditComputedField({"NewField", "", "", "N", ""}, line)) return;
   lstFieldsComp->addItem(ToQ(line));
@@ -626,7 +629,7 @@ void TfrmRFConf::butPAddCompClick() {
 void TfrmRFConf::butModifierCompClick() {
   QListWidgetItem* it = lstFieldsComp->currentItem();
   if (!it) return;
-  SetOtherFields(frmRFParameterComp->OtherFields, lstFieldsComp, lstFieldsComp->currentRow());
+  SetOtherFields(computedField_.OtherFields, lstFieldsComp, lstFieldsComp->currentRow());
   std::string line;
   if (!EditComputedField(SplitText(FromQ(it->text()), ';'), line)) return;
   it->setText(ToQ(line));
@@ -659,8 +662,4 @@ bool TfrmRFConf::RFConfig(RFDescriptions& descriptions) {
   descriptions.RFDescriptionCount = analysis.count;
   descriptions.FieldTables = std::move(analysis.tables);
   return true;
-}
-
-bool RFConfig(RFDescriptions& descriptions) {
-  return frmRFConf->RFConfig(descriptions);
 }

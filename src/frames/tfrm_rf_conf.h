@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/rf_frame_settings.h"
 #include "model/observation.h"
+#include "model/rf_frame_settings.h"
 #include "toolkit/form.h"
 
 class QComboBox;
@@ -18,6 +18,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QListWidget;
+class TfrmCRC;
+class TfrmProcessing;
+class TfrmRFParameter;
+class TfrmRFParameterComp;
 struct RFDescriptions;
 struct RowField;
 namespace model {
@@ -30,7 +34,9 @@ class TColumnListBox;
 
 class TfrmRFConf : public toolkit::TForm {
  public:
-  explicit TfrmRFConf(model::Configuration& config);
+  // The verification, processing and field dialogs are the ones this window opens.
+  TfrmRFConf(model::Configuration& config, TfrmCRC& crc, TfrmProcessing& processing,
+             TfrmRFParameter& field, TfrmRFParameterComp& computedField);
   ~TfrmRFConf() override;
 
   void InitLists();
@@ -120,6 +126,10 @@ class TfrmRFConf : public toolkit::TForm {
   // Writes what the controls hold back to the model; nothing while they are being filled.
   void StoreSettings();
   model::Configuration& config_;
+  TfrmCRC& crc_;
+  TfrmProcessing& processing_;
+  TfrmRFParameter& field_;
+  TfrmRFParameterComp& computedField_;
   model::Observation observer_;
   bool showing_ = false;
   std::vector<QMetaObject::Connection> listWatch_;
@@ -138,9 +148,3 @@ class TfrmRFConf : public toolkit::TForm {
   bool EditField(const std::vector<std::string>& columns, std::string& line);
   bool EditComputedField(const std::vector<std::string>& columns, std::string& line);
 };
-
-extern TfrmRFConf* frmRFConf;
-
-// Compiles the descriptions of the RF configuration into the run's descriptions, writing the
-// analysis to the log. They change only when every description is valid.
-bool RFConfig(RFDescriptions& descriptions);

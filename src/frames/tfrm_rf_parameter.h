@@ -36,5 +36,3 @@ class TfrmRFParameter : public toolkit::TForm {
   // must not repeat one of their row attributes.
   std::vector<RowField> OtherFields;
 };
-
-extern TfrmRFParameter* frmRFParameter;

@@ -27,5 +27,3 @@ class TfrmRFParameterComp : public toolkit::TForm {
   // must not repeat one of their row attributes.
   std::vector<RowField> OtherFields;
 };
-
-extern TfrmRFParameterComp* frmRFParameterComp;

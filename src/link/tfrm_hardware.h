@@ -169,8 +169,6 @@ class TfrmHardware : public toolkit::TForm {
   model::Observation observer_;
 };
 
-extern TfrmHardware* frmHardware;
-
 // The COM number that characters 4 and 5 of a combo or edit text form ("COM12" gives 12); 1
 // unless they are digits giving 1..127.
 int PortNumberOfText(const std::string& text);

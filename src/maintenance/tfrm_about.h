@@ -22,5 +22,3 @@ class TfrmAbout : public toolkit::TForm {
   QLabel* lblCommercialText;
   QPushButton* butOk;
 };
-
-extern TfrmAbout* frmAbout;

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextCursor>
@@ -160,11 +161,11 @@ TfrmAutoUpdate::TfrmAutoUpdate() : TForm("frmAutoUpdate", "Automatic update") {
 
   // The update may close the program, and with it this window: it runs after the click has
   // returned, from the application object.
-  QObject::connect(butMaintenant, &QPushButton::clicked, this, [] {
+  QObject::connect(butMaintenant, &QPushButton::clicked, this, [this] {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [] {
-          if (frmAutoUpdate) frmAutoUpdate->UpdateNow();
+        [self = QPointer<TfrmAutoUpdate>(this)] {
+          if (self) self->UpdateNow();
         },
         Qt::QueuedConnection);
   });

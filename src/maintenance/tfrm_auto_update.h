@@ -89,5 +89,3 @@ class TfrmAutoUpdate : public toolkit::TForm {
   bool VerifyDownload(const std::string& copy, const std::string& digestUrl,
                       const std::string& folder);
 };
-
-extern TfrmAutoUpdate* frmAutoUpdate;

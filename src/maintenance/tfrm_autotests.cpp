@@ -108,8 +108,10 @@ class TfrmAutotests::Action {
   std::vector<QWidget*> disabled_;
 };
 
-TfrmAutotests::TfrmAutotests()
-    : TForm("frmAutotests", "Autotests"), image_(std::make_unique<boardlink::ImageCheck>()) {
+TfrmAutotests::TfrmAutotests(TfrmHardware& hardware)
+    : TForm("frmAutotests", "Autotests"),
+      hardware_(hardware),
+      image_(std::make_unique<boardlink::ImageCheck>()) {
   Position = toolkit::TPosition::poMainFormCenter;
   CloseOnEscape = true;
   auto* top = new QVBoxLayout(this);
@@ -422,7 +424,7 @@ PortHandle TfrmAutotests::OpenChosenPort(int board, QLabel* label) {
     toolkit::ShowMessage(kChoosePort);
     return nullptr;
   }
-  PortHandle port = frmHardware->OpenBoxPort(n);
+  PortHandle port = hardware_.OpenBoxPort(n);
   if (!port) {
     SetLabel(label, kError);
     toolkit::ShowMessage(kBusy);
@@ -438,14 +440,14 @@ void TfrmAutotests::rdbComClick(QRadioButton* button) {
     return;
   }
   Action action(this, label);
-  PortHandle port = frmHardware->OpenBoxPort(button->property("Tag").toInt());
+  PortHandle port = hardware_.OpenBoxPort(button->property("Tag").toInt());
   if (!port) {
     SetLabel(label, kError);
     toolkit::ShowMessage(kBusy);
     return;
   }
   const int version = boardlink::BootVersion(port);
-  frmHardware->CloseComPort(port);
+  hardware_.CloseComPort(port);
   if (version < 0) {
     SetLabel(label, kError);
     toolkit::ShowMessage(tx ? "Pas de r\xE9ponse du microcontr\xF4leur TX"
@@ -505,7 +507,7 @@ void TfrmAutotests::butProgClick(int board) {
     }
   }
   panProg->hide();
-  frmHardware->CloseComPort(port);
+  hardware_.CloseComPort(port);
 }
 
 void TfrmAutotests::butVersionClick(int board) {
@@ -514,7 +516,7 @@ void TfrmAutotests::butVersionClick(int board) {
   PortHandle port = OpenChosenPort(board, label);
   if (!port) return;
   const boardlink::VersionReply reply = boardlink::QueryVersion(port);
-  frmHardware->CloseComPort(port);
+  hardware_.CloseComPort(port);
   if (!reply.marked || reply.minor < 0 || reply.build < 0) {
     SetLabel(label, kError);
     toolkit::ShowMessage("Pas de r\xE9ponse");
@@ -540,7 +542,7 @@ void TfrmAutotests::butRecepteursClick() {
                                       : "Vous devez choisir un port COM pour le RX");
       return nullptr;
     }
-    PortHandle port = frmHardware->OpenComPort(n, 115200, 0, 0);
+    PortHandle port = hardware_.OpenComPort(n, 115200, 0, 0);
     if (!port) {
       SetLabel(lblRecepteurs, kError);
       toolkit::ShowMessage(kBusy);
@@ -551,12 +553,12 @@ void TfrmAutotests::butRecepteursClick() {
   if (!tx) return;
   PortHandle rx = open(0);
   if (!rx) {
-    frmHardware->CloseComPort(tx);
+    hardware_.CloseComPort(tx);
     return;
   }
   Sleep(50);
   for (PortHandle port : {tx, rx}) {
-    frmHardware->FlushPort(port);
+    hardware_.FlushPort(port);
     port->SetDtr(true);
     port->SetRts(true);
     Sleep(50);
@@ -571,6 +573,6 @@ void TfrmAutotests::butRecepteursClick() {
     text += std::string(prefixes[c]) + boardlink::kReceiverTypeNames[type] + "\n";
   }
   SetLabel(lblRecepteurs, text);
-  frmHardware->CloseComPort(tx);
-  frmHardware->CloseComPort(rx);
+  hardware_.CloseComPort(tx);
+  hardware_.CloseComPort(rx);
 }

@@ -25,10 +25,12 @@ struct ImageCheck;
 }  // namespace boardlink
 
 using PortHandle = platform::SerialPort*;
+class TfrmHardware;
 
 class TfrmAutotests : public toolkit::TForm {
  public:
-  TfrmAutotests();
+  // The hardware window opens and closes the boards' ports.
+  explicit TfrmAutotests(TfrmHardware& hardware);
   ~TfrmAutotests() override;
 
   // Sends the image as flash records: 0 done, 1 no reply, 2 reply 0, 3 reply 3, 4 a data line
@@ -103,9 +105,8 @@ class TfrmAutotests : public toolkit::TForm {
   PortHandle OpenChosenPort(int board, QLabel* label);
   std::vector<QWidget*> ActionControls() const;
 
+  TfrmHardware& hardware_;
   std::string imageFile_;
   std::unique_ptr<boardlink::ImageCheck> image_;
   std::unique_ptr<boardlink::BoardMaintenance> maintenance_;
 };
-
-extern TfrmAutotests* frmAutotests;

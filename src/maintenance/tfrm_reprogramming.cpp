@@ -29,7 +29,8 @@ void Sleep(int ms) {
 
 }  // namespace
 
-TfrmReprogramming::TfrmReprogramming() : TForm("frmReprogramming", "Reprogramming") {
+TfrmReprogramming::TfrmReprogramming(TfrmHardware& hardware, TfrmAutotests& autotests)
+    : TForm("frmReprogramming", "Reprogramming"), hardware_(hardware), autotests_(autotests) {
   Position = toolkit::TPosition::poMainFormCenter;
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   auto* top = new QVBoxLayout(this);
@@ -90,29 +91,29 @@ void TfrmReprogramming::ShowUpgrade(int board) {
 
 void TfrmReprogramming::butYesClick() {
   // The image as it is now on disk, checked before the board is touched.
-  if (!frmAutotests->ReloadFirmwareImage()) {
-    toolkit::ShowMessage(frmAutotests->ImageFaultText(false));
+  if (!autotests_.ReloadFirmwareImage()) {
+    toolkit::ShowMessage(autotests_.ImageFaultText(false));
     toolkit::ShowMessage("Error during programming");
     SetModalResult(toolkit::mrOk);
     return;
   }
-  PortHandle port = frmHardware->OpenComPort(frmHardware->LastPort, 115200, 0, 0);
+  PortHandle port = hardware_.OpenComPort(hardware_.LastPort, 115200, 0, 0);
   if (port) {
     boardlink::BoardMaintenance programming;
     Programming = true;
     pgcSteps->setCurrentIndex(1);
     Sleep(50);
-    frmHardware->FlushPort(port);
+    hardware_.FlushPort(port);
     port->SetDtr(true);
     port->SetRts(true);
     Sleep(50);
-    const int result = frmAutotests->ProgramFlash(port, [this](const std::string& text) {
+    const int result = autotests_.ProgramFlash(port, [this](const std::string& text) {
       lblProg->setText(toolkit::ToQ(text));
       lblProg->repaint();
     });
     if (result != boardlink::kProgramDone) {
       // An image that cannot be used sent nothing; it says why first.
-      if (const std::string fault = frmAutotests->ImageFaultText(false); !fault.empty())
+      if (const std::string fault = autotests_.ImageFaultText(false); !fault.empty())
         toolkit::ShowMessage(fault);
       toolkit::ShowMessage("Error during programming");
     } else {
@@ -124,7 +125,7 @@ void TfrmReprogramming::butYesClick() {
   } else {
     toolkit::ShowMessage("Error with COM port");
   }
-  frmHardware->CloseComPort(port);
+  hardware_.CloseComPort(port);
   SetModalResult(toolkit::mrOk);
 }
 

@@ -9,10 +9,14 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QFrame;
+class TfrmAutotests;
+class TfrmHardware;
 
 class TfrmReprogramming : public toolkit::TForm {
  public:
-  TfrmReprogramming();
+  // The hardware window opens the board's port; the maintenance window holds the image and
+  // programs it.
+  TfrmReprogramming(TfrmHardware& hardware, TfrmAutotests& autotests);
 
   // board: 1 Tx, 0 Rx (only the text differs). Runs the prompt modally; Succeeded tells the
   // outcome afterwards.
@@ -34,6 +38,8 @@ class TfrmReprogramming : public toolkit::TForm {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-};
 
-extern TfrmReprogramming* frmReprogramming;
+ private:
+  TfrmHardware& hardware_;
+  TfrmAutotests& autotests_;
+};

@@ -92,8 +92,13 @@ bool ReadAddress(const char* part, const std::string (&texts)[3], int* const (&o
 
 }  // namespace
 
-TfrmAnalysis::TfrmAnalysis(model::Configuration& config)
-    : TForm("frmAnalysis", "Plugins"), config_(config) {
+TfrmAnalysis::TfrmAnalysis(model::Configuration& config, TfrmHardware& hardware, TfrmRun& run,
+                           TfrmDtlg& dataLogger)
+    : TForm("frmAnalysis", "Plugins"),
+      config_(config),
+      hardware_(hardware),
+      run_(run),
+      dtlg_(dataLogger) {
   Pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   auto* top = new QVBoxLayout(this);
 
@@ -242,7 +247,7 @@ int TfrmAnalysis::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   model::PluginsIni(config_.plugins, ini, mode);
   if (mode == 2 || mode == 3) config_.Changed(model::Section::Plugins);
   // A new configuration names no data-logger file, nor does the window that edits it.
-  if (mode == 3 && frmDtlg) frmDtlg->SetFileName("");
+  if (mode == 3) dtlg_.SetFileName("");
   return 0;
 }
 
@@ -347,7 +352,11 @@ bool TfrmAnalysis::DruckPlugin::Graphical() const {
 }
 
 bool TfrmAnalysis::DtlgPlugin::CheckConfiguration() {
-  return !frmDtlg || frmDtlg->CheckConfiguration() != 0;
+  return w_.dtlg_.CheckConfiguration([this] {
+    w_.DtlgCommandError = 1;
+    w_.SendDtlgCommands();
+    return w_.DtlgCommandError == 0;
+  }) != 0;
 }
 
 int TfrmAnalysis::DtlgPlugin::ReadSettings() {
@@ -483,7 +492,7 @@ int TfrmAnalysis::MeasureDruck() {
 }
 
 void TfrmAnalysis::tmrDruckTimer() {
-  if (!frmRun || !frmRun->Engine || frmRun->Engine->Acq.SampleCount <= 0) return;
+  if (!run_.Engine || run_.Engine->Acq.SampleCount <= 0) return;
   tmrDruck->stop();
   // Again after the tick, unless the plug-ins were stopped meanwhile.
   struct Restart {
@@ -505,7 +514,7 @@ void TfrmAnalysis::tmrDruckTimer() {
     PressureUnit = std::to_string(DruckFailures);
   }
   EventRow row;
-  row.RowText = frmRun->TimePrefix(nullptr);
+  row.RowText = run_.TimePrefix(nullptr);
   AppendAttribute(row.RowText, "Channel", "Plugin");
   AppendAttribute(row.RowText, "Desc", "Druck");
   AppendAttribute(row.RowText, "Pressure", Pressure);
@@ -513,7 +522,7 @@ void TfrmAnalysis::tmrDruckTimer() {
   // What the ID list shows is no XML: it keeps the reply as read.
   row.DisplayText = "Pressure=\"" + Pressure + PressureUnit + "\" ";
   row.IdText = "Druck";
-  frmRun->WriteEventRow(row);
+  run_.WriteEventRow(row);
 }
 
 bool TfrmAnalysis::RefusedDuringRun(const char* part) {

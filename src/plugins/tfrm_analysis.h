@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "model/observation.h"
 #include "plugins/sniffer_monitor.h"
 #include "run/run_plugin.h"
-#include "model/observation.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -23,10 +23,16 @@ class Configuration;
 namespace toolkit {
 class IniFile;
 }
+class TfrmDtlg;
+class TfrmHardware;
+class TfrmRun;
 
 class TfrmAnalysis : public toolkit::TForm {
  public:
-  explicit TfrmAnalysis(model::Configuration& config);
+  // The hardware's ports serve the Sniffer panel; the plug-ins' rows go to the run; the
+  // data-logger window holds the unit's commands and decodes its readings.
+  TfrmAnalysis(model::Configuration& config, TfrmHardware& hardware, TfrmRun& run,
+               TfrmDtlg& dataLogger);
   ~TfrmAnalysis() override;  // FormDestroy: the plug-ins are stopped
 
   // The two plug-ins of the run, each the window's part of one device. A start is refused,
@@ -166,7 +172,8 @@ class TfrmAnalysis : public toolkit::TForm {
   void WriteDtlgRow(const std::string& reading);
 
   model::Configuration& config_;
+  TfrmHardware& hardware_;
+  TfrmRun& run_;
+  TfrmDtlg& dtlg_;
   model::Observation observer_;
 };
-
-extern TfrmAnalysis* frmAnalysis;

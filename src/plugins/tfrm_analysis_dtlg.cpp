@@ -25,7 +25,7 @@ void TfrmAnalysis::SendDtlgCommands() {
     };
     if (platform::GpibFailed(platform::ibclr(DtlgDevice)))
       return fail("DTLG : Unable to clear device");
-    for (const dtlg::DtlgCommand& c : frmDtlg->Commands) {
+    for (const dtlg::DtlgCommand& c : dtlg_.Commands) {
       if (platform::GpibFailed(platform::ibwrt(DtlgDevice, c.Command)))
         return fail("DTLG : Unable to write to device");
       DtlgUnitStarted = true;
@@ -36,15 +36,15 @@ void TfrmAnalysis::SendDtlgCommands() {
 
 // The one place where a reading becomes a row.
 void TfrmAnalysis::WriteDtlgRow(const std::string& reading) {
-  frmDtlg->DecodeReading(reading);
-  const dtlg::DtlgRowParts parts = dtlg::RowParts(frmDtlg->LastReading(), reading);
+  dtlg_.DecodeReading(reading);
+  const dtlg::DtlgRowParts parts = dtlg::RowParts(dtlg_.LastReading(), reading);
   EventRow row;
-  row.RowText = frmRun->TimePrefix(nullptr);
+  row.RowText = run_.TimePrefix(nullptr);
   for (const auto& [name, value] : parts.Attributes) AppendAttribute(row.RowText, name, value);
   if (!parts.Display.first.empty())
     row.DisplayText = parts.Display.first + "=\"" + parts.Display.second + "\" ";  // shown as read
   row.IdText = parts.IdText;
-  frmRun->WriteEventRow(row);
+  run_.WriteEventRow(row);
 }
 
 void TfrmAnalysis::DtlgPollingFailure(const std::string& message) {
@@ -84,8 +84,8 @@ bool TfrmAnalysis::DtlgExchange(const std::string& query, std::string* reply) {
 }
 
 void TfrmAnalysis::tmrDtlgTimer() {
-  if (!frmRun || !frmRun->Engine || !frmDtlg) return;
-  if (!DtlgSimulation && frmRun->Engine->Acq.SampleCount <= 0) return;
+  if (!run_.Engine) return;
+  if (!DtlgSimulation && run_.Engine->Acq.SampleCount <= 0) return;
   tmrDtlg->stop();
   // Armed again however the tick ends (a message box, a throw), unless the plug-ins were
   // stopped meanwhile or the polling has given up.
@@ -98,7 +98,7 @@ void TfrmAnalysis::tmrDtlgTimer() {
   if (!DtlgPolling) return;
   if (!DtlgSimulation && DtlgDevice == 0 && !ReopenDtlg()) return;
 
-  std::string& testInput = frmRun->DtlgTestInput;
+  std::string& testInput = run_.DtlgTestInput;
   // A unit that scans faster than it is read would hold the window for ever: one tick fetches
   // at most DtlgRoundsPerTick readings, the unit keeps the rest for the next tick.
   for (int round = 0; round < DtlgRoundsPerTick; ++round) {
@@ -125,10 +125,10 @@ void TfrmAnalysis::tmrDtlgTimer() {
 
 void TfrmAnalysis::butDtlgConfigurationClick() {
   const std::string before = config_.plugins.DTLGFileName;
-  frmDtlg->SetFileName(before);
-  toolkit::ShowModal(frmDtlg);
-  if (frmDtlg->FileName() != before) {
-    txtDataLogger->setText(toolkit::ToQ(frmDtlg->FileName()));
+  dtlg_.SetFileName(before);
+  toolkit::ShowModal(&dtlg_);
+  if (dtlg_.FileName() != before) {
+    txtDataLogger->setText(toolkit::ToQ(dtlg_.FileName()));
     toolkit::SetModified();
   }
 }

@@ -27,8 +27,8 @@ bool HasCaption(QPushButton* button, const char* text) {
 }
 
 // The run and the monitor both take the boards' ports.
-bool RunUnderWay() {
-  return frmRun && (frmRun->Running || frmRun->State != TfrmRun::RunState::Idle);
+bool RunUnderWay(const TfrmRun& run) {
+  return run.Running || run.State != TfrmRun::RunState::Idle;
 }
 
 }  // namespace
@@ -40,8 +40,8 @@ void TfrmAnalysis::butTestSnifferClick() {
     butTestSniffer->setEnabled(false);
     return;
   }
-  if (frmHardware->PortsHeldByMonitor) return;
-  if (RunUnderWay()) {
+  if (hardware_.PortsHeldByMonitor) return;
+  if (RunUnderWay(run_)) {
     toolkit::ShowMessage("SNIFFER : Not available while a run is active");
     return;
   }
@@ -50,27 +50,26 @@ void TfrmAnalysis::butTestSnifferClick() {
     return;
   }
   butTestSniffer->setEnabled(false);
-  frmHardware->PortsHeldByMonitor = true;
+  hardware_.PortsHeldByMonitor = true;
   // Both are always attempted. A port found on the way is remembered in the hardware window
   // but is no edit of the configuration: watching the boards changes nothing to save.
-  const bool wasLoading = frmHardware->Loading;
-  frmHardware->Loading = true;
-  const bool rx = frmHardware->ConnectRx();
-  const bool tx = frmHardware->ConnectTx();
-  frmHardware->Loading = wasLoading;
+  const bool wasLoading = hardware_.Loading;
+  hardware_.Loading = true;
+  const bool rx = hardware_.ConnectRx();
+  const bool tx = hardware_.ConnectTx();
+  hardware_.Loading = wasLoading;
   if (!rx || !tx) {
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
   } else {
-    frmHardware->GetReceiversList();
-    for (int c = 0; c < 4; ++c)
-      lblChannel[c]->setText(toolkit::ToQ(frmHardware->ReceiverName(c + 1)));
-    PortHandle port = frmHardware->RxHandle;
-    frmHardware->WriteByte(port, kSpeedSwitch);
-    frmHardware->WriteByte(port, 0x00);
-    if (frmHardware->ReadByteTimeout(port) != kSpeedSwitchAccepted) {
+    hardware_.GetReceiversList();
+    for (int c = 0; c < 4; ++c) lblChannel[c]->setText(toolkit::ToQ(hardware_.ReceiverName(c + 1)));
+    PortHandle port = hardware_.RxHandle;
+    hardware_.WriteByte(port, kSpeedSwitch);
+    hardware_.WriteByte(port, 0x00);
+    if (hardware_.ReadByteTimeout(port) != kSpeedSwitchAccepted) {
       LogAdd("Hardware command 0x04 not recognized");
       LogShow();
-    } else if (frmHardware->SetBaudRate(port, kStreamBaud)) {
+    } else if (hardware_.SetBaudRate(port, kStreamBaud)) {
       LogAdd("Error to change the baudrate on this port");
       LogShow();
     } else {
@@ -79,8 +78,8 @@ void TfrmAnalysis::butTestSnifferClick() {
       Sniffer.Start();
       plugins::SnifferReadLoop loop;
       // The hardware window may close the port meanwhile (its own closing): that ends the loop.
-      loop.read = [](std::uint8_t* buffer, std::size_t max) -> long {
-        PortHandle p = frmHardware->RxHandle;
+      loop.read = [this](std::uint8_t* buffer, std::size_t max) -> long {
+        PortHandle p = hardware_.RxHandle;
         return p ? static_cast<long>(p->Read(buffer, max)) : -1;
       };
       loop.sample = [this](std::uint8_t s) { SnifferSample(s); };
@@ -94,9 +93,9 @@ void TfrmAnalysis::butTestSnifferClick() {
       butTestSniffer->setText(QStringLiteral("Start"));
     }
   }
-  frmHardware->CloseTx();
-  frmHardware->CloseRx();
-  frmHardware->PortsHeldByMonitor = false;
+  hardware_.CloseTx();
+  hardware_.CloseRx();
+  hardware_.PortsHeldByMonitor = false;
   butTestSniffer->setEnabled(true);
 }
 

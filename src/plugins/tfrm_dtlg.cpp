@@ -66,8 +66,8 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-TfrmDtlg::TfrmDtlg(model::Configuration& config)
-    : TForm("frmDtlg", "DataLogger configuration"), config_(config) {
+TfrmDtlg::TfrmDtlg(model::Configuration& config, TfrmDtlgAide& help)
+    : TForm("frmDtlg", "DataLogger configuration"), config_(config), help_(help) {
   Position = toolkit::TPosition::poMainFormCenter;
   CloseOnEscape = true;
   auto* top = new QVBoxLayout(this);
@@ -312,9 +312,9 @@ void TfrmDtlg::EvaluateConstants() {
 
 // ---- The run check and the readings --------------------------------------------------------
 
-int TfrmDtlg::CheckConfiguration() {
+int TfrmDtlg::CheckConfiguration(const std::function<bool()>& sendCommands) {
   LogAdd("----- Data Logger configuration -----");
-  if (!frmAnalysis || !config_.plugins.DTLGEnabled) return 1;
+  if (!config_.plugins.DTLGEnabled) return 1;
   const std::string path = config_.plugins.DTLGFileName;
   txtFile->setText(ToQ(path));
   // The unit would be configured by whatever the window held last: refused instead.
@@ -350,9 +350,7 @@ int TfrmDtlg::CheckConfiguration() {
   }
   Commands = std::move(commands);
   CommandCount = static_cast<int>(Commands.size());
-  frmAnalysis->DtlgCommandError = 1;
-  frmAnalysis->SendDtlgCommands();
-  if (frmAnalysis->DtlgCommandError != 0) {
+  if (!sendCommands()) {
     LogAdd("ERROR with GPIB commands");
     return 0;
   }
@@ -564,12 +562,10 @@ void TfrmDtlg::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmDtlg::imgAideDataClick() {
-  if (frmDtlgAide) {
-    // Beside this window, which runs modally: a window of its own would be blocked by it.
-    frmDtlgAide->winId();
-    winId();
-    frmDtlgAide->windowHandle()->setTransientParent(windowHandle());
-    frmDtlgAide->show();
-    frmDtlgAide->raise();
-  }
+  // Beside this window, which runs modally: a window of its own would be blocked by it.
+  help_.winId();
+  winId();
+  help_.windowHandle()->setTransientParent(windowHandle());
+  help_.show();
+  help_.raise();
 }

@@ -2,6 +2,7 @@
 // tried, and the data logger's run check and reading decoder.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,17 @@ class Configuration;
 namespace toolkit {
 class TColumnListBox;
 }
+class TfrmDtlgAide;
 
 class TfrmDtlg : public toolkit::TForm {
  public:
-  explicit TfrmDtlg(model::Configuration& config);
+  // help: the manual window that the help picture opens.
+  TfrmDtlg(model::Configuration& config, TfrmDtlgAide& help);
   ~TfrmDtlg() override;
 
   // Run start: 1 valid (or the data logger not enabled), 0 refused with the reason logged.
-  int CheckConfiguration();
+  // sendCommands sends the checked commands to the unit: false when one of them failed.
+  int CheckConfiguration(const std::function<bool()>& sendCommands);
   // The file the window edits, loaded when it is shown.
   void SetFileName(const std::string& path);
   std::string FileName() const;
@@ -118,6 +122,5 @@ class TfrmDtlg : public toolkit::TForm {
   std::vector<std::string> names_;  // the constant names as last accepted, to keep them unique
   std::string nameBefore_;          // the selected command's name as last accepted
   const model::Configuration& config_;
+  TfrmDtlgAide& help_;
 };
-
-extern TfrmDtlg* frmDtlg;

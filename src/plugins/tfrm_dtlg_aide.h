@@ -13,5 +13,3 @@ class TfrmDtlgAide : public toolkit::TForm {
 
   QTextBrowser* txtAide;
 };
-
-extern TfrmDtlgAide* frmDtlgAide;

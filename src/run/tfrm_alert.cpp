@@ -43,11 +43,9 @@ QCheckBox* CheckBox(QWidget* parent, const char* name, const char* text, int x, 
 
 }  // namespace
 
-TfrmAlert::TfrmAlert() : TForm("frmAlert", "Alert Status") {
+TfrmAlert::TfrmAlert(TfrmHardware& hardware) : TForm("frmAlert", "Alert Status") {
   resize(290, 190);
-  SendOutputPin = [](int level) {
-    if (frmHardware) frmHardware->SetOutputPin(level);
-  };
+  SendOutputPin = [&hardware](int level) { hardware.SetOutputPin(level); };
 
   shAlert = new QFrame(this);
   shAlert->setObjectName("shAlert");
@@ -192,7 +190,7 @@ void TfrmAlert::Blink(int nextState, int level, QRgb colour) {
 bool TfrmAlert::OutputAllowed() const {
   // The pin's register writes share the Tx port with the LF emission: only a manual run
   // between two frames leaves it free.
-  return frmRun && frmRun->RunMode == LFMode::Manual && frmRun->iStateLF == lf::kManualReady;
+  return BetweenManualFrames && BetweenManualFrames();
 }
 
 void TfrmAlert::SendPendingOutput() {
@@ -200,7 +198,7 @@ void TfrmAlert::SendPendingOutput() {
   // The off of a disabled output goes in any mode, but never into an emission: its drain would
   // swallow the byte that ends the emission, and its register command would end the emission.
   const bool offAllowed =
-      allowed || (!chkOutputEnabled->isChecked() && (!frmRun || frmRun->TxLinkIdle()));
+      allowed || (!chkOutputEnabled->isChecked() && (!TxLinkIdle || TxLinkIdle()));
   if (PendingOff && offAllowed) {
     PendingOff = false;
     SendOutputPin(0);

@@ -12,6 +12,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTimer;
+class TfrmHardware;
 struct TAlertState;
 
 class TfrmAlert : public toolkit::TForm {
@@ -23,7 +24,8 @@ class TfrmAlert : public toolkit::TForm {
   static constexpr QRgb clYellow = 0xFFFF00;
   static constexpr QRgb clOlive = 0x808000;
 
-  TfrmAlert();
+  // The output pin is the hardware window's.
+  explicit TfrmAlert(TfrmHardware& hardware);
 
   // Clears the latches, the time-out and the display, and asks for the output off.
   void Reset();
@@ -52,6 +54,11 @@ class TfrmAlert : public toolkit::TForm {
   TAlertState* Alert = nullptr;
   // Sends a level to the output pin; the hardware window's by default.
   std::function<void(int level)> SendOutputPin;
+  // What the run tells of the Tx port, which the pin's register writes share with the LF
+  // emission: a manual run waits between two frames, and no emission is under way. Set by the
+  // run window for as long as it lives; without a run, neither and always.
+  std::function<bool()> BetweenManualFrames;
+  std::function<bool()> TxLinkIdle;
 
   int State = 0;         // 0 idle, 1 alert lit, 2 alert dark, 3 warning lit, 4 warning dark
   int BlinkCounter = 0;  // 100 ms ticks
@@ -83,5 +90,3 @@ class TfrmAlert : public toolkit::TForm {
   // Sends the pending requests that the LF emission allows now.
   void SendPendingOutput();
 };
-
-extern TfrmAlert* frmAlert;

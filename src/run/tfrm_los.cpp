@@ -60,14 +60,14 @@ void TfrmLOSM::ShowSensor(const LseSensor& sensor) {
   lblAverageSpeed->setText(ToQ(l.AverageSpeed));
 }
 
-void ShowLseLabels(LseSensor& sensor, char sensorType) {
+void ShowLseLabels(TfrmLOS& optical, TfrmLOSM& magnetic, LseSensor& sensor, char sensorType) {
   if (toolkit::HasSwitch("+LOS")) sensor.ApplyDisplayTest();
-  if (sensorType == 'O' && frmLOS) frmLOS->ShowSensor(sensor);
-  if (sensorType == 'M' && frmLOSM) frmLOSM->ShowSensor(sensor);
+  if (sensorType == 'O') optical.ShowSensor(sensor);
+  if (sensorType == 'M') magnetic.ShowSensor(sensor);
 }
 
-void ShowLseWindow(bool present, char sensorType) {
+void ShowLseWindow(TfrmLOS& optical, TfrmLOSM& magnetic, bool present, char sensorType) {
   if (!present) return;
-  if (sensorType == 'O' && frmLOS) frmLOS->show();
-  if (sensorType == 'M' && frmLOSM) frmLOSM->show();
+  if (sensorType == 'O') optical.show();
+  if (sensorType == 'M') magnetic.show();
 }

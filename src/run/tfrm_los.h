@@ -6,6 +6,7 @@
 
 class LseSensor;
 class QLabel;
+class TfrmLOSM;
 
 class TfrmLOS : public toolkit::TForm {
  public:
@@ -20,10 +21,8 @@ class TfrmLOS : public toolkit::TForm {
   QLabel* lblAverageSpeed;
 };
 
-extern TfrmLOS* frmLOS;
-
 // The lamp timer's refresh: with "+LOS" on the command line the sensor first gets the display
 // test's values; then the window of the sensor ('O' or 'M') gets the labels.
-void ShowLseLabels(LseSensor& sensor, char sensorType);
+void ShowLseLabels(TfrmLOS& optical, TfrmLOSM& magnetic, LseSensor& sensor, char sensorType);
 // The window of the connected sensor is shown; nothing without a sensor.
-void ShowLseWindow(bool present, char sensorType);
+void ShowLseWindow(TfrmLOS& optical, TfrmLOSM& magnetic, bool present, char sensorType);

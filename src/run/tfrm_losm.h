@@ -15,5 +15,3 @@ class TfrmLOSM : public toolkit::TForm {
   QLabel* lblAngle;
   QLabel* lblAverageSpeed;
 };
-
-extern TfrmLOSM* frmLOSM;

@@ -31,6 +31,7 @@
 #include "run/core/emc_cycle.h"
 #include "run/core/mm_timer.h"
 #include "run/tfra_graphic.h"
+#include "run/tfrm_alert.h"
 #include "run/tfrm_run_engine.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/byte_string.h"
@@ -130,8 +131,21 @@ int SmallPageHeight() {
 
 }  // namespace
 
-TfrmRun::TfrmRun(model::Configuration& config)
-    : TForm("frmRun", " "), LevelMax(config.run.LevelMax), config_(config) {
+TfrmRun::TfrmRun(model::Configuration& config, TfrmHardware& hardware, TfrmLFConf& lfConf,
+                 TfrmRunConf& runConf, TfrmAlert& alert, TfrmLOS& los, TfrmLOSM& losm)
+    : TForm("frmRun", " "),
+      LevelMax(config.run.LevelMax),
+      config_(config),
+      hardware_(hardware),
+      lfConf_(lfConf),
+      runConf_(runConf),
+      alert_(alert),
+      los_(los),
+      losm_(losm) {
+  alert_.BetweenManualFrames = [this] {
+    return RunMode == LFMode::Manual && iStateLF == lf::kManualReady;
+  };
+  alert_.TxLinkIdle = [this] { return TxLinkIdle(); };
   resize(1022, 598);
   setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
 
@@ -475,6 +489,16 @@ void TfrmRun::BuildPages() {
 
 TfrmRun::~TfrmRun() {
   StopReception();
+  alert_.BetweenManualFrames = nullptr;
+  alert_.TxLinkIdle = nullptr;
+}
+
+TLFEMI* TfrmRun::LFFrameEntryAt(int i) const {
+  return lfConf_.LFFrameTable.LFFrameEntryAt(i);
+}
+
+std::string TfrmRun::BuildLFFrameCommand(int frameIndex) const {
+  return lfConf_.BuildFrameCommand(frameIndex);
 }
 
 void TfrmRun::InitDisplay() {
@@ -694,7 +718,7 @@ bool TfrmRun::StartReception() {
   Reception.TickReadsMax = 0;
   NoReceptCount = 0;
   lblNoRecept->setText(QStringLiteral("0"));
-  rxPort_ = frmHardware->RxHandle;
+  rxPort_ = hardware_.RxHandle;
   rxEnabled_ = config_.hardware.RxEnabled;
   reception_.fetch_add(1);
   Timer = std::make_unique<TMMTimer>();

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "frames/core/rf_analysis.h"
+#include "model/observation.h"
 #include "run/core/reception_tick.h"
 #include "run/core/run_modes.h"
 #include "run/core/supervision.h"
 #include "runconf/core/run_conf_check.h"
-#include "model/observation.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -37,6 +37,13 @@ class EMCCycle;
 class EMCCycleHost;
 class TMMTimer;
 class TfraGraphic;
+class TfrmAlert;
+class TfrmHardware;
+class TfrmLFConf;
+class TfrmLOS;
+class TfrmLOSM;
+class TfrmRunConf;
+struct TLFEMI;
 struct TCYCLIC;
 struct GaugeMeter;
 struct TRXREC;
@@ -67,7 +74,11 @@ class TfrmRun : public toolkit::TForm {
   // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
   enum class RunState { Idle, Starting, Running, Stopping };
 
-  explicit TfrmRun(model::Configuration& config);
+  // The windows the run works with: the boards' ports, the LF frames it sends, the run
+  // configuration's controller link and run-time values, the alert window it drives and the
+  // LSE sensor windows it refreshes.
+  TfrmRun(model::Configuration& config, TfrmHardware& hardware, TfrmLFConf& lfConf,
+          TfrmRunConf& runConf, TfrmAlert& alert, TfrmLOS& los, TfrmLOSM& losm);
   ~TfrmRun() override;
 
   void InitDisplay();
@@ -497,7 +508,17 @@ class TfrmRun : public toolkit::TForm {
 
  private:
   model::Configuration& config_;
+  TfrmHardware& hardware_;
+  TfrmLFConf& lfConf_;
+  TfrmRunConf& runConf_;
+  TfrmAlert& alert_;
+  TfrmLOS& los_;
+  TfrmLOSM& losm_;
   model::Observation observer_;
+  // The LF frame table's entry i (nullptr outside it) and the command that sends frame i
+  // (empty when it must not be sent).
+  TLFEMI* LFFrameEntryAt(int i) const;
+  std::string BuildLFFrameCommand(int frameIndex) const;
   // The mode panels and the page control take the window's width, the pages its height
   // (or the "+SMALL" height).
   void LayOutPages();
@@ -539,5 +560,3 @@ class TfrmRun : public toolkit::TForm {
   std::atomic<bool> rxEnabled_{false};
   std::atomic<unsigned> reception_{0};  // tags silence reports with their reception
 };
-
-extern TfrmRun* frmRun;

@@ -36,14 +36,13 @@
 #include <vector>
 
 #include "link/tfrm_hardware.h"
-#include "model/run_conf_settings.h"
+#include "model/configuration.h"
 #include "run/image_index.h"
 #include "run/run_host.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_los.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/xml_text.h"
 #include "toolkit/qt_text.h"
@@ -78,10 +77,6 @@ QColor RowBackground(int channel, bool selected, bool badCheck) {
     default:
       return selected ? kHotLight : QColor(Qt::white);
   }
-}
-
-bool Coloured() {
-  return frmRunConf && frmRunConf->Settings().coloration;
 }
 
 double Luminance(const QColor& c) {
@@ -592,10 +587,10 @@ class PieceSprites {
   }
   // In a place the piece holds for another store if there is one, else in the one kept first.
   void Remember(const ShapedPiece& piece, QRgb pen, QRgb background, const Sprite& s) const {
-    ShapedPiece::Kept& k =
-        piece.kept[0].store != store_ ? piece.kept[0]
-        : piece.kept[1].store != store_ ? piece.kept[1]
-                                        : piece.kept[piece.kept[0].at < piece.kept[1].at ? 0 : 1];
+    ShapedPiece::Kept& k = piece.kept[0].store != store_ ? piece.kept[0]
+                           : piece.kept[1].store != store_
+                               ? piece.kept[1]
+                               : piece.kept[piece.kept[0].at < piece.kept[1].at ? 0 : 1];
     k = {store_, pen, background, s.left, s.width, s.at};
   }
 
@@ -1006,7 +1001,9 @@ struct RowPicture {
 
 class RowDelegate : public QStyledItemDelegate {
  public:
-  RowDelegate(QListWidget* list, QScrollBar* scroll) : QStyledItemDelegate(list), scroll_(scroll) {}
+  // coloured: the run configuration's choice, read at each paint.
+  RowDelegate(QListWidget* list, QScrollBar* scroll, const bool& coloured)
+      : QStyledItemDelegate(list), scroll_(scroll), coloured_(coloured) {}
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     const QString row = index.data(Qt::DisplayRole).toString();
@@ -1026,7 +1023,7 @@ class RowDelegate : public QStyledItemDelegate {
     const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
     if (view) visible &= view->viewport()->rect();
     const int x = option.rect.left() - scroll_->value();
-    const bool coloured = Coloured();
+    const bool coloured = coloured_;
     const auto direct = [&] {
       p->save();
       p->fillRect(option.rect, background());
@@ -1123,11 +1120,13 @@ class RowDelegate : public QStyledItemDelegate {
   mutable PieceSprites sprites_;
   mutable std::array<QCache<QString, RowGlyphs>, 2> shaped_{QCache<QString, RowGlyphs>(128),
                                                             QCache<QString, RowGlyphs>(128)};
+  const bool& coloured_;
 };
 
 class BarDelegate : public QStyledItemDelegate {
  public:
-  explicit BarDelegate(TfrmRun* run) : QStyledItemDelegate(run->lstGraphic), run_(run) {}
+  BarDelegate(TfrmRun* run, const bool& coloured)
+      : QStyledItemDelegate(run->lstGraphic), run_(run), coloured_(coloured) {}
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     const ResultRows& rows = run_->Engine->Rows;
@@ -1146,7 +1145,7 @@ class BarDelegate : public QStyledItemDelegate {
     p->setPen(selected ? QColor(Qt::white) : QColor(Qt::black));
     p->drawText(r.left() + run_->GraphicColumns[0] + 2, y, ToQ(rows.IdTexts[k]));
     p->drawText(r.left() + run_->GraphicColumns[1] + 2, y, QString::number(rows.IdRows[k]));
-    DrawRow(p, r, r.left() + run_->GraphicColumns[2] + 2, rows.IdDisplay[k], Coloured(), selected,
+    DrawRow(p, r, r.left() + run_->GraphicColumns[2] + 2, rows.IdDisplay[k], coloured_, selected,
             background);
     const int scale = std::max(rows.BargraphScale, 1);
     const int lime = std::clamp(rows.IdRows[k] * 100 / scale, 1, 100);
@@ -1160,6 +1159,7 @@ class BarDelegate : public QStyledItemDelegate {
 
  private:
   TfrmRun* run_;
+  const bool& coloured_;
 };
 
 // A list of rows. Every row paints all of its pixels, so the list's background is filled only
@@ -1168,8 +1168,8 @@ class BarDelegate : public QStyledItemDelegate {
 // repainted at every layout of the rows).
 class RowList : public QListWidget {
  public:
-  explicit RowList(QScrollBar* scroll) {
-    setItemDelegate(new RowDelegate(this, scroll));
+  RowList(QScrollBar* scroll, const bool& coloured) {
+    setItemDelegate(new RowDelegate(this, scroll, coloured));
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -1262,7 +1262,7 @@ void TfrmRun::BuildResultPages() {
   scbFull = new QScrollBar(Qt::Horizontal);
   scbFull->setObjectName("scbFull");
   scbFull->setRange(0, 4000);
-  lstFull = new RowList(scbFull);
+  lstFull = new RowList(scbFull, config_.runConf.coloration);
   lstFull->setObjectName("lstFull");
   full->addWidget(lstFull, 1);
   full->addWidget(scbFull);
@@ -1291,7 +1291,7 @@ void TfrmRun::BuildResultPages() {
   scbDatas = new QScrollBar(Qt::Horizontal);
   scbDatas->setObjectName("scbDatas");
   scbDatas->setRange(0, 4000);
-  lstDatas = new RowList(scbDatas);
+  lstDatas = new RowList(scbDatas, config_.runConf.coloration);
   lstDatas->setObjectName("lstDatas");
   auto* datas = new QVBoxLayout;
   datas->addWidget(lstDatas, 1);
@@ -1331,7 +1331,7 @@ void TfrmRun::BuildResultPages() {
     UpdateGraphicColumns();
     lstGraphic->viewport()->update();
   };
-  lstGraphic->setItemDelegate(new BarDelegate(this));
+  lstGraphic->setItemDelegate(new BarDelegate(this, config_.runConf.coloration));
   barPage->addWidget(lstGraphic, 1);
   auto* barBar = new QHBoxLayout;
   butSort = PageButton("butSort", "Sort lists");
@@ -1518,7 +1518,7 @@ void TfrmRun::butDecalageGaucheDroite(QPushButton* sender) {
 
 void TfrmRun::tmrLEDTimer() {
   if (!Engine) return;
-  if (frmHardware && frmHardware->LSEPresent) ShowLseLabels(Engine->Lse, frmHardware->LSESensor);
+  if (hardware_.LSEPresent) ShowLseLabels(los_, losm_, Engine->Lse, hardware_.LSESensor);
   for (std::size_t k = 0; k < 4; ++k) {
     int& activity = Engine->Acq.ChannelAttachments[k].Activity;
     if (activity == 100) {
@@ -1532,7 +1532,7 @@ void TfrmRun::tmrLEDTimer() {
 }
 
 void TfrmRun::lblChannel1DblClick() {
-  ShowLseWindow(frmHardware && frmHardware->LSEPresent, frmHardware ? frmHardware->LSESensor : 0);
+  ShowLseWindow(los_, losm_, hardware_.LSEPresent, hardware_.LSESensor);
 }
 
 void TfrmRun::tmrPerfTimer() {

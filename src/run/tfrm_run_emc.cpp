@@ -104,19 +104,19 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
   }
   bool ReadControllerLine(std::string& line) override {
     if (TakeKeptTrigger(line)) return true;
-    if (!frmRunConf->ReadControllerLine()) return false;
-    line = frmRunConf->ControllerLastReply;
+    if (!run.runConf_.ReadControllerLine()) return false;
+    line = run.runConf_.ControllerLastReply;
     return true;
   }
   bool TakeKeptTrigger(std::string& line) override {
-    std::vector<std::string>& kept = frmRunConf->KeptControllerTriggers;
+    std::vector<std::string>& kept = run.runConf_.KeptControllerTriggers;
     if (kept.empty()) return false;
     line = kept.front();
     kept.erase(kept.begin());
     return true;
   }
-  void SendConfigurationFile() override { frmRunConf->SendConfigurationFile(); }
-  void SendInitOk() override { frmRunConf->SendInitOk(); }
+  void SendConfigurationFile() override { run.runConf_.SendConfigurationFile(); }
+  void SendInitOk() override { run.runConf_.SendInitOk(); }
   bool RequestRFOff() override { return run.butRFOFFClick(); }
   bool RequestRFOn() override { return run.butRFONClick(); }
   void SendToController(const std::string& text) override { run.SendToController(text); }
@@ -129,7 +129,7 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
     run.StopLFEmission();
   }
   void SelectFrame(int frame) override { run.cboManualFrames->setCurrentIndex(frame); }
-  void SetOutputPin(int level) override { frmHardware->SetOutputPin(level); }
+  void SetOutputPin(int level) override { run.hardware_.SetOutputPin(level); }
   void SendPauseFrame() override {
     const int interframe =
         toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(run.cboEMCInterFrame->currentText())))
@@ -271,8 +271,8 @@ void TfrmRun::BuildEMCPanels() {
 EMCCycle& TfrmRun::TestCycle() {
   if (!Cycle) {
     CycleHost = std::make_unique<EMCHost>(*this);
-    Cycle = std::make_unique<EMCCycle>(*CycleHost, iStateLF, frmRunConf->EMCPhases,
-                                       frmRunConf->TSTLFPhases);
+    Cycle =
+        std::make_unique<EMCCycle>(*CycleHost, iStateLF, runConf_.EMCPhases, runConf_.TSTLFPhases);
   }
   return *Cycle;
 }
@@ -314,10 +314,10 @@ std::string TfrmRun::StartTestCycle() {
   cboEMCManualFrames->clear();
   for (int i = 0; i < cboManualFrames->count(); ++i)
     cboEMCManualFrames->addItem(cboManualFrames->itemText(i));
-  frmRunConf->ControllerLost = [this](const std::string& failure) { ControllerPortLost(failure); };
-  frmRunConf->ControllerHistoryChanged = [this] {
+  runConf_.ControllerLost = [this](const std::string& failure) { ControllerPortLost(failure); };
+  runConf_.ControllerHistoryChanged = [this] {
     lstControleur->clear();
-    for (const std::string& line : frmRunConf->ControllerHistory) lstControleur->addItem(ToQ(line));
+    for (const std::string& line : runConf_.ControllerHistory) lstControleur->addItem(ToQ(line));
   };
   return {};
 }
@@ -385,19 +385,19 @@ bool TfrmRun::StartPhaseEmission(int frame, int interframe) {
 }
 
 void TfrmRun::StopLFEmission() {
-  PortHandle tx = frmHardware->TxHandle;
+  PortHandle tx = hardware_.TxHandle;
   if (!tx) return;
-  frmHardware->PulseRts(tx);
-  frmHardware->WriteByte(tx, 0x07);
-  frmHardware->WriteByte(tx, 0x00);
-  for (int i = 0; i < 3; ++i) frmHardware->ReadByteTimeout(tx);
+  hardware_.PulseRts(tx);
+  hardware_.WriteByte(tx, 0x07);
+  hardware_.WriteByte(tx, 0x00);
+  for (int i = 0; i < 3; ++i) hardware_.ReadByteTimeout(tx);
 }
 
 void TfrmRun::SendToController(const std::string& text) {
-  if (platform::SerialPort* port = frmRunConf->ControllerPort) {
-    frmHardware->WriteBuffer(port, static_cast<int>(text.size()),
-                             reinterpret_cast<const std::uint8_t*>(text.data()));
-    frmRunConf->CheckControllerPort();
+  if (platform::SerialPort* port = runConf_.ControllerPort) {
+    hardware_.WriteBuffer(port, static_cast<int>(text.size()),
+                          reinterpret_cast<const std::uint8_t*>(text.data()));
+    runConf_.CheckControllerPort();
   }
 }
 
@@ -462,7 +462,7 @@ bool TfrmRun::RFRequest(bool off) {
   butRFOFF->setEnabled(false);
   butRFON->setEnabled(false);
   lblRFOFF_Status->setText(QStringLiteral("..."));
-  const bool failed = off ? frmRunConf->RequestRFOff() : frmRunConf->RequestRFOn();
+  const bool failed = off ? runConf_.RequestRFOff() : runConf_.RequestRFOn();
   lblRFOFF_Status->setText(
       failed ? QStringLiteral("ERROR, no response from controller")
              : (off ? QStringLiteral("OK, RF OFF") : QStringLiteral("OK, RF ON")));
@@ -481,19 +481,19 @@ bool TfrmRun::butRFONClick() {
 
 // The emulation buttons stand for the controller: the line is taken at the next read.
 void TfrmRun::butEmulInitClick() {
-  frmRunConf->ControllerLineBuffer = "INIT\r";
+  runConf_.ControllerLineBuffer = "INIT\r";
 }
 void TfrmRun::butEmulTrigClick() {
-  frmRunConf->ControllerLineBuffer = "TRIG_100_48V/m_vertical_AM\r";
+  runConf_.ControllerLineBuffer = "TRIG_100_48V/m_vertical_AM\r";
 }
 void TfrmRun::butEmulRfOffClick() {
-  frmRunConf->ControllerLineBuffer = "RFOFF:OK\r";
+  runConf_.ControllerLineBuffer = "RFOFF:OK\r";
 }
 void TfrmRun::butEmulRfOnClick() {
-  frmRunConf->ControllerLineBuffer = "RFON:OK\r";
+  runConf_.ControllerLineBuffer = "RFON:OK\r";
 }
 void TfrmRun::butEmulStopClick() {
-  frmRunConf->ControllerLineBuffer = "STOP\r";
+  runConf_.ControllerLineBuffer = "STOP\r";
 }
 
 void TfrmRun::butDtlgClick() {

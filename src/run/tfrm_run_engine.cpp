@@ -20,8 +20,8 @@
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "model/configuration.h"
-#include "run/image_index.h"
 #include "run/core/receive_ring.h"
+#include "run/image_index.h"
 #include "run/tfra_graphic.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
@@ -72,8 +72,8 @@ void TfrmRun::RunEngine::StartRun() {
   s.RejectBadContent = config.runConf.reject;
   s.IdFilter = run.IdFilter;
   s.IdFilterList = run.IdFilterList;
-  s.LsePresent = frmHardware && frmHardware->LSEPresent;
-  s.LseSensor = frmHardware ? frmHardware->LSESensor : 0;
+  s.LsePresent = run.hardware_.LSEPresent;
+  s.LseSensor = run.hardware_.LSESensor;
   LseType = s.LsePresent ? s.LseSensor : 0;
   for (std::size_t k = 0; k < 4; ++k) s.ReceiverNames[k] = FromQ(run.lblChannel[k]->text());
   Acq.AlwaysHexa = run.AlwaysHexa;
@@ -160,7 +160,7 @@ int TfrmRun::RunEngine::LseHistoryPosition() const {
 }
 
 int TfrmRun::RunEngine::LseOffset() const {
-  return frmRunConf ? frmRunConf->LSEOffset : 0;
+  return run.runConf_.LSEOffset;
 }
 
 LseHistoryEntry TfrmRun::RunEngine::LseHistoryAt(int index) const {
@@ -330,8 +330,8 @@ void TfrmRun::RunEngine::UpdateGaugeFromCandidate(int j) {
   TFrameGraphic& g = Decoder.FrameGraphics[static_cast<std::size_t>(
       std::clamp(Acq.CurrentCandidate, 0, kFrameGraphics - 1))];
   if (j >= 0 && j < static_cast<int>(run.GaugeFrames.size()))
-    run.GaugeFrames[static_cast<std::size_t>(j)]->UpdateValues(run.Meter(), g.PlotValue,
-                                                                g.FieldNames, g.FieldValues, g.Shown);
+    run.GaugeFrames[static_cast<std::size_t>(j)]->UpdateValues(
+        run.Meter(), g.PlotValue, g.FieldNames, g.FieldValues, g.Shown);
   g.Shown.fill(false);
 }
 
@@ -345,8 +345,7 @@ void TfrmRun::RunEngine::AfterRow() {
 // ---- The window's entry points ----
 
 GaugeMeter TfrmRun::Meter() const {
-  if (!frmRunConf) return {};
-  return GaugeMeter{frmRunConf->MeterMin, frmRunConf->MeterScale, frmRunConf->MeterStep};
+  return GaugeMeter{runConf_.MeterMin, runConf_.MeterScale, runConf_.MeterStep};
 }
 
 void TfrmRun::CreateEngine() {
@@ -374,7 +373,8 @@ bool TfrmRun::AttributeDescriptions() {
     if (k > 0) {
       QLabel* askFsk = imgAskFsk[static_cast<std::size_t>(k - 1)];
       askFsk->setVisible(holds);
-      askFsk->setProperty("imageIndex", Engine->Acq.ChannelAttachments[static_cast<std::size_t>(k)].Fsk);
+      askFsk->setProperty("imageIndex",
+                          Engine->Acq.ChannelAttachments[static_cast<std::size_t>(k)].Fsk);
     }
   }
   return ok;

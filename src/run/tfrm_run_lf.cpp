@@ -27,8 +27,8 @@ namespace {
 // The frame command is at most 256 bytes.
 constexpr std::size_t kMaxCommandText = 512;
 
-TxLink BoardLink() {
-  return TxLink(frmHardware ? frmHardware->TxHandle : nullptr);
+TxLink BoardLink(const TfrmHardware& hardware) {
+  return TxLink(hardware.TxHandle);
 }
 
 std::uint8_t LevelCode(int index) {
@@ -37,8 +37,7 @@ std::uint8_t LevelCode(int index) {
 
 // Replaces the first blank-delimited occurrence of token in work by value.
 void ReplaceToken(std::string& work, const std::string& token, const std::string& value) {
-  for (std::size_t at = work.find(token); at != std::string::npos;
-       at = work.find(token, at + 1)) {
+  for (std::size_t at = work.find(token); at != std::string::npos; at = work.find(token, at + 1)) {
     const std::size_t end = at + token.size();
     const bool startsToken = at == 0 || work[at - 1] == ' ';
     const bool endsToken = end == work.size() || work[end] == ' ';
@@ -140,8 +139,8 @@ std::string TfrmRun::SendLFFrame(int frameIndex, int count, int interframe) {
   const std::string bytes = FrameCommandBytes(entry->CommandText, static_cast<std::uint8_t>(count),
                                               static_cast<std::uint8_t>(interframe));
   const bool waitReply = config_.hardware.TxEnabled;
-  const int reply = BoardLink().SendFrame(LevelCode(LFLevelIndex), bytes, waitReply,
-                                          [this] { return Running; });
+  const int reply = BoardLink(hardware_).SendFrame(LevelCode(LFLevelIndex), bytes, waitReply,
+                                                   [this] { return Running; });
   if (reply == -2) return {};  // the run stopped while the board was silent
   if (Running) SetImageIndex(imgOrvoTx, reply == 0xFC ? 3 : 4);
   return {};
@@ -149,7 +148,7 @@ std::string TfrmRun::SendLFFrame(int frameIndex, int count, int interframe) {
 
 std::string TfrmRun::SendLFCarrier(std::int64_t durationMs) {
   if (std::string refusal = LFCarrierRefusal(durationMs); !refusal.empty()) return refusal;
-  const int reply = BoardLink().SendCarrier(LevelCode(LFLevelIndex), durationMs);
+  const int reply = BoardLink(hardware_).SendCarrier(LevelCode(LFLevelIndex), durationMs);
   SetImageIndex(imgOrvoTx, reply == 0xED ? 3 : 4);
   return {};
 }
@@ -185,7 +184,7 @@ int TfrmRun::ApplyFrameParameters(int frameIndex, const std::string& value1,
 }
 
 int TfrmRun::CountTxSentFrames() {
-  return BoardLink().CountSentFrames();
+  return BoardLink(hardware_).CountSentFrames();
 }
 
 void TfrmRun::butSendStopClick() {
@@ -196,7 +195,7 @@ void TfrmRun::StopManualFrame() {
   butSendStop->hide();
   for (int attempt = 0; attempt < 5; ++attempt) {
     const std::uint8_t stop = 0x00;
-    BoardLink().Write({&stop, 1});
+    BoardLink(hardware_).Write({&stop, 1});
     for (int round = 0; round < 50; ++round) {
       toolkit::SleepPumping(10);
       if (iStateLF == lf::kManualReady) return;
@@ -208,8 +207,9 @@ void TfrmRun::StopManualFrame() {
 
 void TfrmRun::ShowLFLevel() {
   shaLevelMax->resize(LevelMax * 5 + 2, shaLevelMax->height());
-  lblLFPower->setText(QString::number(kLFLevels[std::clamp(ShownLFLevel, 0, kLFLevelCount - 1)].percent) +
-                      QStringLiteral("%"));
+  lblLFPower->setText(
+      QString::number(kLFLevels[std::clamp(ShownLFLevel, 0, kLFLevelCount - 1)].percent) +
+      QStringLiteral("%"));
   const bool allowed = ShownLFLevel <= LevelMax;
   shaPourcentage->setStyleSheet(allowed ? QStringLiteral("background: rgb(193, 255, 193);")
                                         : QStringLiteral("background: rgb(255, 0, 0);"));

@@ -46,10 +46,6 @@ std::int64_t NowMs() {
       .count();
 }
 
-PortHandle TxPort() {
-  return frmHardware ? frmHardware->TxHandle : nullptr;
-}
-
 // A script parameter that must be an integer; the script ends on anything else.
 struct ScriptError {
   std::string text;
@@ -61,9 +57,9 @@ int ScriptInteger(const std::string& text) {
 }
 
 // The first of the LF frame table's names equal to name, or -1.
-int FrameByName(const std::string& name) {
+int FrameByName(const TLFFrameTable& table, const std::string& name) {
   for (int i = 0;; ++i) {
-    const TLFEMI* entry = LFFrameEntryAt(i);
+    const TLFEMI* entry = table.LFFrameEntryAt(i);
     if (!entry) return -1;
     if (entry->FrameName == name) return i;
   }
@@ -119,17 +115,17 @@ std::int64_t TfrmRun::PhaseElapsed() const {
 bool TfrmRun::EndBurst() {
   const unsigned generation = RunGeneration;
   const std::uint8_t end = 0xFF;
-  frmHardware->WriteBuffer(TxPort(), 1, &end);
+  hardware_.WriteBuffer(hardware_.TxHandle, 1, &end);
   for (int round = 0; round < 1000; ++round) {
-    if (!TxPort()) return true;
-    const int b = frmHardware->ReadByte(TxPort());
+    if (!hardware_.TxHandle) return true;
+    const int b = hardware_.ReadByte(hardware_.TxHandle);
     if (b == 0xFF) return true;
     if (b == 0xFE) ++SentFrameCount;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     toolkit::ProcessMessages();
     if (RunGeneration != generation) return false;
   }
-  frmHardware->PulseRts(TxPort());
+  hardware_.PulseRts(hardware_.TxHandle);
   return true;
 }
 
@@ -164,7 +160,7 @@ void TfrmRun::ManualTick() {
       break;
     case lf::kManualSending: {
       bool ended = !config_.hardware.TxEnabled;
-      for (int b; !ended && (b = frmHardware->ReadByte(TxPort())) >= 0;)
+      for (int b; !ended && (b = hardware_.ReadByte(hardware_.TxHandle)) >= 0;)
         if (b == 0xFF) ended = true;
       if (!ended) break;
       FrameSent = true;
@@ -218,7 +214,8 @@ bool TfrmRun::SendManualFrame() {
   }
   int count = 0;
   const std::string countText = FromQ(cboNFrame->currentText());
-  if (countText != "Cont") count = toolkit::ParseInteger(toolkit::TrimBlanks(countText)).value_or(1);
+  if (countText != "Cont")
+    count = toolkit::ParseInteger(toolkit::TrimBlanks(countText)).value_or(1);
   count = std::clamp(count, 0, kMaxLFCount);
   if (count == 0) {
     cboNFrame->setCurrentText(QStringLiteral("Cont"));
@@ -252,7 +249,8 @@ void TfrmRun::cboManualFramesChange() {
   const TLFEMI* entry = idx >= 0 ? LFFrameEntryAt(idx) : nullptr;
   if (!entry) return;
   const bool data = entry->IsData != 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{lblNFrame, cboNFrame, lblInterFrame, cboInterFrame})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{lblNFrame, cboNFrame, lblInterFrame, cboInterFrame})
     w->setVisible(data);
   for (QWidget* w : std::initializer_list<QWidget*>{lblDuration, txtDuration, lblDurationUnit})
     w->setVisible(!data);
@@ -301,7 +299,7 @@ void TfrmRun::ScriptTick() {
           break;
         }
         // The first end of emission moves the script on; what follows waits for the next line.
-        for (int b; (b = frmHardware->ReadByte(TxPort())) >= 0;) {
+        for (int b; (b = hardware_.ReadByte(hardware_.TxHandle)) >= 0;) {
           if (b != 0xFF) continue;
           ++ScriptLine;
           SetImageIndex(imgLF, 0);
@@ -311,9 +309,9 @@ void TfrmRun::ScriptTick() {
         break;
       case lf::kScriptStopRequested: {
         bool ended = ImageIndex(imgLF) != 1;
-        for (int b; !ended && (b = frmHardware->ReadByte(TxPort())) >= 0;)
+        for (int b; !ended && (b = hardware_.ReadByte(hardware_.TxHandle)) >= 0;)
           if (b == 0xFF) ended = true;
-        if (!TxPort()) ended = true;
+        if (!hardware_.TxHandle) ended = true;
         if (!ended) break;
         if (ImageIndex(imgLF) == 1) {
           butSend->setEnabled(true);
@@ -367,8 +365,8 @@ void TfrmRun::RunScriptLine() {
   const std::string line = script[static_cast<std::size_t>(ScriptLine)];
   const std::vector<std::string> parts = SplitText(line, ';');
   const std::string command = parts.empty() ? std::string() : parts[0];
-  std::vector<std::string> p = parts.size() > 1 ? SplitText(parts[1], kParamSeparator)
-                                                 : std::vector<std::string>{};
+  std::vector<std::string> p =
+      parts.size() > 1 ? SplitText(parts[1], kParamSeparator) : std::vector<std::string>{};
   p.resize(std::max<std::size_t>(p.size(), 3));
 
   std::string shown = line;
@@ -396,7 +394,7 @@ void TfrmRun::RunScriptLine() {
     TickTime = PhaseStart;
     iStateLF = lf::kScriptIdStop;
   } else if (command == "SENDF" || command == "SENDCW") {
-    const int i = FrameByName(p[0]);
+    const int i = FrameByName(lfConf_.LFFrameTable, p[0]);
     if (i < 0) {
       toolkit::ShowMessage(p[0] + " description not found");
       ScriptLine = ScriptLineCount;
@@ -583,13 +581,13 @@ void TfrmRun::BroadcastTick() {
       const unsigned generation = RunGeneration;
       const std::int64_t deadline = PhaseStart + c.OnMs + 1000;
       bool ended = false;
-      while (!ended && TxPort()) {
+      while (!ended && hardware_.TxHandle) {
         ShowElapsed(lblBRODElapsed);
         if (TickTime > deadline) {
-          frmHardware->PulseRts(TxPort());
+          hardware_.PulseRts(hardware_.TxHandle);
           break;
         }
-        const int b = frmHardware->ReadByte(TxPort());
+        const int b = hardware_.ReadByte(hardware_.TxHandle);
         if (b == 0xFE) ++SentFrameCount;
         ended = b == 0xFF;
         if (b < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -129,5 +129,5 @@ void TfrmRun::butClearDLLTracesClick() {
 }
 
 void TfrmRun::imgAlertONClick() {
-  frmAlert->show();
+  alert_.show();
 }

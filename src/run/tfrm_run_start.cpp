@@ -83,8 +83,8 @@ void TfrmRun::StartStopRun() {
 // before the connection opened its own: close what it left open, unless a new run owns them.
 int TfrmRun::ClosePortsOfStoppedStart() {
   if (State == RunState::Idle) {
-    frmHardware->CloseRx();
-    frmHardware->CloseTx();
+    hardware_.CloseRx();
+    hardware_.CloseTx();
   }
   return 1;
 }
@@ -95,7 +95,7 @@ int TfrmRun::StartRun() {
     toolkit::ShowMessage("No run can start while the boards are under maintenance");
     return 1;
   }
-  if (frmHardware->PortsHeldByMonitor) {
+  if (hardware_.PortsHeldByMonitor) {
     toolkit::ShowMessage("SNIFFER : Stop the Sniffer before starting a run");
     return 1;
   }
@@ -173,22 +173,22 @@ int TfrmRun::StartRun() {
     // Boards: a failed connection has logged its reason.
     bool boardsOk = true;
     if (config_.hardware.TxEnabled) {
-      const bool ok = frmHardware->ConnectTx();
+      const bool ok = hardware_.ConnectTx();
       if (stopped()) return ClosePortsOfStoppedStart();
       SetImageIndex(imgOrvoTx, ok ? 3 : 4);
       boardsOk = boardsOk && ok;
     }
     if (config_.hardware.RxEnabled) {
-      const bool ok = frmHardware->ConnectRx();
+      const bool ok = hardware_.ConnectRx();
       if (stopped()) return ClosePortsOfStoppedStart();
       SetImageIndex(imgOrvoRx, ok ? 3 : 4);
       boardsOk = boardsOk && ok;
     }
     if (!boardsOk) throw StartFailure("");
 
-    frmHardware->GetReceiversList();
+    hardware_.GetReceiversList();
     for (std::size_t k = 0; k < 4; ++k)
-      lblChannel[k]->setText(ToQ(frmHardware->ReceiverName(static_cast<int>(k) + 1)));
+      lblChannel[k]->setText(ToQ(hardware_.ReceiverName(static_cast<int>(k) + 1)));
 
     if (!AttributeDescriptions()) {
       if (host->IpcMode()) host->ShowMainWindow();
@@ -202,9 +202,9 @@ int TfrmRun::StartRun() {
     InitLse();
 
     // Tx board: level 1, its reply unchecked, then the board's settling time.
-    frmHardware->WriteByte(frmHardware->TxHandle, 0x11);
-    frmHardware->WriteByte(frmHardware->TxHandle, 0x01);
-    frmHardware->ReadByteTimeout(frmHardware->TxHandle);
+    hardware_.WriteByte(hardware_.TxHandle, 0x11);
+    hardware_.WriteByte(hardware_.TxHandle, 0x01);
+    hardware_.ReadByteTimeout(hardware_.TxHandle);
     toolkit::ProcessMessages();
     toolkit::SleepPumping(1500);
     if (stopped()) return 1;
@@ -239,7 +239,7 @@ int TfrmRun::StartRun() {
       case LFMode::EMC:
       case LFMode::TSTLF:
         // The phases are prepared and the controller port opened before the LF timer runs.
-        if (!frmRunConf->StartControllerRun(static_cast<int>(RunMode))) throw StartFailure("");
+        if (!runConf_.StartControllerRun(static_cast<int>(RunMode))) throw StartFailure("");
         RunStartTime = SteadyMs();
         if (std::string why = StartTestCycle(); !why.empty()) {
           LogAdd("Run not started: " + why);
@@ -254,7 +254,7 @@ int TfrmRun::StartRun() {
     tmrLF->start(50);
 
     if (config_.hardware.RxEnabled) {
-      PortHandle rx = frmHardware->RxHandle;
+      PortHandle rx = hardware_.RxHandle;
       int enable = 0;
       if (lblRecepteur2->isEnabled()) enable |= 1;
       if (lblRecepteur3->isEnabled()) enable |= 2;
@@ -268,18 +268,18 @@ int TfrmRun::StartRun() {
                                          {0x07, static_cast<std::uint8_t>(enable)},
                                          {0x87, static_cast<std::uint8_t>(fsk)}};
       for (const auto& v : values) {
-        frmHardware->WriteFourBytes(rx, 0x0C, 0x80, v[0], v[1]);
-        frmHardware->ReadByteTimeout(rx);
-        frmHardware->ReadByteTimeout(rx);
+        hardware_.WriteFourBytes(rx, 0x0C, 0x80, v[0], v[1]);
+        hardware_.ReadByteTimeout(rx);
+        hardware_.ReadByteTimeout(rx);
       }
-      frmHardware->WriteByte(rx, 0x04);
-      frmHardware->WriteByte(rx, 0x00);
-      if (frmHardware->ReadByteTimeout(rx) != 0xFB) {
+      hardware_.WriteByte(rx, 0x04);
+      hardware_.WriteByte(rx, 0x00);
+      if (hardware_.ReadByteTimeout(rx) != 0xFB) {
         LogAdd("Hardware command 0x04 not recognized");
         LogShow();
         throw StartFailure("");
       }
-      if (frmHardware->SetBaudRate(rx, 1000000)) {
+      if (hardware_.SetBaudRate(rx, 1000000)) {
         LogAdd("Error to change the baudrate on this port");
         LogShow();
         throw StartFailure("");
@@ -354,9 +354,9 @@ bool TfrmRun::SetUpAlert() {
   a.Active = c.alertActive;
   imgAlertON->setVisible(a.Active);
   if (RunHost* host = InstalledRunHost()) host->ShowAlertStatus(a.Active);
-  frmAlert->Alert = &a;
+  alert_.Alert = &a;
   if (!a.Active) {
-    frmAlert->Reset();
+    alert_.Reset();
     return true;
   }
   a.TimeOutEnabled = c.timeOut;
@@ -398,12 +398,12 @@ bool TfrmRun::SetUpAlert() {
   if (RunGeneration != generation) return false;
   wave(a.AlertWave, alert.waveFile, "ALERT", a.AlertWaveFile);
   if (RunGeneration != generation) return false;
-  frmAlert->RunStarted();
+  alert_.RunStarted();
   return true;
 }
 
 void TfrmRun::InitLse() {
-  const bool present = frmHardware->LSEPresent;
+  const bool present = hardware_.LSEPresent;
   lblLOS->setVisible(present);
   if (RunHost* host = InstalledRunHost()) host->ShowLOSSensor(present);
   if (present) {
@@ -419,7 +419,7 @@ void TfrmRun::StopRun() {
   const bool wasStarting = State == RunState::Starting;
   State = RunState::Stopping;
   ++RunGeneration;
-  frmAlert->RunStopped();
+  alert_.RunStopped();
   butRun->setText(QStringLiteral("START"));
   butRun->setEnabled(true);
   Running = false;
@@ -439,8 +439,8 @@ void TfrmRun::StopRun() {
   Engine->RecordUnsaved();
   Engine->FileWatch.Finish();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  frmHardware->CloseRx();
-  frmHardware->CloseTx();
+  hardware_.CloseRx();
+  hardware_.CloseTx();
   SetLampAfterStop(imgOrvoTx);
   SetLampAfterStop(imgOrvoRx);
 
@@ -477,10 +477,10 @@ void TfrmRun::StopRun() {
       }
       // The lines of a cycle cut short are kept too; a start that failed ran no cycle.
       if (!wasStarting) SaveResultsList();
-      frmRunConf->StopControllerRun(static_cast<int>(RunMode));
+      runConf_.StopControllerRun(static_cast<int>(RunMode));
       break;
     default:
-      frmRunConf->StopControllerRun(static_cast<int>(RunMode));
+      runConf_.StopControllerRun(static_cast<int>(RunMode));
       break;
   }
   State = RunState::Idle;

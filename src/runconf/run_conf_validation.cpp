@@ -1,8 +1,9 @@
 // The run configuration check of the window: its settings copied for the check.
 #include "frames/core/item_string.h"
+#include "frames/core/lf_analysis.h"
 #include "frames/core/rf_analysis.h"
 #include "frames/move_item.h"
-#include "frames/tfrm_lf_conf.h"
+#include "model/configuration.h"
 #include "model/run_conf_settings.h"
 #include "runconf/core/run_conf_check.h"
 #include "runconf/tfrm_run_conf.h"
@@ -29,9 +30,8 @@ bool TfrmRunConf::ValidateRunConfiguration(const RFDescriptions& compiled, TCYCL
 
   RunConfValues values{MaxXmlLines, MeterMin, MeterMax, MeterScale, MeterStep, LSEOffset};
   std::vector<std::string> log;
-  const bool ok =
-      ::ValidateRunConfiguration(in, SplitText(ItemNames(frmLFConf->Settings().Frames), '\n'),
-                                 frmLFConf->LFFrameTable, cyclic, values, log);
+  const bool ok = ::ValidateRunConfiguration(in, SplitText(ItemNames(config_.lfConf.Frames), '\n'),
+                                             lfFrames_, cyclic, values, log);
   MaxXmlLines = values.MaxXmlLines;
   MeterMin = values.MeterMin;
   MeterMax = values.MeterMax;

@@ -14,10 +14,15 @@ class QPushButton;
 namespace toolkit {
 class TColumnListBox;
 }
+namespace model {
+struct RFFrameSettings;
+}
+class TfrmEMCParameter;
 
 class TfrmEMCConf : public toolkit::TForm {
  public:
-  TfrmEMCConf();
+  // The RF descriptions it offers, and the dialog that edits one expectation.
+  TfrmEMCConf(const model::RFFrameSettings& rfFrames, TfrmEMCParameter& parameter);
 
   void FormShow();
   void FormHide();
@@ -48,6 +53,8 @@ class TfrmEMCConf : public toolkit::TForm {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-};
 
-extern TfrmEMCConf* frmEMCConf;
+ private:
+  const model::RFFrameSettings& rfFrames_;
+  TfrmEMCParameter& parameter_;
+};

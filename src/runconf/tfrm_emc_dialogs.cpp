@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "frames/core/item_string.h"
-#include "frames/tfrm_rf_conf.h"
+#include "model/rf_frame_settings.h"
 #include "runconf/core/emc_phase.h"
 #include "runconf/tfrm_emc_conf.h"
 #include "runconf/tfrm_emc_parameter.h"
@@ -49,7 +49,8 @@ QHBoxLayout* SaveCancel(toolkit::TForm* form, QPushButton*& save, QPushButton*& 
 
 }  // namespace
 
-TfrmEMCConf::TfrmEMCConf() : TForm("frmEMCConf", "-") {
+TfrmEMCConf::TfrmEMCConf(const model::RFFrameSettings& rfFrames, TfrmEMCParameter& parameter)
+    : TForm("frmEMCConf", "-"), rfFrames_(rfFrames), parameter_(parameter) {
   Position = toolkit::TPosition::poScreenCenter;
   setWindowFlags(Qt::Tool | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   auto* top = new QVBoxLayout(this);
@@ -130,8 +131,7 @@ void TfrmEMCConf::FormShow() {
   const std::vector<std::string> keptFields = toolkit::ListItems(lstFields);
   lstFields->clear();
 
-  const std::vector<std::string> items =
-      frmRFConf ? frmRFConf->Settings().Frames : std::vector<std::string>{};
+  const std::vector<std::string>& items = rfFrames_.Frames;
   cboRFFrame->clear();
   FieldLists.clear();
   int selected = -1;
@@ -167,7 +167,7 @@ void TfrmEMCConf::butModifierClick() {
   const std::vector<std::string> cols = ElementColumns(element);
   auto col = [&cols](std::size_t i) { return i < cols.size() ? cols[i] : std::string(); };
 
-  TfrmEMCParameter* p = frmEMCParameter;
+  TfrmEMCParameter* p = &parameter_;
   p->cboMode->setCurrentIndex(p->cboMode->findText(ToQ(col(1)), Qt::MatchExactly));
   p->cboModeChange();
   p->txtName->setText(ToQ(col(0)));

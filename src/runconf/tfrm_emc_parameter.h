@@ -24,5 +24,3 @@ class TfrmEMCParameter : public toolkit::TForm {
   QPushButton* butSave;
   QPushButton* butCancel;
 };
-
-extern TfrmEMCParameter* frmEMCParameter;

@@ -33,8 +33,6 @@
 #include "boardlink/receiver_types.h"
 #include "frames/core/item_string.h"
 #include "frames/move_item.h"
-#include "frames/tfrm_lf_conf.h"
-#include "frames/tfrm_rf_conf.h"
 #include "model/configuration.h"
 #include "runconf/run_conf_widgets.h"
 #include "toolkit/column_list_box.h"
@@ -136,11 +134,15 @@ QStringList Lines(const std::string& text) {
 
 // ---- construction ----------------------------------------------------------------------------
 
-TfrmRunConf::TfrmRunConf(model::Configuration& config)
+TfrmRunConf::TfrmRunConf(model::Configuration& config, TfrmHardware& hardware,
+                         const TLFFrameTable& lfFrames, TfrmEMCConf& emcConf)
     : TForm("frmRunConf", "Run Conf"),
       EMCPhases(config.runConf.EMCPhases),
       TSTLFPhases(config.runConf.TSTLFPhases),
-      config_(config) {
+      config_(config),
+      hardware_(hardware),
+      lfFrames_(lfFrames),
+      emcConf_(emcConf) {
   Loading = true;  // the designer's values are no edit
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(0, 0, 0, 0);
@@ -1145,7 +1147,7 @@ void TfrmRunConf::butAskFskXClick(int channel) {
 void TfrmRunConf::butAddClick(int channel) {
   DescriptionTarget = channels_[static_cast<std::size_t>(channel - 1)].lstFrames;
   lstDescriptions->clear();
-  lstDescriptions->addItems(Lines(ItemNames(frmRFConf->Settings().Frames)));
+  lstDescriptions->addItems(Lines(ItemNames(config_.rfFrame.Frames)));
   QToolButton* adds[] = {butAdd1, butAdd2, butAdd3, butAdd4};
   QWidget* sender = adds[channel - 1];
   panListeDescriptions->move(sender->mapTo(tabRFParameters, QPoint(0, 0)));
@@ -1201,18 +1203,18 @@ void TfrmRunConf::butHautClick(int channel) {
 }
 
 void TfrmRunConf::cboBrodDropDown() {
-  runconf::SetComboItems(cboBrodcast, Lines(ItemNames(frmLFConf->Settings().Frames)));
+  runconf::SetComboItems(cboBrodcast, Lines(ItemNames(config_.lfConf.Frames)));
 }
 
 void TfrmRunConf::cboIndDropDown() {
   QStringList names;
-  for (const std::string& item : frmLFConf->Settings().Frames)
+  for (const std::string& item : config_.lfConf.Frames)
     if (GetItemField(item, "Data") == "1") names << ToQ(GetItemField(item, "Name"));
   runconf::SetComboItems(cboIndividual, names);
 }
 
 void TfrmRunConf::cboLFPhaseDropDown() {
-  QStringList names = Lines(ItemNames(frmLFConf->Settings().Frames));
+  QStringList names = Lines(ItemNames(config_.lfConf.Frames));
   names.prepend(ToQ(kNoEmission));
   for (Phase& ph : phases_) runconf::SetComboItems(ph.cboLFPhase, names);
   runconf::SetComboItems(cboTSTLF, names);

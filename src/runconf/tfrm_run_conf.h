@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runconf/core/emc_phase.h"
 #include "model/observation.h"
+#include "runconf/core/emc_phase.h"
 #include "toolkit/form.h"
 
 class QButtonGroup;
@@ -44,13 +44,19 @@ namespace model {
 class Configuration;
 struct RunConfSettings;
 }  // namespace model
+class TfrmEMCConf;
+class TfrmHardware;
+class TLFFrameTable;
 
 class TfrmRunConf : public toolkit::TForm {
  public:
   using TEMCPhase = ::TEMCPhase;
   using TTSTLFPhase = ::TTSTLFPhase;
 
-  explicit TfrmRunConf(model::Configuration& config);
+  // The hardware opens the controller's port; the LF frame table is the one the check compiles
+  // the cyclic list from; the EMC dialog edits a phase's RF side.
+  TfrmRunConf(model::Configuration& config, TfrmHardware& hardware, const TLFFrameTable& lfFrames,
+              TfrmEMCConf& emcConf);
   ~TfrmRunConf() override;
 
   void InitForm();
@@ -440,6 +446,9 @@ class TfrmRunConf : public toolkit::TForm {
   QRadioButton* chkAlertBlink2_500;
 
   model::Configuration& config_;
+  TfrmHardware& hardware_;
+  const TLFFrameTable& lfFrames_;
+  TfrmEMCConf& emcConf_;
   model::Observation observer_;
   // Each control's showing of its field; an edit is not written back while the model is shown.
   void Bind();
@@ -447,5 +456,3 @@ class TfrmRunConf : public toolkit::TForm {
   std::vector<std::function<void()>> shows_;
   bool showing_ = false;
 };
-
-extern TfrmRunConf* frmRunConf;

@@ -8,8 +8,8 @@
 
 #include "frames/core/item_string.h"
 #include "frames/move_item.h"
-#include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "model/configuration.h"
 #include "model/run_conf_settings.h"
 #include "platform/serial_port.h"
 #include "runconf/core/controller_link.h"
@@ -34,9 +34,8 @@ using toolkit::ToQ;
 constexpr int kEMCMode = 4;
 constexpr int kTSTLFMode = 5;
 
-std::vector<std::string> LFFrameNames() {
-  return frmLFConf ? SplitText(ItemNames(frmLFConf->Settings().Frames), '\n')
-                   : std::vector<std::string>{};
+std::vector<std::string> LFFrameNames(const model::Configuration& config) {
+  return SplitText(ItemNames(config.lfConf.Frames), '\n');
 }
 
 std::optional<int> IntegerText(const QString& text) {
@@ -49,7 +48,7 @@ std::optional<int> IntegerText(const QString& text) {
 // RF side of the phases.
 
 void TfrmRunConf::EditRFSide(int phase) {
-  TfrmEMCConf* d = frmEMCConf;
+  TfrmEMCConf* d = &emcConf_;
   const bool emc = phase > 0;
   std::string& rfFrame = emc ? EMCPhases[phase - 1].RFFrameName : TSTLFPhases[0].RFFrameName;
   std::string& fields = emc ? EMCPhases[phase - 1].FieldsText : TSTLFPhases[0].FieldsText;
@@ -87,7 +86,7 @@ void TfrmRunConf::butTSTLFconfigureClick() {
 // Preparation.
 
 bool TfrmRunConf::PrepareEMCPhases() {
-  const std::vector<std::string> names = LFFrameNames();
+  const std::vector<std::string> names = LFFrameNames(config_);
   std::string fault;
   bool ok = true;
   for (int p = 1; p <= 4 && ok; ++p) {
@@ -120,7 +119,7 @@ bool TfrmRunConf::PrepareTSTLF() {
   c.interframe = s.tstlfInterframe;
   c.silence = s.tstlfSilence;
   std::string fault;
-  const bool ok = PrepareTSTLFLF(TSTLFPhases[0], c, LFFrameNames(), fault) &&
+  const bool ok = PrepareTSTLFLF(TSTLFPhases[0], c, LFFrameNames(config_), fault) &&
                   PrepareFieldExpectations(TSTLFPhases[0], "TSTLF", fault);
   if (!ok) {
     LogAdd(fault);
@@ -139,7 +138,7 @@ bool TfrmRunConf::OpenControllerPort(int baud, int port) {
   // A port left open would stay held until the program ends.
   if (ControllerPort) CloseControllerPort();
   ++controllerGeneration_;
-  ControllerPort = frmHardware->OpenComPort(port, baud, -1, -1);
+  ControllerPort = hardware_.OpenComPort(port, baud, -1, -1);
   if (ControllerPort) return false;
   // The COM number alone does not tell a Linux user which device failed, nor why.
   toolkit::ShowMessage("COM port can not be opened.\r\n" + platform::LastOpenFailure());
@@ -148,7 +147,7 @@ bool TfrmRunConf::OpenControllerPort(int baud, int port) {
 
 void TfrmRunConf::CloseControllerPort() {
   ++controllerGeneration_;
-  frmHardware->CloseComPort(ControllerPort);
+  hardware_.CloseComPort(ControllerPort);
 }
 
 bool TfrmRunConf::ControllerTest(QComboBox* baud, QLineEdit* port) {

@@ -22,6 +22,10 @@ void SetMainForm(QWidget* form) {
   g_mainForm = form;
 }
 
+QWidget* MainForm() {
+  return g_mainForm;
+}
+
 TForm::TForm(const char* name, std::string_view caption, QWidget* parent)
     : QWidget(parent, parent ? Qt::Widget : Qt::Window) {
   setObjectName(QString::fromLatin1(name));

@@ -62,6 +62,7 @@ class TForm : public QWidget {
 // The window that poMainFormCenter windows open on; the main window sets itself, and nullptr
 // when it goes.
 void SetMainForm(QWidget* form);
+QWidget* MainForm();
 
 // Shows the form application-modal and returns its ModalResult once it is hidden
 // (mrCancel when it was closed without one). Used by the prompt service only.

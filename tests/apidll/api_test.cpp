@@ -56,6 +56,10 @@ void HostFunction() {
 }
 
 class ApiTest : public BoxProgramTest {
+ public:
+  // The windows are the library's.
+  TfrmMain* Main() const override { return api::MainWindow(); }
+
  protected:
   void SetUp() override {
     BoxProgramTest::SetUp();

@@ -104,8 +104,7 @@ class IpcPeerTest : public BoxProgramTest {
     toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     const std::string path = Home("Peer.cfg");
     EXPECT_TRUE(frmMain->ConfigurationFile(path, 1));
-    delete frmMain;
-    frmMain = nullptr;
+    StopProgram();
     return path;
   }
   // The rows the program has written to its Full files; each goes into the read lists in the

@@ -19,9 +19,9 @@
 
 #include "app/tfrm_debug.h"
 #include "common/box_fixture.h"
+#include "common/ipc_post.h"
 #include "common/lf_frame_item.h"
 #include "common/log_lines.h"
-#include "common/ipc_post.h"
 #include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
@@ -349,7 +349,7 @@ TEST_F(IpcServerTest, SensorLevelWindowAndTraceCommands) {
 }
 
 TEST_F(IpcServerTest, RunScriptLeavesScriptModeForRunCfg) {
-  delete frmMain;
+  StopProgram();
   StartProgram("+IPC+REC0302");  // the receiver types without the box
   NoBoards();
   toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
@@ -411,8 +411,7 @@ TEST_F(IpcBlockTest, SimuCreatesAPrivateBlockReplacingAStaleOneAndRemovesItAtThe
   EXPECT_EQ(Mode(ipcName_), 0600u);
   EXPECT_EQ(ipc::LoadStatus(*frmMain->SharedMemory), 0);
   EXPECT_TRUE(frmDebug->isVisible());
-  delete frmMain;
-  frmMain = nullptr;
+  StopProgram();
   EXPECT_FALSE(Exists(ipcName_));
 }
 
@@ -446,8 +445,7 @@ TEST_F(IpcBlockTest, RefusedBlocksEndTheProgramWithTheirMessage) {
     EXPECT_TRUE(frmMain->Closed);
     EXPECT_EQ(frmMain->SharedMemory, nullptr);
     EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{c.message});
-    delete frmMain;
-    frmMain = nullptr;
+    StopProgram();
   }
 }
 

@@ -208,7 +208,7 @@ TEST_F(WindowsTest, EnterSavesAndEscapeCancels) {
     int result;    // ModalResult after the key
     bool visible;  // after the key, for a window shown without a modal loop
   };
-  auto fieldDialog = [] {
+  auto fieldDialog = [this] {
     frmRFParameter->txtName->setText(QStringLiteral("ID"));
     frmRFParameter->txtSize->setText(QStringLiteral("16"));
     frmRFParameter->txtOffset->setText(QStringLiteral("0"));
@@ -216,21 +216,21 @@ TEST_F(WindowsTest, EnterSavesAndEscapeCancels) {
     frmRFParameter->txtDisplay->setText(QStringLiteral("Y"));
     return frmRFParameter->txtName;
   };
-  auto computedDialog = [] {
+  auto computedDialog = [this] {
     frmRFParameterComp->txtName->setText(QStringLiteral("T"));
     frmRFParameterComp->txtFormula->setText(QStringLiteral("x*2"));
     frmRFParameterComp->txtDisplay->setText(QStringLiteral("Y"));
     return frmRFParameterComp->txtFormula;
   };
-  auto emcField = [] {
+  auto emcField = [this] {
     frmEMCParameter->txtSent->setText(QStringLiteral("Y"));
     return frmEMCParameter->txtValues;
   };
-  auto emcConf = [] {
+  auto emcConf = [this] {
     frmEMCConf->cboNbFrames->setCurrentText(QStringLiteral("1"));
     return frmEMCConf->cboNbFrames;
   };
-  auto crc = [] { return frmCRC->txtFrameDatas; };
+  auto crc = [this] { return frmCRC->txtFrameDatas; };
   auto none = []() -> QWidget* { return nullptr; };
   using toolkit::mrCancel;
   using toolkit::mrNone;

@@ -1,6 +1,7 @@
 // The log window: lines in order, clearing, and the modal show.
 #include <gtest/gtest.h>
 
+#include "common/log_lines.h"
 #include "common/program_fixture.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@
 namespace {
 
 std::string LogText() {
-  return toolkit::FromQ(frmLog->txtLog->toPlainText());
+  return toolkit::FromQ(LogWindow()->txtLog->toPlainText());
 }
 
 using LogWindowTest = ProgramTest;

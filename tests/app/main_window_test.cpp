@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, NrzStartsOneRunAtTheFirstTabSelectionOnly) {
     EXPECT_FALSE(frmRun->Running);
     EXPECT_TRUE(frmMain->shaAnalysis->isVisibleTo(frmMain));
     EXPECT_FALSE(frmMain->shaRun->isVisibleTo(frmMain));
-    delete frmMain;
+    StopProgram();
   }
 }
 
@@ -346,7 +346,7 @@ TEST_F(MainWindowTest, CloseGuardAsksAndAFailedSaveKeepsTheProgramOpen) {
       EXPECT_EQ(Caption(), kTitle + " - " + cfg + " (modified)");
     }
     if (c.readOnly) chmod(cfg.c_str(), 0644);
-    delete frmMain;
+    StopProgram();
   }
 }
 
@@ -461,7 +461,7 @@ TEST_F(MainWindowTest, AFifoInPlaceOfAFileIsRefusedWithoutWaiting) {
     }
     struct stat st {};
     EXPECT_TRUE(::lstat(Home(c.fifo).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
-    delete frmMain;
+    StopProgram();
   }
 }
 
@@ -552,7 +552,7 @@ TEST_F(MainWindowTest, SaveQuestionOfNewAndLoad) {
         EXPECT_EQ(toolkit::FromQ(frmLFConf->lstFrames->item(0)->text()), "Name:Other\xAC");
       }
     }
-    delete frmMain;
+    StopProgram();
   }
 }
 

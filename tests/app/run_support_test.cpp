@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "app/tfrm_log.h"
+#include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
@@ -27,7 +28,7 @@ namespace {
 using toolkit::FromQ;
 
 std::string LogText() {
-  return FromQ(frmLog->txtLog->toPlainText());
+  return FromQ(LogWindow()->txtLog->toPlainText());
 }
 
 class RunSupportTest : public ProgramTest {
@@ -52,7 +53,7 @@ TEST_F(RunSupportTest, TheFirstFailingCheckStopsTheOthersAndShowsTheLogOnce) {
                                                "Freq:125.0\xAC"
                                                "Data:1\xAC"});
   LogAdd("an old line");
-  EXPECT_FALSE(CheckConfigurations());
+  EXPECT_FALSE(frmMain->CheckConfigurations());
   EXPECT_EQ(LogText().find("an old line"), std::string::npos);
   EXPECT_NE(LogText().find("Bad"), std::string::npos);
   EXPECT_EQ(LogText().find("Rx descriptions"), std::string::npos);
@@ -63,14 +64,14 @@ TEST_F(RunSupportTest, TheFirstFailingCheckStopsTheOthersAndShowsTheLogOnce) {
   // All valid: the three analyses ran, the log is not shown.
   prompts_.Clear();
   toolkit::SetListItems(frmLFConf->lstFrames, {good});
-  EXPECT_TRUE(CheckConfigurations()) << LogText();
+  EXPECT_TRUE(frmMain->CheckConfigurations()) << LogText();
   EXPECT_NE(LogText().find("----- Rx descriptions analysis -----"), std::string::npos);
   EXPECT_NE(LogText().find("----- Run configuration -----"), std::string::npos);
   EXPECT_TRUE(prompts_.records.empty());
 
   // A run configuration fault comes after both analyses.
   frmRunConf->txtCSVLines->setText(QStringLiteral("999"));
-  EXPECT_FALSE(CheckConfigurations());
+  EXPECT_FALSE(frmMain->CheckConfigurations());
   EXPECT_EQ(LogText().substr(LogText().rfind('\n') + 1),
             "Error, with \"Max XML lines\" value [1000 .. 100000]");
   EXPECT_EQ(frmRunConf->MaxXmlLines, -1);
@@ -96,34 +97,34 @@ TEST_F(RunSupportTest, LockAndUnlockFollowTheMode) {
 
 TEST_F(RunSupportTest, Accessors) {
   frmRunConf->rdbIDAll->setChecked(true);
-  EXPECT_EQ(IDFilterMode(), 0);
+  EXPECT_EQ(frmMain->IDFilterMode(), 0);
   frmRunConf->rdbIDManual->setChecked(true);
-  EXPECT_EQ(IDFilterMode(), 1);
+  EXPECT_EQ(frmMain->IDFilterMode(), 1);
   frmRunConf->txtID->setText(QStringLiteral("AB12,CD34"));
-  EXPECT_EQ(IDFilterText(), "AB12,CD34");
+  EXPECT_EQ(frmMain->IDFilterText(), "AB12,CD34");
 
   QCheckBox* enable = nullptr;
   QComboBox* type = nullptr;
   QListWidget* frames = nullptr;
   QToolButton* modulation = nullptr;
-  ASSERT_TRUE(ReceiverControls(2, enable, type, frames, modulation));
+  ASSERT_TRUE(frmRunConf->ReceiverControls(2, enable, type, frames, modulation));
   EXPECT_EQ(enable, frmRunConf->chk3);
   EXPECT_EQ(frames, frmRunConf->lstFrames3);
   for (int bad : {4, -1}) {
     QCheckBox* before = enable;
-    EXPECT_FALSE(ReceiverControls(bad, enable, type, frames, modulation));
+    EXPECT_FALSE(frmRunConf->ReceiverControls(bad, enable, type, frames, modulation));
     EXPECT_EQ(enable, before);
   }
 
   frmRunConf->cboNFull->setCurrentText(QStringLiteral("500"));
   frmRunConf->cboNDatas->setCurrentText(QStringLiteral("200"));
   frmRunConf->chkUncompleted->setChecked(true);
-  ASSERT_TRUE(CopyRunDisplayOptions());
+  ASSERT_TRUE(frmMain->CopyRunDisplayOptions());
   EXPECT_EQ(frmRun->FullListSize, 500);
   EXPECT_EQ(frmRun->DataListSize, 200);
   EXPECT_TRUE(frmRun->AlwaysHexa);
   frmRunConf->cboNDatas->setCurrentText(QStringLiteral("2 00"));
-  EXPECT_FALSE(CopyRunDisplayOptions());
+  EXPECT_FALSE(frmMain->CopyRunDisplayOptions());
   EXPECT_EQ(frmRun->DataListSize, 200);
 }
 

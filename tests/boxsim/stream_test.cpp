@@ -71,7 +71,8 @@ TEST_F(StreamTest, StartsOnlyAtFullSpeedThenRunsAtFiftyThousandBytesASecond) {
   // Nothing queued: idle samples only, all channels low.
   EXPECT_EQ(std::count(second.begin(), second.end(), 0x00),
             static_cast<std::ptrdiff_t>(second.size()));
-  EXPECT_GE(board_.SamplesSent(), 2 * (second.size() + 1));
+  // Every byte read was counted as two samples sent; the count follows the write.
+  EXPECT_TRUE(board_.WaitSamplesSent(2 * (second.size() + 1), kWait)) << board_.SamplesSent();
 }
 
 struct Silence {

@@ -26,12 +26,9 @@ namespace {
 using toolkit::FromQ;
 using toolkit::ToQ;
 
-std::string Item(int row) {
-  return FromQ(frmLFConf->lstFrames->item(row)->text());
-}
-
 class LFConfTest : public ProgramTest {
  protected:
+  std::string Item(int row) { return FromQ(frmLFConf->lstFrames->item(row)->text()); }
   void SetUp() override {
     ProgramTest::SetUp();
     StartProgram("");

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "app/tfrm_log.h"
+#include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
@@ -24,7 +25,7 @@ std::string Frame(const std::string& name, const std::string& content,
 }
 
 std::string Log() {
-  return toolkit::FromQ(frmLog->txtLog->toPlainText());
+  return toolkit::FromQ(LogWindow()->txtLog->toPlainText());
 }
 
 class LFFrameTableTest : public ProgramTest {
@@ -38,25 +39,25 @@ class LFFrameTableTest : public ProgramTest {
 
 TEST_F(LFFrameTableTest, AnalysesTheFrameListIntoTheLog) {
   toolkit::SetListItems(frmLFConf->lstFrames, {Frame("Wake", "FFh"), Frame("Odd", "0h", "120")});
-  EXPECT_FALSE(LFConfig());
+  EXPECT_FALSE(frmLFConf->LFConfig());
   EXPECT_EQ(Log(),
             "----- LF Frames analysis -----\n"
             "Error in LFConfig, frame 'Odd' : Freq field is not valid");
   EXPECT_EQ(frmLFConf->LFFrameCount(), 0);
-  EXPECT_EQ(LFFrameEntryAt(0), nullptr);
+  EXPECT_EQ(frmLFConf->LFFrameTable.LFFrameEntryAt(0), nullptr);
 
   LogClear();
   toolkit::SetListItems(frmLFConf->lstFrames, {Frame("Wake", "FFh")});
-  ASSERT_TRUE(LFConfig());
+  ASSERT_TRUE(frmLFConf->LFConfig());
   EXPECT_EQ(Log(),
             "----- LF Frames analysis -----\n"
             "----- Script analysis -----");
-  TLFEMI* wake = LFFrameEntryAt(0);
+  TLFEMI* wake = frmLFConf->LFFrameTable.LFFrameEntryAt(0);
   ASSERT_NE(wake, nullptr);
   EXPECT_EQ(wake->BitTimeCode, 3);
   wake->SendChips = wake->Chips;
   // 10 ms per bit: low byte 09, high byte 28.
-  EXPECT_EQ(BuildLFFrameCommand(0), "030509050009010028014A");
+  EXPECT_EQ(frmLFConf->BuildFrameCommand(0), "030509050009010028014A");
 }
 
 TEST_F(LFFrameTableTest, AFrameTheCommandCannotHoldIsNotBuilt) {
@@ -64,17 +65,17 @@ TEST_F(LFFrameTableTest, AFrameTheCommandCannotHoldIsNotBuilt) {
   std::string bits;
   for (int k = 0; k < 83; ++k) bits += k % 2 ? "1111" : "0000";
   toolkit::SetListItems(frmLFConf->lstFrames, {Frame("Long", bits + "b")});
-  ASSERT_TRUE(LFConfig());
+  ASSERT_TRUE(frmLFConf->LFConfig());
   LogClear();
-  TLFEMI* entry = LFFrameEntryAt(0);
+  TLFEMI* entry = frmLFConf->LFFrameTable.LFFrameEntryAt(0);
   entry->SendChips = entry->Chips;
-  EXPECT_EQ(BuildLFFrameCommand(0), "");
+  EXPECT_EQ(frmLFConf->BuildFrameCommand(0), "");
   EXPECT_EQ(Log(),
             "Error in BuildFrameCommand, frame 'Long' : Frame too long for the Tx board, 83 "
             "run-length pairs (82 maximum)");
 
   LogClear();
-  EXPECT_EQ(BuildLFFrameCommand(1), "");
+  EXPECT_EQ(frmLFConf->BuildFrameCommand(1), "");
   EXPECT_EQ(Log(), "Error in BuildFrameCommand : no LF frame 1");
 }
 

@@ -35,9 +35,6 @@ namespace {
 using toolkit::FromQ;
 using toolkit::ToQ;
 
-std::string Item(int row) {
-  return FromQ(frmRFConf->lstFrames->item(row)->text());
-}
 std::string Label(const QLabel* l) {
   return FromQ(l->text());
 }
@@ -47,6 +44,7 @@ void Set(QLineEdit* e, const std::string& s) {
 
 class RFConfTest : public ProgramTest {
  protected:
+  std::string Item(int row) { return FromQ(frmRFConf->lstFrames->item(row)->text()); }
   void SetUp() override {
     ProgramTest::SetUp();
     StartProgram("");
@@ -171,7 +169,7 @@ TEST_F(RFConfTest, ProcessingLettersAndSummary) {
   frmRFConf->grbProcessing->setChecked(true);  // also enables its Configuration button
   EXPECT_EQ(GetItemField(Item(0), "Processing"), "Egi");
 
-  prompts_.modalHandler = [](toolkit::TForm*) {
+  prompts_.modalHandler = [this](toolkit::TForm*) {
     frmProcessing->chkDecodeGray->setChecked(true);
     frmProcessing->chkInvertFirstBit->setChecked(true);
     frmProcessing->butOK->click();
@@ -181,7 +179,7 @@ TEST_F(RFConfTest, ProcessingLettersAndSummary) {
   EXPECT_EQ(GetItemField(Item(0), "Processing"), "EGI");
   EXPECT_EQ(Label(frmRFConf->lblMethodProcessing), "- Gray Decoding\n- Invert 1st Data bit");
 
-  prompts_.modalHandler = [](toolkit::TForm*) {
+  prompts_.modalHandler = [this](toolkit::TForm*) {
     EXPECT_TRUE(frmProcessing->chkDecodeGray->isChecked());
     frmProcessing->chkDecodeGray->setChecked(false);
     frmProcessing->butOK->click();
@@ -195,7 +193,7 @@ TEST_F(RFConfTest, ProcessingLettersAndSummary) {
 TEST_F(RFConfTest, FieldsAndComputedFieldsAreStoredInTheItem) {
   frmRFConf->butFAdd->click();
   Select(0);
-  prompts_.modalHandler = [](toolkit::TForm* form) {
+  prompts_.modalHandler = [this](toolkit::TForm* form) {
     if (form == frmRFParameter) {
       EXPECT_EQ(FromQ(frmRFParameter->txtName->text()), "NewField");
       Set(frmRFParameter->txtName, "Temp");
@@ -219,7 +217,7 @@ TEST_F(RFConfTest, FieldsAndComputedFieldsAreStoredInTheItem) {
   // A line of seven columns opens with an empty file.
   toolkit::SetListItems(frmRFConf->lstFields, {"P;8;0;1;kPa;Y;;", "Temp;8;0;1;;Y;;/t.txt;"});
   frmRFConf->lstFields->setCurrentRow(0);
-  prompts_.modalHandler = [](toolkit::TForm*) {
+  prompts_.modalHandler = [this](toolkit::TForm*) {
     EXPECT_FALSE(frmRFParameter->chkTableUsed->isChecked());
     EXPECT_EQ(FromQ(frmRFParameter->txtUnite->text()), "kPa");
     return int(toolkit::mrOk);
@@ -367,7 +365,7 @@ TEST_F(RFConfTest, AnalysisSwapsTheTablesInOnlyWhenEverythingIsValid) {
   toolkit::SetListItems(frmRFConf->lstFrames, {good});
   Set(frmRFConf->txtPWM0, "10");
   Set(frmRFConf->txtPWM1, "1110");
-  ASSERT_TRUE(RFConfig(compiled));
+  ASSERT_TRUE(frmRFConf->RFConfig(compiled));
   EXPECT_EQ(compiled.RFDescriptionCount, 1);
   EXPECT_EQ(compiled.RFDescriptionTable[0].PreambleChips,
             "10"
@@ -382,7 +380,7 @@ TEST_F(RFConfTest, AnalysisSwapsTheTablesInOnlyWhenEverythingIsValid) {
                                                "Fields:ID;8;0;1;;Y;;;\xAC",
                                                "Name:Bad\xAC"});
   LogClear();
-  EXPECT_FALSE(RFConfig(compiled));
+  EXPECT_FALSE(frmRFConf->RFConfig(compiled));
   EXPECT_EQ(FromQ(frmLog->txtLog->toPlainText()),
             "----- Rx descriptions analysis -----\n"
             "ERROR in RF Config, frame 'Other' : Syntax error in Baudrate field");

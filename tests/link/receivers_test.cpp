@@ -30,11 +30,6 @@ std::vector<std::uint8_t> Bytes(const boxsim::Board& board) {
   return out;
 }
 
-std::vector<std::string> Channels() {
-  return {FromQ(frmHardware->lblChannel1->text()), FromQ(frmHardware->lblChannel2->text()),
-          FromQ(frmHardware->lblChannel3->text()), FromQ(frmHardware->lblChannel4->text())};
-}
-
 TEST(ReceiverTypes, ThresholdsAreUpperBounds) {
   const std::pair<int, int> cases[] = {{31, 0},   {32, 1},   {224, 3},  {225, 4},   {860, 13},
                                        {861, 14}, {914, 14}, {915, 15}, {1023, 15}, {-257, 0},
@@ -45,6 +40,10 @@ TEST(ReceiverTypes, ThresholdsAreUpperBounds) {
 
 class ReceiversTest : public ProgramTest {
  protected:
+  std::vector<std::string> Channels() {
+    return {FromQ(frmHardware->lblChannel1->text()), FromQ(frmHardware->lblChannel2->text()),
+            FromQ(frmHardware->lblChannel3->text()), FromQ(frmHardware->lblChannel4->text())};
+  }
   void Start(const std::string& arg) {
     box_ = std::make_unique<boxsim::Box>();
     setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);

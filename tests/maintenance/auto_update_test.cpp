@@ -25,6 +25,19 @@ namespace {
 
 class AutoUpdateTest : public ::testing::Test, public UpdateFixture {
  protected:
+  // A new TfrmAutoUpdate on the folder's program, with a fixed clock.
+  void MakeWindow() {
+    frmAutoUpdate = new TfrmAutoUpdate();
+    frmAutoUpdate->ProgramPath = program;
+    frmAutoUpdate->Arguments = {"+NRZ", "two words", ""};
+    frmAutoUpdate->Clock = [this] { return now; };
+    frmAutoUpdate->LoadSettings();
+  }
+  void DeleteWindow() {
+    delete frmAutoUpdate;
+    frmAutoUpdate = nullptr;
+  }
+
   void SetUp() override {
     MakeWindow();
     frmAutoUpdate->CloseProgram = [this] {
@@ -34,6 +47,7 @@ class AutoUpdateTest : public ::testing::Test, public UpdateFixture {
   }
   void TearDown() override { DeleteWindow(); }
 
+  TfrmAutoUpdate* frmAutoUpdate = nullptr;
   int closes = 0;
   bool closeAnswer = true;
   toolkit::ScriptedResponder prompts;

@@ -128,19 +128,6 @@ class UpdateFixture {
     server.Serve("/tellavix/tellavix.sha256.sig", Sign(key.get(), digestFile));
   }
 
-  // A new TfrmAutoUpdate on the folder's program, with a fixed clock.
-  void MakeWindow() {
-    frmAutoUpdate = new TfrmAutoUpdate();
-    frmAutoUpdate->ProgramPath = program;
-    frmAutoUpdate->Arguments = {"+NRZ", "two words", ""};
-    frmAutoUpdate->Clock = [this] { return now; };
-    frmAutoUpdate->LoadSettings();
-  }
-  void DeleteWindow() {
-    delete frmAutoUpdate;
-    frmAutoUpdate = nullptr;
-  }
-
   // The files of the folder, sorted.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;

@@ -7,6 +7,7 @@
 
 #include "app/start_up.h"
 #include "app/tfrm_main.h"
+#include "common/program_fixture.h"
 #include "maintenance/tfrm_about.h"
 #include "toolkit/prompts.h"
 #include "update_fixture.h"
@@ -16,7 +17,7 @@ using toolkit::MsgResult;
 
 namespace {
 
-class UpdateProgramTest : public ::testing::Test, public UpdateFixture {
+class UpdateProgramTest : public ::testing::Test, public UpdateFixture, protected TestProgram {
  protected:
   void SetUp() override {
     setenv("TELLAVIX_HOME", dir.c_str(), 1);
@@ -27,7 +28,7 @@ class UpdateProgramTest : public ::testing::Test, public UpdateFixture {
     frmAutoUpdate->LoadSettings();
   }
   void TearDown() override {
-    delete frmMain;
+    StopProgram();
     unsetenv("TELLAVIX_HOME");
   }
   toolkit::ScriptedResponder prompts;
@@ -65,7 +66,7 @@ TEST_F(UpdateProgramTest, NewCopyStartsAfterTheNormalClose) {
 }
 
 TEST_F(UpdateProgramTest, StartUpUpdateEndsTheStartAndKeepsTheRememberedConfiguration) {
-  delete frmMain;
+  StopProgram();
   WriteFile(dir + "/LastConfiguration.dat", dir + "/mine.cfg");
   WriteSettings("?", "1", "?");  // daily, never checked: due at this start
   prompts.answers = {MsgResult::No};

@@ -114,7 +114,7 @@ class DtlgTest : public ProgramTest {
     ASSERT_EQ(frmRun->StartRun(), 0) << ::testing::PrintToString(LogLines());
     frmRun->Engine->Acq.SampleCount = 12345;
   }
-  static Lines DtlgRows() {
+  Lines DtlgRows() {
     Lines rows;
     for (int i = 0; i < frmRun->lstFull->count(); ++i) {
       const std::string t = FromQ(frmRun->lstFull->item(i)->text());
@@ -299,8 +299,7 @@ TEST_F(DtlgTest, AGpibFailureReopensTheUnitOnceAndASecondStopsThePolling) {
     EXPECT_EQ(log[log.size() - 2].rfind("ibonl ", 0), 0u);
     EXPECT_EQ(log.back(), "unload");
     EXPECT_FALSE(platform::GpibLoaded());
-    delete frmMain;
-    frmMain = nullptr;
+    StopProgram();
     sim_.ClearLog();
   }
 }
@@ -455,7 +454,7 @@ class DtlgWindowTest : public DtlgTest {
     frmDtlg->txtFile->setText(ToQ(path_));
     frmDtlg->FormShow();
   }
-  static Lines Items() { return toolkit::ListItems(frmDtlg->lstCommands); }
+  Lines Items() { return toolkit::ListItems(frmDtlg->lstCommands); }
   std::string path_;
 };
 

@@ -409,8 +409,7 @@ struct Controls {
   bool operator==(const Controls&) const = default;
 };
 
-Controls Read() {
-  TfrmAnalysis* a = frmAnalysis;
+Controls Read(const TfrmAnalysis* a) {
   return {FromQ(a->txtDruckBoard->text()),     FromQ(a->txtDruckPrimary->text()),
           FromQ(a->txtDruckSecondary->text()), a->cboDruckPeriodicity->currentIndex(),
           a->chkDruckEnable->isChecked(),      a->chkDruckGraphical->isChecked(),
@@ -419,8 +418,7 @@ Controls Read() {
           FromQ(a->txtDtlgPrimary->text()),    FromQ(a->txtDtlgSecondary->text())};
 }
 
-void Set(const Controls& c) {
-  TfrmAnalysis* a = frmAnalysis;
+void Set(TfrmAnalysis* a, const Controls& c) {
   a->txtDruckBoard->setText(ToQ(c.druckBoard));
   a->txtDruckPrimary->setText(ToQ(c.druckPrimary));
   a->txtDruckSecondary->setText(ToQ(c.druckSecondary));
@@ -440,7 +438,7 @@ TEST_F(PluginsTest, PluginsSectionRoundTripDefaultsAndReset) {
   const Controls defaults{"0", "3", "0", 4, false, true, true, "", false, "0", "2", "0"};
   const Controls edited{"1", "7", "96", 1, true, false, false, "/b/x.dtlg", true, "2", "9", "97"};
 
-  Set(edited);
+  Set(frmAnalysis, edited);
   toolkit::IniFile ini;
   frmAnalysis->ConfigurationIni(&ini, 1);
   EXPECT_EQ(ini.Text(),
@@ -465,7 +463,7 @@ TEST_F(PluginsTest, PluginsSectionRoundTripDefaultsAndReset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Set(c.before);
+    Set(frmAnalysis, c.before);
     toolkit::IniFile in;
     if (c.file)
       in.SetText(c.file);
@@ -474,7 +472,7 @@ TEST_F(PluginsTest, PluginsSectionRoundTripDefaultsAndReset) {
     int marks = 0;
     toolkit::SetModifiedHook([&marks] { ++marks; });
     frmAnalysis->ConfigurationIni(&in, c.mode);
-    EXPECT_TRUE(Read() == c.after);
+    EXPECT_TRUE(Read(frmAnalysis) == c.after);
     EXPECT_EQ(marks, 0);  // a configuration read is no edit
     toolkit::SetModifiedHook({});
   }
@@ -484,7 +482,7 @@ TEST_F(PluginsTest, TheWindowShowsTheRecordAndWritesItsEditsBack) {
   Start();
   model::Configuration& config = frmMain->Config();
   const Controls edited{"1", "7", "96", 1, true, false, false, "/b/x.dtlg", true, "2", "9", "97"};
-  Set(edited);
+  Set(frmAnalysis, edited);
   const model::PluginsSettings& s = config.plugins;
   EXPECT_TRUE((Controls{s.DruckBoard, s.DruckPrimary, s.DruckSecondary, s.DruckPeriodicity,
                         s.DruckEnable, s.DruckGraphical, s.DtlgGraphical, s.DTLGFileName,
@@ -495,7 +493,8 @@ TEST_F(PluginsTest, TheWindowShowsTheRecordAndWritesItsEditsBack) {
   toolkit::SetModifiedHook([&marks] { ++marks; });
   config.plugins = model::PluginsSettings();
   config.Changed(model::Section::Plugins);
-  EXPECT_TRUE(Read() == (Controls{"0", "3", "0", 4, false, true, true, "", false, "0", "2", "0"}));
+  EXPECT_TRUE(Read(frmAnalysis) ==
+              (Controls{"0", "3", "0", 4, false, true, true, "", false, "0", "2", "0"}));
   EXPECT_EQ(marks, 0);
   toolkit::SetModifiedHook({});
 }

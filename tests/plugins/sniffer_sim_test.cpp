@@ -41,10 +41,10 @@ struct Shown {
 std::ostream& operator<<(std::ostream& out, const Shown& s) {
   return out << s.levels << " / " << s.delta3;
 }
-Shown Panel() {
+Shown Panel(const TfrmAnalysis& plugins) {
   Shown s;
-  for (QLabel* l : frmAnalysis->lblNiveauLogique) s.levels += Text(l);
-  s.delta3 = Text(frmAnalysis->lblDelta[2]);
+  for (QLabel* l : plugins.lblNiveauLogique) s.levels += Text(l);
+  s.delta3 = Text(plugins.lblDelta[2]);
   return s;
 }
 
@@ -122,15 +122,15 @@ TEST_F(SnifferSimTest, ShowsTheKnownLevelsOfTheStreamAndStopsItWithBothPortsClos
   RunMonitor([&] {
     const std::uint32_t n = frmAnalysis->Sniffer.SampleCount();
     const std::size_t want = shown.size();
-    if (want == 0 && n >= 20000 && n < kPhase - 10000) shown.push_back(Panel());
+    if (want == 0 && n >= 20000 && n < kPhase - 10000) shown.push_back(Panel(*frmAnalysis));
     if (want == 1 && n >= kPhase + 30000 && n < 2 * kPhase - 50000) {
-      shown.push_back(Panel());
+      shown.push_back(Panel(*frmAnalysis));
       frmAnalysis->butSnifferRaz->click();
       razAt = n;
     }
-    if (want == 2 && n >= razAt + 20000 && n < 2 * kPhase) shown.push_back(Panel());
+    if (want == 2 && n >= razAt + 20000 && n < 2 * kPhase) shown.push_back(Panel(*frmAnalysis));
     if (want == 3 && n >= 2 * kPhase + 20000) {
-      shown.push_back(Panel());
+      shown.push_back(Panel(*frmAnalysis));
       hangUpsWhileStreaming = box_->Rx().HangUps();
       EXPECT_TRUE(box_->Rx().Streaming());
       EXPECT_EQ(box_->Rx().PcBaud(), 1000000);

@@ -50,14 +50,14 @@ class AlertTest : public ProgramTest {
     Mode(0, 1);
     frmAlert->Reset();
   }
-  static void Mode(int runMode, int stateLF) {
+  void Mode(int runMode, int stateLF) {
     frmRun->RunMode = static_cast<LFMode>(runMode);
     frmRun->iStateLF = stateLF;
   }
-  static void Tick(int n = 1) {
+  void Tick(int n = 1) {
     for (int i = 0; i < n; ++i) frmAlert->tmrAlertTimer();
   }
-  static char Lamp() {
+  char Lamp() {
     switch (frmAlert->LampColour().rgb() & 0xFFFFFF) {
       case TfrmAlert::clGray:
         return 'G';
@@ -83,8 +83,8 @@ class AlertTest : public ProgramTest {
     }
     return {lamp, pin};
   }
-  static std::string Shown() { return FromQ(frmAlert->lblAlert->text()); }
-  static std::string Value() { return FromQ(frmAlert->panAlert->text()); }
+  std::string Shown() { return FromQ(frmAlert->lblAlert->text()); }
+  std::string Value() { return FromQ(frmAlert->panAlert->text()); }
 
   TAlertState state_;
   std::vector<int> pins_;
@@ -304,7 +304,7 @@ TEST_F(AlertTest, DebugButtonsAppearWithTheirSwitch) {
     for (QPushButton* b : {frmAlert->butOut0, frmAlert->butOut1, frmAlert->butWarning,
                            frmAlert->butAlert, frmAlert->butClear})
       EXPECT_EQ(b->isHidden(), !debug) << FromQ(b->text());
-    delete frmMain;
+    StopProgram();
   }
 
   Start("+ALERTDEBUG");

@@ -74,13 +74,15 @@ TEST_F(DisplaysTest, RowsAreDrawnOnTheirChannelsColours) {
     bool selected, badCheck;
     QRgb colour;
   };
-  const Case cases[] = {{0, false, false, qRgb(0xFF, 0xF0, 0xF0)}, {1, true, false, qRgb(0, 0x80, 0)},
-                        {2, false, false, qRgb(0xF0, 0xF0, 0xFF)}, {3, true, false, qRgb(0x80, 0x80, 0)},
-                        {2, true, true, qRgb(0xFF, 0, 0)},          {4, false, true, qRgb(0xFF, 0x53, 0x53)}};
+  const Case cases[] = {
+      {0, false, false, qRgb(0xFF, 0xF0, 0xF0)}, {1, true, false, qRgb(0, 0x80, 0)},
+      {2, false, false, qRgb(0xF0, 0xF0, 0xFF)}, {3, true, false, qRgb(0x80, 0x80, 0)},
+      {2, true, true, qRgb(0xFF, 0, 0)},         {4, false, true, qRgb(0xFF, 0x53, 0x53)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channel);
     frmRun->lstFull->clear();
-    const std::string row = std::string("Desc=\"T\" ") + (c.badCheck ? "CKSGood=\"0\" " : "CKSGood=\"1\" ");
+    const std::string row =
+        std::string("Desc=\"T\" ") + (c.badCheck ? "CKSGood=\"0\" " : "CKSGood=\"1\" ");
     AddRow(frmRun->lstFull, row, c.channel);
     EXPECT_EQ(Drawn(frmRun->lstFull, 0, c.selected).pixel(295, 8), c.colour);
   }
@@ -212,7 +214,7 @@ TEST_F(DisplaysTest, SortPutsTheBusiestIdsFirstAndKeepsTheirFiles) {
 // A gauge keeps counting its own ID after a sort, and shows in the place of its entry.
 TEST_F(DisplaysTest, GaugesFollowTheirIdsThroughASort) {
   frmRun->Engine->Rows.NoFiles = true;  // rows written outside a run go to the lists only
-  auto rows = [](const std::string& id, int n) {
+  auto rows = [this](const std::string& id, int n) {
     for (int i = 0; i < n; ++i) {
       TRXREC r;
       r.IdText = id;
@@ -220,7 +222,7 @@ TEST_F(DisplaysTest, GaugesFollowTheirIdsThroughASort) {
       frmRun->WriteResultRow(1, r, true);
     }
   };
-  auto gauges = [] {
+  auto gauges = [this] {
     std::vector<std::string> shown;
     for (const TfraGraphic* g : frmRun->GaugeFrames)
       if (!g->isHidden()) shown.push_back(FromQ(g->lblID->text()) + ":" + std::to_string(g->Count));

@@ -116,19 +116,19 @@ class EMCSimTest : public BoxProgramTest {
       for (int b = 7; b >= 0; --b) bits += (t >> b) & 1 ? '1' : '0';
       box_->Rx().QueueTelegram(1, Manchester("101010101010" + bits), kChipSamples, 300);
     }
-    ASSERT_TRUE(PumpUntil([expected] { return frmRun->lstFull->count() >= expected; }));
+    ASSERT_TRUE(PumpUntil([expected, this] { return frmRun->lstFull->count() >= expected; }));
   }
   bool PumpToState(int state) {
-    return PumpUntil([state] { return frmRun->iStateLF == state || !frmRun->Running; }) &&
+    return PumpUntil([state, this] { return frmRun->iStateLF == state || !frmRun->Running; }) &&
            frmRun->iStateLF == state;
   }
   // The phase clock moves on past the phase's emission, then past its silence.
   void EndPhase() {
     const int state = frmRun->iStateLF;
     now_ += 1000;
-    ASSERT_TRUE(PumpUntil([] { return frmRun->Cycle->EmissionOver || !frmRun->Running; }));
+    ASSERT_TRUE(PumpUntil([this] { return frmRun->Cycle->EmissionOver || !frmRun->Running; }));
     now_ += 500;
-    ASSERT_TRUE(PumpUntil([state] { return frmRun->iStateLF != state || !frmRun->Running; }));
+    ASSERT_TRUE(PumpUntil([state, this] { return frmRun->iStateLF != state || !frmRun->Running; }));
   }
   std::vector<std::string> Results() const { return toolkit::ListItems(frmRun->lstEXTDatas); }
 

@@ -71,7 +71,8 @@ TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults)
   SendPressures({15, 16});
   EndPhase();
   // Without RS232 control the next cycle follows at once, and waits in its first phase.
-  ASSERT_TRUE(PumpUntil([] { return frmRun->Cycle->CycleNumber == 2 && frmRun->iStateLF == 21; }));
+  ASSERT_TRUE(
+      PumpUntil([this] { return frmRun->Cycle->CycleNumber == 2 && frmRun->iStateLF == 21; }));
   frmRun->StopRun();
 
   const std::vector<std::string> lines = Results();
@@ -151,8 +152,9 @@ TEST_F(EMCSimTest, TSTLFCountsTheValidTelegramsOfItsMeasure) {
   ASSERT_TRUE(PumpToState(lf::kTSTLFMeasureTick));
   SendPressures({15, 16, 30, 15});
   EndPhase();
-  ASSERT_TRUE(PumpUntil(
-      [] { return frmRun->Cycle->CycleNumber == 2 && frmRun->iStateLF == lf::kTSTLFMeasureTick; }));
+  ASSERT_TRUE(PumpUntil([this] {
+    return frmRun->Cycle->CycleNumber == 2 && frmRun->iStateLF == lf::kTSTLFMeasureTick;
+  }));
   EXPECT_EQ(frmRun->Cycle->SummaryLine, "TRIG:0  (3 valid frame(s) on 4 received)\r");
   EXPECT_EQ(FromQ(frmRun->lblTSTLFCycle->text()), "2");
   frmRun->StopRun();
@@ -284,7 +286,7 @@ TEST_F(EMCControllerTest, ATriggeredCycleAnswersItsVerdictAndTheSentFieldValues)
 
   // A STOP line ends the run.
   controller_->SendLine("STOP");
-  ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
   EXPECT_EQ(frmRunConf->ControllerPort, nullptr);
   // The emulation panel's history shows the last lines the controller sent.
   ASSERT_GT(frmRun->lstControleur->count(), 0);
@@ -319,7 +321,7 @@ TEST_F(EMCControllerTest, ARecalibrationIsFramedByRFOffAndRFOnAndAnUnansweredOne
     runningAtMessage = frmRun->Running;
   };
   frmRun->butRecalibDirect->click();
-  ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
   EXPECT_FALSE(runningAtMessage);  // stopped before its message lets the timers run
   EXPECT_EQ(prompts_.MessageTexts(),
             std::vector<std::string>{"Error :\nno response from controller for RFOFF request"});
@@ -385,7 +387,7 @@ TEST_F(EMCControllerTest, ABoxLostInAPhaseStopsTheRunBeforeItsMessageAndNothingP
   };
   const std::string folder = box_->PortFolder();
   box_.reset();  // the simulator is gone in the middle of the phase
-  ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }, 20000));
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }, 20000));
   ASSERT_EQ(prompts_.MessageTexts().size(), 1u);
   EXPECT_NE(prompts_.MessageTexts()[0].find(" : BROKEN DIALOG !"), std::string::npos);
   EXPECT_FALSE(runningAtMessage);
@@ -407,13 +409,13 @@ TEST_F(EMCControllerTest, AControllerPortThatFailsStopsTheRunAndIsShown) {
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
   controller_->SendLine("INIT");
   ASSERT_TRUE(WaitLines(1));
-  ASSERT_TRUE(PumpUntil([] { return FromQ(frmRun->lblStatus->text()) == "Wait TRIG"; }));
+  ASSERT_TRUE(PumpUntil([this] { return FromQ(frmRun->lblStatus->text()) == "Wait TRIG"; }));
   bool runningAtMessage = true;
   prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
     runningAtMessage = frmRun->Running;
   };
   controller_.reset();  // the converter unplugged
-  ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
   ASSERT_EQ(prompts_.MessageTexts().size(), 1u);
   EXPECT_EQ(prompts_.MessageTexts()[0].rfind("Error :\nthe test controller's port failed (", 0),
             0u);
@@ -475,7 +477,7 @@ TEST_F(EMCControllerTest, EveryWayOfStoppingClearsTheCycleControlsAndKeepsTheLin
         EndPhase();
         ASSERT_TRUE(PumpToState(lf::kEMCWaitTrig));
         controller_->SendLine("STOP");
-        ASSERT_TRUE(PumpUntil([] { return !frmRun->Running; }));
+        ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
         break;
       case Way::StopButton:
         frmRun->butRun->click();
@@ -509,7 +511,7 @@ TEST_F(EMCControllerTest, TheEmulationPanelIsInFrontAndItsButtonsDriveTheCycle) 
   frmRun->panDebug->show();  // as "+EMUL" does
   frmRun->ShowEMCPanel();    // the mode's panel comes forward afterwards
   // What a click at the middle of a control meets.
-  auto hit = [](QWidget* control) {
+  auto hit = [this](QWidget* control) {
     const QPoint at = control->mapTo(frmRun, control->rect().center());
     QWidget* w = frmRun->childAt(at);
     return w == control || control->isAncestorOf(w);
@@ -518,7 +520,7 @@ TEST_F(EMCControllerTest, TheEmulationPanelIsInFrontAndItsButtonsDriveTheCycle) 
            frmRun->butEmulInit, frmRun->butEmulTrig, frmRun->butEmulRfOff, frmRun->butEmulRfOn,
            frmRun->butEmulStop, frmRun->lstControleur, frmRun->txtDtlg, frmRun->butDtlg})
     EXPECT_TRUE(hit(control)) << control->objectName().toStdString();
-  auto click = [](QPushButton* button) {
+  auto click = [this](QPushButton* button) {
     const QPoint at = button->mapTo(frmRun, button->rect().center());
     auto* target = qobject_cast<QPushButton*>(frmRun->childAt(at));
     ASSERT_EQ(target, button);

@@ -51,7 +51,7 @@ TEST_F(EMCRealTimeTest, TwoPhasesOfOneSecondMakeACycle) {
   }
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(frmRun->StartRun(), 0);
-  const auto summary = [] {
+  const auto summary = [this] {
     const auto lines = toolkit::ListItems(frmRun->lstEXTDatas);
     return std::find(lines.begin(), lines.end(), "CYCLE 1 SUMMARY: OK ") != lines.end();
   };

@@ -34,7 +34,7 @@ class EMCWindowTest : public ProgramTest {
     StartProgram("");
   }
   // One line of the Results list as its delegate draws it.
-  static QImage Drawn(const std::string& text, bool selected = false) {
+  QImage Drawn(const std::string& text, bool selected = false) {
     QListWidget* list = frmRun->lstEXTDatas;
     list->clear();
     list->addItem(ToQ(text));

@@ -173,16 +173,21 @@ TEST_F(LFLevelTest, ParametersReplaceTheirWholeTokens) {
       {Frame("P", "Ah @ID2 @ID(4) Fh"), Frame("Plain", "Fh"), Frame("Inv", "@K", "1")},
       DefaultLFChoices(), log))
       << (log.empty() ? "" : log.back());
-  TLFEMI* p = LFFrameEntryAt(0);
+  TLFEMI* p = frmLFConf->LFFrameTable.LFFrameEntryAt(0);
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->ParamCount, 2);
   // Each value goes to its own token; a sized value keeps its last chips.
   EXPECT_EQ(frmRun->ApplyFrameParameters(0, "3h", "1Ah", ""), 0);
-  EXPECT_EQ(p->SendChips, "10011001" "01011010" "10011001" "10101010");
+  EXPECT_EQ(p->SendChips,
+            "10011001"
+            "01011010"
+            "10011001"
+            "10101010");
   EXPECT_EQ(frmRun->ApplyFrameParameters(1, "", "", ""), 0);
-  EXPECT_EQ(LFFrameEntryAt(1)->SendChips, LFFrameEntryAt(1)->Chips);
+  EXPECT_EQ(frmLFConf->LFFrameTable.LFFrameEntryAt(1)->SendChips,
+            frmLFConf->LFFrameTable.LFFrameEntryAt(1)->Chips);
   EXPECT_EQ(frmRun->ApplyFrameParameters(2, "1h", "", ""), 0);
-  EXPECT_EQ(LFFrameEntryAt(2)->SendChips, "10101001");
+  EXPECT_EQ(frmLFConf->LFFrameTable.LFFrameEntryAt(2)->SendChips, "10101001");
 
   // A value the encoder refuses is shown and leaves nothing to send.
   EXPECT_EQ(frmRun->ApplyFrameParameters(0, "xyz", "1h", ""), 1);

@@ -61,7 +61,7 @@ class LFMachineTest : public BoxProgramTest {
     toolkit::SetListItems(frmLFConf->lstFrames,
                           {Frame("Wake", "@ID(32)"), Frame("Plain", "A5h"), Frame("CW", "", "0"),
                            Frame("Free", "@V"), Frame("Bent", "A5h")});
-    ASSERT_TRUE(LFConfig());
+    ASSERT_TRUE(frmLFConf->LFConfig());
     frmRun->SelectManualFrame("", 0, 0, 0);
     box_->Tx().ClearReceived();
   }
@@ -97,8 +97,8 @@ class LFMachineTest : public BoxProgramTest {
   }
   bool ScriptOver() const { return frmRun->iStateLF == 4; }
   // The manual panel as the operator leaves it before Send.
-  static void Panel(int frame, const char* count, const char* interframe, const char* duration,
-                    const std::string& param = "") {
+  void Panel(int frame, const char* count, const char* interframe, const char* duration,
+             const std::string& param = "") {
     frmRun->cboManualFrames->setCurrentIndex(frame);
     frmRun->cboNFrame->setCurrentText(QString::fromLatin1(count));
     frmRun->cboInterFrame->setCurrentText(QString::fromLatin1(interframe));
@@ -141,7 +141,7 @@ TEST_F(LFMachineTest, WaitsEndAtTheirTimeOrTheirEvent) {
 
   // IDSTOP: the awaited ID ends the wait at once with abort Y; without it, one event row.
   Script({Line("IDSTART", {"12AB"}), Line("IDSTOP", {"60000", "Y", "Y"}), Line("END")});
-  ASSERT_TRUE(TickUntil([] { return frmRun->iStateLF == 7; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 7; }));
   frmRun->Engine->Rows.AwaitedIdSeen = true;
   ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }, 2s));
   EXPECT_EQ(frmRun->lstFull->count(), 0);
@@ -155,7 +155,7 @@ TEST_F(LFMachineTest, WaitsEndAtTheirTimeOrTheirEvent) {
   // WAITIN follows the external input of the last byte drained.
   Script({Line("WAITIN", {"1"}), Line("END")});
   frmRun->Engine->Acq.TriggerHigh = false;
-  ASSERT_TRUE(TickUntil([] { return frmRun->iStateLF == 6; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 6; }));
   for (int i = 0; i < 3; ++i) frmRun->tmrLFTimer();
   EXPECT_EQ(frmRun->iStateLF, 6);
   frmRun->Engine->Acq.TriggerHigh = true;
@@ -182,8 +182,8 @@ TEST_F(LFMachineTest, ScriptFaultsEndTheScriptWithAMessage) {
   }
   // A word no command has is passed over; RESTART goes back to the first line.
   Script({Line("FOO"), Line("SET", {"N", "1"}), Line("RESTART")});
-  ASSERT_TRUE(TickUntil([] { return frmRun->ScriptLine == 2; }));
-  ASSERT_TRUE(TickUntil([] { return frmRun->ScriptLine == 0; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->ScriptLine == 2; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->ScriptLine == 0; }));
   EXPECT_FALSE(ScriptOver());
   frmRun->butReExecStopClick();
   ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
@@ -199,8 +199,8 @@ TEST_F(LFMachineTest, ManualSendsComeBackWhenTheBoardEndsThem) {
   EXPECT_TRUE(frmRun->cboNFrame->isHidden());
   frmRun->butSend->setEnabled(true);
   frmRun->butSend->click();
-  ASSERT_TRUE(TickUntil([] { return !frmRun->butSend->isEnabled(); }));
-  ASSERT_TRUE(TickUntil([] { return frmRun->butSend->isEnabled(); }));
+  ASSERT_TRUE(TickUntil([this] { return !frmRun->butSend->isEnabled(); }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->butSend->isEnabled(); }));
   EXPECT_TRUE(frmRun->FrameSent);
   ASSERT_EQ(box_->Tx().Emissions().size(), 1u);
   EXPECT_TRUE(box_->Tx().Emissions()[0].carrier);
@@ -229,8 +229,8 @@ std::string Repeat(const std::string& text, int times) {
 // the manual panel keeps its count and interframe to a byte instead.
 TEST_F(LFMachineTest, RefusedSendsEndTheScriptOrLeaveTheSenderReady) {
   box_->Tx().SetFramePeriod(1ms);
-  const std::string tooManyPairs = Repeat("12", 60) + "h";  // far beyond 82 run-length pairs
-  LFFrameEntryAt(4)->Chips = "0101x";                       // no frame command can hold it
+  const std::string tooManyPairs = Repeat("12", 60) + "h";     // far beyond 82 run-length pairs
+  frmLFConf->LFFrameTable.LFFrameEntryAt(4)->Chips = "0101x";  // no frame command can hold it
   // The manual panel's texts for the same fault; without a refusal it sends with the count and
   // interframe clamped to a byte.
   struct Manual {
@@ -312,7 +312,7 @@ TEST_F(LFMachineTest, RefusedSendsEndTheScriptOrLeaveTheSenderReady) {
       EXPECT_TRUE(box_->Tx().Emissions().empty());
       continue;
     }
-    ASSERT_TRUE(TickUntil([] { return frmRun->butSend->isEnabled(); }));
+    ASSERT_TRUE(TickUntil([this] { return frmRun->butSend->isEnabled(); }));
     ASSERT_EQ(box_->Tx().Emissions().size(), 1u);
     EXPECT_EQ(box_->Tx().Emissions()[0].count, m.sentCount);
     EXPECT_EQ(box_->Tx().Emissions()[0].interframe, m.sentInterframe);
@@ -321,7 +321,7 @@ TEST_F(LFMachineTest, RefusedSendsEndTheScriptOrLeaveTheSenderReady) {
   // Stopped during an emission, the script ends with it.
   box_->Tx().SetFramePeriod(150ms);
   Script({Line("SENDF", {"Plain", "3", "0"}), Line("SET", {"After", "2"})});
-  ASSERT_TRUE(TickUntil([] { return frmRun->iStateLF == 3; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 3; }));
   frmRun->butReExecStopClick();
   ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
   EXPECT_EQ(Command(), "STOP");
@@ -342,13 +342,13 @@ TEST_F(LFMachineTest, DisablingTheAlertOutputWaitsForTheEmissionToEnd) {
   Panel(1, "3", "0", "");
   frmRun->butSend->setEnabled(true);
   frmRun->butSend->click();
-  ASSERT_TRUE(TickUntil([] { return frmRun->iStateLF == 2; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 2; }));
   ASSERT_TRUE(box_->Tx().WaitFeSent(1, 5s));
   frmAlert->chkOutputEnabled->setChecked(false);
   frmAlert->tmrAlertTimer();
   EXPECT_TRUE(box_->Tx().Emitting());
   EXPECT_EQ(box_->Tx().Register(5), 1);
-  ASSERT_TRUE(TickUntil([] { return frmRun->butSend->isEnabled(); }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->butSend->isEnabled(); }));
   EXPECT_EQ(frmRun->iStateLF, 1);
   EXPECT_EQ(box_->Tx().FeSent(), 3u);
   frmAlert->tmrAlertTimer();
@@ -374,7 +374,7 @@ TEST_F(LFMachineTest, BroadcastModeRunsItsCyclesOfOnAndOff) {
     frmRun->CyclicCycle = 1;
     frmRun->SentFrameCount = 0;
     frmRun->LFLevelIndex = 6;
-    ASSERT_TRUE(TickUntil([] { return frmRun->CyclicCycle == 3; }));
+    ASSERT_TRUE(TickUntil([this] { return frmRun->CyclicCycle == 3; }));
     EXPECT_FALSE(box_->Tx().Emitting());
     EXPECT_EQ(FromQ(frmRun->lblBRODCycle->text()), "2");
     const auto e = box_->Tx().Emissions();
@@ -470,7 +470,7 @@ TEST_F(LFMachineTest, IndividualModeSendsEachIdThenRestsOnce) {
   frmRun->CyclicList.Ids[1] = "34CD";
   Begin(3);
   frmRun->CyclicCycle = 1;
-  ASSERT_TRUE(TickUntil([] { return frmRun->CyclicCycle == 2; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->CyclicCycle == 2; }));
   const auto e = box_->Tx().Emissions();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0].chips, EncodeFrameText("12ABh", 0));

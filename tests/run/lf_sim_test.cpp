@@ -58,7 +58,8 @@ class LFSimTest : public BoxProgramTest {
   }
   void Prepare(int frame) {
     ASSERT_EQ(frmRun->ApplyFrameParameters(frame, "", "", ""), 0);
-    LFFrameEntryAt(frame)->CommandText = BuildLFFrameCommand(frame);
+    frmLFConf->LFFrameTable.LFFrameEntryAt(frame)->CommandText =
+        frmLFConf->BuildFrameCommand(frame);
   }
   int TxLamp() const { return ImageIndex(frmRun->imgOrvoTx); }
 };
@@ -149,7 +150,7 @@ TEST_F(LFSimTest, StopRetriesUntilTheBoardEndsTheEmission) {
   frmRun->iStateLF = 2;
   // Stands in for the emission state machine: the board's FF makes it ready again.
   QTimer watcher;
-  QObject::connect(&watcher, &QTimer::timeout, [] {
+  QObject::connect(&watcher, &QTimer::timeout, [this] {
     for (int b; (b = frmHardware->ReadByte(frmHardware->TxHandle)) >= 0;)
       if (b == 0xFF) frmRun->iStateLF = 1;
   });

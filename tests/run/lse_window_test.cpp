@@ -48,7 +48,7 @@ TEST_F(LseWindowTest, RefreshWritesTheWindowOfTheSensor) {
   EXPECT_EQ(FromQ(frmLOSM->windowTitle()), "LSE Magnetic sensor");
 
   LseSensor s = Turning();
-  ShowLseLabels(s, 'O');
+  ShowLseLabels(*frmLOS, *frmLOSM, s, 'O');
   EXPECT_EQ(FromQ(frmLOS->lblNumDent->text()), "57");
   EXPECT_EQ(FromQ(frmLOS->lblTypeDent->text()), "1");
   EXPECT_EQ(FromQ(frmLOS->lblAngle->text()), "-103.50");
@@ -57,7 +57,7 @@ TEST_F(LseWindowTest, RefreshWritesTheWindowOfTheSensor) {
   EXPECT_EQ(FromQ(frmLOSM->lblAngle->text()), "");
   EXPECT_EQ(s.LseAngle, 103.5);
 
-  ShowLseLabels(s, 'M');
+  ShowLseLabels(*frmLOS, *frmLOSM, s, 'M');
   EXPECT_EQ(FromQ(frmLOSM->lblAngle->text()), "+103.50");
   EXPECT_EQ(FromQ(frmLOSM->lblAverageSpeed->text()), "598.3");
 }
@@ -65,10 +65,10 @@ TEST_F(LseWindowTest, RefreshWritesTheWindowOfTheSensor) {
 TEST_F(LseWindowTest, DisplayTestSwitchShowsFixedValues) {
   StartProgram("+LOS");
   LseSensor s = Turning();
-  ShowLseLabels(s, 'M');
+  ShowLseLabels(*frmLOS, *frmLOSM, s, 'M');
   EXPECT_EQ(FromQ(frmLOSM->lblAngle->text()), "+345.60");
   EXPECT_EQ(FromQ(frmLOSM->lblAverageSpeed->text()), "7.8");
-  ShowLseLabels(s, 'O');
+  ShowLseLabels(*frmLOS, *frmLOSM, s, 'O');
   EXPECT_EQ(FromQ(frmLOS->lblAngle->text()), "-345.60");
   EXPECT_EQ(FromQ(frmLOS->lblNumDent->text()), "57");
 }
@@ -89,7 +89,7 @@ TEST_F(LseWindowTest, OnlyTheConnectedSensorsWindowIsShown) {
     SCOPED_TRACE(testing::Message() << c.present << c.sensor);
     frmLOS->hide();
     frmLOSM->hide();
-    ShowLseWindow(c.present, c.sensor);
+    ShowLseWindow(*frmLOS, *frmLOSM, c.present, c.sensor);
     EXPECT_EQ(frmLOS->isVisible(), c.optical);
     EXPECT_EQ(frmLOSM->isVisible(), c.magnetic);
   }

@@ -98,13 +98,13 @@ class ResultListsTest : public ProgramTest {
     if (frmRun && frmRun->Running) frmRun->StopRun();
     ProgramTest::TearDown();
   }
-  static void Replay(const std::string& path) {
+  void Replay(const std::string& path) {
     frmMain->LastAcquisitionsFile = path;
     frmMain->RequestReplay();
     frmRun->tmrAcquisitionsTimer();
   }
   // A row of one ID through the run's row writer.
-  static void Row(const std::string& id, int n) {
+  void Row(const std::string& id, int n) {
     TRXREC rec;
     rec.IdText = id;
     rec.RowText = "N=\"" + std::to_string(n) + "\" ID=\"" + id + "\" ";

@@ -22,6 +22,7 @@ using Lines = std::vector<std::string>;
 
 class FakePlugin final : public RunPlugin {
  public:
+  TfrmRun* run = nullptr;  // its rows go to this run
   Lines calls;
   bool graphical = true;
   int readAnswer = 0;
@@ -42,9 +43,9 @@ class FakePlugin final : public RunPlugin {
   void Tick() override {
     calls.push_back("tick");
     EventRow row;
-    row.RowText = frmRun->TimePrefix(nullptr) + "Channel=\"Plugin\" Desc=\"Fake\" V=\"7\" ";
+    row.RowText = run->TimePrefix(nullptr) + "Channel=\"Plugin\" Desc=\"Fake\" V=\"7\" ";
     row.IdText = "Fake";
-    frmRun->WriteEventRow(row);
+    run->WriteEventRow(row);
   }
   void Stop() override { calls.push_back("stop"); }
   void Release() override { calls.push_back("release"); }
@@ -91,6 +92,7 @@ TEST_F(RunPluginTest, TheRunStartsTicksAndStopsEachPluginAndWritesItsRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlugin fake;
+    fake.run = frmRun;
     fake.graphical = c.graphical;
     fake.readAnswer = c.readAnswer;
     fake.startAnswer = c.startAnswer;

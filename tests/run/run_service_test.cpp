@@ -96,7 +96,7 @@ TEST_F(RunServiceTest, EnduranceStartsAndStopsARunEveryTickUntilTheRxConnectionF
   });
   probe.start(2);
 
-  ASSERT_TRUE(PumpUntil([] { return frmRun->EnduranceTag >= 8 && !frmRun->Running; }))
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->EnduranceTag >= 8 && !frmRun->Running; }))
       << frmRun->EnduranceTag;
   EXPECT_EQ(frmRun->EnduranceTag, 8);
   EXPECT_EQ(FromQ(frmRun->lblLED_TX->text()), "4");
@@ -108,8 +108,9 @@ TEST_F(RunServiceTest, EnduranceStartsAndStopsARunEveryTickUntilTheRxConnectionF
 
   // The next start cannot connect the Rx board: the tick after it ends the cycling.
   box_->Rx().SetSilent(true);
-  ASSERT_TRUE(PumpUntil(
-      [] { return !frmRun->tmrEndurancesStartStop->isActive() && frmRun->EnduranceTag >= 10; }));
+  ASSERT_TRUE(PumpUntil([this] {
+    return !frmRun->tmrEndurancesStartStop->isActive() && frmRun->EnduranceTag >= 10;
+  }));
   probe.stop();
   EXPECT_EQ(frmRun->EnduranceTag, 10);
   EXPECT_EQ(ImageIndex(frmRun->imgOrvoRx), 4);
@@ -146,7 +147,7 @@ TEST_F(RunServiceTest, ATickWhileAStartIsUnderWayNeitherCountsNorToggles) {
 TEST_F(RunServiceTest, WithoutTheSwitchTheFirstTickEndsTheTimerAndTheDoubleClickDoesNothing) {
   Start("");
   ASSERT_TRUE(frmRun->tmrEndurancesStartStop->isActive());
-  ASSERT_TRUE(PumpUntil([] { return !frmRun->tmrEndurancesStartStop->isActive(); }, 5000));
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->tmrEndurancesStartStop->isActive(); }, 5000));
   SetImageIndex(frmRun->imgOrvoRx, 4);
   Mouse(frmRun->imgOrvoRx, QEvent::MouseButtonDblClick);
   EXPECT_FALSE(frmRun->tmrEndurancesStartStop->isActive());

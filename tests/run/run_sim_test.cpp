@@ -7,21 +7,21 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QCheckBox>
-#include <QLabel>
-#include <QRadioButton>
-#include <QLineEdit>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
-#include <QAction>
 #include <chrono>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "common/box_fixture.h"
@@ -126,15 +126,21 @@ TEST_F(RunSimTest, TelegramsBecomeRowsInTheResultFiles) {
   EXPECT_EQ(box_->Rx().PcBaud(), 1000000);
 
   // The Rx set-up ends with the channels in use (1 and 3), both FSK, and the stream switch.
-  const std::vector<std::uint8_t> tail = {0x0C, 0x80, 0x87, 0xFF, 0x0C, 0x80, 0x07, 0x05,
-                                          0x0C, 0x80, 0x87, 0xD0, 0x04, 0x00};
+  const std::vector<std::uint8_t> tail = {0x0C, 0x80, 0x87, 0xFF, 0x0C, 0x80, 0x07,
+                                          0x05, 0x0C, 0x80, 0x87, 0xD0, 0x04, 0x00};
   const auto rx = Bytes(box_->Rx());
   ASSERT_GE(rx.size(), tail.size());
   EXPECT_EQ(std::vector<std::uint8_t>(rx.end() - static_cast<long>(tail.size()), rx.end()), tail);
 
-  box_->Rx().QueueTelegram(1, Manchester("101010101010" "01011010"), kChipSamples, 300);
-  box_->Rx().QueueTelegram(3, Manchester("101010101010" "11000011"), kChipSamples, 300);
-  ASSERT_TRUE(PumpUntil([] { return frmRun->lstFull->count() >= 2; }))
+  box_->Rx().QueueTelegram(1,
+                           Manchester("101010101010"
+                                      "01011010"),
+                           kChipSamples, 300);
+  box_->Rx().QueueTelegram(3,
+                           Manchester("101010101010"
+                                      "11000011"),
+                           kChipSamples, 300);
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 2; }))
       << frmRun->lstFull->count();
   frmRun->StopRun();
   ExpectIdle();
@@ -143,9 +149,11 @@ TEST_F(RunSimTest, TelegramsBecomeRowsInTheResultFiles) {
   EXPECT_EQ(fs::path(base).filename().string(), "Test");
   const std::string full = FileText(base + "_Full#000001.xml");
   EXPECT_EQ(full.rfind("<?xml version=\"1.0\"?>\r\n<ROWDATA>\r\n<ROW  _RTime=\"", 0), 0u) << full;
-  EXPECT_NE(full.find("Channel=\"1-RF 433.92MHz\" Desc=\"Tpms\" Hex=\"5A[SSS]\" ID=\"5A\" "), std::string::npos)
+  EXPECT_NE(full.find("Channel=\"1-RF 433.92MHz\" Desc=\"Tpms\" Hex=\"5A[SSS]\" ID=\"5A\" "),
+            std::string::npos)
       << full;
-  EXPECT_NE(full.find("Channel=\"3-RF 315.00MHz\" Desc=\"Tpms\" Hex=\"C3[SS0]\" ID=\"C3\" "), std::string::npos)
+  EXPECT_NE(full.find("Channel=\"3-RF 315.00MHz\" Desc=\"Tpms\" Hex=\"C3[SS0]\" ID=\"C3\" "),
+            std::string::npos)
       << full;
   EXPECT_EQ(full.substr(full.size() - 12), "</ROWDATA>\r\n");
   const std::string id = FileText(base + "_5A#000001.xml");
@@ -166,7 +174,7 @@ TEST_F(RunSimTest, UnitsThatXmlGivesAMeaningAndCp1252TextReadBackAsTyped) {
                            Manchester("101010101010"
                                       "01011010"),
                            kChipSamples, 300);
-  ASSERT_TRUE(PumpUntil([] { return frmRun->lstFull->count() >= 1; }));
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 1; }));
   frmRun->StopRun();
 
   const std::string base = frmRun->ResultsBase;
@@ -214,7 +222,7 @@ TEST_F(RunSimTest, SavedAcquisitionsReplayIntoTheSameRows) {
                            Manchester("101010101010"
                                       "00010010"),
                            kChipSamples, 1000);
-  ASSERT_TRUE(PumpUntil([] { return frmRun->lstFull->count() >= 1; }));
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 1; }));
   frmRun->StopRun();
   std::vector<std::string> live;
   for (int i = 0; i < frmRun->lstFull->count(); ++i)
@@ -230,7 +238,7 @@ TEST_F(RunSimTest, SavedAcquisitionsReplayIntoTheSameRows) {
   NoBoards();
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
   frmMain->RequestReplay();
-  ASSERT_TRUE(PumpUntil([] { return frmRun->AcqSource == AcquisitionSource::ReplayDone; }));
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->AcqSource == AcquisitionSource::ReplayDone; }));
   EXPECT_TRUE(frmMain->mnuReloadLast->isEnabled());
   ASSERT_EQ(frmRun->lstFull->count(), static_cast<int>(live.size()));
   for (std::size_t i = 0; i < live.size(); ++i) {
@@ -298,7 +306,7 @@ TEST_F(RunSimTest, AStopInsideTheRxConnectionLeavesNoPortOpen) {
 
 TEST_F(RunSimTest, AStopDuringTheSettlingWaitEndsTheStart) {
   Configure(false);
-  QTimer::singleShot(400, [] { frmRun->StopRun(); });
+  QTimer::singleShot(400, [this] { frmRun->StopRun(); });
   EXPECT_EQ(frmRun->StartRun(), 1);
   ExpectIdle();
   EXPECT_FALSE(box_->Rx().Streaming());
@@ -334,7 +342,6 @@ TEST_F(RunSimTest, ResultsFolderIsNamedByStartTimeAndNeverShared) {
   ASSERT_EQ(frmRun->StartRun(), 0);
   EXPECT_EQ(frmRun->ResultsBase, folder + "_2/Test");
   frmRun->StopRun();
-
 }
 
 TEST_F(RunSimTest, AResultsFolderThatCannotBeMadeStopsTheRun) {
@@ -487,8 +494,7 @@ TEST_F(RunSimTest, AStopFromInsideAMessageBoxOfTheStartIsFinal) {
     EXPECT_TRUE(frmRun->shaRun->isHidden());
     // A start given up before its results folder was used leaves none behind.
     EXPECT_EQ(fs::exists(Home("20160430_090503_Test")), c.folderUsed);
-    delete frmMain;
-    frmMain = nullptr;
+    StopProgram();
   }
 }
 
@@ -510,7 +516,7 @@ TEST_F(RunSimTest, AnOpticalSensorWritesItsSpeedOnceASecond) {
   EXPECT_TRUE(frmHardware->LSEPresent);
   EXPECT_FALSE(frmRun->lblLOS->isHidden());
   box_->Rx().QueueSamples(OpticalWheel(25));  // 2.5 s of stream
-  ASSERT_TRUE(PumpUntil([] { return frmRun->lstFull->count() >= 2; }, 20000));
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 2; }, 20000));
   frmRun->StopRun();
   const std::string row = FromQ(frmRun->lstFull->item(1)->text());
   EXPECT_NE(row.find(" Channel=\"LSE\" Desc=\"Optical\" RotSpeed=\"600.0\" RotSpeedU=\"rpm\""),
@@ -521,9 +527,11 @@ TEST_F(RunSimTest, AnOpticalSensorWritesItsSpeedOnceASecond) {
 
 TEST_F(RunSimTest, AWatchedFieldBelowItsThresholdRaisesTheAlert) {
   Configure(false);
-  toolkit::SetListItems(frmRFConf->lstFrames,
-                        {"Name:Tpms\xAC" "Preamble:AAAh\xAC" "Baudrate:9600\xAC" "Coding:0\xAC"
-                         "Fields:Pressure;8;0;0.1;bar;Y;;;\xAC"});
+  toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
+                                               "Preamble:AAAh\xAC"
+                                               "Baudrate:9600\xAC"
+                                               "Coding:0\xAC"
+                                               "Fields:Pressure;8;0;0.1;bar;Y;;;\xAC"});
   frmRunConf->chkAlertActive->setChecked(true);
   frmRunConf->txtAlertField1->setText(QStringLiteral("Pressure"));
   frmRunConf->chkAlertInf1->setChecked(true);  // warning below 2.0
@@ -531,11 +539,14 @@ TEST_F(RunSimTest, AWatchedFieldBelowItsThresholdRaisesTheAlert) {
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
   EXPECT_FALSE(frmRun->imgAlertON->isHidden());
   EXPECT_TRUE(frmAlert->tmrAlert->isActive());
-  box_->Rx().QueueTelegram(1, Manchester("101010101010" "00001100"), kChipSamples, 300);  // 1.2 bar
-  ASSERT_TRUE(PumpUntil([] { return frmRun->lstFull->count() >= 1; }));
+  box_->Rx().QueueTelegram(1,
+                           Manchester("101010101010"
+                                      "00001100"),
+                           kChipSamples, 300);  // 1.2 bar
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 1; }));
   const std::string row = FromQ(frmRun->lstFull->item(0)->text());
   EXPECT_NE(row.find(" Alert=\"A\" "), std::string::npos) << row;
-  ASSERT_TRUE(PumpUntil([] { return frmAlert->State == 1; }));
+  ASSERT_TRUE(PumpUntil([this] { return frmAlert->State == 1; }));
   EXPECT_EQ(FromQ(frmAlert->lblAlert->text()), "ALERT");
   const std::string value = FromQ(frmAlert->panAlert->text());
   EXPECT_EQ(value.rfind("1.2", 0), 0u) << value;
@@ -592,17 +603,16 @@ int LostInLog(const std::string& series) {
   return lost;
 }
 
-// The rows shown for an ID in the per-ID table.
-int IdRowsShown(const std::string& id) {
-  const ResultRows& rows = frmRun->Engine->Rows;
-  for (int j = 0; j < rows.IdCount; ++j)
-    if (rows.IdTexts[static_cast<std::size_t>(j)] == id)
-      return rows.IdRows[static_cast<std::size_t>(j)];
-  return 0;
-}
-
 class RowFilesSimTest : public RunSimTest {
  protected:
+  // The rows shown for an ID in the per-ID table.
+  int IdRowsShown(const std::string& id) {
+    const ResultRows& rows = frmRun->Engine->Rows;
+    for (int j = 0; j < rows.IdCount; ++j)
+      if (rows.IdTexts[static_cast<std::size_t>(j)] == id)
+        return rows.IdRows[static_cast<std::size_t>(j)];
+    return 0;
+  }
   void Start() {
     Configure(true);
     frmRunConf->cboNFull->setCurrentText(QStringLiteral("500"));
@@ -623,7 +633,7 @@ class RowFilesSimTest : public RunSimTest {
       if (i < fiveA) box_->Rx().QueueTelegram(1, chips5A, kChipSamples, 300);
       if (i < c3) box_->Rx().QueueTelegram(3, chipsC3, kChipSamples, 300);
     }
-    ASSERT_TRUE(PumpUntil([expected] { return frmRun->lstFull->count() >= expected; }))
+    ASSERT_TRUE(PumpUntil([expected, this] { return frmRun->lstFull->count() >= expected; }))
         << frmRun->lstFull->count() << " of " << expected;
   }
   // Every row shown is in its file or reported as not saved, and every file is whole.
@@ -720,8 +730,8 @@ TEST_F(RowFilesSimTest, AReadOnlyFolderLosesTheNewFilesRowsWithAWord) {
     frmRun->StopRun();
   }
   EXPECT_FALSE(lamp_->isHidden());  // still telling after the stop
-  EXPECT_EQ(LastLogAbout(base + "_C3"), "Result rows were still not saved at the stop in " +
-                                               base + "_C3#000001.xml (3 rows not saved)");
+  EXPECT_EQ(LastLogAbout(base + "_C3"), "Result rows were still not saved at the stop in " + base +
+                                            "_C3#000001.xml (3 rows not saved)");
   EXPECT_EQ(RowsInFile(base + "_Full#000001.xml"), 7);
   EXPECT_EQ(RowsInFile(base + "_5A#000001.xml"), 4);
   ExpectEveryRowAccountedFor();

@@ -39,13 +39,13 @@ class RunWindowTest : public ProgramTest {
     ProgramTest::SetUp();
     StartProgram("");
   }
-  static std::string Text(const QComboBox* c) { return FromQ(c->currentText()); }
-  static void Widths(int w0, int w1, int w2) {
+  std::string Text(const QComboBox* c) { return FromQ(c->currentText()); }
+  void Widths(int w0, int w1, int w2) {
     frmRun->lstGraphic->SetSectionWidth(0, w0);
     frmRun->lstGraphic->SetSectionWidth(1, w1);
     frmRun->lstGraphic->SetSectionWidth(2, w2);
   }
-  static std::vector<int> Widths() {
+  std::vector<int> Widths() {
     return {frmRun->lstGraphic->SectionWidth(0), frmRun->lstGraphic->SectionWidth(1),
             frmRun->lstGraphic->SectionWidth(2)};
   }
@@ -133,7 +133,7 @@ TEST_F(RunWindowTest, ThePageShowsItsRecordAndWritesItsEditsBack) {
 
 TEST_F(RunWindowTest, SmallSwitchSetsThePageHeight) {
   const int normal = frmRun->PageControl->height();
-  delete frmMain;
+  StopProgram();
   const struct {
     const char* argument;
     int height;  // 0: the normal height
@@ -156,7 +156,7 @@ TEST_F(RunWindowTest, SmallSwitchSetsThePageHeight) {
         EXPECT_EQ(frmRun->PageControl->height(), c.height) << c.argument;
       }
     }
-    delete frmMain;
+    StopProgram();
   }
 }
 
@@ -295,7 +295,7 @@ class SelectManualFrameTest : public RunWindowTest {
     std::string frame, count, interframe, duration;
     bool operator==(const Fields&) const = default;
   };
-  static Fields Current() {
+  Fields Current() {
     return {Text(frmRun->cboManualFrames), Text(frmRun->cboNFrame), Text(frmRun->cboInterFrame),
             FromQ(frmRun->txtDuration->text())};
   }

@@ -62,18 +62,18 @@ class SupervisionWindowTest : public ProgramTest {
     prompts_.files.push_back(path);
     frmRun->butSupLoad->click();
   }
-  static std::string Cell(int r, int c) {
+  std::string Cell(int r, int c) {
     const QTableWidgetItem* item = frmRun->stgSupIn->item(r, c);
     return item ? FromQ(item->text()) : std::string();
   }
-  static std::vector<std::string> Labels(std::size_t k) {
+  std::vector<std::string> Labels(std::size_t k) {
     return {FromQ(frmRun->lblSupPhase[k]->text()), FromQ(frmRun->lblSupNB[k]->text()),
             FromQ(frmRun->lblSupNF[k]->text()), FromQ(frmRun->lblSupMis[k]->text())};
   }
-  static QColor MissingColour(std::size_t k) {
+  QColor MissingColour(std::size_t k) {
     return frmRun->lblSupMis[k]->palette().color(QPalette::WindowText);
   }
-  static void Frame(const std::string& mode) {
+  void Frame(const std::string& mode) {
     TRXREC r;
     r.IdText = "S1";
     r.RowText = "Channel=\"Rx1\" ID=\"S1\" Mode=\"" + mode + "\" ";

@@ -456,7 +456,7 @@ TEST_F(ControllerPortTest, ARunStopEndsAWaitingRequest) {
   f->RFPollCount = 3000;  // 30 s
   ASSERT_TRUE(f->StartControllerRun(kEMC));
   frmRun->RunMode = LFMode::EMC;
-  QTimer::singleShot(100, [] { frmRun->StopRun(); });
+  QTimer::singleShot(100, [this] { frmRun->StopRun(); });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(f->RequestRFOff());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
