@@ -1,5 +1,5 @@
-// The main window's helpers for a run: the configuration check, the lock of the window and
-// the accessors of other windows' settings.
+// The main window's side of a run: the configuration check, the lock of the window and the
+// run host.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,10 +73,6 @@ class MainRunHost final : public RunHost {
   explicit MainRunHost(TfrmMain& main) : main_(main) {}
 
   bool CheckConfigurations() override { return main_.CheckConfigurations(); }
-  bool CopyRunDisplayOptions() override { return main_.CopyRunDisplayOptions(); }
-  int IDFilterMode() override { return main_.IDFilterMode(); }
-  std::string IDFilterText() override { return main_.IDFilterText(); }
-  int CurrentLFMode() override { return main_.CurrentLFMode(); }
   void LockForRun() override { main_.LockForRun(); }
   void UnlockAfterRun() override { main_.UnlockAfterRun(); }
   void LockMenusForRun() override { main_.LockMenusForRun(); }
@@ -121,39 +117,10 @@ std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main) {
 bool TfrmMain::CheckConfigurations() {
   LogClear();
   const ProgramWindows& w = windows_;
-  const bool ok =
-      w.frmLFConf->LFConfig() && w.frmRFConf->RFConfig(w.frmRun->Descriptions) &&
-      w.frmRunConf->ValidateRunConfiguration(w.frmRun->Descriptions, w.frmRun->CyclicList) &&
-      CheckPlugins(w.frmAnalysis->Plugins);
+  const bool ok = w.frmLFConf->LFConfig() && w.frmRFConf->RFConfig(w.frmRun->Descriptions) &&
+                  w.frmRunConf->ValidateRunConfiguration(
+                      w.frmRun->Descriptions, w.frmRun->CyclicList, w.frmRun->CheckedValues) &&
+                  CheckPlugins(w.frmAnalysis->Plugins);
   if (!ok) LogShow();
   return ok;
-}
-
-int TfrmMain::IDFilterMode() const {
-  const int filter = config_->runConf.idFilter;
-  return filter == 0 || filter == 1 ? filter : 2;
-}
-
-std::string TfrmMain::IDFilterText() const {
-  return config_->runConf.ids;
-}
-
-bool TfrmMain::CopyRunDisplayOptions() {
-  const std::string full = config_->runConf.nFull;
-  const std::string datas = config_->runConf.nDatas;
-  const auto fullSize = toolkit::ParseInteger(full);
-  const auto dataSize = toolkit::ParseInteger(datas);
-  if (!fullSize || !dataSize) {
-    LogAdd("Error, the list size '" + (fullSize ? datas : full) + "' is not a number");
-    return false;
-  }
-  TfrmRun& run = *windows_.frmRun;
-  run.FullListSize = *fullSize;
-  run.DataListSize = *dataSize;
-  run.AlwaysHexa = UncompletedChecked();
-  return true;
-}
-
-bool TfrmMain::UncompletedChecked() const {
-  return config_->runConf.uncompleted;
 }

@@ -86,13 +86,7 @@ class TfrmMain : public toolkit::TForm {
   // The check of the whole configuration before a run: LF frames, RF descriptions, run
   // configuration, plug-ins, stopping at the first failure; the log is shown when one fails.
   bool CheckConfigurations();
-  // 0 all IDs, 1 the IDs of the list, 2 when neither ID filter is chosen.
-  int IDFilterMode() const;
-  std::string IDFilterText() const;
-  // The list sizes and the hexadecimal display of the run window, from the run configuration;
-  // false (with a log line) when a list size is not a whole number.
-  bool CopyRunDisplayOptions();
-  bool UncompletedChecked() const;
+
   // The hardware window's external-channel label, shown on the run window too.
   void CopyExternalReceiverLabel();
   // While a run is active the configuration tabs and the mode choice are out of reach.

@@ -17,13 +17,6 @@ class RunHost {
 
   // The check of the whole configuration before a run; the log is shown when one fails.
   virtual bool CheckConfigurations() = 0;
-  // The list sizes and hexadecimal display of the run window; false (logged) when refused.
-  virtual bool CopyRunDisplayOptions() = 0;
-  // 0 all IDs, 1 the IDs of the list, 2 when neither ID-filter choice is made.
-  virtual int IDFilterMode() = 0;
-  virtual std::string IDFilterText() = 0;
-  // The run mode chosen in the main window (a RunMode value).
-  virtual int CurrentLFMode() = 0;
 
   virtual void LockForRun() = 0;
   virtual void UnlockAfterRun() = 0;

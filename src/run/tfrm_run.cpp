@@ -143,7 +143,7 @@ TfrmRun::TfrmRun(model::Configuration& config, TfrmHardware& hardware, TfrmLFCon
       los_(los),
       losm_(losm) {
   alert_.BetweenManualFrames = [this] {
-    return RunMode == LFMode::Manual && iStateLF == lf::kManualReady;
+    return Settings.RunMode == LFMode::Manual && iStateLF == lf::kManualReady;
   };
   alert_.TxLinkIdle = [this] { return TxLinkIdle(); };
   resize(1022, 598);
@@ -719,7 +719,7 @@ bool TfrmRun::StartReception() {
   NoReceptCount = 0;
   lblNoRecept->setText(QStringLiteral("0"));
   rxPort_ = hardware_.RxHandle;
-  rxEnabled_ = config_.hardware.RxEnabled;
+  rxEnabled_ = Settings.Hardware.RxEnabled;
   reception_.fetch_add(1);
   Timer = std::make_unique<TMMTimer>();
   Timer->SetInterval(50);

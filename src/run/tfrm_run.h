@@ -15,6 +15,7 @@
 #include "model/observation.h"
 #include "run/core/reception_tick.h"
 #include "run/core/run_modes.h"
+#include "run/core/run_settings.h"
 #include "run/core/supervision.h"
 #include "runconf/core/run_conf_check.h"
 #include "toolkit/form.h"
@@ -270,27 +271,20 @@ class TfrmRun : public toolkit::TForm {
   RunState State = RunState::Idle;
   // Bumped by every start and stop: code that let the message loop run compares it afterwards.
   unsigned RunGeneration = 0;
-  // Taken from the main window's mode choice at the start; a number outside the modes emits
-  // nothing.
-  LFMode RunMode = LFMode::Manual;
+  // What the run reads of the configuration, taken at its start.
+  RunSettings Settings;
   // The main window asks for a replay here; the stop returns to the live stream.
   AcquisitionSource AcqSource = AcquisitionSource::Live;
   std::string LastManualFrame;
   std::int64_t RunStartTime = 0;  // ms of the steady clock
   int CyclicCycle = 0;
-  TCYCLIC CyclicList;  // filled by the run configuration's check
-  bool NoFiles = false;
-  int IdFilter = 0;
-  std::vector<std::string> IdFilterList;
+  TCYCLIC CyclicList;           // filled by the run configuration's check
+  RunConfValues CheckedValues;  // filled by the run configuration's check
   std::string ResultsFolder;
   // The clock that names the results folder.
   std::time_t (*Clock)(std::time_t*) = std::time;
   RFDescriptions Descriptions;  // compiled by RFConfig before a run
   std::unique_ptr<RunEngine> Engine;
-  // Display options copied from the run configuration at the start.
-  int FullListSize = 0;
-  int DataListSize = 0;
-  bool AlwaysHexa = false;
   ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
   TReceiveRing ReceiveRing;     // filled by the reception tick, drained by the run
   int NoReceptCount = 0;        // silence reports shown in lblNoRecept

@@ -162,13 +162,13 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
     row.IdText = id;
     row.RowText = run.TimePrefix(nullptr);
     AppendAttribute(row.RowText, "Channel", "Plugin");
-    AppendAttribute(row.RowText, "Desc", run.RunMode == LFMode::TSTLF ? "TSTLF" : "EMC");
+    AppendAttribute(row.RowText, "Desc", run.Settings.RunMode == LFMode::TSTLF ? "TSTLF" : "EMC");
     row.RowText += attributes;
     row.DisplayText = display;
     run.WriteEventRow(row);
   }
   void ShowText(Text which, const std::string& text) override {
-    const bool tstlf = run.RunMode == LFMode::TSTLF;
+    const bool tstlf = run.Settings.RunMode == LFMode::TSTLF;
     QLabel* label = nullptr;
     switch (which) {
       case Text::Status:
@@ -271,16 +271,16 @@ void TfrmRun::BuildEMCPanels() {
 EMCCycle& TfrmRun::TestCycle() {
   if (!Cycle) {
     CycleHost = std::make_unique<EMCHost>(*this);
-    Cycle =
-        std::make_unique<EMCCycle>(*CycleHost, iStateLF, runConf_.EMCPhases, runConf_.TSTLFPhases);
+    Cycle = std::make_unique<EMCCycle>(*CycleHost, iStateLF, Settings.RunConf.EMCPhases,
+                                       Settings.RunConf.TSTLFPhases);
   }
   return *Cycle;
 }
 
 std::string TfrmRun::StartTestCycle() {
-  const bool tstlf = RunMode == LFMode::TSTLF;
+  const bool tstlf = Settings.RunMode == LFMode::TSTLF;
   EMCCycleOptions o;
-  const model::RunConfSettings& c = config_.runConf;
+  const model::RunConfSettings& c = Settings.RunConf;
   o.Com = tstlf ? c.tstlfCom : c.emcCom;
   o.OutFields = tstlf ? c.tstlfOutFields : c.emcOutFields;
   o.Calibration = !tstlf && c.calibration;
@@ -325,8 +325,8 @@ std::string TfrmRun::StartTestCycle() {
 // ---- The steps the window does ----
 
 void TfrmRun::EMCTick() {
-  ShowElapsed(RunMode == LFMode::TSTLF ? lblTSTLFElapsed : lblEMCElapsed);
-  if (RunMode == LFMode::TSTLF)
+  ShowElapsed(Settings.RunMode == LFMode::TSTLF ? lblTSTLFElapsed : lblEMCElapsed);
+  if (Settings.RunMode == LFMode::TSTLF)
     Cycle->TSTLFTick();
   else
     Cycle->EMCTick();
@@ -366,7 +366,7 @@ bool TfrmRun::StartPhaseEmission(int frame, int interframe) {
   SetImageIndex(imgLF, 1);
   std::string refusal;
   if (entry->IsData) {
-    if (ApplyFrameParameters(frame, FirstFilterID(config_.runConf.ids), "", "") != 0) {
+    if (ApplyFrameParameters(frame, FirstFilterID(Settings.RunConf.ids), "", "") != 0) {
       StopRun();
       return false;
     }

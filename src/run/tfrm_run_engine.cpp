@@ -58,30 +58,30 @@ TfrmRun::RunEngine::RunEngine(TfrmRun& window)
   // reach it (a stop can only arrive through one that does).
   Pipeline.SetSampleYieldEvery(256);
   Decoder.AlertState = &AlertState;
-  Rows.MaxLines = [this] { return LeadingInteger(run.config_.runConf.maxXml, 1000); };
+  Rows.MaxLines = [this] { return LeadingInteger(run.Settings.RunConf.maxXml, 1000); };
 }
 
 void TfrmRun::RunEngine::StartRun() {
   DecodeSettings& s = Decoder.Settings;
-  const model::Configuration& config = run.config_;
-  s.Pwm0 = config.rfFrame.Pwm0;
-  s.Pwm1 = config.rfFrame.Pwm1;
+  const RunSettings& settings = run.Settings;
+  s.Pwm0 = settings.Pwm0;
+  s.Pwm1 = settings.Pwm1;
   // The list holds the digits 0 .. 8 in order; nothing chosen is none.
-  const int digits = config.runConf.displayedDigits;
+  const int digits = settings.RunConf.displayedDigits;
   s.DisplayedDigits = digits >= 0 && digits <= 8 ? digits : 0;
-  s.RejectBadContent = config.runConf.reject;
-  s.IdFilter = run.IdFilter;
-  s.IdFilterList = run.IdFilterList;
+  s.RejectBadContent = settings.RunConf.reject;
+  s.IdFilter = settings.IdFilter;
+  s.IdFilterList = settings.IdFilterList;
   s.LsePresent = run.hardware_.LSEPresent;
   s.LseSensor = run.hardware_.LSESensor;
   LseType = s.LsePresent ? s.LseSensor : 0;
   for (std::size_t k = 0; k < 4; ++k) s.ReceiverNames[k] = FromQ(run.lblChannel[k]->text());
-  Acq.AlwaysHexa = run.AlwaysHexa;
-  Rows.NoFiles = run.NoFiles;
+  Acq.AlwaysHexa = settings.AlwaysHexa;
+  Rows.NoFiles = settings.NoFiles;
   Rows.ResultsBase = run.ResultsBase;
-  Rows.FullListSize = run.FullListSize;
-  Rows.DataListSize = run.DataListSize;
-  Rows.RunMode = static_cast<int>(run.RunMode);
+  Rows.FullListSize = settings.FullListSize;
+  Rows.DataListSize = settings.DataListSize;
+  Rows.RunMode = static_cast<int>(settings.RunMode);
   Rows.IpcMode = InstalledRunHost() && InstalledRunHost()->IpcMode();
   FileWatch.Clear();
   ShowRowsNotSaved();
@@ -160,7 +160,7 @@ int TfrmRun::RunEngine::LseHistoryPosition() const {
 }
 
 int TfrmRun::RunEngine::LseOffset() const {
-  return run.runConf_.LSEOffset;
+  return run.CheckedValues.LSEOffset;
 }
 
 LseHistoryEntry TfrmRun::RunEngine::LseHistoryAt(int index) const {
@@ -345,7 +345,7 @@ void TfrmRun::RunEngine::AfterRow() {
 // ---- The window's entry points ----
 
 GaugeMeter TfrmRun::Meter() const {
-  return GaugeMeter{runConf_.MeterMin, runConf_.MeterScale, runConf_.MeterStep};
+  return GaugeMeter{CheckedValues.MeterMin, CheckedValues.MeterScale, CheckedValues.MeterStep};
 }
 
 void TfrmRun::CreateEngine() {
@@ -356,7 +356,7 @@ bool TfrmRun::AttributeDescriptions() {
   std::array<std::string, kChannelCount> names;
   for (std::size_t k = 0; k < 4; ++k) names[k] = FromQ(lblChannel[k]->text());
   std::vector<AttributionColumn> columns;
-  for (const model::RunConfSettings::Receiver& r : config_.runConf.receivers) {
+  for (const model::RunConfSettings::Receiver& r : Settings.RunConf.receivers) {
     AttributionColumn a;
     a.Checked = r.checked;
     a.Receiver = r.type;

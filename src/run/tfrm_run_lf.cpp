@@ -138,7 +138,7 @@ std::string TfrmRun::SendLFFrame(int frameIndex, int count, int interframe) {
   const TLFEMI* entry = LFFrameEntryAt(frameIndex);
   const std::string bytes = FrameCommandBytes(entry->CommandText, static_cast<std::uint8_t>(count),
                                               static_cast<std::uint8_t>(interframe));
-  const bool waitReply = config_.hardware.TxEnabled;
+  const bool waitReply = Settings.Hardware.TxEnabled;
   const int reply = BoardLink(hardware_).SendFrame(LevelCode(LFLevelIndex), bytes, waitReply,
                                                    [this] { return Running; });
   if (reply == -2) return {};  // the run stopped while the board was silent

@@ -77,7 +77,7 @@ void TfrmRun::tmrLFTimer() {
     for (const toolkit::TForm* w : {host->LFConfirmWindow(), host->LFStopWindow()})
       if (w && w->isVisible()) return;
   }
-  switch (RunMode) {
+  switch (Settings.RunMode) {
     case LFMode::Manual:
       ManualTick();
       break;
@@ -130,7 +130,7 @@ bool TfrmRun::EndBurst() {
 }
 
 bool TfrmRun::TxLinkIdle() const {
-  switch (RunMode) {
+  switch (Settings.RunMode) {
     case LFMode::Manual:
       return iStateLF == lf::kManualReady;
     case LFMode::Script:
@@ -159,14 +159,14 @@ void TfrmRun::ManualTick() {
       }
       break;
     case lf::kManualSending: {
-      bool ended = !config_.hardware.TxEnabled;
+      bool ended = !Settings.Hardware.TxEnabled;
       for (int b; !ended && (b = hardware_.ReadByte(hardware_.TxHandle)) >= 0;)
         if (b == 0xFF) ended = true;
       if (!ended) break;
       FrameSent = true;
       butSend->setEnabled(true);
       SetImageIndex(imgLF, 0);
-      if (config_.hardware.TxEnabled && !panDLLTraces->isHidden())
+      if (Settings.Hardware.TxEnabled && !panDLLTraces->isHidden())
         lstTraces->addItem(QStringLiteral("  LF Frame stopped"));
       iStateLF = lf::kManualReady;
       break;
@@ -208,7 +208,7 @@ bool TfrmRun::SendManualFrame() {
     }
     if (std::string why = LFCarrierRefusal(*duration); !why.empty())
       return refused("LF carrier", why);
-    if (config_.hardware.TxEnabled) SendLFCarrier(*duration);
+    if (Settings.Hardware.TxEnabled) SendLFCarrier(*duration);
     SetImageIndex(imgLF, 1);
     return true;
   }
@@ -236,7 +236,7 @@ bool TfrmRun::SendManualFrame() {
     return refused("LF frame", why);
   SetImageIndex(imgLF, 1);
   imgLF->repaint();
-  if (config_.hardware.TxEnabled)
+  if (Settings.Hardware.TxEnabled)
     SendLFFrame(idx, count, interframe);
   else
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -277,7 +277,7 @@ void TfrmRun::ScriptTick() {
     switch (iStateLF) {
       case lf::kScriptStart:
         ScriptLine = 0;
-        ScriptLineCount = static_cast<int>(config_.lfConf.Script.size());
+        ScriptLineCount = static_cast<int>(Settings.Script.size());
         butReExecStop->setText(QStringLiteral("Stop"));
         butReExecStop->setToolTip(QStringLiteral("Stop script execution"));
         iStateLF = lf::kScriptNextLine;
@@ -292,7 +292,7 @@ void TfrmRun::ScriptTick() {
         }
         break;
       case lf::kScriptEmission:
-        if (!config_.hardware.TxEnabled) {
+        if (!Settings.Hardware.TxEnabled) {
           ++ScriptLine;
           SetImageIndex(imgLF, 0);
           iStateLF = lf::kScriptNextLine;
@@ -360,7 +360,7 @@ void TfrmRun::ScriptTick() {
 }
 
 void TfrmRun::RunScriptLine() {
-  const std::vector<std::string>& script = config_.lfConf.Script;
+  const std::vector<std::string>& script = Settings.Script;
   if (ScriptLine < 0 || ScriptLine >= static_cast<int>(script.size())) return;
   const std::string line = script[static_cast<std::size_t>(ScriptLine)];
   const std::vector<std::string> parts = SplitText(line, ';');

@@ -145,6 +145,12 @@ int TfrmRun::StartRun() {
 
     if (!host->CheckConfigurations()) throw StartFailure("");
     if (stopped()) return 1;
+    // From here to the stop the run reads what it took now, not the configuration.
+    if (const std::string fault = TakeRunSettings(config_, Settings); !fault.empty()) {
+      LogAdd(fault);
+      LogShow();
+      throw StartFailure("");
+    }
     stgSupIn->setEnabled(false);
     butSupLoad->setEnabled(false);
     if (auto error = SupervisionReinit()) {
@@ -153,32 +159,27 @@ int TfrmRun::StartRun() {
     }
     for (TfraGraphic* frame : fraGraphic) frame->Reset(Meter());
 
-    NoFiles = config_.runConf.noFiles;
-    Engine->Acq.AcquisitionFilter = config_.hardware.chkAcqFilter;
+    Engine->Acq.AcquisitionFilter = Settings.Hardware.chkAcqFilter;
     ResultsBase.clear();
     ResultsFolder.clear();
     ResultsFileName.clear();
-    if (!NoFiles && !MakeResultsDirectory()) throw StartFailure("");
+    if (!Settings.NoFiles && !MakeResultsDirectory()) throw StartFailure("");
     createdFolder = ResultsFolder;
 
     host->LockMenusForRun();
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
-    if (!host->CopyRunDisplayOptions()) {
-      LogShow();
-      throw StartFailure("");
-    }
     lblDeltaT->setText(QStringLiteral("-"));
     lblDeltaT_ID->setText(QStringLiteral("-"));
 
     // Boards: a failed connection has logged its reason.
     bool boardsOk = true;
-    if (config_.hardware.TxEnabled) {
+    if (Settings.Hardware.TxEnabled) {
       const bool ok = hardware_.ConnectTx();
       if (stopped()) return ClosePortsOfStoppedStart();
       SetImageIndex(imgOrvoTx, ok ? 3 : 4);
       boardsOk = boardsOk && ok;
     }
-    if (config_.hardware.RxEnabled) {
+    if (Settings.Hardware.RxEnabled) {
       const bool ok = hardware_.ConnectRx();
       if (stopped()) return ClosePortsOfStoppedStart();
       SetImageIndex(imgOrvoRx, ok ? 3 : 4);
@@ -210,9 +211,8 @@ int TfrmRun::StartRun() {
     if (stopped()) return 1;
 
     panLF->setEnabled(true);
-    RunMode = static_cast<LFMode>(host->CurrentLFMode());
     iStateLF = lf::kStart;
-    switch (RunMode) {
+    switch (Settings.RunMode) {
       case LFMode::Manual:
         butSend->setEnabled(true);
         cboManualFrames->setEnabled(true);
@@ -227,9 +227,9 @@ int TfrmRun::StartRun() {
         break;
       case LFMode::CyclicBroadcast:
       case LFMode::CyclicIndividual:
-        (RunMode == LFMode::CyclicBroadcast ? lblBRODCycle : lblINDCycle)
+        (Settings.RunMode == LFMode::CyclicBroadcast ? lblBRODCycle : lblINDCycle)
             ->setText(QStringLiteral("0"));
-        (RunMode == LFMode::CyclicBroadcast ? lblBRODElapsed : lblINDElapsed)
+        (Settings.RunMode == LFMode::CyclicBroadcast ? lblBRODElapsed : lblINDElapsed)
             ->setText(QStringLiteral("00h 00mn 00s"));
         CyclicCycle = 1;
         CyclicList.IdIndex = 0;
@@ -239,7 +239,11 @@ int TfrmRun::StartRun() {
       case LFMode::EMC:
       case LFMode::TSTLF:
         // The phases are prepared and the controller port opened before the LF timer runs.
-        if (!runConf_.StartControllerRun(static_cast<int>(RunMode))) throw StartFailure("");
+        if (!runConf_.StartControllerRun(static_cast<int>(Settings.RunMode)))
+          throw StartFailure("");
+        // The cycle's phases, as the controller run's start has just prepared them.
+        Settings.RunConf.EMCPhases = config_.runConf.EMCPhases;
+        Settings.RunConf.TSTLFPhases = config_.runConf.TSTLFPhases;
         RunStartTime = SteadyMs();
         if (std::string why = StartTestCycle(); !why.empty()) {
           LogAdd("Run not started: " + why);
@@ -253,7 +257,7 @@ int TfrmRun::StartRun() {
     }
     tmrLF->start(50);
 
-    if (config_.hardware.RxEnabled) {
+    if (Settings.Hardware.RxEnabled) {
       PortHandle rx = hardware_.RxHandle;
       int enable = 0;
       if (lblRecepteur2->isEnabled()) enable |= 1;
@@ -287,34 +291,18 @@ int TfrmRun::StartRun() {
     }
     if (stopped()) return 1;
 
-    IdFilter = host->IDFilterMode();
     lblNbFull->setText(QStringLiteral("-"));
     lblNbID->setText(QStringLiteral("-"));
     for (auto& a : Engine->Acq.ChannelAttachments) a.Activity = 0;
 
-    Engine->Acq.TriggerMode = config_.hardware.chkRxPin2Used;
+    Engine->Acq.TriggerMode = Settings.Hardware.chkRxPin2Used;
     if (Engine->Acq.TriggerMode) {
-      std::uint8_t mask = 0x0E;
-      if (config_.hardware.chkTriggerChan1) mask &= ~0x02;
-      if (config_.hardware.chkTriggerChan2) mask &= ~0x04;
-      if (config_.hardware.chkTriggerChan3) mask &= ~0x08;
-      Engine->Acq.TriggerMask = mask;
+      Engine->Acq.TriggerMask = Settings.TriggerMask;
       SetImageIndex(imgCh[0], 1);
       lblChannel[0]->setText(QStringLiteral("Trigger"));
       lblRecepteur1->setEnabled(true);
     }
 
-    IdFilterList.clear();
-    {
-      std::string text = host->IDFilterText();
-      text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-      // An empty piece ("12AB,,34CD,") is no ID: it would let frames without an ID through.
-      for (std::size_t pos = 0; pos <= text.size();) {
-        const std::size_t comma = std::min(text.find(',', pos), text.size());
-        if (comma > pos) IdFilterList.push_back(text.substr(pos, comma - pos));
-        pos = comma + 1;
-      }
-    }
     UpdateGraphicColumns();
     Engine->StartRun();
     Engine->Rows.StartRun();
@@ -350,7 +338,7 @@ bool TfrmRun::SetUpAlert() {
   const unsigned generation = RunGeneration;
   TAlertState& a = Engine->AlertState;
   a = TAlertState{};
-  const model::RunConfSettings& c = config_.runConf;
+  const model::RunConfSettings& c = Settings.RunConf;
   a.Active = c.alertActive;
   imgAlertON->setVisible(a.Active);
   if (RunHost* host = InstalledRunHost()) host->ShowAlertStatus(a.Active);
@@ -455,7 +443,7 @@ void TfrmRun::StopRun() {
   butSend->setEnabled(false);
   if (host) StopPlugins(host->Plugins());
 
-  switch (RunMode) {
+  switch (Settings.RunMode) {
     case LFMode::Manual:
       cboManualFrames->setEnabled(false);
       if (!wasStarting) LastManualFrame = FromQ(cboManualFrames->currentText());
@@ -465,7 +453,7 @@ void TfrmRun::StopRun() {
       break;
     case LFMode::EMC:
     case LFMode::TSTLF:
-      if (RunMode == LFMode::EMC) {
+      if (Settings.RunMode == LFMode::EMC) {
         butEMCPause->setEnabled(false);
         butRecalibDirect->setEnabled(false);
         panEMCPause->hide();
@@ -477,10 +465,10 @@ void TfrmRun::StopRun() {
       }
       // The lines of a cycle cut short are kept too; a start that failed ran no cycle.
       if (!wasStarting) SaveResultsList();
-      runConf_.StopControllerRun(static_cast<int>(RunMode));
+      runConf_.StopControllerRun(static_cast<int>(Settings.RunMode));
       break;
     default:
-      runConf_.StopControllerRun(static_cast<int>(RunMode));
+      runConf_.StopControllerRun(static_cast<int>(Settings.RunMode));
       break;
   }
   State = RunState::Idle;

@@ -11,7 +11,8 @@
 #include "toolkit/core/hooks.h"
 #include "toolkit/qt_text.h"
 
-bool TfrmRunConf::ValidateRunConfiguration(const RFDescriptions& compiled, TCYCLIC& cyclic) {
+bool TfrmRunConf::ValidateRunConfiguration(const RFDescriptions& compiled, TCYCLIC& cyclic,
+                                           RunConfValues& values) {
   const model::RunConfSettings& s = Settings();
   RunConfInputs in;
   in.broadcast = s.lfMode == static_cast<int>(model::RunConfLFMode::Broadcast);
@@ -28,16 +29,9 @@ bool TfrmRunConf::ValidateRunConfiguration(const RFDescriptions& compiled, TCYCL
   in.lseOffsetOn = s.lseOffsetOn;
   in.lseOffset = s.lseOffset;
 
-  RunConfValues values{MaxXmlLines, MeterMin, MeterMax, MeterScale, MeterStep, LSEOffset};
   std::vector<std::string> log;
   const bool ok = ::ValidateRunConfiguration(in, SplitText(ItemNames(config_.lfConf.Frames), '\n'),
                                              lfFrames_, cyclic, values, log);
-  MaxXmlLines = values.MaxXmlLines;
-  MeterMin = values.MeterMin;
-  MeterMax = values.MeterMax;
-  MeterScale = values.MeterScale;
-  MeterStep = values.MeterStep;
-  LSEOffset = values.LSEOffset;
   bool named = true;
   if (ok) {
     std::vector<std::string> descriptions;

@@ -28,6 +28,7 @@ class QScrollBar;
 class QTabWidget;
 class QToolButton;
 class QWidget;
+struct RunConfValues;
 struct RFDescriptions;
 struct TCYCLIC;
 namespace platform {
@@ -61,8 +62,9 @@ class TfrmRunConf : public toolkit::TForm {
 
   void InitForm();
   // The check before a run, of the descriptions the run compiled: fills the run's cyclic list
-  // and the run-time values below; one log line on a fault.
-  bool ValidateRunConfiguration(const RFDescriptions& compiled, TCYCLIC& cyclic);
+  // and its run-time values (list lines, meter scale, LSE offset); one log line on a fault.
+  bool ValidateRunConfiguration(const RFDescriptions& compiled, TCYCLIC& cyclic,
+                                RunConfValues& values);
   // Section RUNCONF: mode 1 write, 2 read, 3 reset.
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
   // The settings the window shows; every edit is in them at once.
@@ -163,13 +165,6 @@ class TfrmRunConf : public toolkit::TForm {
   // The channel list the open description chooser adds to; nullptr when it is closed.
   QListWidget* DescriptionTarget = nullptr;
 
-  // Run-time values set by the run configuration check.
-  int MaxXmlLines = 0;
-  double MeterMin = 0;
-  double MeterMax = 0;
-  double MeterScale = 0;
-  double MeterStep = 0;
-  int LSEOffset = 0;
   // The phase records are the model's: their RF side is kept in the configuration.
   std::array<TEMCPhase, 4>& EMCPhases;
   std::array<TTSTLFPhase, 4>& TSTLFPhases;

@@ -367,12 +367,12 @@ TEST_F(IpcServerTest, RunScriptLeavesScriptModeForRunCfg) {
   frmRunConf->rdbLFManual->setChecked(true);
 
   ASSERT_EQ(Post("RUN_SCRIPT"), 0) << ::testing::PrintToString(LogLines());
-  EXPECT_EQ(frmRun->RunMode, LFMode::Script);
+  EXPECT_EQ(frmRun->Settings.RunMode, LFMode::Script);
   EXPECT_EQ(Post("STOP"), 0);
   EXPECT_FALSE(frmRun->Running);
   EXPECT_TRUE(frmRunConf->rdbLFScript->isChecked());
   ASSERT_EQ(Post("RUN_CFG"), 0);
-  EXPECT_EQ(frmRun->RunMode, LFMode::Script);
+  EXPECT_EQ(frmRun->Settings.RunMode, LFMode::Script);
   EXPECT_EQ(Post("STOP"), 0);
   // STOP without a run is no fault.
   EXPECT_EQ(Post("STOP"), 0);

@@ -17,6 +17,7 @@
 #include "common/program_fixture.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
+#include "run/core/run_settings.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
@@ -74,7 +75,7 @@ TEST_F(RunSupportTest, TheFirstFailingCheckStopsTheOthersAndShowsTheLogOnce) {
   EXPECT_FALSE(frmMain->CheckConfigurations());
   EXPECT_EQ(LogText().substr(LogText().rfind('\n') + 1),
             "Error, with \"Max XML lines\" value [1000 .. 100000]");
-  EXPECT_EQ(frmRunConf->MaxXmlLines, -1);
+  EXPECT_EQ(frmRun->CheckedValues.MaxXmlLines, -1);
 }
 
 TEST_F(RunSupportTest, LockAndUnlockFollowTheMode) {
@@ -95,13 +96,16 @@ TEST_F(RunSupportTest, LockAndUnlockFollowTheMode) {
   }
 }
 
-TEST_F(RunSupportTest, Accessors) {
+TEST_F(RunSupportTest, TheRunTakesTheRunConfigurationWindowsChoices) {
+  RunSettings s;
   frmRunConf->rdbIDAll->setChecked(true);
-  EXPECT_EQ(frmMain->IDFilterMode(), 0);
+  EXPECT_EQ(TakeRunSettings(frmMain->Config(), s), "");
+  EXPECT_EQ(s.IdFilter, 0);
   frmRunConf->rdbIDManual->setChecked(true);
-  EXPECT_EQ(frmMain->IDFilterMode(), 1);
   frmRunConf->txtID->setText(QStringLiteral("AB12,CD34"));
-  EXPECT_EQ(frmMain->IDFilterText(), "AB12,CD34");
+  EXPECT_EQ(TakeRunSettings(frmMain->Config(), s), "");
+  EXPECT_EQ(s.IdFilter, 1);
+  EXPECT_EQ(s.IdFilterList, (std::vector<std::string>{"AB12", "CD34"}));
 
   QCheckBox* enable = nullptr;
   QComboBox* type = nullptr;
@@ -119,13 +123,12 @@ TEST_F(RunSupportTest, Accessors) {
   frmRunConf->cboNFull->setCurrentText(QStringLiteral("500"));
   frmRunConf->cboNDatas->setCurrentText(QStringLiteral("200"));
   frmRunConf->chkUncompleted->setChecked(true);
-  ASSERT_TRUE(frmMain->CopyRunDisplayOptions());
-  EXPECT_EQ(frmRun->FullListSize, 500);
-  EXPECT_EQ(frmRun->DataListSize, 200);
-  EXPECT_TRUE(frmRun->AlwaysHexa);
+  ASSERT_EQ(TakeRunSettings(frmMain->Config(), s), "");
+  EXPECT_EQ(s.FullListSize, 500);
+  EXPECT_EQ(s.DataListSize, 200);
+  EXPECT_TRUE(s.AlwaysHexa);
   frmRunConf->cboNDatas->setCurrentText(QStringLiteral("2 00"));
-  EXPECT_FALSE(frmMain->CopyRunDisplayOptions());
-  EXPECT_EQ(frmRun->DataListSize, 200);
+  EXPECT_EQ(TakeRunSettings(frmMain->Config(), s), "Error, the list size '2 00' is not a number");
 }
 
 }  // namespace

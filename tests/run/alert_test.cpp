@@ -51,7 +51,7 @@ class AlertTest : public ProgramTest {
     frmAlert->Reset();
   }
   void Mode(int runMode, int stateLF) {
-    frmRun->RunMode = static_cast<LFMode>(runMode);
+    frmRun->Settings.RunMode = static_cast<LFMode>(runMode);
     frmRun->iStateLF = stateLF;
   }
   void Tick(int n = 1) {

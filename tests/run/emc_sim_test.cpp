@@ -57,8 +57,8 @@ TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults)
   ASSERT_TRUE(PumpToState(15));
   SendPressures({15, 15});
   EndPhase();
-  EXPECT_DOUBLE_EQ(frmRunConf->EMCPhases[2].FieldExpected[0], 1.5);
-  EXPECT_EQ(frmRunConf->EMCPhases[2].NewValuesText, "1.5->P  ");
+  EXPECT_DOUBLE_EQ(frmRun->Settings.RunConf.EMCPhases[2].FieldExpected[0], 1.5);
+  EXPECT_EQ(frmRun->Settings.RunConf.EMCPhases[2].NewValuesText, "1.5->P  ");
 
   // The measure: 1.5 and 1.6 are within 0.1 of what calibration learnt; a telegram during the
   // Absence phase fails it.
@@ -88,7 +88,7 @@ TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults)
   EXPECT_EQ(measure[8], "  Received (Valid/Total): 2 / 2");
   EXPECT_EQ(measure[9], "  Result: OK (2 valid frame(s) on 2 received for >=2 expected)");
   EXPECT_EQ(measure[11], "CYCLE 1 SUMMARY: ERROR Nothing: (1 frame(s) received for 0 expected) ");
-  EXPECT_EQ(frmRunConf->EMCPhases[1].ErrorCount, 1);
+  EXPECT_EQ(frmRun->Settings.RunConf.EMCPhases[1].ErrorCount, 1);
   EXPECT_EQ(FromQ(frmRun->lblErreurPh2->text()), "1");
 
   // The results file holds the list as it was at the stop, the next cycle's start included.

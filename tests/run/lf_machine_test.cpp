@@ -70,8 +70,10 @@ class LFMachineTest : public BoxProgramTest {
     frmRun->tmrLF->stop();
     BoxProgramTest::TearDown();
   }
+  // The run started in this mode, with the configuration as it stands (the script's lines).
   void Begin(int mode) {
-    frmRun->RunMode = static_cast<LFMode>(mode);
+    TakeRunSettings(frmMain->Config(), frmRun->Settings);
+    frmRun->Settings.RunMode = static_cast<LFMode>(mode);
     frmRun->iStateLF = 0;
     frmRun->Running = true;
     frmRun->RunStartTime = 0;

@@ -25,6 +25,7 @@ class ReceptionWindowTest : public ProgramTest {
   // Ticks by hand: the timer's own ticks are stopped, the reception stays the current one.
   void StartWithoutTimer(bool rxEnabled) {
     frmHardware->chkRx->setChecked(rxEnabled);
+    TakeRunSettings(frmMain->Config(), frmRun->Settings);  // as a run's start does
     ASSERT_TRUE(frmRun->StartReception());
     frmRun->ReceiveRing.Reset();
     frmRun->Reception.NoDataCount = 0;

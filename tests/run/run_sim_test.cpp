@@ -384,7 +384,7 @@ TEST_F(RunSimTest, AConfigurationThatCannotBeCopiedStopsTheRun) {
   EXPECT_FALSE(fs::exists(folder));
 }
 
-TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsFromTheWindows) {
+TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsAtItsStart) {
   Configure(false);
   NoBoards();
   frmRunConf->chk1->setChecked(false);
@@ -395,12 +395,15 @@ TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsFromTheWindows) {
   frmHardware->chkTriggerChan2->setChecked(true);
   const auto before = std::distance(fs::directory_iterator(home_), fs::directory_iterator());
   ASSERT_EQ(frmRun->StartRun(), 0);
-  EXPECT_EQ(frmRun->IdFilter, 1);
-  EXPECT_EQ(frmRun->IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
-  EXPECT_EQ(frmRun->Engine->Decoder.Settings.IdFilterList, frmRun->IdFilterList);
+  EXPECT_EQ(frmRun->Settings.IdFilter, 1);
+  EXPECT_EQ(frmRun->Settings.IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
+  EXPECT_EQ(frmRun->Engine->Decoder.Settings.IdFilterList, frmRun->Settings.IdFilterList);
   EXPECT_TRUE(frmRun->Engine->Acq.TriggerMode);
   EXPECT_EQ(frmRun->Engine->Acq.TriggerMask, 0x0A);
   EXPECT_EQ(FromQ(frmRun->lblChannel[0]->text()), "Trigger");
+  // The run keeps what it took: what the configuration becomes meanwhile is the next run's.
+  frmRunConf->txtID->setText(QStringLiteral("56EF"));
+  EXPECT_EQ(frmRun->Settings.IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
   // Without files no folder is made and nothing is saved.
   EXPECT_EQ(std::distance(fs::directory_iterator(home_), fs::directory_iterator()), before);
   EXPECT_EQ(frmRun->ResultsBase, "");
@@ -409,7 +412,7 @@ TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsFromTheWindows) {
   // Empty pieces of the list are no IDs: an empty ID would let frames without one through.
   frmRunConf->txtID->setText(QStringLiteral(", 12AB ,, 34CD ,"));
   ASSERT_EQ(frmRun->StartRun(), 0);
-  EXPECT_EQ(frmRun->IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
+  EXPECT_EQ(frmRun->Settings.IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
   frmRun->StopRun();
 }
 

@@ -379,7 +379,7 @@ TEST_F(ControllerPortTest, RunStartOpensAndRunStopClosesThePort) {
   f->txtEMCPort->setText(QString::number(kControllerCom));
   ASSERT_TRUE(f->StartControllerRun(kEMC));
   ASSERT_NE(f->ControllerPort, nullptr);
-  frmRun->RunMode = LFMode::EMC;
+  frmRun->Settings.RunMode = LFMode::EMC;
   frmRun->StopRun();
   EXPECT_EQ(f->ControllerPort, nullptr);
 
@@ -392,7 +392,7 @@ TEST_F(ControllerPortTest, RunStartOpensAndRunStopClosesThePort) {
   ASSERT_TRUE(f->StartControllerRun(kTSTLF));
   ASSERT_NE(f->ControllerPort, nullptr);
   EXPECT_EQ(f->ControllerPort->Baud(), 115200);
-  frmRun->RunMode = LFMode::TSTLF;
+  frmRun->Settings.RunMode = LFMode::TSTLF;
   frmRun->StopRun();
   EXPECT_EQ(f->ControllerPort, nullptr);
 }
@@ -455,7 +455,7 @@ TEST_F(ControllerPortTest, ARunStopEndsAWaitingRequest) {
   controller_->SetAnswerRF(false);
   f->RFPollCount = 3000;  // 30 s
   ASSERT_TRUE(f->StartControllerRun(kEMC));
-  frmRun->RunMode = LFMode::EMC;
+  frmRun->Settings.RunMode = LFMode::EMC;
   QTimer::singleShot(100, [this] { frmRun->StopRun(); });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(f->RequestRFOff());
