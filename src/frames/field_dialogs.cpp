@@ -22,7 +22,12 @@ namespace {
 
 using toolkit::Named;
 
+using toolkit::SetText;
 using toolkit::Text;
+
+std::string Column(const std::vector<std::string>& columns, std::size_t i) {
+  return i < columns.size() ? columns[i] : std::string();
+}
 
 QLineEdit* Edit(QWidget* parent, const char* name) {
   return Named(new QLineEdit(parent), name);
@@ -149,6 +154,29 @@ void TfrmRFParameter::chkTableUsedClick() {
   panOffset->setVisible(!chkTableUsed->isChecked());
 }
 
+void TfrmRFParameter::ShowField(const std::vector<std::string>& c) {
+  SetText(txtName, Column(c, 0));
+  SetText(txtSize, Column(c, 1));
+  SetText(txtOffset, Column(c, 2));
+  SetText(txtResolution, Column(c, 3));
+  SetText(txtUnite, Column(c, 4));
+  SetText(txtDisplay, Column(c, 5));
+  SetText(txtContent, Column(c, 6));
+  SetText(txtFile, Column(c, 7));
+  chkTableUsed->setChecked(!Column(c, 7).empty());
+  panTableUsed->setVisible(chkTableUsed->isChecked());
+  panOffset->setVisible(!chkTableUsed->isChecked());
+}
+
+std::string TfrmRFParameter::FieldLine() const {
+  std::string line;
+  for (const QLineEdit* e :
+       {txtName, txtSize, txtOffset, txtResolution, txtUnite, txtDisplay, txtContent})
+    line += Text(e) + ";";
+  line += chkTableUsed->isChecked() ? Text(txtFile) + ";" : ";";
+  return line;
+}
+
 void TfrmRFParameter::butSaveClick() {
   if (Text(txtName).empty()) {
     toolkit::ShowMessage("Error with 'Name' field (mustn't be NULL)");
@@ -219,6 +247,21 @@ TfrmRFParameterComp::TfrmRFParameterComp()
   InstallFieldKeyRule(txtDisplay, FieldKeyRule::DisplayLetter);
   QObject::connect(butSave, &QPushButton::clicked, this, [this] { butSaveClick(); });
   QObject::connect(butCancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
+}
+
+void TfrmRFParameterComp::ShowField(const std::vector<std::string>& c) {
+  SetText(txtName, Column(c, 0));
+  SetText(txtFormula, Column(c, 1));
+  SetText(txtUnite, Column(c, 2));
+  SetText(txtDisplay, Column(c, 3));
+  SetText(txtContent, Column(c, 4));
+}
+
+std::string TfrmRFParameterComp::FieldLine() const {
+  std::string line;
+  for (const QLineEdit* e : {txtName, txtFormula, txtUnite, txtDisplay, txtContent})
+    line += Text(e) + ";";
+  return line;
 }
 
 void TfrmRFParameterComp::butSaveClick() {

@@ -541,24 +541,9 @@ void TfrmRFConf::SetOtherFields(std::vector<RowField>& others, const QListWidget
 }
 
 bool TfrmRFConf::EditField(const std::vector<std::string>& c, std::string& line) {
-  TfrmRFParameter* d = &field_;
-  SetText(d->txtName, Column(c, 0));
-  SetText(d->txtSize, Column(c, 1));
-  SetText(d->txtOffset, Column(c, 2));
-  SetText(d->txtResolution, Column(c, 3));
-  SetText(d->txtUnite, Column(c, 4));
-  SetText(d->txtDisplay, Column(c, 5));
-  SetText(d->txtContent, Column(c, 6));
-  SetText(d->txtFile, Column(c, 7));
-  d->chkTableUsed->setChecked(!Column(c, 7).empty());
-  d->panTableUsed->setVisible(d->chkTableUsed->isChecked());
-  d->panOffset->setVisible(!d->chkTableUsed->isChecked());
-  if (toolkit::ShowModal(d) != toolkit::mrOk) return false;
-  line.clear();
-  for (QLineEdit* e : {d->txtName, d->txtSize, d->txtOffset, d->txtResolution, d->txtUnite,
-                       d->txtDisplay, d->txtContent})
-    line += Text(e) + ";";
-  line += d->chkTableUsed->isChecked() ? Text(d->txtFile) + ";" : ";";
+  field_.ShowField(c);
+  if (toolkit::ShowModal(&field_) != toolkit::mrOk) return false;
+  line = field_.FieldLine();
   return true;
 }
 
@@ -601,16 +586,9 @@ void TfrmRFConf::butPHautClick() {
 }
 
 bool TfrmRFConf::EditComputedField(const std::vector<std::string>& c, std::string& line) {
-  TfrmRFParameterComp* d = &computedField_;
-  SetText(d->txtName, Column(c, 0));
-  SetText(d->txtFormula, Column(c, 1));
-  SetText(d->txtUnite, Column(c, 2));
-  SetText(d->txtDisplay, Column(c, 3));
-  SetText(d->txtContent, Column(c, 4));
-  if (toolkit::ShowModal(d) != toolkit::mrOk) return false;
-  line.clear();
-  for (QLineEdit* e : {d->txtName, d->txtFormula, d->txtUnite, d->txtDisplay, d->txtContent})
-    line += Text(e) + ";";
+  computedField_.ShowField(c);
+  if (toolkit::ShowModal(&computedField_) != toolkit::mrOk) return false;
+  line = computedField_.FieldLine();
   return true;
 }
 

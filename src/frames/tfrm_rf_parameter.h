@@ -1,6 +1,7 @@
 // The field dialog: one field line of an RF description.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "frames/core/row_names.h"
@@ -14,6 +15,13 @@ class QPushButton;
 class TfrmRFParameter : public toolkit::TForm {
  public:
   TfrmRFParameter();
+
+  // Shows a field line's eight columns: Name, Size, Offset, Resolution, Unit, Display, Content
+  // and File (a missing one is empty); "Table used" when it names a file.
+  void ShowField(const std::vector<std::string>& columns);
+  // The line the dialog holds: its columns, each followed by ';', the file only with "Table
+  // used".
+  std::string FieldLine() const;
 
   void butSaveClick();
   void butCancelClick();

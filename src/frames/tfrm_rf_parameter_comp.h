@@ -1,6 +1,7 @@
 // The computed-field dialog: one computed-field line of an RF description.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "frames/core/row_names.h"
@@ -12,6 +13,12 @@ class QPushButton;
 class TfrmRFParameterComp : public toolkit::TForm {
  public:
   TfrmRFParameterComp();
+
+  // Shows a computed-field line's five columns: Name, Formula, Unit, Display and Content (a
+  // missing one is empty).
+  void ShowField(const std::vector<std::string>& columns);
+  // The line the dialog holds: its columns, each followed by ';'.
+  std::string FieldLine() const;
 
   void butSaveClick();
   void butCancelClick();

@@ -21,8 +21,7 @@
 #include "plugins/druck_text.h"
 #include "plugins/tfrm_dtlg.h"
 #include "run/core/decoder.h"
-#include "run/tfrm_run.h"
-#include "run/tfrm_run_engine.h"
+#include "run/core/event_row.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/ini_file.h"
 #include "toolkit/core/program_args.h"
@@ -92,7 +91,7 @@ bool ReadAddress(const char* part, const std::string (&texts)[3], int* const (&o
 
 }  // namespace
 
-TfrmAnalysis::TfrmAnalysis(model::Configuration& config, TfrmHardware& hardware, TfrmRun& run,
+TfrmAnalysis::TfrmAnalysis(model::Configuration& config, TfrmHardware& hardware, PluginRunSide& run,
                            TfrmDtlg& dataLogger)
     : TForm("frmAnalysis", "Plugins"),
       config_(config),
@@ -492,7 +491,7 @@ int TfrmAnalysis::MeasureDruck() {
 }
 
 void TfrmAnalysis::tmrDruckTimer() {
-  if (!run_.Engine || run_.Engine->Acq.SampleCount <= 0) return;
+  if (!run_.Sampling()) return;
   tmrDruck->stop();
   // Again after the tick, unless the plug-ins were stopped meanwhile.
   struct Restart {
@@ -514,7 +513,7 @@ void TfrmAnalysis::tmrDruckTimer() {
     PressureUnit = std::to_string(DruckFailures);
   }
   EventRow row;
-  row.RowText = run_.TimePrefix(nullptr);
+  row.RowText = run_.RowTimePrefix();
   AppendAttribute(row.RowText, "Channel", "Plugin");
   AppendAttribute(row.RowText, "Desc", "Druck");
   AppendAttribute(row.RowText, "Pressure", Pressure);

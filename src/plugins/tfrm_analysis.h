@@ -25,13 +25,12 @@ class IniFile;
 }
 class TfrmDtlg;
 class TfrmHardware;
-class TfrmRun;
 
 class TfrmAnalysis : public toolkit::TForm {
  public:
   // The hardware's ports serve the Sniffer panel; the plug-ins' rows go to the run; the
   // data-logger window holds the unit's commands and decodes its readings.
-  TfrmAnalysis(model::Configuration& config, TfrmHardware& hardware, TfrmRun& run,
+  TfrmAnalysis(model::Configuration& config, TfrmHardware& hardware, PluginRunSide& run,
                TfrmDtlg& dataLogger);
   ~TfrmAnalysis() override;  // FormDestroy: the plug-ins are stopped
 
@@ -173,7 +172,7 @@ class TfrmAnalysis : public toolkit::TForm {
 
   model::Configuration& config_;
   TfrmHardware& hardware_;
-  TfrmRun& run_;
+  PluginRunSide& run_;
   TfrmDtlg& dtlg_;
   model::Observation observer_;
 };

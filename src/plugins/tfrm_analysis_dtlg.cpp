@@ -10,8 +10,7 @@
 #include "plugins/tfrm_analysis.h"
 #include "plugins/tfrm_dtlg.h"
 #include "run/core/decoder.h"
-#include "run/tfrm_run.h"
-#include "run/tfrm_run_engine.h"
+#include "run/core/event_row.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/prompts.h"
 #include "toolkit/qt_text.h"
@@ -39,7 +38,7 @@ void TfrmAnalysis::WriteDtlgRow(const std::string& reading) {
   dtlg_.DecodeReading(reading);
   const dtlg::DtlgRowParts parts = dtlg::RowParts(dtlg_.LastReading(), reading);
   EventRow row;
-  row.RowText = run_.TimePrefix(nullptr);
+  row.RowText = run_.RowTimePrefix();
   for (const auto& [name, value] : parts.Attributes) AppendAttribute(row.RowText, name, value);
   if (!parts.Display.first.empty())
     row.DisplayText = parts.Display.first + "=\"" + parts.Display.second + "\" ";  // shown as read
@@ -84,8 +83,7 @@ bool TfrmAnalysis::DtlgExchange(const std::string& query, std::string* reply) {
 }
 
 void TfrmAnalysis::tmrDtlgTimer() {
-  if (!run_.Engine) return;
-  if (!DtlgSimulation && run_.Engine->Acq.SampleCount <= 0) return;
+  if (!DtlgSimulation && !run_.Sampling()) return;
   tmrDtlg->stop();
   // Armed again however the tick ends (a message box, a throw), unless the plug-ins were
   // stopped meanwhile or the polling has given up.
@@ -98,7 +96,7 @@ void TfrmAnalysis::tmrDtlgTimer() {
   if (!DtlgPolling) return;
   if (!DtlgSimulation && DtlgDevice == 0 && !ReopenDtlg()) return;
 
-  std::string& testInput = run_.DtlgTestInput;
+  std::string& testInput = run_.EmulatedReading();
   // A unit that scans faster than it is read would hold the window for ever: one tick fetches
   // at most DtlgRoundsPerTick readings, the unit keeps the rest for the next tick.
   for (int round = 0; round < DtlgRoundsPerTick; ++round) {

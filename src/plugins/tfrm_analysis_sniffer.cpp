@@ -10,7 +10,6 @@
 #include "platform/serial_port.h"
 #include "plugins/sniffer_read_loop.h"
 #include "plugins/tfrm_analysis.h"
-#include "run/tfrm_run.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
@@ -26,11 +25,6 @@ bool HasCaption(QPushButton* button, const char* text) {
   return button->text() == QLatin1String(text);
 }
 
-// The run and the monitor both take the boards' ports.
-bool RunUnderWay(const TfrmRun& run) {
-  return run.Running || run.State != TfrmRun::RunState::Idle;
-}
-
 }  // namespace
 
 void TfrmAnalysis::butTestSnifferClick() {
@@ -41,7 +35,7 @@ void TfrmAnalysis::butTestSnifferClick() {
     return;
   }
   if (hardware_.PortsHeldByMonitor) return;
-  if (RunUnderWay(run_)) {
+  if (run_.RunUnderWay()) {
     toolkit::ShowMessage("SNIFFER : Not available while a run is active");
     return;
   }

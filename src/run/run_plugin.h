@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct EventRow;
+
 class RunPlugin {
  public:
   virtual ~RunPlugin() = default;
@@ -25,6 +27,22 @@ class RunPlugin {
   virtual std::string RowDesc() const = 0;
   // "Use in graphical views": its rows go to the ID list and the gauges too.
   virtual bool Graphical() const = 0;
+};
+
+// What a plug-in reads of the run and where its rows go: the run window is it.
+class PluginRunSide {
+ public:
+  virtual ~PluginRunSide() = default;
+  // The run's sample clock runs (it has taken a sample): a row can be stamped.
+  virtual bool Sampling() const = 0;
+  // A run is active, starting or stopping: it holds the boards' ports.
+  virtual bool RunUnderWay() const = 0;
+  // The time attributes that a row of the present moment begins with.
+  virtual std::string RowTimePrefix() const = 0;
+  virtual void WriteEventRow(const EventRow& row) = 0;
+  // The reading typed in the emulation panel for a simulated instrument; whoever reads it
+  // clears it.
+  virtual std::string& EmulatedReading() = 0;
 };
 
 // In the order of the list, which is the order in which they act.

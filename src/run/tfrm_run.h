@@ -17,6 +17,7 @@
 #include "run/core/run_modes.h"
 #include "run/core/run_settings.h"
 #include "run/core/supervision.h"
+#include "run/run_plugin.h"
 #include "runconf/core/run_conf_check.h"
 #include "toolkit/form.h"
 
@@ -59,7 +60,7 @@ namespace model {
 class Configuration;
 }
 
-class TfrmRun : public toolkit::TForm {
+class TfrmRun : public toolkit::TForm, public PluginRunSide {
  public:
   using TStringList = std::vector<std::string>;
 
@@ -141,7 +142,12 @@ class TfrmRun : public toolkit::TForm {
   std::string TimePrefix(const TRXREC* rec) const;
   void WriteResultRow(int channel, TRXREC& rec, bool accepted);
   // A row that no description made: a plug-in's, the EMC cycle's, a script's.
-  void WriteEventRow(const EventRow& row);
+  void WriteEventRow(const EventRow& row) override;
+  // The plug-ins' side of the run.
+  bool Sampling() const override;
+  bool RunUnderWay() const override;
+  std::string RowTimePrefix() const override { return TimePrefix(nullptr); }
+  std::string& EmulatedReading() override { return DtlgTestInput; }
 
   // Reception: the tick moves the Rx port's bytes into the ring on the timer's thread.
   // False, reported, when the timer could not start.

@@ -420,6 +420,14 @@ void TfrmRun::WriteEventRow(const EventRow& row) {
   Engine->Pipeline.WriteEventRow(row);
 }
 
+bool TfrmRun::Sampling() const {
+  return Engine->Acq.SampleCount > 0;
+}
+
+bool TfrmRun::RunUnderWay() const {
+  return Running || State != RunState::Idle;
+}
+
 int TfrmRun::SaveLastAcquisitions() {
   RunHost* host = InstalledRunHost();
   return ::SaveLastAcquisitions(host ? host->LastAcquisitionsFile() : std::string(), ReceiveRing);

@@ -37,7 +37,7 @@ struct TfrmRun::RunEngine final : PipelineHost {
   RowFileWatch FileWatch;  // files that cannot be written: logged, lblRowsNotSaved lit
   TAlertState AlertState;
   LseSensor Lse;
-  char LseType = 0;  // the sensor on channel 0 at run start: 'O', 'M' or none
+  char LseType = 0;         // the sensor on channel 0 at run start: 'O', 'M' or none
   unsigned Generation = 0;  // the run generation the current drain belongs to
 
   // Rows lost to a held file closed for good (see ResultRows::TakeUnsaved) go to FileWatch;
@@ -127,4 +127,3 @@ class RunTimerGuard {
   QTimer* timer_;
   unsigned generation_;
 };
-

@@ -24,6 +24,19 @@ class TfrmEMCConf : public toolkit::TForm {
   // The RF descriptions it offers, and the dialog that edits one expectation.
   TfrmEMCConf(const model::RFFrameSettings& rfFrames, TfrmEMCParameter& parameter);
 
+  // The RF side of one phase as the dialog shows and edits it: the phase's caption and LF frame
+  // (shown only), the RF description, the frame count (EMC only) and the field expectations.
+  struct RFSide {
+    std::string Phase;
+    std::string LFFrame;
+    std::string RFFrame;
+    std::string NbFrames;
+    std::vector<std::string> Fields;
+  };
+  // emc: an EMC phase, else the TSTLF measurement.
+  void ShowRFSide(const RFSide& side, bool emc);
+  RFSide EditedRFSide() const;
+
   void FormShow();
   void FormHide();
   void cboRFFrameChange(int index);

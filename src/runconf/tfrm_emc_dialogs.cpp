@@ -151,6 +151,27 @@ void TfrmEMCConf::FormShow() {
   }
 }
 
+void TfrmEMCConf::ShowRFSide(const RFSide& side, bool emc) {
+  if (emc) {
+    lblPhase->setText(ToQ(side.Phase));
+    lblLF->setText(ToQ(side.LFFrame));
+  }
+  cboRFFrame->setEditText(ToQ(side.RFFrame));
+  if (emc) cboNbFrames->setEditText(ToQ(side.NbFrames));
+  toolkit::SetListItems(lstFields, side.Fields);
+  EMCMode = emc;
+}
+
+TfrmEMCConf::RFSide TfrmEMCConf::EditedRFSide() const {
+  RFSide side;
+  side.Phase = FromQ(lblPhase->text());
+  side.LFFrame = FromQ(lblLF->text());
+  side.RFFrame = FromQ(cboRFFrame->currentText());
+  side.NbFrames = FromQ(cboNbFrames->currentText());
+  side.Fields = toolkit::ListItems(lstFields);
+  return side;
+}
+
 void TfrmEMCConf::FormHide() {
   FieldLists.clear();
 }
@@ -167,17 +188,11 @@ void TfrmEMCConf::butModifierClick() {
   const std::vector<std::string> cols = ElementColumns(element);
   auto col = [&cols](std::size_t i) { return i < cols.size() ? cols[i] : std::string(); };
 
-  TfrmEMCParameter* p = &parameter_;
-  p->cboMode->setCurrentIndex(p->cboMode->findText(ToQ(col(1)), Qt::MatchExactly));
-  p->cboModeChange();
-  p->txtName->setText(ToQ(col(0)));
-  p->txtValues->setText(ToQ(col(2)));
-  p->txtTolerance->setText(ToQ(col(3)));
-  p->txtSent->setText(ToQ(col(4).empty() ? std::string("N") : col(4)));
-  if (toolkit::ShowModal(p) != toolkit::mrOk) return;
-  item->setText(
-      ToQ(EditedElement(element, FromQ(p->cboMode->currentText()), FromQ(p->txtValues->text()),
-                        FromQ(p->txtTolerance->text()), FromQ(p->txtSent->text()))));
+  parameter_.ShowExpectation(
+      {col(0), col(1), col(2), col(3), col(4).empty() ? std::string("N") : col(4)});
+  if (toolkit::ShowModal(&parameter_) != toolkit::mrOk) return;
+  const TfrmEMCParameter::Expectation e = parameter_.EditedExpectation();
+  item->setText(ToQ(EditedElement(element, e.Mode, e.Values, e.Tolerance, e.Sent)));
   const int rf = cboRFFrame->currentIndex();
   if (rf >= 0 && static_cast<std::size_t>(rf) < FieldLists.size())
     FieldLists[static_cast<std::size_t>(rf)] = toolkit::ListItems(lstFields);
@@ -243,6 +258,20 @@ TfrmEMCParameter::TfrmEMCParameter() : TForm("frmEMCParameter", "Field descripti
   connect(cboMode, &QComboBox::activated, this, [this] { cboModeChange(); });
   connect(butSave, &QPushButton::clicked, this, [this] { butSaveClick(); });
   connect(butCancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
+}
+
+void TfrmEMCParameter::ShowExpectation(const Expectation& e) {
+  cboMode->setCurrentIndex(cboMode->findText(ToQ(e.Mode), Qt::MatchExactly));
+  cboModeChange();
+  txtName->setText(ToQ(e.Name));
+  txtValues->setText(ToQ(e.Values));
+  txtTolerance->setText(ToQ(e.Tolerance));
+  txtSent->setText(ToQ(e.Sent));
+}
+
+TfrmEMCParameter::Expectation TfrmEMCParameter::EditedExpectation() const {
+  return {FromQ(txtName->text()), FromQ(cboMode->currentText()), FromQ(txtValues->text()),
+          FromQ(txtTolerance->text()), FromQ(txtSent->text())};
 }
 
 void TfrmEMCParameter::cboModeChange() {

@@ -38,9 +38,13 @@ std::vector<std::string> LFFrameNames(const model::Configuration& config) {
   return SplitText(ItemNames(config.lfConf.Frames), '\n');
 }
 
-std::optional<int> IntegerText(const QString& text) {
-  const auto value = toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(text)));
+std::optional<int> IntegerText(const std::string& text) {
+  const auto value = toolkit::ParseInteger(toolkit::TrimBlanks(text));
   return value ? std::optional<int>(*value) : std::nullopt;
+}
+
+std::optional<int> IntegerText(const QString& text) {
+  return IntegerText(FromQ(text));
 }
 
 }  // namespace
@@ -48,30 +52,31 @@ std::optional<int> IntegerText(const QString& text) {
 // RF side of the phases.
 
 void TfrmRunConf::EditRFSide(int phase) {
-  TfrmEMCConf* d = &emcConf_;
   const bool emc = phase > 0;
   std::string& rfFrame = emc ? EMCPhases[phase - 1].RFFrameName : TSTLFPhases[0].RFFrameName;
   std::string& fields = emc ? EMCPhases[phase - 1].FieldsText : TSTLFPhases[0].FieldsText;
+  TfrmEMCConf::RFSide side;
   if (emc) {
     const Phase& ph = phases_[phase - 1];
-    d->lblPhase->setText(ph.txtPhase->text());
-    d->lblLF->setText(ph.cboLFPhase->currentText());
+    side.Phase = FromQ(ph.txtPhase->text());
+    side.LFFrame = FromQ(ph.cboLFPhase->currentText());
+    side.NbFrames = std::to_string(EMCPhases[phase - 1].NbFrames);
   }
-  d->cboRFFrame->setEditText(ToQ(rfFrame));
-  if (emc) d->cboNbFrames->setEditText(QString::number(EMCPhases[phase - 1].NbFrames));
-  toolkit::SetListItems(d->lstFields, SplitText(fields, kFieldListSep));
-  d->EMCMode = emc;
-  if (toolkit::ShowModal(d) != toolkit::mrOk) return;
+  side.RFFrame = rfFrame;
+  side.Fields = SplitText(fields, kFieldListSep);
+  emcConf_.ShowRFSide(side, emc);
+  if (toolkit::ShowModal(&emcConf_) != toolkit::mrOk) return;
+  const TfrmEMCConf::RFSide edited = emcConf_.EditedRFSide();
 
   // Everything is checked before anything is taken, so a refused count changes nothing.
   std::optional<int> count;
   if (emc) {
-    count = IntegerText(d->cboNbFrames->currentText());
+    count = IntegerText(edited.NbFrames);
     if (!count) return;
   }
-  rfFrame = FromQ(d->cboRFFrame->currentText());
+  rfFrame = edited.RFFrame;
   if (emc) EMCPhases[phase - 1].NbFrames = *count;
-  fields = JoinText(toolkit::ListItems(d->lstFields), kFieldListSep);
+  fields = JoinText(edited.Fields, kFieldListSep);
   toolkit::SetModified();
 }
 
