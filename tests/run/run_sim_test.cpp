@@ -653,6 +653,7 @@ class RowFilesSimTest : public RunSimTest {
   }
 
   QLabel* lamp_ = nullptr;
+  std::int64_t folderNow_ = 0;  // the folder clock of a test that sets it
 };
 
 TEST_F(RowFilesSimTest, AFullDiskIsReportedOnceAndTheFilesTakeRowsAgainAfterIt) {
@@ -747,12 +748,18 @@ TEST_F(RowFilesSimTest, AReadOnlyFolderLosesTheNewFilesRowsWithAWord) {
 // of that name (the folder is read-only by then), are lost at the stop: told with the others.
 TEST_F(RowFilesSimTest, RowsOfARemovedFileThatCannotBePutBackAreToldAtTheStop) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  Send(1, 1);
+  // The folder is looked at after a row once its clock has moved on: the first C3 row is looked
+  // at, so it is in its file before the file goes, whatever order the two telegrams end in.
+  frmRun->Engine->Rows.FolderClock = [this] { return folderNow_; };
+  Send(1, 0);
+  folderNow_ += ResultRows::kFolderLookMicroseconds;
+  Send(0, 1);
   const std::string base = frmRun->ResultsBase;
   const std::string c3 = base + "_C3#000001.xml";
   ASSERT_TRUE(fs::remove(c3));
   {
     ReadOnlyFolder readOnly(frmRun->ResultsFolder);
+    folderNow_ += ResultRows::kFolderLookMicroseconds;
     Send(0, 2);  // into the file held, which no name shows any more
     frmRun->StopRun();
   }
