@@ -331,8 +331,8 @@ void TfrmMain::CreateWindows() {
   w.frmLOS = new TfrmLOS();
   w.frmLOSM = new TfrmLOSM();
   w.frmAlert = new TfrmAlert(*w.frmHardware);
-  w.frmRun = new TfrmRun(config, *w.frmHardware, *w.frmLFConf, *w.frmRunConf, *w.frmAlert,
-                         *w.frmLOS, *w.frmLOSM);
+  w.frmRun = new TfrmRun(config, *w.frmHardware, *w.frmLFConf, *w.frmRunConf,
+                         w.frmRunConf->Controller, *w.frmAlert, *w.frmLOS, *w.frmLOSM);
   w.frmLFConfirm = new TfrmLFConfirm(*w.frmRun);
   w.frmLFStop = new TfrmLFStop(*w.frmRun);
   w.frmDtlgAide = new TfrmDtlgAide();
@@ -347,7 +347,7 @@ void TfrmMain::CreateWindows() {
   w.frmHardware->OnExternalLabelChange = [this] { CopyExternalReceiverLabel(); };
   w.frmHardware->OfferUpgrade = [this](int board) { return OfferFirmwareUpgrade(board); };
   w.frmRunConf->CopiedIDs = [this] { return CopiedIDs; };
-  w.frmRunConf->ConfigurationFileName = [this] { return ConfigurationName; };
+  w.frmRunConf->Controller.ConfigurationFileName = [this] { return ConfigurationName; };
   w.frmRunConf->ReceivedIDs = [this](int count) {
     return windows_.frmRun ? windows_.frmRun->IDListText(count) : std::string();
   };

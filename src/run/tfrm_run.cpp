@@ -132,13 +132,15 @@ int SmallPageHeight() {
 }  // namespace
 
 TfrmRun::TfrmRun(model::Configuration& config, TfrmHardware& hardware, TfrmLFConf& lfConf,
-                 TfrmRunConf& runConf, TfrmAlert& alert, TfrmLOS& los, TfrmLOSM& losm)
+                 TfrmRunConf& runConf, TestController& controller, TfrmAlert& alert, TfrmLOS& los,
+                 TfrmLOSM& losm)
     : TForm("frmRun", " "),
       LevelMax(config.run.LevelMax),
       config_(config),
       hardware_(hardware),
       lfConf_(lfConf),
       runConf_(runConf),
+      controller_(controller),
       alert_(alert),
       los_(los),
       losm_(losm) {

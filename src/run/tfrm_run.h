@@ -45,6 +45,7 @@ class TfrmLFConf;
 class TfrmLOS;
 class TfrmLOSM;
 class TfrmRunConf;
+class TestController;
 struct TLFEMI;
 struct TCYCLIC;
 struct GaugeMeter;
@@ -76,11 +77,12 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
   enum class RunState { Idle, Starting, Running, Stopping };
 
-  // The windows the run works with: the boards' ports, the LF frames it sends, the run
-  // configuration's controller link and run-time values, the alert window it drives and the
-  // LSE sensor windows it refreshes.
+  // What the run works with: the boards' ports, the LF frames it sends, the run configuration
+  // that starts and stops a controller run, the test controller, the alert window it drives and
+  // the LSE sensor windows it refreshes.
   TfrmRun(model::Configuration& config, TfrmHardware& hardware, TfrmLFConf& lfConf,
-          TfrmRunConf& runConf, TfrmAlert& alert, TfrmLOS& los, TfrmLOSM& losm);
+          TfrmRunConf& runConf, TestController& controller, TfrmAlert& alert, TfrmLOS& los,
+          TfrmLOSM& losm);
   ~TfrmRun() override;
 
   void InitDisplay();
@@ -511,6 +513,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   TfrmHardware& hardware_;
   TfrmLFConf& lfConf_;
   TfrmRunConf& runConf_;
+  TestController& controller_;
   TfrmAlert& alert_;
   TfrmLOS& los_;
   TfrmLOSM& losm_;

@@ -27,7 +27,7 @@
 #include "run/image_index.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/tfrm_run_conf.h"
+#include "runconf/test_controller.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/prompts.h"
@@ -104,19 +104,19 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
   }
   bool ReadControllerLine(std::string& line) override {
     if (TakeKeptTrigger(line)) return true;
-    if (!run.runConf_.ReadControllerLine()) return false;
-    line = run.runConf_.ControllerLastReply;
+    if (!run.controller_.ReadControllerLine()) return false;
+    line = run.controller_.ControllerLastReply;
     return true;
   }
   bool TakeKeptTrigger(std::string& line) override {
-    std::vector<std::string>& kept = run.runConf_.KeptControllerTriggers;
+    std::vector<std::string>& kept = run.controller_.KeptControllerTriggers;
     if (kept.empty()) return false;
     line = kept.front();
     kept.erase(kept.begin());
     return true;
   }
-  void SendConfigurationFile() override { run.runConf_.SendConfigurationFile(); }
-  void SendInitOk() override { run.runConf_.SendInitOk(); }
+  void SendConfigurationFile() override { run.controller_.SendConfigurationFile(); }
+  void SendInitOk() override { run.controller_.SendInitOk(); }
   bool RequestRFOff() override { return run.butRFOFFClick(); }
   bool RequestRFOn() override { return run.butRFONClick(); }
   void SendToController(const std::string& text) override { run.SendToController(text); }
@@ -314,10 +314,10 @@ std::string TfrmRun::StartTestCycle() {
   cboEMCManualFrames->clear();
   for (int i = 0; i < cboManualFrames->count(); ++i)
     cboEMCManualFrames->addItem(cboManualFrames->itemText(i));
-  runConf_.ControllerLost = [this](const std::string& failure) { ControllerPortLost(failure); };
-  runConf_.ControllerHistoryChanged = [this] {
+  controller_.ControllerLost = [this](const std::string& failure) { ControllerPortLost(failure); };
+  controller_.ControllerHistoryChanged = [this] {
     lstControleur->clear();
-    for (const std::string& line : runConf_.ControllerHistory) lstControleur->addItem(ToQ(line));
+    for (const std::string& line : controller_.ControllerHistory) lstControleur->addItem(ToQ(line));
   };
   return {};
 }
@@ -394,10 +394,10 @@ void TfrmRun::StopLFEmission() {
 }
 
 void TfrmRun::SendToController(const std::string& text) {
-  if (platform::SerialPort* port = runConf_.ControllerPort) {
+  if (platform::SerialPort* port = controller_.ControllerPort) {
     hardware_.WriteBuffer(port, static_cast<int>(text.size()),
                           reinterpret_cast<const std::uint8_t*>(text.data()));
-    runConf_.CheckControllerPort();
+    controller_.CheckControllerPort();
   }
 }
 
@@ -462,7 +462,7 @@ bool TfrmRun::RFRequest(bool off) {
   butRFOFF->setEnabled(false);
   butRFON->setEnabled(false);
   lblRFOFF_Status->setText(QStringLiteral("..."));
-  const bool failed = off ? runConf_.RequestRFOff() : runConf_.RequestRFOn();
+  const bool failed = off ? controller_.RequestRFOff() : controller_.RequestRFOn();
   lblRFOFF_Status->setText(
       failed ? QStringLiteral("ERROR, no response from controller")
              : (off ? QStringLiteral("OK, RF OFF") : QStringLiteral("OK, RF ON")));
@@ -481,19 +481,19 @@ bool TfrmRun::butRFONClick() {
 
 // The emulation buttons stand for the controller: the line is taken at the next read.
 void TfrmRun::butEmulInitClick() {
-  runConf_.ControllerLineBuffer = "INIT\r";
+  controller_.ControllerLineBuffer = "INIT\r";
 }
 void TfrmRun::butEmulTrigClick() {
-  runConf_.ControllerLineBuffer = "TRIG_100_48V/m_vertical_AM\r";
+  controller_.ControllerLineBuffer = "TRIG_100_48V/m_vertical_AM\r";
 }
 void TfrmRun::butEmulRfOffClick() {
-  runConf_.ControllerLineBuffer = "RFOFF:OK\r";
+  controller_.ControllerLineBuffer = "RFOFF:OK\r";
 }
 void TfrmRun::butEmulRfOnClick() {
-  runConf_.ControllerLineBuffer = "RFON:OK\r";
+  controller_.ControllerLineBuffer = "RFON:OK\r";
 }
 void TfrmRun::butEmulStopClick() {
-  runConf_.ControllerLineBuffer = "STOP\r";
+  controller_.ControllerLineBuffer = "STOP\r";
 }
 
 void TfrmRun::butDtlgClick() {

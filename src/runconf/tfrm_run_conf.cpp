@@ -139,8 +139,8 @@ TfrmRunConf::TfrmRunConf(model::Configuration& config, TfrmHardware& hardware,
     : TForm("frmRunConf", "Run Conf"),
       EMCPhases(config.runConf.EMCPhases),
       TSTLFPhases(config.runConf.TSTLFPhases),
+      Controller(hardware, config.runConf),
       config_(config),
-      hardware_(hardware),
       lfFrames_(lfFrames),
       emcConf_(emcConf) {
   Loading = true;  // the designer's values are no edit
@@ -160,8 +160,6 @@ TfrmRunConf::TfrmRunConf(model::Configuration& config, TfrmHardware& hardware,
   for (int c = 1; c <= 4; ++c) chkClick(c);
   for (int p = 1; p <= 4; ++p) PhaseMarker(p);
   chkAlertActiveClick();
-  ControllerLineBuffer.clear();
-  ControllerLastReply.clear();
   Loading = false;
 }
 

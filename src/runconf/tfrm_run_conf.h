@@ -10,6 +10,7 @@
 
 #include "model/observation.h"
 #include "runconf/core/emc_phase.h"
+#include "runconf/test_controller.h"
 #include "toolkit/form.h"
 
 class QButtonGroup;
@@ -54,8 +55,8 @@ class TfrmRunConf : public toolkit::TForm {
   using TEMCPhase = ::TEMCPhase;
   using TTSTLFPhase = ::TTSTLFPhase;
 
-  // The hardware opens the controller's port; the LF frame table is the one the check compiles
-  // the cyclic list from; the EMC dialog edits a phase's RF side.
+  // The hardware opens the test controller's port; the LF frame table is the one the check
+  // compiles the cyclic list from; the EMC dialog edits a phase's RF side.
   TfrmRunConf(model::Configuration& config, TfrmHardware& hardware, const TLFFrameTable& lfFrames,
               TfrmEMCConf& emcConf);
   ~TfrmRunConf() override;
@@ -133,20 +134,6 @@ class TfrmRunConf : public toolkit::TForm {
   bool PrepareEMCPhases();
   bool PrepareTSTLF();
 
-  // Test-controller link. True when the port could not be opened (after the message box).
-  bool OpenControllerPort(int baud, int port);
-  void CloseControllerPort();
-  // True when a complete, non-empty line was taken into ControllerLastReply.
-  bool ReadControllerLine();
-  // After each use of the controller port: a failure goes to ControllerLost.
-  void CheckControllerPort();
-  // The current configuration file, line by line, each ended by CR; nothing when closed. True
-  // (after a log line, nothing sent) when the file cannot be read.
-  bool SendConfigurationFile();
-  void SendInitOk();
-  // True when RS232 control is used and no "RFOFF:OK" / "RFON:OK" came back.
-  bool RequestRFOff();
-  bool RequestRFOn();
   // The run start in EMC (4) or TSTLF (5) mode: the phases prepared, then the controller port
   // opened when the mode's "Use RS232 Control" is checked. False when the start must stop (the
   // reason logged or shown). The run stop closes the port again.
@@ -168,25 +155,8 @@ class TfrmRunConf : public toolkit::TForm {
   // The phase records are the model's: their RF side is kept in the configuration.
   std::array<TEMCPhase, 4>& EMCPhases;
   std::array<TTSTLFPhase, 4>& TSTLFPhases;
-  // Test-controller link.
-  std::string ControllerLineBuffer;
-  std::string ControllerLastReply;
-  platform::SerialPort* ControllerPort = nullptr;
-  // The last five lines received, oldest first (the run window's lstControleur shows them),
-  // and what tells the run window they changed.
-  std::vector<std::string> ControllerHistory;
-  std::function<void()> ControllerHistoryChanged;
-  // Trigger lines that came while an RF request waited for its answer, oldest first: the
-  // cycle carries them out after the request instead of losing them.
-  std::vector<std::string> KeptControllerTriggers;
-  // Told once per opening when a read or write on the controller port fails (the converter
-  // unplugged), with what went wrong.
-  std::function<void(const std::string& failure)> ControllerLost;
-  // An RF request polls the port RFPollCount times, RFPollMs apart (about 20 s in all).
-  int RFPollCount = 2000;
-  int RFPollMs = 10;
-  // The current configuration file's path; installed by the main window.
-  std::function<std::string()> ConfigurationFileName;
+  // The test controller that the Test buttons and an EMC or TSTLF run under RS232 control use.
+  TestController Controller;
 
   QTabWidget* PageControl;
   QWidget* tabLFParameters;
@@ -403,12 +373,6 @@ class TfrmRunConf : public toolkit::TForm {
   };
   std::array<Channel, 4> channels_{};
   std::array<Phase, 4> phases_{};
-  // Inside a controller line that overflowed: dropped up to its CR.
-  bool controllerDiscarding_ = false;
-  // Counts the openings and closings, so that a waiting request sees its port go.
-  unsigned controllerGeneration_ = 0;
-  bool RequestRF(const char* request, const char* answer);
-  bool controllerLostTold_ = false;
   bool ControllerTest(QComboBox* baud, QLineEdit* port);
   void EditRFSide(int phase);
   // Every radio group of the window; exclusive except while a configuration is set.
@@ -441,7 +405,6 @@ class TfrmRunConf : public toolkit::TForm {
   QRadioButton* chkAlertBlink2_500;
 
   model::Configuration& config_;
-  TfrmHardware& hardware_;
   const TLFFrameTable& lfFrames_;
   TfrmEMCConf& emcConf_;
   model::Observation observer_;

@@ -135,26 +135,6 @@ bool TfrmRunConf::PrepareTSTLF() {
 
 // Test-controller link.
 
-bool TfrmRunConf::OpenControllerPort(int baud, int port) {
-  ControllerLineBuffer.clear();
-  KeptControllerTriggers.clear();
-  controllerDiscarding_ = false;
-  controllerLostTold_ = false;
-  // A port left open would stay held until the program ends.
-  if (ControllerPort) CloseControllerPort();
-  ++controllerGeneration_;
-  ControllerPort = hardware_.OpenComPort(port, baud, -1, -1);
-  if (ControllerPort) return false;
-  // The COM number alone does not tell a Linux user which device failed, nor why.
-  toolkit::ShowMessage("COM port can not be opened.\r\n" + platform::LastOpenFailure());
-  return true;
-}
-
-void TfrmRunConf::CloseControllerPort() {
-  ++controllerGeneration_;
-  hardware_.CloseComPort(ControllerPort);
-}
-
 bool TfrmRunConf::ControllerTest(QComboBox* baud, QLineEdit* port) {
   const auto b = IntegerText(baud->currentText());
   const auto p = IntegerText(port->text());
@@ -162,9 +142,9 @@ bool TfrmRunConf::ControllerTest(QComboBox* baud, QLineEdit* port) {
     toolkit::ShowMessage("COM port can not be opened.");
     return true;
   }
-  const bool failed = OpenControllerPort(*b, *p);
+  const bool failed = Controller.OpenControllerPort(*b, *p);
   if (!failed) toolkit::ShowMessage("Yes, COM Port is valid.");
-  CloseControllerPort();
+  Controller.CloseControllerPort();
   return failed;
 }
 
@@ -174,74 +154,6 @@ void TfrmRunConf::butEMCTestClick() {
 
 void TfrmRunConf::butTSTLFTestClick() {
   ControllerTest(cboTSTLFBaudrate, txtTSTLFPort);
-}
-
-void TfrmRunConf::CheckControllerPort() {
-  if (!ControllerPort || controllerLostTold_) return;
-  const std::string failure = ControllerPort->Failure();
-  if (failure.empty()) return;
-  controllerLostTold_ = true;
-  if (ControllerLost) ControllerLost(failure);
-}
-
-bool TfrmRunConf::ReadControllerLine() {
-  const bool taken = TakeControllerLine(ControllerPort, {ControllerLineBuffer, ControllerLastReply,
-                                                         ControllerHistory, controllerDiscarding_});
-  if (taken && ControllerHistoryChanged) ControllerHistoryChanged();
-  if (!taken) CheckControllerPort();
-  return taken;
-}
-
-bool TfrmRunConf::SendConfigurationFile() {
-  if (!ControllerPort) return false;
-  const std::string name = ConfigurationFileName ? ConfigurationFileName() : std::string();
-  std::string text;
-  const toolkit::FileReadResult read = toolkit::ReadRegularFile(name, text);
-  if (!read.ok) {
-    LogAdd("Error, the configuration file " + name + " can not be sent: " + read.error);
-    return true;
-  }
-  WriteControllerLines(ControllerPort, TextLines(text));
-  CheckControllerPort();
-  return false;
-}
-
-void TfrmRunConf::SendInitOk() {
-  WriteControllerLine(ControllerPort, "INIT:OK");
-  CheckControllerPort();
-}
-
-bool TfrmRunConf::RequestRF(const char* request, const char* answer) {
-  bool failed = true;
-  if (ControllerPort && Settings().emcCom) {
-    const unsigned generation = controllerGeneration_;
-    TControllerRequest r;
-    r.request = request;
-    r.answer = answer;
-    r.pollCount = RFPollCount;
-    r.pollMs = RFPollMs;
-    r.wait = [](int ms) { toolkit::SleepPumping(ms); };
-    // A run stop closes the port: the request then leaves its wait at once.
-    r.abandoned = [this, generation] {
-      return controllerGeneration_ != generation || !ControllerPort;
-    };
-    r.readLine = [this] { return ReadControllerLine(); };
-    r.lastReply = [this]() -> const std::string& { return ControllerLastReply; };
-    r.keep = [this](const std::string& line) {
-      if (line.compare(0, 4, "TRIG") == 0) KeptControllerTriggers.push_back(line);
-    };
-    failed = AskController(ControllerPort, r);
-    CheckControllerPort();
-  }
-  return failed && Settings().emcCom;
-}
-
-bool TfrmRunConf::RequestRFOff() {
-  return RequestRF("RFOFF", "RFOFF:OK");
-}
-
-bool TfrmRunConf::RequestRFOn() {
-  return RequestRF("RFON", "RFON:OK");
 }
 
 // Run start and stop.
@@ -261,10 +173,11 @@ bool TfrmRunConf::StartControllerRun(int mode) {
     LogShow();
     return false;
   }
-  return !OpenControllerPort(*baud, *port);
+  return !Controller.OpenControllerPort(*baud, *port);
 }
 
 void TfrmRunConf::StopControllerRun(int mode) {
   const model::RunConfSettings& s = Settings();
-  if ((mode == kEMCMode && s.emcCom) || (mode == kTSTLFMode && s.tstlfCom)) CloseControllerPort();
+  if ((mode == kEMCMode && s.emcCom) || (mode == kTSTLFMode && s.tstlfCom))
+    Controller.CloseControllerPort();
 }

@@ -153,7 +153,8 @@ class EMCControllerTest : public EMCSimTest {
     (tstlf ? frmRunConf->txtTSTLFPort : frmRunConf->txtEMCPort)->setText(QString::number(kCom));
     (tstlf ? frmRunConf->chkTSTLFOutFields : frmRunConf->chkEMCOutFields)->setChecked(true);
     frmRunConf->chkCalibration->setChecked(false);
-    frmRunConf->RFPollCount = 100;  // a silent controller is given up after about a second
+    frmRunConf->Controller.RFPollCount =
+        100;  // a silent controller is given up after about a second
   }
   std::vector<std::string> Received() const {
     std::vector<std::string> out;

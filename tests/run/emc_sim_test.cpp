@@ -287,7 +287,7 @@ TEST_F(EMCControllerTest, ATriggeredCycleAnswersItsVerdictAndTheSentFieldValues)
   // A STOP line ends the run.
   controller_->SendLine("STOP");
   ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
-  EXPECT_EQ(frmRunConf->ControllerPort, nullptr);
+  EXPECT_EQ(frmRunConf->Controller.ControllerPort, nullptr);
   // The emulation panel's history shows the last lines the controller sent.
   ASSERT_GT(frmRun->lstControleur->count(), 0);
   EXPECT_EQ(FromQ(frmRun->lstControleur->item(frmRun->lstControleur->count() - 1)->text()), "STOP");
@@ -422,7 +422,7 @@ TEST_F(EMCControllerTest, AControllerPortThatFailsStopsTheRunAndIsShown) {
   EXPECT_FALSE(runningAtMessage);
   ASSERT_FALSE(LogLines().empty());
   EXPECT_EQ(LogLines().back().rfind("The test controller's port failed (", 0), 0u);
-  EXPECT_EQ(frmRunConf->ControllerPort, nullptr);
+  EXPECT_EQ(frmRunConf->Controller.ControllerPort, nullptr);
 }
 
 TEST_F(EMCControllerTest, ATriggerWaitingWhenADueRecalibrationStartsIsCarriedOutAfterIt) {

@@ -147,9 +147,9 @@ TEST_F(EMCWindowTest, TheEmulationButtonsPlayTheControllersLines) {
       {frmRun->butEmulRfOn, "RFON:OK\r"},
       {frmRun->butEmulStop, "STOP\r"}};
   for (const auto& [button, line] : buttons) {
-    frmRunConf->ControllerLineBuffer = "TR";
+    frmRunConf->Controller.ControllerLineBuffer = "TR";
     button->click();
-    EXPECT_EQ(frmRunConf->ControllerLineBuffer, line);
+    EXPECT_EQ(frmRunConf->Controller.ControllerLineBuffer, line);
   }
   EXPECT_EQ(FromQ(frmRun->txtDtlg->text()), "2.61950000E+01 , 00000000.017 , 104 , 0");
   frmRun->txtDtlg->setText(QStringLiteral("1.5 , 2"));

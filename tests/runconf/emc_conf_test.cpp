@@ -320,7 +320,7 @@ TEST_F(EMCConfTest, APreparationFaultStopsTheStartWithALogLine) {
     LogClear();
     EXPECT_FALSE(f->StartControllerRun(c.mode));
     EXPECT_EQ(LogLines(), std::vector<std::string>{c.line});
-    EXPECT_EQ(f->ControllerPort, nullptr);
+    EXPECT_EQ(f->Controller.ControllerPort, nullptr);
   }
   EXPECT_TRUE(prompts_.MessageTexts().empty());
 }
@@ -337,10 +337,10 @@ class ControllerPortTest : public EMCConfTest {
     f->txtEMCPort->setText(QString::number(kControllerCom));
     f->txtTSTLFPort->setText(QString::number(kControllerCom));
     f->rdbEMCCom->setChecked(true);
-    f->RFPollCount = 200;
+    f->Controller.RFPollCount = 200;
   }
   void TearDown() override {
-    if (f->ControllerPort) f->CloseControllerPort();
+    if (f->Controller.ControllerPort) f->Controller.CloseControllerPort();
     EMCConfTest::TearDown();
     controller_.reset();
     unsetenv("TELLAVIX_PORTS");
@@ -359,7 +359,7 @@ class ControllerPortTest : public EMCConfTest {
 TEST_F(ControllerPortTest, TestButtonsOpenAndCloseThePort) {
   f->butEMCTest->click();
   EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"Yes, COM Port is valid."});
-  EXPECT_EQ(f->ControllerPort, nullptr);
+  EXPECT_EQ(f->Controller.ControllerPort, nullptr);
   prompts_.Clear();
   f->txtTSTLFPort->setText(QStringLiteral("99"));
   f->butTSTLFTest->click();
@@ -367,7 +367,7 @@ TEST_F(ControllerPortTest, TestButtonsOpenAndCloseThePort) {
   EXPECT_EQ(prompts_.MessageTexts(),
             std::vector<std::string>{"COM port can not be opened.\r\nCOM99 (" + folder_ +
                                      "/COM99): No such file or directory"});
-  EXPECT_EQ(f->ControllerPort, nullptr);
+  EXPECT_EQ(f->Controller.ControllerPort, nullptr);
   EXPECT_TRUE(Received().empty());
 }
 
@@ -378,32 +378,32 @@ TEST_F(ControllerPortTest, RunStartOpensAndRunStopClosesThePort) {
   EXPECT_EQ(prompts_.MessageTexts()[0].rfind("COM port can not be opened.\r\nCOM99 (", 0), 0u);
   f->txtEMCPort->setText(QString::number(kControllerCom));
   ASSERT_TRUE(f->StartControllerRun(kEMC));
-  ASSERT_NE(f->ControllerPort, nullptr);
+  ASSERT_NE(f->Controller.ControllerPort, nullptr);
   frmRun->Settings.RunMode = LFMode::EMC;
   frmRun->StopRun();
-  EXPECT_EQ(f->ControllerPort, nullptr);
+  EXPECT_EQ(f->Controller.ControllerPort, nullptr);
 
   // Without RS232 control the port stays closed.
   f->rdbTSTLFCom->setChecked(false);
   EXPECT_TRUE(f->StartControllerRun(kTSTLF));
-  EXPECT_EQ(f->ControllerPort, nullptr);
+  EXPECT_EQ(f->Controller.ControllerPort, nullptr);
   f->rdbTSTLFCom->setChecked(true);
   f->cboTSTLFBaudrate->setCurrentIndex(4);
   ASSERT_TRUE(f->StartControllerRun(kTSTLF));
-  ASSERT_NE(f->ControllerPort, nullptr);
-  EXPECT_EQ(f->ControllerPort->Baud(), 115200);
+  ASSERT_NE(f->Controller.ControllerPort, nullptr);
+  EXPECT_EQ(f->Controller.ControllerPort->Baud(), 115200);
   frmRun->Settings.RunMode = LFMode::TSTLF;
   frmRun->StopRun();
-  EXPECT_EQ(f->ControllerPort, nullptr);
+  EXPECT_EQ(f->Controller.ControllerPort, nullptr);
 }
 
 TEST_F(ControllerPortTest, ConfigurationFileLineByLineThenInitOk) {
   const std::string path = Home("Bench.cfg");
   std::ofstream(path, std::ios::binary) << "[RUNCONF]\r\naFieldsPhase1=A;None;;;\r\n\r\nend\r\n";
   frmMain->ConfigurationName = path;
-  ASSERT_FALSE(f->OpenControllerPort(9600, kControllerCom));
-  EXPECT_FALSE(f->SendConfigurationFile());
-  f->SendInitOk();
+  ASSERT_FALSE(f->Controller.OpenControllerPort(9600, kControllerCom));
+  EXPECT_FALSE(f->Controller.SendConfigurationFile());
+  f->Controller.SendInitOk();
   ASSERT_TRUE(controller_->WaitReceived(5, 5s));
   EXPECT_EQ(Received(), (std::vector<std::string>{"[RUNCONF]", "aFieldsPhase1=A;None;;;", "", "end",
                                                   "INIT:OK"}));
@@ -411,56 +411,56 @@ TEST_F(ControllerPortTest, ConfigurationFileLineByLineThenInitOk) {
   // A file that cannot be read is reported, and nothing is sent.
   frmMain->ConfigurationName = Home("Missing.cfg");
   LogClear();
-  EXPECT_TRUE(f->SendConfigurationFile());
+  EXPECT_TRUE(f->Controller.SendConfigurationFile());
   ASSERT_EQ(LogLines().size(), 1u);
   EXPECT_EQ(LogLines()[0].rfind("Error, the configuration file " + Home("Missing.cfg"), 0), 0u);
 }
 
 TEST_F(ControllerPortTest, RFRequests) {
-  ASSERT_FALSE(f->OpenControllerPort(9600, kControllerCom));
-  EXPECT_FALSE(f->RequestRFOff());
-  EXPECT_EQ(f->ControllerLastReply, "RFOFF:OK");
-  EXPECT_FALSE(f->RequestRFOn());
-  EXPECT_EQ(f->ControllerLastReply, "RFON:OK");
+  ASSERT_FALSE(f->Controller.OpenControllerPort(9600, kControllerCom));
+  EXPECT_FALSE(f->Controller.RequestRFOff());
+  EXPECT_EQ(f->Controller.ControllerLastReply, "RFOFF:OK");
+  EXPECT_FALSE(f->Controller.RequestRFOn());
+  EXPECT_EQ(f->Controller.ControllerLastReply, "RFON:OK");
   EXPECT_EQ(Received(), (std::vector<std::string>{"RFOFF", "RFON"}));
 
   // Unanswered.
   controller_->SetAnswerRF(false);
-  EXPECT_TRUE(f->RequestRFOff());
+  EXPECT_TRUE(f->Controller.RequestRFOff());
 
   // A STOP that comes while the request waits is taken and dropped.
   controller_->SendLine("STOP", 100ms);
   controller_->SendLine("RFON:OK", 50ms);
-  EXPECT_FALSE(f->RequestRFOn());
-  EXPECT_EQ(f->ControllerLastReply, "RFON:OK");
-  EXPECT_EQ(f->ControllerHistory,
+  EXPECT_FALSE(f->Controller.RequestRFOn());
+  EXPECT_EQ(f->Controller.ControllerLastReply, "RFON:OK");
+  EXPECT_EQ(f->Controller.ControllerHistory,
             (std::vector<std::string>{"RFOFF:OK", "RFON:OK", "STOP", "RFON:OK"}));
-  EXPECT_FALSE(f->ReadControllerLine());
+  EXPECT_FALSE(f->Controller.ReadControllerLine());
 
   // Without RS232 control nothing is written and the request never fails; with it and the
   // port closed it fails at once.
   controller_->ClearReceived();
   f->rdbEMCCom->setChecked(false);
-  EXPECT_FALSE(f->RequestRFOff());
-  EXPECT_FALSE(f->RequestRFOn());
+  EXPECT_FALSE(f->Controller.RequestRFOff());
+  EXPECT_FALSE(f->Controller.RequestRFOn());
   f->rdbEMCCom->setChecked(true);
-  f->CloseControllerPort();
-  EXPECT_TRUE(f->RequestRFOff());
-  EXPECT_TRUE(f->RequestRFOn());
+  f->Controller.CloseControllerPort();
+  EXPECT_TRUE(f->Controller.RequestRFOff());
+  EXPECT_TRUE(f->Controller.RequestRFOn());
   std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(Received().empty());
 }
 
 TEST_F(ControllerPortTest, ARunStopEndsAWaitingRequest) {
   controller_->SetAnswerRF(false);
-  f->RFPollCount = 3000;  // 30 s
+  f->Controller.RFPollCount = 3000;  // 30 s
   ASSERT_TRUE(f->StartControllerRun(kEMC));
   frmRun->Settings.RunMode = LFMode::EMC;
   QTimer::singleShot(100, [this] { frmRun->StopRun(); });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(f->RequestRFOff());
+  EXPECT_TRUE(f->Controller.RequestRFOff());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
-  EXPECT_EQ(f->ControllerPort, nullptr);
+  EXPECT_EQ(f->Controller.ControllerPort, nullptr);
 }
 
 }  // namespace
