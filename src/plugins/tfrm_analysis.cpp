@@ -304,11 +304,12 @@ void TfrmAnalysis::StopPlugins() {
 
 int TfrmAnalysis::DruckPlugin::ReadSettings() {
   w_.DruckDevice = 0;
-  return !w_.config_.plugins.DruckEnable || w_.ReadDruckFields() ? 0 : 4;
+  w_.RunSettings = w_.config_.plugins;
+  return !w_.RunSettings.DruckEnable || w_.ReadDruckFields() ? 0 : 4;
 }
 
 int TfrmAnalysis::DruckPlugin::Start() {
-  if (w_.config_.plugins.DruckEnable) {
+  if (w_.RunSettings.DruckEnable) {
     w_.DruckFailures = 0;
     if (toolkit::HasSwitch("+DRUCK")) {
       w_.DruckSimulation = true;
@@ -347,7 +348,7 @@ void TfrmAnalysis::DruckPlugin::Release() {
 }
 
 bool TfrmAnalysis::DruckPlugin::Graphical() const {
-  return w_.config_.plugins.DruckGraphical;
+  return w_.RunSettings.DruckGraphical;
 }
 
 bool TfrmAnalysis::DtlgPlugin::CheckConfiguration() {
@@ -361,11 +362,12 @@ bool TfrmAnalysis::DtlgPlugin::CheckConfiguration() {
 int TfrmAnalysis::DtlgPlugin::ReadSettings() {
   w_.DtlgDevice = 0;
   w_.DtlgUnitStarted = false;
-  return !w_.config_.plugins.DTLGEnabled || w_.ReadDtlgFields() ? 0 : 4;
+  w_.RunSettings = w_.config_.plugins;
+  return !w_.RunSettings.DTLGEnabled || w_.ReadDtlgFields() ? 0 : 4;
 }
 
 int TfrmAnalysis::DtlgPlugin::Start() {
-  if (w_.config_.plugins.DTLGEnabled) {
+  if (w_.RunSettings.DTLGEnabled) {
     w_.DtlgFailures = 0;
     w_.DtlgPolling = true;
     if (toolkit::HasSwitch("+DTLG")) {
@@ -420,7 +422,7 @@ void TfrmAnalysis::DtlgPlugin::Release() {
 }
 
 bool TfrmAnalysis::DtlgPlugin::Graphical() const {
-  return w_.config_.plugins.DtlgGraphical;
+  return w_.RunSettings.DtlgGraphical;
 }
 
 // ---- Druck ----------------------------------------------------------------------------------

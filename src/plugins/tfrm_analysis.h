@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/observation.h"
+#include "model/plugins_settings.h"
 #include "plugins/sniffer_monitor.h"
 #include "run/run_plugin.h"
 #include "toolkit/form.h"
@@ -148,6 +149,8 @@ class TfrmAnalysis : public toolkit::TForm {
   bool DtlgUnitStarted = false;
   // True from a plug-in's successful start to a stop: the run holds the library.
   bool Started = false;
+  // The PLUGINS record as a run's start read it: the plug-ins follow it until the next start.
+  model::PluginsSettings RunSettings;
   bool Loading = false;
   // The waits between GPIB attempts; tests make them instant.
   std::function<void(int ms)> Pause;
