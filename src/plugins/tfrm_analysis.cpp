@@ -523,6 +523,7 @@ void TfrmAnalysis::tmrDruckTimer() {
   // What the ID list shows is no XML: it keeps the reply as read.
   row.DisplayText = "Pressure=\"" + Pressure + PressureUnit + "\" ";
   row.IdText = "Druck";
+  row.GaugeAttribute = "Pressure";
   run_.WriteEventRow(row);
 }
 

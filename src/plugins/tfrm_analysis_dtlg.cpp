@@ -43,6 +43,7 @@ void TfrmAnalysis::WriteDtlgRow(const std::string& reading) {
   if (!parts.Display.first.empty())
     row.DisplayText = parts.Display.first + "=\"" + parts.Display.second + "\" ";  // shown as read
   row.IdText = parts.IdText;
+  row.GaugeAttribute = parts.Display.first;
   run_.WriteEventRow(row);
 }
 

@@ -787,7 +787,7 @@ TEST_F(ResultRowsTest, IpcModeFillsTheFullFileAndTheReadListsOnly) {
 TEST_F(ResultRowsTest, InIpcModeAnEventRowIsReadAsARecordOfNoFrame) {
   rows_.IpcMode = true;
   rows_.AwaitedId = "Druck";
-  const EventRow event{4, "Druck", "Channel=\"Plugin\" Desc=\"Druck\" ", "Pressure=\"1\""};
+  const EventRow event{4, "Druck", "Channel=\"Plugin\" Desc=\"Druck\" ", "Pressure=\"1\"", {}};
   TRXREC rec = Rec(event.RowText, event.IdText, event.DisplayText);
   rows_.WriteResultRow(4, rec, true);
   EXPECT_TRUE(rows_.AwaitedIdSeen);
@@ -847,10 +847,10 @@ TEST_F(ResultRowsTest, RowNotAcceptedStopsAfterTheFullListAndSupervision) {
 // A row that no description made goes where the same texts in a description's record go.
 TEST_F(ResultRowsTest, AnEventRowIsWrittenAsTheSameTextsOfARecord) {
   const EventRow events[] = {
-      {4, "LSE", "Channel=\"LSE\" RotSpeed=\"12.5\" ", "RotSpeed=\"12.5rpm\""},
-      {4, "Druck", "Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"1.5\" ", "Pressure=\"1.5\""},
-      {4, "LSE", "Channel=\"LSE\" RotSpeed=\"13.0\" ", "RotSpeed=\"13.0rpm\""},
-      {4, "", "ID=\"AB\" Desc=\"No frame received\" ", ""},
+      {4, "LSE", "Channel=\"LSE\" RotSpeed=\"12.5\" ", "RotSpeed=\"12.5rpm\"", {}},
+      {4, "Druck", "Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"1.5\" ", "Pressure=\"1.5\"", {}},
+      {4, "LSE", "Channel=\"LSE\" RotSpeed=\"13.0\" ", "RotSpeed=\"13.0rpm\"", {}},
+      {4, "", "ID=\"AB\" Desc=\"No frame received\" ", "", {}},
   };
   const fs::path other = dir_ / "other";
   fs::create_directory(other);
@@ -925,15 +925,15 @@ TEST_F(ResultRowsTest, HostileValuesOfEveryRowKindReadBackAsTyped) {
   rows_.WriteResultRow(1, rec, true);
 
   // Event rows: a plug-in's reply, a supervised ID, a text with controls.
-  EventRow druck{4, "Druck", prefix, ""};
+  EventRow druck{4, "Druck", prefix, "", "Pressure"};
   AppendAttribute(druck.RowText, "Channel", "Plugin");
   AppendAttribute(druck.RowText, "Desc", "Druck");
   AppendAttribute(druck.RowText, "Pressure", "DRUCK : \"<1.5>\" & more");
   AppendAttribute(druck.RowText, "PressureU", degree + hostile);
   rows_.WriteEventRow(druck);
-  EventRow timeout{4, "A<&\"", SupTimeoutRowText(prefix, "A<&\""), ""};
+  EventRow timeout{4, "A<&\"", SupTimeoutRowText(prefix, "A<&\""), "", {}};
   rows_.WriteEventRow(timeout);
-  EventRow lines{4, "", prefix, ""};
+  EventRow lines{4, "", prefix, "", {}};
   AppendAttribute(lines.RowText, "Infos", std::string("one\r\ntwo\tthree\x01\x1F!"));
   rows_.WriteEventRow(lines);
 
@@ -993,43 +993,44 @@ TEST_F(ResultRowsTest, PluginAndLseRowsDriveTheirGaugeFromThemselves) {
     const char* name;
     std::string row;
     std::string id;
+    std::optional<std::string> attribute;     // the row's measurement, as its writer names it
     std::string plot, gaugeName, gaugeValue;  // gaugeName empty: nothing shown
   };
   const std::string t = "_RTime=\"1.000\" _ATime=\"x\" _PTime=\"1.000\" ";
   const Case cases[] = {
       {"pressure",
        t + "Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"0.9876\" PressureU=\"mbar_g\" ", "Druck",
-       "0.9876", "Pressure", "0.9876mbar_g"},
+       "Pressure", "0.9876", "Pressure", "0.9876mbar_g"},
       {"failed measure",
        t + "Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"DRUCK : Unable to clear device, error 4\" "
            "PressureU=\"3\" ",
-       "Druck", "", "Pressure", "DRUCK : Unable to clear device, error 43"},
+       "Druck", "Pressure", "", "Pressure", "DRUCK : Unable to clear device, error 43"},
       {"logger reading",
        t + "Channel=\"Plugin\" Desc=\"DtlgTemp\" _DTime=\"000017\" Port=\"104\" Temp=\"52.39\" "
            "TempU=\"DegC\" ",
-       "DtlgTemp", "52.39", "Temp", "52.39DegC"},
+       "DtlgTemp", "Temp", "52.39", "Temp", "52.39DegC"},
       {"reading named like an attribute before it",
        t + "Channel=\"Plugin\" Desc=\"DtlgPort\" _DTime=\"1\" Port=\"104\" Port=\"7.5\" "
            "PortU=\"V\" ",
-       "DtlgPort", "7.5", "Port", "7.5V"},
+       "DtlgPort", "Port", "7.5", "Port", "7.5V"},
       {"reply with escaped characters",
        t + "Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"&lt;1&amp;2&gt;\" PressureU=\"&quot;\" ",
-       "Druck", "", "Pressure", "<1&2>\""},
+       "Druck", "Pressure", "", "Pressure", "<1&2>\""},
       {"calculator error",
        t + "Channel=\"Plugin\" Desc=\"DtlgT\" _DTime=\"1\" Port=\"1\" T=\"ER Syntax\" TU=\"V\" ",
-       "DtlgT", "", "T", "ER SyntaxV"},
+       "DtlgT", "T", "", "T", "ER SyntaxV"},
       {"reading of no channel",
        t + "Channel=\"Plugin\" Desc=\"Dtlg-\" Port=\"-_Undefined\" Buffer=\"1,2\" ", "Dtlg-", "",
-       "", ""},
+       "", "", ""},
       {"rotation sensor",
        t + "Channel=\"LSE\" Desc=\"Optical\" RotSpeed=\"1499.9\" RotSpeedU=\"rpm\"", "LSE",
-       "1500.0", "RotSpeed", "1500.0"},
+       std::nullopt, "1500.0", "RotSpeed", "1500.0"},
   };
   rows_.NoFiles = true;
   for (const Case& c : cases) {
     host_.gauges.clear();
     host_.log.clear();
-    Write(c.row, c.id, 4);
+    rows_.WriteEventRow(EventRow{4, c.id, c.row, "", c.attribute});
     ASSERT_EQ(host_.gauges.size(), 1u) << c.name;
     const GaugeValues& g = host_.gauges[0];
     EXPECT_EQ(g.PlotText, c.plot) << c.name;

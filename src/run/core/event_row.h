@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // A row that no description made (the LSE sensor, a plug-in, a script, the supervision): its
@@ -9,4 +10,8 @@ struct EventRow {
   std::string IdText;
   std::string RowText;
   std::string DisplayText;
+  // A measurement's row: the attribute its ID's gauge shows, with the unit that the attribute
+  // of its name followed by "U" holds; empty when the row carries no measurement. Without it the
+  // gauge shows what it shows for a decoded row.
+  std::optional<std::string> GaugeAttribute;
 };

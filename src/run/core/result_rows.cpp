@@ -103,16 +103,11 @@ std::optional<std::string> LastAttribute(const std::string& row, const std::stri
       begin, end == std::string::npos ? std::string::npos : end - begin));
 }
 
-// A plug-in row comes with no decoder candidate: its gauge shows the plug-in's own measurement
-// (the attribute its display text names, with its unit), plotted only when it is a number.
-GaugeValues PluginGauge(const std::string& row, bool druck) {
+// A measurement row comes with no decoder candidate: its gauge shows the measurement (the
+// attribute the row names, with its unit), plotted only when it is a number.
+GaugeValues MeasurementGauge(const std::string& row, const std::string& name) {
   GaugeValues g;
-  std::string name = "Pressure";
-  if (!druck) {
-    const std::optional<std::string> desc = LastAttribute(row, "Desc");
-    if (!desc || desc->size() <= 4) return g;
-    name = desc->substr(4);  // after "Dtlg"
-  }
+  if (name.empty()) return g;
   const std::optional<std::string> value = LastAttribute(row, name);
   if (!value) return g;  // a reading of no known channel has no value
   g.Names[0] = name;
@@ -712,7 +707,8 @@ FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
   return WriteSeriesRow(idFiles_[j], IdPath(j), row, newFile);
 }
 
-void ResultRows::UpdateGauge(int j, int channel, const std::string& id, const std::string& row) {
+void ResultRows::UpdateGauge(int j, const std::string& id, const std::string& row,
+                             const std::optional<std::string>& gauge) {
   if (id == "LSE") {
     GaugeValues g;
     g.Names[0] = "RotSpeed";
@@ -722,20 +718,17 @@ void ResultRows::UpdateGauge(int j, int channel, const std::string& id, const st
     host_.UpdateGauge(j, g);
     return;
   }
-  if (channel == 4) {
-    const bool druck = row.find("Desc=\"Druck") != std::string::npos;
-    if (druck || row.find("Desc=\"Dtlg") != std::string::npos) {
-      host_.UpdateGauge(j, PluginGauge(row, druck));
-      return;
-    }
+  if (gauge) {
+    host_.UpdateGauge(j, MeasurementGauge(row, *gauge));
+    return;
   }
   host_.UpdateGaugeFromCandidate(j);
 }
 
 RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
   // Copies: the calls out may write rows of their own or reuse the record.
-  RowFiles files =
-      WriteRow(channel, rec.RowText, rec.IdText, rec.DisplayText, rec.FrameHex, &rec, accepted);
+  RowFiles files = WriteRow(channel, rec.RowText, rec.IdText, rec.DisplayText, rec.FrameHex, &rec,
+                            accepted, std::nullopt);
   // After the row: a row that went to a file that has just lost its name is put back at once.
   if (!NoFiles) LookAtFolder(false);
   return files;
@@ -743,15 +736,15 @@ RowFiles ResultRows::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
 
 RowFiles ResultRows::WriteEventRow(const EventRow& row) {
   static const std::string kNoFrame;
-  RowFiles files =
-      WriteRow(row.Channel, row.RowText, row.IdText, row.DisplayText, kNoFrame, nullptr, true);
+  RowFiles files = WriteRow(row.Channel, row.RowText, row.IdText, row.DisplayText, kNoFrame,
+                            nullptr, true, row.GaugeAttribute);
   if (!NoFiles) LookAtFolder(false);
   return files;
 }
 
 RowFiles ResultRows::WriteRow(int channel, std::string rowText, const std::string id,
                               const std::string& display, const std::string& frameHex, TRXREC* rec,
-                              bool accepted) {
+                              bool accepted, const std::optional<std::string>& gauge) {
   // The item of the lists holds the row's one copy.
   const RowItem item{std::move(rowText), channel};
   const std::string& row = item.Text;
@@ -797,7 +790,7 @@ RowFiles ResultRows::WriteRow(int channel, std::string rowText, const std::strin
     std::deque<RowItem>& list = IdLists[j];
     list.push_back(item);
     while (static_cast<int>(list.size()) > DataListSize && !list.empty()) list.pop_front();
-    if (j < kGauges) UpdateGauge(j, channel, id, row);
+    if (j < kGauges) UpdateGauge(j, id, row, gauge);
     if (host_.SelectedId() == j) host_.AddIdRow(j, list.back(), DataListSize);
     if (!NoFiles) files.Id = WriteIdFile(j, row, max);
     return files;
@@ -826,7 +819,7 @@ RowFiles ResultRows::WriteRow(int channel, std::string rowText, const std::strin
     host_.AddIdLine(id);
     if (j < kGauges) {
       host_.ShowGauge(j, id);
-      UpdateGauge(j, channel, id, row);
+      UpdateGauge(j, id, row, gauge);
     }
   }
   if (!NoFiles) files.Id = StartIdFile(j, row);

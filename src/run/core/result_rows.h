@@ -315,8 +315,10 @@ class ResultRows {
   std::string IdNamePart(const std::string& id) const;
   // The row of rec when a description made it, of an event else.
   RowFiles WriteRow(int channel, std::string rowText, std::string id, const std::string& display,
-                    const std::string& frameHex, TRXREC* rec, bool accepted);
-  void UpdateGauge(int j, int channel, const std::string& id, const std::string& row);
+                    const std::string& frameHex, TRXREC* rec, bool accepted,
+                    const std::optional<std::string>& gauge);
+  void UpdateGauge(int j, const std::string& id, const std::string& row,
+                   const std::optional<std::string>& gauge);
 
   RowHost& host_;
   FolderWatch folderWatch_;    // the results folder, while files are held
