@@ -89,7 +89,7 @@ TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
     : TForm("frmMain", ""),
       parts_(std::move(parts)),
       config_(std::make_unique<model::Configuration>()) {
-  toolkit::SetMainForm(this);
+  toolkit::MarkMainForm(*this, true);
   toolkit::SetModifiedHook([this] { SetModified(); });
   runHost_ = MakeRunHost(*this);
   SetRunHost(runHost_.get());
@@ -150,11 +150,10 @@ TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
 TfrmMain::~TfrmMain() {
   qApp->removeEventFilter(this);
   DestroyWindows();
-  // The hooks are another main window's once it has set them.
-  if (toolkit::MainForm() == this) {
-    toolkit::SetModifiedHook({});
-    toolkit::SetMainForm(nullptr);
-  }
+  // The hook is another main window's once it has set it.
+  const bool newest = toolkit::MainForm() == this;
+  toolkit::MarkMainForm(*this, false);
+  if (newest) toolkit::SetModifiedHook({});
   if (InstalledRunHost() == runHost_.get()) SetRunHost(nullptr);
 }
 

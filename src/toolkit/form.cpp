@@ -1,6 +1,7 @@
 #include "toolkit/form.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -15,15 +16,26 @@
 namespace toolkit {
 
 namespace {
-QWidget* g_mainForm = nullptr;
-}
+// The property of a main window: the number of its marking, so that the last one wins.
+constexpr char kMainFormMark[] = "toolkitMainFormMark";
+}  // namespace
 
-void SetMainForm(QWidget* form) {
-  g_mainForm = form;
+void MarkMainForm(QWidget& form, bool main) {
+  static qlonglong markings = 0;
+  form.setProperty(kMainFormMark, main ? ++markings : 0);
 }
 
 QWidget* MainForm() {
-  return g_mainForm;
+  QWidget* found = nullptr;
+  qlonglong last = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const qlonglong mark = w->property(kMainFormMark).toLongLong();
+    if (mark > last) {
+      last = mark;
+      found = w;
+    }
+  }
+  return found;
 }
 
 TForm::TForm(const char* name, std::string_view caption, QWidget* parent)
@@ -89,7 +101,8 @@ void TForm::keyPressEvent(QKeyEvent* event) {
 }
 
 QRect TForm::ScreenArea() const {
-  QScreen* screen = g_mainForm ? g_mainForm->screen() : QGuiApplication::primaryScreen();
+  const QWidget* main = MainForm();
+  QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
   return screen ? screen->availableGeometry() : QRect();
 }
 
@@ -97,9 +110,10 @@ void TForm::PlaceAt(TPosition position) {
   if (position == TPosition::poDesigned) return;
   const QRect area = ScreenArea();
   if (area.isEmpty()) return;
-  const bool onMain = position == TPosition::poMainFormCenter && g_mainForm && g_mainForm != this &&
-                      g_mainForm->isVisible();
-  const QPoint centre = onMain ? g_mainForm->frameGeometry().center() : area.center();
+  const QWidget* main = MainForm();
+  const bool onMain =
+      position == TPosition::poMainFormCenter && main && main != this && main->isVisible();
+  const QPoint centre = onMain ? main->frameGeometry().center() : area.center();
   const QSize size = frameGeometry().size();
   MoveInside(area, QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2));
 }

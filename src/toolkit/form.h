@@ -59,9 +59,9 @@ class TForm : public QWidget {
   QAbstractButton* cancelButton_ = nullptr;
 };
 
-// The window that poMainFormCenter windows open on; the main window sets itself, and nullptr
-// when it goes.
-void SetMainForm(QWidget* form);
+// The window that poMainFormCenter windows open on: the top-level window marked last as the main
+// one (the main window marks itself, and takes the mark off when it goes); null without one.
+void MarkMainForm(QWidget& form, bool main);
 QWidget* MainForm();
 
 // Shows the form application-modal and returns its ModalResult once it is hidden
