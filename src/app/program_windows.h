@@ -1,6 +1,7 @@
 // The program's windows as the main window made them: what the composition hands on to the
-// windows that need another, and what a test of the whole program reaches. Not owning: the main
-// window creates them in dependency order and destroys them in the reverse order.
+// windows that need another, and what a test of the whole program reaches. The main window that
+// holds this record owns them: it creates them in dependency order and destroys them in the
+// reverse order.
 #pragma once
 
 class TfrmAbout;
