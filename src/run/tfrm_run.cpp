@@ -33,6 +33,7 @@
 #include "run/tfra_graphic.h"
 #include "run/tfrm_alert.h"
 #include "run/tfrm_run_engine.h"
+#include "runconf/test_controller.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
@@ -491,8 +492,11 @@ void TfrmRun::BuildPages() {
 
 TfrmRun::~TfrmRun() {
   StopReception();
+  // The alert window and the test controller outlive this window: nothing of it stays in them.
   alert_.BetweenManualFrames = nullptr;
   alert_.TxLinkIdle = nullptr;
+  controller_.ControllerLost = nullptr;
+  controller_.ControllerHistoryChanged = nullptr;
 }
 
 TLFEMI* TfrmRun::LFFrameEntryAt(int i) const {
