@@ -1,8 +1,6 @@
 // The command routines shared by the IPC server and the library's API.
 #include "app/ipc_commands.h"
 
-#include <QLineEdit>
-#include <QRadioButton>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +12,6 @@
 #include "platform/ipc_block.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/tfrm_run_conf.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
 

@@ -1,15 +1,11 @@
 // The main window's side of a run: the configuration check, the lock of the window and the
 // run host.
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
-#include <QToolButton>
 
 #include "app/tfrm_lf_confirm.h"
 #include "app/tfrm_lf_stop.h"
@@ -22,7 +18,6 @@
 #include "run/run_host.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
-#include "toolkit/core/byte_string.h"
 #include "toolkit/qt_text.h"
 
 void TfrmMain::LockForRun() {

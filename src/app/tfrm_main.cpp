@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
-#include <type_traits>
 #include <utility>
 
 #include "app/password_file.h"

@@ -11,7 +11,6 @@
 #include "link/tfrm_hardware.h"
 #include "platform/sound.h"
 #include "run/core/alert_state.h"
-#include "run/tfrm_run.h"
 #include "toolkit/core/program_args.h"
 #include "toolkit/qt_text.h"
 
