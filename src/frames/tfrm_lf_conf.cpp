@@ -241,6 +241,14 @@ int TfrmLFConf::ConfigurationIni(toolkit::IniFile* ini, int mode) {
     // No line is selected after a load: a panel left open would write into nothing.
     panScript->hide();
   }
+  // The frames are all kept; told now rather than at the start of a run that cannot take them.
+  if (mode == 2 && config_.lfConf.Frames.size() > static_cast<std::size_t>(kMaxFrames))
+    toolkit::ShowMessage(
+        "The configuration holds " +
+        toolkit::IntToText(static_cast<std::int64_t>(config_.lfConf.Frames.size())) +
+        " LF frames, more than the " + toolkit::IntToText(kMaxFrames) +
+        " a run can take.\r\nEvery frame is kept, but no run starts until some "
+        "are deleted.");
   return count;
 }
 
@@ -357,8 +365,6 @@ bool TfrmLFConf::LFConfig() {
   LFChoices choices;
   for (int k = 0; k < cboFreq->count(); ++k)
     choices.Carriers.push_back(FromQ(cboFreq->itemText(k)));
-  for (int k = 0; k < cboBaudrate->count(); ++k)
-    choices.Baudrates.push_back(FromQ(cboBaudrate->itemText(k)));
   std::vector<std::string> log;
   const bool ok = LFFrameTable.LFConfig(config_.lfConf.Frames, choices, log);
   for (const std::string& line : log) LogAdd(line);

@@ -20,8 +20,8 @@ struct LFConfSettings {
 };
 
 // Sections LFCONF and LFSCRIPT. Mode 1 writes and returns the number of LF frames written, 2
-// reads (frames beyond the LF frame table are logged and dropped), 3 resets (the column width
-// stays as it is); 0 otherwise.
+// reads (every frame, beyond the LF frame table too), 3 resets (the column width stays as it
+// is); 0 otherwise.
 int LFConfIni(LFConfSettings& settings, toolkit::IniFile* ini, int mode);
 
 }  // namespace model

@@ -19,9 +19,23 @@ static int failures = 0;
     }                                                                    \
   } while (0)
 
+/* The file's bytes as a string; their count, -1 when it cannot be read. */
+static long ReadAll(const char* path, char* buffer, size_t size) {
+  FILE* f = fopen(path, "rb");
+  size_t n;
+  if (!f) return -1;
+  n = fread(buffer, 1, size - 1, f);
+  buffer[n] = '\0';
+  fclose(f);
+  return (long)n;
+}
+
 int main(void) {
   char dir[] = "/tmp/dorvik_c_XXXXXX";
   char path[64];
+  char absent[64];
+  char before[256];
+  char after[256];
   char text[100];
   unsigned int number = 0;
   ElementTrame* elements = NULL;
@@ -45,12 +59,9 @@ int main(void) {
   GetStringIniFile("S", "s", "", text, path);
   CHECK(strcmp(text, "text") == 0);
 
-  memset(&element, 0, sizeof element);
-  strcpy(element.Nom, "Status");
-  element.ub_Index_Debut = 2;
-  element.ub_Size = 3;
-  strcpy(element.st_Bit[4].Nom, "Flag");
-  CHECK(WriteElementTrameIniFile("F", &element, path, ';') == 1);
+  CHECK(WriteStringIniFile("OCTET F", "Status", "2;3", path) == 1);
+  CHECK(WriteStringIniFile("BIT F", "Flag", "2;4", path) == 1);
+  CHECK(ReadAll(path, before, sizeof before) > 0);
   CHECK(GetTrameIniFile("F", &elements, &count, path, ';', 0) == 0);
   CHECK(count == 1);
   if (elements) {
@@ -59,6 +70,21 @@ int main(void) {
   }
   FreeTrameIniFile(elements);
   CHECK(strcmp(Get_Error_Ini_File(), ".") == 0);
+
+  /* The element writer writes nothing: the file stays as it was, a missing one stays missing. */
+  memset(&element, 0, sizeof element);
+  strcpy(element.Nom, "Status");
+  element.ub_Index_Debut = 5;
+  element.ub_Size = 8;
+  strcpy(element.st_Bit[1].Nom, "Other");
+  CHECK(WriteElementTrameIniFile("F", &element, path, ';') == 1);
+  strcpy(element.Nom, "New");
+  CHECK(WriteElementTrameIniFile("G", &element, path, ';') == 1);
+  CHECK(ReadAll(path, after, sizeof after) > 0);
+  CHECK(strcmp(before, after) == 0);
+  snprintf(absent, sizeof absent, "%s/absent.ini", dir);
+  CHECK(WriteElementTrameIniFile("F", &element, absent, ';') == 1);
+  CHECK(access(absent, F_OK) != 0);
 
   unlink(path);
   rmdir(dir);

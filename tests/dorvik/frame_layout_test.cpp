@@ -1,4 +1,5 @@
-// Frame layouts: reading the OCTET and BIT sections, the error text, and writing one element.
+// Frame layouts: reading the OCTET and BIT sections, the error text, and the element writer that
+// writes nothing.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -320,158 +321,44 @@ TEST_F(DorvikFrame, NullArgumentsAreNoData) {
   FreeTrameIniFile(nullptr);
 }
 
-// --- writing ---
+// --- the element writer ---
 
-ElementTrame Element(const char* name, int start, int size, unsigned v1, unsigned v2, unsigned mask,
-                     char comparator, const char* meaning) {
-  ElementTrame e{};
-  std::strcpy(e.Nom, name);
-  e.ub_Index_Debut = static_cast<unsigned char>(start);
-  e.ub_Size = static_cast<unsigned char>(size);
-  e.ui_Value_1 = v1;
-  e.ui_Value_2 = v2;
-  e.ui_Mask = mask;
-  e.cComparateur = comparator;
-  std::strcpy(e.Signification, meaning);
-  return e;
-}
-
-void NameBit(ElementTrame* e, int bit, const char* name, const char* meaning) {
-  std::strcpy(e->st_Bit[bit].Nom, name);
-  std::strcpy(e->st_Bit[bit].Signification, meaning);
-}
-
-TEST_F(DorvikFrame, WrittenElementsReadBackTheSame) {
-  std::vector<ElementTrame> frame = Read(WriteFile("demo.ini", kDemo), "Demo", ';');
-  ElementTrame full = Element("Full", 9, 2, 4294967295u, 7, 0xF0, '<', "a; b = c");
-  NameBit(&full, 0, "First", "");
-  NameBit(&full, 15, "", "meaning only");
-  NameBit(&full, 3, "Spare", "same name as an element");
-  frame.push_back(full);
-  frame.push_back(Element("Comp", 10, 1, 0, 0, 0, ' ', ""));  // a blank comparator survives
-
-  const std::string path = PathOf("written.ini");
-  for (ElementTrame& e : frame)
-    ASSERT_EQ(WriteElementTrameIniFile("Demo", &e, path.c_str(), ';'), 1) << e.Nom;
-  std::vector<ElementTrame> back = Read(path, "Demo", ';');
-  ASSERT_EQ(back.size(), frame.size());
-  for (size_t i = 0; i < frame.size(); ++i) ExpectSameElement(back[i], frame[i]);
-
-  EXPECT_EQ(ReadFile(path),
-            "[OCTET Demo]\r\n"
-            "Status=2;1;0;0;255;=;Battery status\r\n"
-            "Id=0;4\r\n"
-            "Spare=0\r\n"
-            "Full=9;2;4294967295;7;240;<;a; b = c\r\n"
-            "Comp=10;1;0;0;0; ;\r\n"
-            "[BIT Demo]\r\n"
-            "LowBat=2;7;Battery low\r\n"
-            "First=9;0\r\n"
-            "Spare=9;3;same name as an element\r\n"
-            "=9;15;meaning only\r\n");
-
-  // With another separator the same elements read back too.
-  const std::string comma_path = PathOf("comma.ini");
-  for (ElementTrame& e : frame)
-    ASSERT_EQ(WriteElementTrameIniFile("Demo", &e, comma_path.c_str(), ','), 1) << e.Nom;
-  back = Read(comma_path, "Demo", ',');
-  ASSERT_EQ(back.size(), frame.size());
-  for (size_t i = 0; i < frame.size(); ++i) ExpectSameElement(back[i], frame[i]);
-}
-
-TEST_F(DorvikFrame, RewritingAnElementReplacesItsLinesInPlace) {
-  const std::string path = WriteFile("rewrite.ini",
-                                     "; layout of the demo frame\r\n"
-                                     "[OCTET Demo]\r\n"
-                                     "Status=2;1;0;0;255;=;Battery status\r\n"
-                                     "Id=0;4\r\n"
-                                     "\r\n"
-                                     "[BIT Demo]\r\n"
-                                     "lowbat=2;7;Battery low\r\n"
-                                     "IdBit=0;1;kept\r\n"
-                                     "Old=2;3;gone\r\n"
-                                     "Junk=2;20;not a bit\r\n");
-  ElementTrame status = Element("Status", 2, 1, 1, 0, 255, '!', "changed");
-  NameBit(&status, 7, "LowBat", "Battery very low");
-  NameBit(&status, 0, "Ok", "");
-  ASSERT_EQ(WriteElementTrameIniFile("Demo", &status, path.c_str(), ';'), 1);
-  EXPECT_EQ(ReadFile(path),
-            "; layout of the demo frame\r\n"
-            "[OCTET Demo]\r\n"
-            "Status=2;1;1;0;255;!;changed\r\n"
-            "Id=0;4\r\n"
-            "\r\n"
-            "[BIT Demo]\r\n"
-            "LowBat=2;7;Battery very low\r\n"
-            "IdBit=0;1;kept\r\n"
-            "Junk=2;20;not a bit\r\n"
-            "Ok=2;0\r\n");
-
-  // Moving it to another start takes its bits along.
-  status.ub_Index_Debut = 5;
-  ASSERT_EQ(WriteElementTrameIniFile("Demo", &status, path.c_str(), ';'), 1);
-  std::vector<ElementTrame> frame = Read(path, "Demo", ';');
-  ASSERT_EQ(frame.size(), 2u);
-  ExpectSameElement(frame[0], status);
-  EXPECT_STREQ(frame[1].st_Bit[1].Nom, "IdBit");
-}
-
-TEST_F(DorvikFrame, ElementsThatWouldNotReadBackAreRefused) {
-  const std::string before =
-      "[OCTET Demo]\r\nStatus=2;1;0;0;255;=;Battery status\r\n"
-      "[BIT Demo]\r\nLowBat=2;7;Battery low\r\n";
-  const std::string path = WriteFile("refuse.ini", before);
-  struct Case {
-    const char* why;
-    ElementTrame element;
-    char separator;
-    const char* frame;
-  };
-  ElementTrame unterminated = Element("x", 1, 1, 0, 0, 0, 0, "");
+TEST_F(DorvikFrame, TheElementWriterWritesNothingAndSaysSo) {
+  const std::string path = WriteFile("demo.ini", kDemo);
+  const std::string before = ReadFile(path);
+  const std::vector<ElementTrame> frame = Read(path, "Demo", ';');
+  ElementTrame changed = frame[0];
+  std::strcpy(changed.Signification, "changed");
+  changed.ub_Index_Debut = 9;
+  std::strcpy(changed.st_Bit[3].Nom, "Added");
+  ElementTrame added{};
+  std::strcpy(added.Nom, "New");
+  added.ub_Size = 2;
+  // Nothing it is given is read, not even a name without its NUL.
+  ElementTrame unterminated{};
   std::memset(unterminated.Nom, 'n', sizeof unterminated.Nom);
-  ElementTrame unterminated_bit = Element("x", 1, 1, 0, 0, 0, 0, "");
-  std::memset(unterminated_bit.st_Bit[2].Signification, 's', 70);
-  ElementTrame shares_start = Element("Other", 2, 1, 0, 0, 0, 0, "");
-  NameBit(&shares_start, 1, "b", "");  // its bit would land on Status
-  ElementTrame overlapping = Element("Before", 2, 1, 0, 0, 0, 0, "");
+  struct Case {
+    const char* frame;
+    ElementTrame* element;
+    const char* path;
+    char separator;
+  };
+  const std::string absent = PathOf("absent.ini");
   const Case cases[] = {
-      {"name without NUL", unterminated, ';', "Demo"},
-      {"bit meaning without NUL", unterminated_bit, ';', "Demo"},
-      {"'=' in the name", Element("a=b", 1, 1, 0, 0, 0, 0, ""), ';', "Demo"},
-      {"comment name", Element(";x", 1, 1, 0, 0, 0, 0, ""), ';', "Demo"},
-      {"header name", Element("[x", 1, 1, 0, 0, 0, 0, ""), ';', "Demo"},
-      {"trailing blank", Element("x ", 1, 1, 0, 0, 0, 0, ""), ';', "Demo"},
-      {"line break", Element("x", 1, 1, 0, 0, 0, 0, "a\r\nb"), ';', "Demo"},
-      {"meaning ends blank", Element("x", 1, 1, 0, 0, 0, 0, "m "), ';', "Demo"},
-      {"comparator is the separator", Element("x", 1, 1, 0, 0, 0, ';', ""), ';', "Demo"},
-      {"digit separator", Element("x", 1, 2, 0, 0, 0, 0, ""), '1', "Demo"},
-      {"no separator, size set", Element("x", 1, 2, 0, 0, 0, 0, ""), '\0', "Demo"},
-      {"bit on another's start", shares_start, ';', "Demo"},
-      {"bad frame name", Element("x", 1, 1, 0, 0, 0, 0, ""), ';', "De]mo"},
+      {"Demo", &changed, path.c_str(), ';'}, {"Demo", &added, path.c_str(), ','},
+      {"Other", &added, path.c_str(), ';'},  {"Demo", &unterminated, path.c_str(), '\0'},
+      {nullptr, nullptr, path.c_str(), ';'}, {"Demo", &added, absent.c_str(), ';'},
+      {"Demo", &added, nullptr, ';'},
   };
   for (const Case& c : cases) {
-    ElementTrame e = c.element;
-    EXPECT_EQ(WriteElementTrameIniFile(c.frame, &e, path.c_str(), c.separator), 0) << c.why;
+    EXPECT_EQ(WriteElementTrameIniFile(c.frame, c.element, c.path, c.separator), 1)
+        << (c.frame ? c.frame : "null") << " " << (c.path ? c.path : "null");
   }
-  EXPECT_EQ(WriteElementTrameIniFile(nullptr, &overlapping, path.c_str(), ';'), 0);
-  EXPECT_EQ(WriteElementTrameIniFile("Demo", nullptr, path.c_str(), ';'), 0);
-  EXPECT_EQ(WriteElementTrameIniFile("Demo", &overlapping, nullptr, ';'), 0);
   EXPECT_EQ(ReadFile(path), before);
-
-  // An element without bits may share a start, as overlapping fields do.
-  ASSERT_EQ(WriteElementTrameIniFile("Demo", &overlapping, path.c_str(), ';'), 1);
-  std::vector<ElementTrame> frame = Read(path, "Demo", ';');
-  ASSERT_EQ(frame.size(), 2u);
-  EXPECT_STREQ(frame[0].st_Bit[7].Nom, "LowBat");
-  EXPECT_TRUE(NoBitNamed(frame[1]));
-
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  ElementTrame fine = Element("Fine", 8, 1, 0, 0, 0, 0, "");
-  EXPECT_EQ(WriteElementTrameIniFile("Demo", &fine, path.c_str(), ';'), 0);
-  // A missing file is not created for an element that cannot be written.
-  ElementTrame comment = Element(";x", 1, 1, 0, 0, 0, 0, "");
-  EXPECT_EQ(WriteElementTrameIniFile("Demo", &comment, PathOf("never.ini").c_str(), ';'), 0);
-  EXPECT_FALSE(std::filesystem::exists(PathOf("never.ini")));
+  EXPECT_FALSE(std::filesystem::exists(absent));
+  const std::vector<ElementTrame> again = Read(path, "Demo", ';');
+  ASSERT_EQ(again.size(), frame.size());
+  for (size_t i = 0; i < frame.size(); ++i) ExpectSameElement(again[i], frame[i]);
 }
 
 }  // namespace

@@ -134,9 +134,18 @@ TEST_F(LFAnalysis, BitTimeBytesOfEveryRateKind) {
     const char* high;
   };
   const Case cases[] = {
-      {"* 1ms/bit", 1, "E1", "04"},  {"* 5ms/bit", 2, "81", "14"}, {"* 10ms/bit", 3, "09", "28"},
-      {"* 50ms/bit", 4, "49", "C4"}, {"3906", 128, "80", "01"},    {"1960", 255, "FF", "01"},
+      {"* 1ms/bit", 1, "E1", "04"},
+      {"* 5ms/bit", 2, "81", "14"},
+      {"* 10ms/bit", 3, "09", "28"},
+      {"* 50ms/bit", 4, "49", "C4"},
+      {"3906", 128, "80", "01"},
+      {"1960", 255, "FF", "01"},
       {"10000", 50, "32", "01"},
+      // Numbers that are none of the editor's choices: every divider the byte carries.
+      {"7000", 71, "47", "01"},
+      {"1954", 255, "FF", "01"},
+      {"100000", 5, "05", "01"},
+      {"20000", 25, "19", "01"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Run({Frame("F", "0h", c.baudrate)})) << c.baudrate;
@@ -146,8 +155,7 @@ TEST_F(LFAnalysis, BitTimeBytesOfEveryRateKind) {
     EXPECT_EQ(text.substr(16, 2), c.high) << c.baudrate;
   }
   // Every numeric choice of the editor gives back the divider it was made from.
-  for (int n = 255; n >= 50; --n)
-    EXPECT_EQ(LFBitTimeCode(toolkit::IntToText(500000 / n), choices.Baudrates), n) << n;
+  for (int n = 255; n >= 50; --n) EXPECT_EQ(LFBitTimeCode(toolkit::IntToText(500000 / n)), n) << n;
 }
 
 TEST_F(LFAnalysis, CarrierCodes) {
@@ -172,15 +180,27 @@ TEST_F(LFAnalysis, ParametersOfTheChips) {
   EXPECT_EQ(e.ParamName, (std::array<std::string, 3>{"ID", "Key", "Sum"}));
   EXPECT_EQ(e.ParamToken, (std::array<std::string, 3>{"ID(32)", "Key", "Sum(8)"}));
   EXPECT_EQ(e.ParamSize, (std::array<int, 3>{32, -1, 8}));
+
+  // A content with more tokens keeps the first three as its parameters; the others stay in
+  // the chips, for a script to replace.
+  ASSERT_TRUE(Run({Frame("Four", "@A @B(4) @C @D(8) @E")}));
+  const TLFEMI& four = Entry(0);
+  EXPECT_EQ(four.Chips, " @A  @B(4)  @C  @D(8)  @E ");
+  ASSERT_EQ(four.ParamCount, 3);
+  EXPECT_EQ(four.ParamName, (std::array<std::string, 3>{"A", "B", "C"}));
+  EXPECT_EQ(four.ParamToken, (std::array<std::string, 3>{"A", "B(4)", "C"}));
+  EXPECT_EQ(four.ParamSize, (std::array<int, 3>{-1, 4, -1}));
 }
 
 TEST_F(LFAnalysis, CarrierFramesKeepNothingOfAnEarlierAnalysis) {
   ASSERT_TRUE(Run({Frame("A", "FFh @ID(8)")}));
   std::string noData = SetItemField("", "Name", "CW");
   noData = SetItemField(noData, "Freq", "131.6");
-  // A carrier frame needs no content nor rate.
-  ASSERT_TRUE(Run({noData, Frame("CW0", "", "", "119.0", "", "0")}));
-  for (int i = 0; i < 2; ++i) {
+  // A carrier frame needs no content nor rate, nor one of the carriers: it is sent without a
+  // carrier code.
+  ASSERT_TRUE(Run({noData, Frame("CW0", "", "", "119.0", "", "0"),
+                   Frame("CW1", "", "", "133.3", "", "0"), Frame("CW2", "", "", "", "", "0")}));
+  for (int i = 0; i < 4; ++i) {
     const TLFEMI& e = Entry(i);
     EXPECT_EQ(e.IsData, 0);
     EXPECT_EQ(e.ParamCount, 0);
@@ -190,6 +210,8 @@ TEST_F(LFAnalysis, CarrierFramesKeepNothingOfAnEarlierAnalysis) {
   }
   EXPECT_EQ(Entry(0).CarrierIndex, 4);
   EXPECT_EQ(Entry(1).CarrierIndex, 0);
+  EXPECT_EQ(Entry(2).CarrierIndex, 255);
+  EXPECT_EQ(Entry(3).CarrierIndex, 255);
 }
 
 TEST_F(LFAnalysis, ManualValuesStayWithTheirFrame) {
@@ -202,6 +224,9 @@ TEST_F(LFAnalysis, ManualValuesStayWithTheirFrame) {
 }
 
 TEST_F(LFAnalysis, FaultsLeaveThePreviousTable) {
+  static constexpr const char* kBadRate =
+      "Error in LFConfig, frame 'A' : Baudrate field is not valid (1954 to 100000 bauds, or a "
+      "ms/bit choice)";
   struct Case {
     std::vector<std::string> items;
     const char* line;
@@ -213,7 +238,8 @@ TEST_F(LFAnalysis, FaultsLeaveThePreviousTable) {
       {{Frame("A", "FFx")}, "Error in LFConfig, frame 'A' : Syntax error in content field"},
       {{Frame("A", Repeat("1", 4801) + "b")},
        "Error in LFConfig, frame 'A' : Error, Field too long"},
-      {{Frame("A", "@a @b @c @d")}, "Error in LFConfig, frame 'A' : More than 3 parameters"},
+      {{Frame("A", "@a @b @c @d(x)")},
+       "Error in LFConfig, frame 'A' : Syntax error in parameter size of @d(x)"},
       {{Frame("A", "@ID(x)")},
        "Error in LFConfig, frame 'A' : Syntax error in parameter size of @ID(x)"},
       {{Frame("A", "@ID()")},
@@ -228,14 +254,19 @@ TEST_F(LFAnalysis, FaultsLeaveThePreviousTable) {
        "Error in LFConfig, frame 'A' : Syntax error in parameter size of @ID(8)x"},
       {{Frame("A", "@ID(99999999999)")},
        "Error in LFConfig, frame 'A' : Syntax error in parameter size of @ID(99999999999)"},
-      {{Frame("A", "FFh", "1234")}, "Error in LFConfig, frame 'A' : Baudrate field is not valid"},
-      {{Frame("A", "FFh", "abc")}, "Error in LFConfig, frame 'A' : Baudrate field is not valid"},
-      {{Frame("A", "FFh", "0")}, "Error in LFConfig, frame 'A' : Baudrate field is not valid"},
-      {{Frame("A", "FFh", "")}, "Error in LFConfig, frame 'A' : Baudrate field is not valid"},
+      // Dividers above 255 do not fit the byte, 1 to 4 are the millisecond codes.
+      {{Frame("A", "FFh", "1953")}, kBadRate},
+      {{Frame("A", "FFh", "1234")}, kBadRate},
+      {{Frame("A", "FFh", "100001")}, kBadRate},
+      {{Frame("A", "FFh", "600000")}, kBadRate},
+      {{Frame("A", "FFh", "abc")}, kBadRate},
+      {{Frame("A", "FFh", "7000.5")}, kBadRate},
+      {{Frame("A", "FFh", "-7000")}, kBadRate},
+      {{Frame("A", "FFh", "0")}, kBadRate},
+      {{Frame("A", "FFh", "")}, kBadRate},
+      {{Frame("A", "FFh", "* 2ms/bit")}, kBadRate},
       {{Frame("A", "FFh", "3906", "125")},
        "Error in LFConfig, frame 'A' : Freq field is not valid"},
-      {{Frame("CW", "", "", "", "", "0")},
-       "Error in LFConfig, frame 'CW' : Freq field is not valid"},
       {{Frame("New", "0h"), Frame("Bad", "")},
        "Error in LFConfig, frame 'Bad' : Content field is NULL"},
   };
@@ -258,9 +289,16 @@ TEST_F(LFAnalysis, AtMostThreeHundredFrames) {
   EXPECT_EQ(table.LFFrameCount(), 300);
   EXPECT_EQ(Entry(299).Chips.size(), 4800u);
 
+  // One more is refused before any frame is looked at, and the table stays as it was.
   items.push_back(Frame("F300", "0h"));
+  items[0] = Frame("", "0h");
   EXPECT_FALSE(Run(items));
-  EXPECT_EQ(log.back(), "Error in LFConfig, frame 'F300' : More than 300 frames");
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "----- LF Frames analysis -----",
+                     "Error in LFConfig : Number of LF frames must be <=300, the configuration "
+                     "holds 301"}));
+  EXPECT_EQ(table.LFFrameCount(), 300);
+  EXPECT_EQ(Entry(0).FrameName, "F0");
 }
 
 TEST_F(LFAnalysis, EntryIndexIsChecked) {

@@ -18,6 +18,7 @@
 #include "frames/tfrm_rf_conf.h"
 #include "model/configuration.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/core/ini_file.h"
 #include "toolkit/list_text.h"
 #include "toolkit/qt_text.h"
 
@@ -191,16 +192,33 @@ TEST_F(LFConfTest, EveryEditReachesTheRecordAndTheRecordIsShownWhenItChanges) {
   EXPECT_EQ(frmLFConf->lstScriptCommands->currentRow(), 1);
 }
 
-TEST_F(LFConfTest, FrameCountBeyondTheTableIsClampedWithALogLine) {
-  std::ofstream(Home("many.cfg"), std::ios::binary)
-      << "[LFCONF]\r\nNbFrames=2000000000\r\nL0=Name:A\xAC\r\n[LFSCRIPT]\r\nNbScript=2\r\n";
+TEST_F(LFConfTest, FramesBeyondTheTableAreKeptAndTold) {
+  std::string text = "[LFCONF]\r\nNbFrames=301\r\n";
+  for (int i = 0; i < 301; ++i)
+    text += "L" + std::to_string(i) + "=Name:F" + std::to_string(i) + "\xAC\r\n";
+  std::ofstream(Home("many.cfg"), std::ios::binary) << text << "[LFSCRIPT]\r\nNbScript=0\r\n";
   frmMain->ConfigurationFile(Home("many.cfg"), 2);
+  ASSERT_EQ(frmLFConf->lstFrames->count(), 301);
+  EXPECT_EQ(Item(300), "Name:F300\xAC");
+  EXPECT_EQ(prompts_.MessageTexts(),
+            (std::vector<std::string>{"The configuration holds 301 LF frames, more than the 300 a "
+                                      "run can take.\r\nEvery frame is kept, but no run starts "
+                                      "until some are deleted."}));
+  // A save writes every frame back.
+  ASSERT_TRUE(frmMain->ConfigurationFile(Home("saved.cfg"), 1));
+  toolkit::IniFile saved;
+  ASSERT_TRUE(saved.LoadFromFile(Home("saved.cfg")));
+  EXPECT_EQ(saved.ReadInteger("LFCONF", "NbFrames", 0), 301);
+  EXPECT_EQ(saved.ReadString("LFCONF", "L300", ""), "Name:F300\xAC");
+
+  // Within the table nothing is said.
+  prompts_.Clear();
+  frmLFConf->lstFrames->clear();
+  std::ofstream(Home("few.cfg"), std::ios::binary)
+      << "[LFCONF]\r\nNbFrames=300\r\nL299=Name:Last\xAC\r\n";
+  frmMain->ConfigurationFile(Home("few.cfg"), 2);
   EXPECT_EQ(frmLFConf->lstFrames->count(), 300);
-  EXPECT_EQ(Item(0), "Name:A\xAC");
-  EXPECT_EQ(Item(299), "");
-  EXPECT_EQ(frmLFConf->lstScriptCommands->count(), 2);
-  EXPECT_EQ(FromQ(frmLog->txtLog->toPlainText()),
-            "LFCONF : NbFrames 2000000000 is more than 300, only 300 frames are read");
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
 }
 
 }  // namespace

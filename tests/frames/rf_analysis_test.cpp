@@ -138,6 +138,7 @@ TEST_F(RFAnalysisTest, EveryFaultNamesItsItemAndStops) {
              "\x86"
              "F;1;0;1;;Y;;;";
   const std::string missing = dir_ + "/none.txt";
+  const std::string table = File("t.txt", "a\n");
   struct Case {
     std::string item;
     std::string fault;  // "ok" when the item compiles
@@ -156,9 +157,21 @@ TEST_F(RFAnalysisTest, EveryFaultNamesItsItemAndStops) {
       {Item("P;8;"), pre + "Syntax error in field P;8;"},
       {Item("P;8;0;1"), "ok"},
       {Item("P;0;0;1;;Y;;;"), pre + "Syntax error in field P;0;0;1;;Y;;;"},
-      {Item("P;65;0;1;;Y;;;"), pre + "Syntax error in field P;65;0;1;;Y;;;"},
-      {Item("P;64;0;1;;Y;;;"), "ok"},
+      {Item("P;-8;0;1;;Y;;;"), pre + "Syntax error in field P;-8;0;1;;Y;;;"},
+      {Item("P;;0;1;;Y;;;"), pre + "Syntax error in field P;;0;1;;Y;;;"},
       {Item("P;abc;0;1;;Y;;;"), pre + "Syntax error in field P;abc;0;1;;Y;;;"},
+      // Shown in hexadecimal a field may be of any size; a unit or a table needs its value.
+      {Item("P;64;0;1;;Y;;;"), "ok"},
+      {Item("P;65;0;1;;Y;;;"), "ok"},
+      {Item("P;2147483647;0;1;;Y;;;"), "ok"},
+      {Item("P;64;0;1;bar;Y;;;"), "ok"},
+      {Item("P;72;0;1;bar;Y;;;"),
+       pre + "Field of more than 64 bits with a unit : P;72;0;1;bar;Y;;;"},
+      {Item("P;64;;;;Y;;" + table + ";"), "ok"},
+      {Item("P;65;;;;Y;;" + table + ";"),
+       pre + "Field of more than 64 bits with a conversion table : P;65;;;;Y;;" + table + ";"},
+      {Item("P;2147483647;0;1;;Y;;;\x86Q;1;0;1;;Y;;;"),
+       pre + "Fields of more than 2147483647 bits in all : Q;1;0;1;;Y;;;"},
       {Item("P;8;1,5;1;;Y;;;"), pre + "Syntax error in field P;8;1,5;1;;Y;;;"},
       {Item(fifty), "ok"},
       {Item(fiftyOne), pre + "Number of fields must be <=50"},
@@ -185,6 +198,16 @@ TEST_F(RFAnalysisTest, EveryFaultNamesItsItemAndStops) {
             "Method:2\xAC"
             "Poly:12H\xAC"),
        pre + "Syntax error in Poly field : 12H"},
+      {Item("ID;8;0;1;;Y;;;",
+            "CKS:1\xAC"
+            "Method:2\xAC"
+            "Init:FFFFx\xAC"),
+       pre + "Syntax error in Init field : FFFFx"},
+      {Item("ID;8;0;1;;Y;;;",
+            "CKS:1\xAC"
+            "Method:2\xAC"
+            "Xor:-h\xAC"),
+       pre + "Syntax error in Xor field : -h"},
       {Item("ID;8;0;1;;Y;;;",
             "CKS:0\xAC"
             "Method:2\xAC"

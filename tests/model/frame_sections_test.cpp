@@ -153,12 +153,20 @@ INSTANTIATE_TEST_SUITE_P(
             "NotANumber", "[LFCONF]\r\nNbFrames=abc\r\n[LFSCRIPT]\r\nNbScript=x\r\n", 0, 0, {}},
         DamagedCount{
             "AtTheTable", "[LFCONF]\r\nNbFrames=300\r\n[LFSCRIPT]\r\nNbScript=3\r\n", 300, 3, {}},
+        // Frames beyond the LF frame table are kept: the analysis refuses the run, and a save
+        // writes every one back.
         DamagedCount{"BeyondTheTable",
+                     "[LFCONF]\r\nNbFrames=301\r\nL300=Name:Last\xAC\r\n"
+                     "[LFSCRIPT]\r\nNbScript=1\r\n",
+                     301,
+                     1,
+                     {}},
+        DamagedCount{"BeyondTheListLimit",
                      "[LFCONF]\r\nNbFrames=2000000000\r\nL0=Name:A\xAC\r\n"
                      "[LFSCRIPT]\r\nNbScript=2000000000\r\n",
-                     300,
                      65536,
-                     {"LFCONF : NbFrames 2000000000 is more than 300, only 300 frames are read"}}),
+                     65536,
+                     {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameSectionsTest, AnRFCountBeyondTheListLimitReadsThatMany) {

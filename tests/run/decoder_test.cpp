@@ -169,13 +169,14 @@ TEST_F(Decoder, FieldTexts) {
        "123456789ABCDEF0",
        0x123456789ABCDEF0,
        static_cast<double>(0x123456789ABCDEF0)},
-      // Past 64 bits the digits are all there, the value keeps its last 64 bits.
+      // Past 64 bits the digits are all there; the raw value keeps the last 64 bits, the
+      // calculator's value is the whole as near as a double comes.
       {"1111" + k64,
        {"F", 68},
        2,
        "F123456789ABCDEF0",
        0x123456789ABCDEF0,
-       static_cast<double>(0x123456789ABCDEF0)},
+       15 * 18446744073709551616.0 + static_cast<double>(0x123456789ABCDEF0)},
       // Rounding half away from zero, both signs.
       {"00000001", {"F", 8, "V", 0.125}, 2, "0.13", 1, 0.125},
       {"00000101", {"F", 8, "V", 0.5}, 0, "3", 5, 2.5},

@@ -333,6 +333,84 @@ TEST_F(LFMachineTest, RefusedSendsEndTheScriptOrLeaveTheSenderReady) {
   EXPECT_EQ(frmRun->ScriptVariableValue("After"), "");
 }
 
+// Frames of what the analysis accepts beyond the editor's choices: a rate that is none of them,
+// more than three parameter tokens, a carrier on a frequency the list does not hold.
+class LFFramesBeyondTheChoices : public LFMachineTest {
+ protected:
+  void SetUp() override {
+    LFMachineTest::SetUp();
+    toolkit::SetListItems(
+        frmLFConf->lstFrames,
+        {SetItemField(Frame("Fast", "A5h"), "Baudrate", "7000"), Frame("Four", "@A @B(4) @C @D(8)"),
+         SetItemField(Frame("Far", "", "0"), "Freq", "140.0")});
+    ASSERT_TRUE(frmLFConf->LFConfig()) << (LogLines().empty() ? "" : LogLines().back());
+    frmRun->SelectManualFrame("", 0, 0, 0);
+    box_->Tx().ClearReceived();
+  }
+  // The bytes the Tx board received after the level command (11h and its code).
+  std::vector<std::uint8_t> AfterLevel() const {
+    const std::vector<std::uint8_t> all = Bytes(box_->Tx());
+    EXPECT_GE(all.size(), 2u);
+    if (all.size() < 2) return {};
+    EXPECT_EQ(all[0], 0x11);
+    return {all.begin() + 2, all.end()};
+  }
+};
+
+TEST_F(LFFramesBeyondTheChoices, ARateOfNoChoiceGoesOutWithItsDivider) {
+  Begin(0);
+  frmRun->tmrLFTimer();  // ready
+  Panel(0, "1", "0", "");
+  ASSERT_TRUE(frmRun->SendManualFrame());
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 5s));
+  // 03, the 125.0 kHz carrier, divider 500000 / 7000 = 71 (47h), one frame, no interframe,
+  // high byte 01, then A5h in Manchester (1001 1001 0110 0110): two pairs.
+  EXPECT_EQ(AfterLevel(), (std::vector<std::uint8_t>{0x03, 0x05, 0x09, 0x05, 0x00, 0x47, 0x01, 0x00,
+                                                     0x01, 0x02, 0x29, 0x26}));
+  EXPECT_EQ(box_->Tx().Emissions()[0].chipUs, 71);
+  EXPECT_EQ(box_->Tx().Emissions()[0].chips, EncodeFrameText("A5h", 0));
+}
+
+TEST_F(LFFramesBeyondTheChoices, AScriptSendsEveryParameterTokenWithItsVariable) {
+  Script({Line("SET", {"A", "1h"}), Line("SET", {"B", "F2h"}), Line("SET", {"C", "3h"}),
+          Line("SET", {"D", "1A5h"}), Line("SENDF", {"Four", "1", "0"})});
+  ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
+  ASSERT_EQ(box_->Tx().Emissions().size(), 1u);
+  // B keeps its last 4 bits, D its last 8.
+  EXPECT_EQ(box_->Tx().Emissions()[0].chips, EncodeFrameText("1h 2h 3h A5h", 0));
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+
+  // The manual panel has the three parameters of the frame; the fourth token, which it does
+  // not replace, keeps the frame from being sent.
+  box_->Tx().ClearEmissions();
+  LogClear();
+  Begin(0);
+  frmRun->tmrLFTimer();  // ready
+  Panel(1, "1", "0", "", "1h");
+  EXPECT_TRUE(frmRun->txtParam[2]->isVisibleTo(frmRun));
+  frmRun->txtParam[1]->setText(QStringLiteral("2h"));
+  frmRun->txtParam[2]->setText(QStringLiteral("3h"));
+  EXPECT_FALSE(frmRun->SendManualFrame());
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back(),
+            "LF frame not sent: the frame 'Four' has no command: Sent chips hold other characters "
+            "than 0 and 1");
+  EXPECT_TRUE(frmRun->butSend->isEnabled());
+  EXPECT_TRUE(box_->Tx().Emissions().empty());
+}
+
+TEST_F(LFFramesBeyondTheChoices, ACarrierOnAFrequencyOfNoChoiceIsEmitted) {
+  Script({Line("SENDCW", {"Far", "500"})});
+  ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
+  ASSERT_EQ(box_->Tx().Emissions().size(), 1u);
+  EXPECT_TRUE(box_->Tx().Emissions()[0].carrier);
+  EXPECT_EQ(box_->Tx().Emissions()[0].carrierMs, 500);
+  const std::vector<std::uint8_t> sent = AfterLevel();
+  ASSERT_GE(sent.size(), 5u);
+  EXPECT_EQ(std::vector<std::uint8_t>(sent.begin(), sent.begin() + 5),
+            (std::vector<std::uint8_t>{0x12, 0x05, 0x09, 0x05, 0x00}));
+}
+
 // The output pin's exchange waits until the emission is over: it would take the FF that ends it.
 TEST_F(LFMachineTest, DisablingTheAlertOutputWaitsForTheEmissionToEnd) {
   frmAlert->Alert = &frmRun->Engine->AlertState;

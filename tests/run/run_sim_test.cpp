@@ -30,6 +30,7 @@
 #include "common/xml_rows.h"
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
+#include "model/configuration.h"
 #include "platform/sound.h"
 #include "run/core/lse_sensor.h"
 #include "run/core/receive_ring.h"
@@ -204,6 +205,59 @@ TEST_F(RunSimTest, AFieldNamedLikeAnAttributeOfItsRowIsRefusedAtStart) {
             "Error, description 'Tpms', field 'Channel': 'Channel' is an attribute that every row "
             "has");
   EXPECT_TRUE(frmRun->ResultsBase.empty() || !fs::exists(frmRun->ResultsBase + "_Full#000001.xml"));
+}
+
+// A data block under a CRC may be longer than a value holds: shown in hexadecimal, every digit.
+TEST_F(RunSimTest, AFieldOfMoreThan64BitsIsDecodedIntoAllItsDigits) {
+  Configure(false, "+REC0302", "Block;72;0;1;;Y;;;");
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  const std::string digits = "0123456789ABCDEF5A";
+  std::string bits;
+  for (char d : digits) {
+    const int n = d <= '9' ? d - '0' : d - 'A' + 10;
+    for (int b = 3; b >= 0; --b) bits += (n >> b) & 1 ? '1' : '0';
+  }
+  box_->Rx().QueueTelegram(1, Manchester("101010101010" + bits), kChipSamples, 300);
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 1; }));
+  frmRun->StopRun();
+
+  const XmlRows xml = ReadXmlRows(frmRun->ResultsBase + "_Full#000001.xml");
+  ASSERT_EQ(xml.error, "");
+  ASSERT_EQ(xml.rows.size(), 1u);
+  EXPECT_EQ(XmlValue(xml.rows[0], "Block"), digits);
+  EXPECT_EQ(XmlValue(xml.rows[0], "Hex").rfind(digits, 0), 0u) << XmlValue(xml.rows[0], "Hex");
+}
+
+// More LF frames than the LF frame table holds: said at the load, and the run refused before
+// anything is written, the configuration file first.
+TEST_F(RunSimTest, MoreLFFramesThanTheTableHoldsAreRefusedAtStartAndTheFileKept) {
+  Configure(false);
+  model::Configuration& config = frmMain->Config();
+  config.lfConf.Frames.clear();
+  for (int i = 0; i < 301; ++i)
+    config.lfConf.Frames.push_back("Name:F" + std::to_string(i) +
+                                   "\xAC"
+                                   "Freq:125.0\xAC"
+                                   "Data:0\xAC");
+  config.Changed(model::Section::LFConf);
+  ASSERT_TRUE(frmMain->ConfigurationFile(Home("Test.cfg"), 1));
+  prompts_.Clear();
+  frmMain->ConfigurationFile(Home("Test.cfg"), 2);
+  EXPECT_EQ(prompts_.MessageTexts(),
+            (std::vector<std::string>{"The configuration holds 301 LF frames, more than the 300 a "
+                                      "run can take.\r\nEvery frame is kept, but no run starts "
+                                      "until some are deleted."}));
+  const std::string stored = FileText(Home("Test.cfg"));
+  ASSERT_NE(stored.find("NbFrames=301"), std::string::npos);
+
+  EXPECT_NE(frmRun->StartRun(), 0);
+  ExpectIdle();
+  EXPECT_EQ(LogLines().back(),
+            "Error in LFConfig : Number of LF frames must be <=300, the configuration holds 301");
+  EXPECT_EQ(prompts_.records.back().text, "frmLog");
+  EXPECT_EQ(FileText(Home("Test.cfg")), stored);
+  EXPECT_TRUE(frmRun->ResultsFolder.empty());
+  EXPECT_EQ(config.lfConf.Frames.size(), 301u);
 }
 
 // The row text after its _ATime attribute.

@@ -97,8 +97,8 @@ DORVIK_EXPORT void GetDoubleIniFile(const char* Section_Name, const char* Tag_Na
 /* 1 when the section exists and holds at least one line. */
 DORVIK_EXPORT int ExistSectionIniFile(const char* Section_Name, const char* pathName);
 
-/* Writes one element of the frame Trame_Name (its OCTET line and its named bits) so that
-   GetTrameIniFile reads it back the same; 1 when written, 0 when it cannot be. */
+/* Writes nothing, whatever it is given, and returns 1: test programs call it and rely on
+   their layout file staying as it is. */
 DORVIK_EXPORT int WriteElementTrameIniFile(const char* Trame_Name, ElementTrame* Element_Trame,
                                            const char* pathName, char Separateur);
 /* Reads the frame Trame_Name into a new array released with FreeTrameIniFile.

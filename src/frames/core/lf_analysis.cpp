@@ -22,12 +22,6 @@ std::string Hex2(unsigned value) {
   return {kHex[(value >> 4) & 0xF], kHex[value & 0xF]};
 }
 
-bool Contains(const std::vector<std::string>& list, std::string_view text) {
-  for (const std::string& s : list)
-    if (s == text) return true;
-  return false;
-}
-
 // "(size)" of a parameter token: a positive number of data bits as its last part. A parameter
 // never holds more bits than a frame can carry in chips.
 bool ParseParamSize(std::string_view token, int& size) {
@@ -51,21 +45,15 @@ bool ParseParamSize(std::string_view token, int& size) {
 LFChoices DefaultLFChoices() {
   LFChoices c;
   c.Carriers = {"119.0", "121.9", "125.0", "128.2", "131.6"};
-  for (int n = 255; n >= 50; --n) c.Baudrates.push_back(toolkit::IntToText(500000 / n));
-  for (std::string_view ms : kMsChoices) c.Baudrates.emplace_back(ms);
   return c;
 }
 
-std::uint8_t LFBitTimeCode(std::string_view baudrate, const std::vector<std::string>& choices) {
-  if (!Contains(choices, baudrate)) return 0;
+std::uint8_t LFBitTimeCode(std::string_view baudrate) {
   for (std::size_t k = 0; k < kMsChoices.size(); ++k)
     if (baudrate == kMsChoices[k]) return static_cast<std::uint8_t>(k + 1);
   const auto baud = toolkit::ParseInteger(baudrate);
-  if (!baud || *baud <= 0) return 0;
-  // A divider of 1..4 would read as a millisecond code, one above 255 does not fit its byte.
-  const int divider = 500000 / *baud;
-  if (divider <= static_cast<int>(kMsChoices.size()) || divider > 255) return 0;
-  return static_cast<std::uint8_t>(divider);
+  if (!baud || *baud < kMinLFBaud || *baud > kMaxLFBaud) return 0;
+  return static_cast<std::uint8_t>(kLFBitClock / *baud);
 }
 
 std::uint8_t LFCarrierIndex(std::string_view freq, const std::vector<std::string>& carriers) {
@@ -81,19 +69,18 @@ std::string ParseFrameParameters(TLFEMI& frame) {
   for (const std::string& piece : pieces) {
     const std::string_view token = toolkit::TrimBlanks(piece);
     if (token.empty() || token.front() != '@') continue;
-    if (frame.ParamCount == kLFMaxParams) return "More than 3 parameters";
     const std::string_view t = token.substr(1);
-    const int k = frame.ParamCount;
+    const bool sized =
+        t.find('(') != std::string_view::npos || t.find(')') != std::string_view::npos;
+    int size = -1;
+    // A script replaces every token, the ones beyond the third too: each size must be sound.
+    if (sized && !ParseParamSize(t, size))
+      return "Syntax error in parameter size of @" + std::string(t);
+    if (frame.ParamCount == kLFMaxParams) continue;
+    const int k = frame.ParamCount++;
     frame.ParamToken[k] = std::string(t);
-    if (t.find('(') != std::string_view::npos || t.find(')') != std::string_view::npos) {
-      if (!ParseParamSize(t, frame.ParamSize[k]))
-        return "Syntax error in parameter size of @" + std::string(t);
-      frame.ParamName[k] = std::string(t.substr(0, t.find('(')));
-    } else {
-      frame.ParamSize[k] = -1;
-      frame.ParamName[k] = std::string(t);
-    }
-    ++frame.ParamCount;
+    frame.ParamSize[k] = size;
+    frame.ParamName[k] = std::string(sized ? t.substr(0, t.find('(')) : t);
   }
   return {};
 }
@@ -158,6 +145,12 @@ const TLFEMI* TLFFrameTable::LFFrameEntryAt(int i) const {
 bool TLFFrameTable::LFConfig(const std::vector<std::string>& items, const LFChoices& choices,
                              std::vector<std::string>& log) {
   log.emplace_back("----- LF Frames analysis -----");
+  if (items.size() > static_cast<std::size_t>(kLFFrameTableSize)) {
+    log.push_back("Error in LFConfig : Number of LF frames must be <=" +
+                  toolkit::IntToText(kLFFrameTableSize) + ", the configuration holds " +
+                  toolkit::IntToText(static_cast<std::int64_t>(items.size())));
+    return false;
+  }
   std::vector<TLFEMI> fresh(kLFFrameTableSize);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string& item = items[i];
@@ -166,8 +159,6 @@ bool TLFFrameTable::LFConfig(const std::vector<std::string>& items, const LFChoi
       log.push_back("Error in LFConfig, frame '" + name + "' : " + text);
       return false;
     };
-    if (i >= fresh.size())
-      return fault("More than " + toolkit::IntToText(kLFFrameTableSize) + " frames");
     if (name.empty()) return fault("Name field is NULL");
     const std::string content = GetItemField(item, "Content");
     const std::string baudrate = GetItemField(item, "Baudrate");
@@ -187,16 +178,19 @@ bool TLFFrameTable::LFConfig(const std::vector<std::string>& items, const LFChoi
       if (chips.size() > kLFMaxChips) return fault("Error, Field too long");
       e.Chips = std::move(chips);
       if (std::string bad = ParseFrameParameters(e); !bad.empty()) return fault(bad);
-      e.BitTimeCode = LFBitTimeCode(baudrate, choices.Baudrates);
-      if (e.BitTimeCode == 0) return fault("Baudrate field is not valid");
+      e.BitTimeCode = LFBitTimeCode(baudrate);
+      if (e.BitTimeCode == 0)
+        return fault("Baudrate field is not valid (" + toolkit::IntToText(kMinLFBaud) + " to " +
+                     toolkit::IntToText(kMaxLFBaud) + " bauds, or a ms/bit choice)");
       e.IsData = 1;
     } else {
       e.IsData = 0;
       e.ParamCount = 0;
     }
     e.CarrierIndex = LFCarrierIndex(freq, choices.Carriers);
-    // Without its carrier code the frame command would reach the board malformed.
-    if (e.CarrierIndex >= kCarrierCodes.size()) return fault("Freq field is not valid");
+    // Without its carrier code a data frame's command would reach the board malformed; a
+    // carrier is sent without one.
+    if (e.IsData && e.CarrierIndex >= kCarrierCodes.size()) return fault("Freq field is not valid");
     // The values last sent from the manual panel stay with their frame.
     if (i < static_cast<std::size_t>(count_) && entries_[i].FrameName == name)
       e.ParamValue = entries_[i].ParamValue;

@@ -37,23 +37,28 @@ struct TLFEMI {
   std::array<std::string, kLFMaxParams> ParamValue;
 };
 
-// The choices of the LF frame editor the analysis checks against.
+// The carrier choices of the LF frame editor the analysis checks against (cboFreq items).
 struct LFChoices {
-  std::vector<std::string> Carriers;   // cboFreq items
-  std::vector<std::string> Baudrates;  // cboBaudrate items
+  std::vector<std::string> Carriers;
 };
-// The editor's lists: the five carriers; 500000 / n for n = 255 down to 50, then the four
-// millisecond choices.
+// The editor's five carriers.
 LFChoices DefaultLFChoices();
 
-// The bit-time code of a Baudrate choice; 0 when the text is not one of choices, not a number
-// or 0.
-std::uint8_t LFBitTimeCode(std::string_view baudrate, const std::vector<std::string>& choices);
+// A numeric Baudrate gives the divider 500000 / baud rate, which the frame command carries in
+// one byte; 1 to 4 there are the millisecond codes, so the divider is 5 to 255.
+inline constexpr int kLFBitClock = 500000;
+inline constexpr int kMinLFBaud = kLFBitClock / 256 + 1;  // divider 255
+inline constexpr int kMaxLFBaud = kLFBitClock / 5;        // divider 5
+
+// The bit-time code of a Baudrate: 1 to 4 for the millisecond choices, the divider for a number
+// of bauds from kMinLFBaud to kMaxLFBaud; 0 for anything else.
+std::uint8_t LFBitTimeCode(std::string_view baudrate);
 // Position of freq among the carrier choices; 255 when it is none of them.
 std::uint8_t LFCarrierIndex(std::string_view freq, const std::vector<std::string>& carriers);
 
-// Fills the parameter fields of frame from its Chips (at most 3). Returns the fault text, empty
-// when the parameters are sound: a fourth parameter, or a "(size)" that is not a positive number.
+// Fills the parameter fields of frame from its Chips with its first 3 parameter tokens; further
+// tokens are not parameters of the frame. Returns the fault text, empty when the tokens are
+// sound: a token's "(size)" that is not a positive number is not.
 std::string ParseFrameParameters(TLFEMI& frame);
 
 struct LFFrameCommand {

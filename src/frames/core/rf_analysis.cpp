@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "frames/core/item_string.h"
 #include "frames/core/verification.h"
@@ -63,8 +64,19 @@ void CompileFields(const std::string& line, int k, TRXREC& e, TABLE_FIELD& table
   if (c.empty()) throw Fault{"Syntax error in field " + line};
   c.resize(std::max<std::size_t>(c.size(), 8));  // columns beyond the eighth are not read
   const auto size = toolkit::ParseInteger(c[1]);
-  if (!size || *size < 1 || *size > 64) throw Fault{"Syntax error in field " + line};
+  if (!size || *size < 1) throw Fault{"Syntax error in field " + line};
   const std::string file(toolkit::TrimBlanks(c[7]));
+  // Shown in hexadecimal a field may be of any size; its value, which a table line or a unit's
+  // scaling needs, holds 64 bits.
+  if (*size > kMaxValueBits && !file.empty())
+    throw Fault{"Field of more than " + toolkit::IntToText(kMaxValueBits) +
+                " bits with a conversion table : " + line};
+  if (*size > kMaxValueBits && !c[4].empty())
+    throw Fault{"Field of more than " + toolkit::IntToText(kMaxValueBits) +
+                " bits with a unit : " + line};
+  if (e.ExpectedBits > std::numeric_limits<int>::max() - *size)
+    throw Fault{"Fields of more than " + toolkit::IntToText(std::numeric_limits<int>::max()) +
+                " bits in all : " + line};
   // A field read through a table needs no offset and resolution.
   const auto offset = (file.empty() || !c[2].empty()) ? toolkit::ParseFloat(c[2]) : 0.0;
   const auto resolution = (file.empty() || !c[3].empty()) ? toolkit::ParseFloat(c[3]) : 1.0;

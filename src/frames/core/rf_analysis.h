@@ -13,6 +13,8 @@ inline constexpr int kMaxDescriptions = 300;
 inline constexpr int kMaxFields = 50;
 inline constexpr int kMaxComputedFields = 4;
 inline constexpr int kMaxTableFiles = 100;
+// Bits of a field's value: a field with a table or a unit holds no more.
+inline constexpr int kMaxValueBits = 64;
 
 // One compiled description, followed by the decoder's run state.
 struct TRXREC {

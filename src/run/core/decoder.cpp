@@ -342,6 +342,8 @@ std::string FrameDecoder::FieldText(TRXREC& rec, int field, std::int64_t firstBi
   // that it never indexes a table from the end.
   std::uint64_t v = 0;
   bool clean = false;
+  double wide = 0;
+  bool wideValue = false;
   // Groups of four from the end: the first is filled with '0' in front.
   const std::size_t pad = (4 - s.size() % 4) % 4;
   std::uint64_t bitsValue = 0;
@@ -354,7 +356,9 @@ std::string FrameDecoder::FieldText(TRXREC& rec, int field, std::int64_t firstBi
     clean = true;
   } else if (!s.empty() &&
              std::all_of(s.begin(), s.end(), [](char c) { return c == '0' || c == '1'; })) {
-    // Only bits, as nearly every field: the digits go straight into their room.
+    // Only bits, more than the value holds (a field shown in hexadecimal, a data block under a
+    // CRC): the digits are built nibble by nibble; the value keeps the last 64 bits, and the
+    // calculator is given the whole as near as a double comes.
     text.resize((s.size() + pad) / 4);
     char* out = text.data();
     unsigned nibble = 0;
@@ -363,6 +367,7 @@ std::string FrameDecoder::FieldText(TRXREC& rec, int field, std::int64_t firstBi
       const unsigned bit = c == '1';
       nibble = nibble * 2 + bit;
       v = v * 2 + bit;
+      wide = wide * 2 + bit;
       if (++inGroup == 4) {
         *out++ = kHexDigits[nibble];
         nibble = 0;
@@ -370,6 +375,7 @@ std::string FrameDecoder::FieldText(TRXREC& rec, int field, std::int64_t firstBi
       }
     }
     clean = true;
+    wideValue = true;
   } else if (s.find_first_of("01") != std::string_view::npos) {
     clean = true;
     text.reserve((s.size() + pad) / 4);
@@ -395,7 +401,7 @@ std::string FrameDecoder::FieldText(TRXREC& rec, int field, std::int64_t firstBi
   }
 
   const std::size_t f = static_cast<std::size_t>(field);
-  double value = static_cast<double>(v);
+  double value = wideValue ? wide : static_cast<double>(v);
   // A field that holds marker bits has no value: scaling or looking up the partial value would
   // show a plausible number for a broken frame, so its raw text stays.
   if (clean) {

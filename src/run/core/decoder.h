@@ -58,7 +58,7 @@ class FrameDecoder {
 
   DecodeSettings Settings;
 
-  std::uint64_t LastFieldRaw = 0;
+  std::uint64_t LastFieldRaw = 0;  // of a field of more than 64 bits, its last 64
   double LastFieldValue = 0;
   std::string LastFieldText;
   bool ContentMismatch = false;
