@@ -84,9 +84,10 @@ class RunSimTest : public BoxProgramTest {
   // A configuration with one description on the 433.92 MHz receiver and, when asked, the same
   // on the 315 MHz one; both FSK.
   void Configure(bool twoReceivers, const char* receivers = "+REC0302",
-                 const std::string& fields = "ID;8;0;1;;Y;;;") {
-    std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
-    std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
+                 const std::string& fields = "ID;8;0;1;;Y;;;",
+                 const std::string& configuration = "Test.cfg") {
+    std::ofstream(Home(configuration), std::ios::binary) << "";
+    std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home(configuration);
     // The receiver types are also given on the command line, for runs without the box.
     StartProgram(receivers);
     toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
@@ -357,6 +358,46 @@ TEST_F(RunSimTest, AResultsFolderThatCannotBeMadeStopsTheRun) {
   EXPECT_EQ(LogLines().back().rfind("The results folder " + home_ + "/gone/", 0), 0u)
       << LogLines().back();
   EXPECT_EQ(prompts_.records.back().text, "frmLog");
+}
+
+std::time_t BrokenClock(std::time_t*) {
+  throw std::runtime_error("the clock failed");
+}
+
+// A refusal that no step words itself, a name the file system refuses or an error out of a
+// step, is shown as the check's refusals are, and no folder stays behind.
+TEST_F(RunSimTest, ARefusedStartShowsTheLogWindowAndLeavesNoFolder) {
+  const struct {
+    const char* what;
+    std::string configuration;
+    std::time_t (*clock)(std::time_t*);
+    std::string log;
+  } cases[] = {
+      // The folder's name, stamp and configuration name, is longer than a name may be.
+      {"name too long", std::string(245, 'L') + ".cfg", FixedClock,
+       "could not be created: File name too long"},
+      {"error out of a step", "Test.cfg", BrokenClock, "Run not started: the clock failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Configure(false, "+REC0302", "ID;8;0;1;;Y;;;", c.configuration);
+    NoBoards();
+    frmRunConf->chk1->setChecked(false);
+    frmRun->Clock = c.clock;
+    const auto entries = [this] {
+      return std::distance(fs::directory_iterator(home_), fs::directory_iterator());
+    };
+    const auto before = entries();
+    prompts_.Clear();
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    ExpectIdle();
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_NE(LogLines().back().find(c.log), std::string::npos) << LogLines().back();
+    ASSERT_FALSE(prompts_.records.empty());
+    EXPECT_EQ(prompts_.records.back().text, "frmLog");
+    EXPECT_EQ(entries(), before);
+    StopProgram();
+  }
 }
 
 TEST_F(RunSimTest, AConfigurationThatCannotBeCopiedStopsTheRun) {
