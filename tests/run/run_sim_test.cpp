@@ -425,6 +425,42 @@ TEST_F(RunSimTest, AConfigurationThatCannotBeCopiedStopsTheRun) {
   EXPECT_FALSE(fs::exists(folder));
 }
 
+// An unplugged box (the simulator gone) ends a manual run at the run timers' next look.
+TEST_F(RunSimTest, AnUnpluggedBoxStopsAManualRunAtOnce) {
+  Configure(false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->ReceiveRing.WriteCount() > 0; }));
+  bool runningAtMessage = true;
+  prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
+    runningAtMessage = frmRun->Running;
+  };
+  box_.reset();
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
+  ExpectIdle();
+  EXPECT_EQ(frmRun->NoReceptCount, 0);  // the loss, not the silence that follows it
+  EXPECT_FALSE(runningAtMessage);
+  const std::vector<std::string> texts = prompts_.MessageTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(" : BROKEN DIALOG !"), std::string::npos) << texts[0];
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back().rfind("The box is lost (", 0), 0u) << LogLines().back();
+}
+
+// A box that only falls silent, its ports still there, is told by the two silence reports.
+TEST_F(RunSimTest, ASilentBoxIsStillToldByItsTwoSilenceReports) {
+  Configure(false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->ReceiveRing.WriteCount() > 0; }));
+  box_->Rx().SetSilent(true);
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }, 60000));
+  EXPECT_EQ(FromQ(frmRun->lblNoRecept->text()), "2");
+  const std::vector<std::string> texts = prompts_.MessageTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(" : BROKEN DIALOG !"), std::string::npos) << texts[0];
+  for (const std::string& line : LogLines())
+    EXPECT_EQ(line.find("The box is lost"), std::string::npos) << line;
+}
+
 TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsAtItsStart) {
   Configure(false);
   NoBoards();
