@@ -309,16 +309,31 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t max) {
 }
 
 void SerialPort::NoteError() {
-  if (failure_.empty()) failure_ = std::strerror(errno);
+  const int err = errno;
+  if (err == EIO || err == ENODEV || err == ENXIO) gone_ = true;
+  if (failure_.empty()) failure_ = std::strerror(err);
 }
 
 std::string SerialPort::Failure() {
   if (!failure_.empty()) return failure_;
   // Reads of a hung-up line give nothing, like a silent one: only the line state tells.
   pollfd p{fd_, POLLIN, 0};
-  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    gone_ = gone_ || (p.revents & POLLHUP) != 0;
     failure_ = "the line hung up";
+  }
   return failure_;
+}
+
+bool SerialPort::Gone() {
+  if (gone_) return true;
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) {
+    gone_ = true;
+    // What went wrong first stays the failure told.
+    if (failure_.empty()) failure_ = "the line hung up";
+  }
+  return gone_;
 }
 
 void SerialPort::PurgeOutput() {
@@ -363,6 +378,8 @@ int ReadByteTimeout(SerialPort* port) {
   for (int i = 0; i < 50; ++i) {
     const int b = port->ReadByte();
     if (b >= 0) return b;
+    // A device that is gone never answers: no use waiting for it.
+    if (port->Gone()) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return -1;

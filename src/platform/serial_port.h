@@ -79,6 +79,9 @@ class SerialPort {
   // Empty while the device works; once a read or write failed, or the line hung up (a
   // converter unplugged), what went wrong. A failed port stays failed.
   std::string Failure();
+  // The device is gone: the line hung up, or a read or write failed with EIO, ENODEV or ENXIO
+  // (an unplugged converter). Then Failure() says how; a port that is gone stays gone.
+  bool Gone();
 
  private:
   explicit SerialPort(int fd) : fd_(fd) {}
@@ -87,6 +90,7 @@ class SerialPort {
   int fd_;
   int baud_ = 0;
   std::string failure_;
+  bool gone_ = false;
 };
 
 // Port helpers that accept a closed (null) port: reads return -1 at once, drains do nothing.

@@ -722,6 +722,7 @@ bool TfrmRun::StartReception() {
   Reception.NoDataCount = 0;
   Reception.TickReads = 0;
   Reception.TickReadsMax = 0;
+  Reception.PortLost = false;
   NoReceptCount = 0;
   lblNoRecept->setText(QStringLiteral("0"));
   rxPort_ = hardware_.RxHandle;
@@ -754,10 +755,12 @@ int TfrmRun::ReadRingByte() {
 void TfrmRun::ReceiveTick(TMMTimer*) {
   if (!rxEnabled_.load()) return;
   platform::SerialPort* port = rxPort_;
-  // A read error (an unplugged box) counts as an empty read.
+  // A read error counts as an empty read; a device that is gone is told apart only after one.
   const int reports = ReceptionTick(
       [port](std::uint8_t* buffer, std::size_t max) { return port ? port->Read(buffer, max) : 0; },
       ReceiveRing, Reception);
+  if (port && Reception.NoDataCount.load(std::memory_order_relaxed) > 0 && port->Gone())
+    Reception.PortLost.store(true);
   const unsigned reception = reception_.load();
   for (int i = 0; i < reports; ++i) {
     QMetaObject::invokeMethod(
@@ -770,7 +773,23 @@ void TfrmRun::SilenceReported(unsigned reception) {
   if (!Running || reception != reception_.load()) return;
   ++NoReceptCount;
   lblNoRecept->setText(QString::number(NoReceptCount));
-  if (NoReceptCount != 2) return;
+  if (NoReceptCount == 2) BrokenDialog();
+}
+
+bool TfrmRun::CheckBoxPorts() {
+  if (!Running) return false;
+  const bool rxLost = Reception.PortLost.load();
+  if (!rxLost && !(hardware_.TxHandle && hardware_.TxHandle->Gone())) return false;
+  // The tick is done with the Rx port once the reception is stopped: its failure can be read.
+  StopReception();
+  platform::SerialPort* port = rxLost ? rxPort_ : hardware_.TxHandle;
+  LogAdd(std::string("The box is lost (") + (rxLost ? "Rx" : "Tx") +
+         " board's port: " + (port ? port->Failure() : std::string("gone")) + "): the run stops");
+  BrokenDialog();
+  return true;
+}
+
+void TfrmRun::BrokenDialog() {
   static const char* const kMonths[] = {"January",   "February", "March",    "April",
                                         "May",       "June",     "July",     "August",
                                         "September", "October",  "November", "December"};

@@ -159,6 +159,10 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   void ReceiveTick(TMMTimer* Sender);
   // On the GUI thread: one silence report of the tick of the given reception.
   void SilenceReported(unsigned reception);
+  // On the GUI thread, on each run timer and after the exchanges with the Tx board: when a
+  // port of the box has lost its device (an unplugged box), the run stops at once and "BROKEN
+  // DIALOG" is shown; true then. A silent box without an error is the silence reports' case.
+  bool CheckBoxPorts();
 
   // LF emission on the Tx board, with the level in force. Each returns why nothing was sent
   // (for the caller to report and act on), or the empty text once the command went out.
@@ -544,6 +548,8 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   void ShowElapsed(QLabel* label);
   std::int64_t PhaseElapsed() const;
   void ScriptEnded();
+  // Stops the run, then shows the message of a box that no longer answers.
+  void BrokenDialog();
   void MoveLevelSlider(int position);  // a move by the program, which applies nothing
   void ShowLevelQuestion(bool admin);
   bool AdminAccess() const;

@@ -121,21 +121,29 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
   bool RequestRFOn() override { return run.butRFONClick(); }
   void SendToController(const std::string& text) override { run.SendToController(text); }
   void Wait50() override { toolkit::SleepPumping(50); }
+  // After each exchange with the Tx board: a board that is gone stops the run (SameRun false).
   bool StartEmission(int frame, int interframe) override {
-    return run.StartPhaseEmission(frame, interframe);
+    const bool sent = run.StartPhaseEmission(frame, interframe);
+    run.CheckBoxPorts();
+    return sent;
   }
   void StopEmission() override {
     SetImageIndex(run.imgLF, 0);
     run.StopLFEmission();
+    run.CheckBoxPorts();
   }
   void SelectFrame(int frame) override { run.cboManualFrames->setCurrentIndex(frame); }
-  void SetOutputPin(int level) override { run.hardware_.SetOutputPin(level); }
+  void SetOutputPin(int level) override {
+    run.hardware_.SetOutputPin(level);
+    run.CheckBoxPorts();
+  }
   void SendPauseFrame() override {
     const int interframe =
         toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(run.cboEMCInterFrame->currentText())))
             .value_or(0);
     run.SelectManualFrame(FromQ(run.cboEMCManualFrames->currentText()), 0, interframe, 0);
     run.SendManualFrame();
+    run.CheckBoxPorts();
   }
   void ShowPausePanel(bool shown) override {
     run.panEMCPause->setVisible(shown);

@@ -458,6 +458,7 @@ RunTimerGuard::~RunTimerGuard() {
 void TfrmRun::tmrAcquisitionsTimer() {
   const RunTimerGuard rearm(*this, tmrAcquisitions);
   if (!Running) return;
+  if (CheckBoxPorts()) return;
   const unsigned generation = rearm.Generation();
   Engine->Generation = generation;
   const RowBurst burst(*Engine);

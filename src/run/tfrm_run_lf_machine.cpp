@@ -72,6 +72,8 @@ int FrameByName(const TLFFrameTable& table, const std::string& name) {
 void TfrmRun::tmrLFTimer() {
   const RunTimerGuard rearm(*this, tmrLF);
   if (!Running) return;
+  // A box that is gone ends the run before any step is taken, sent or judged.
+  if (CheckBoxPorts()) return;
   // A level waiting for its answer holds every emission.
   if (const RunHost* host = InstalledRunHost()) {
     for (const toolkit::TForm* w : {host->LFConfirmWindow(), host->LFStopWindow()})

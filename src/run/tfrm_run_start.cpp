@@ -320,9 +320,14 @@ int TfrmRun::StartRun() {
     DtlgTestInput.clear();
     Engine->Acq.TriggerHigh = false;
   } catch (const std::exception& e) {
-    if (*e.what()) LogAdd(std::string("Run not started: ") + e.what());
+    // A step that reported its own refusal throws no text; anything else is told here.
+    const bool unexpected = dynamic_cast<const StartFailure*>(&e) == nullptr;
+    const bool told = *e.what() || unexpected;
+    if (told) LogAdd(std::string("Run not started: ") + (*e.what() ? e.what() : "unknown error"));
     if (!stopped()) StopRun();
     removeFolder();
+    // Shown once the run is down, as the check's refusals are: START must not seem to do nothing.
+    if (told) LogShow();
     return 1;
   }
 
@@ -487,8 +492,9 @@ bool TfrmRun::MakeResultsDirectory() {
   const std::string base = platform::ProgramFile(std::string(stamp) + "_" + stem);
   // Two starts within one second get folders of their own: a run never writes into another's.
   std::string folder = base;
-  for (int n = 2; fs::exists(folder); ++n) folder = base + "_" + std::to_string(n);
   std::error_code ec;
+  // A name the file system refuses (too long) is told by the creation below.
+  for (int n = 2; fs::exists(folder, ec); ++n) folder = base + "_" + std::to_string(n);
   if (!fs::create_directory(folder, ec)) {
     LogAdd("The results folder " + folder + " could not be created: " + ec.message());
     LogShow();
@@ -496,7 +502,12 @@ bool TfrmRun::MakeResultsDirectory() {
   }
   // The save's message boxes let a stop run: then this start is over, and so is its folder.
   const unsigned generation = RunGeneration;
-  if (host) host->SaveConfiguration();
+  try {
+    if (host) host->SaveConfiguration();
+  } catch (...) {
+    fs::remove(folder, ec);  // the start is abandoned: no empty folder stays behind
+    throw;
+  }
   if (RunGeneration != generation) {
     fs::remove(folder, ec);
     return false;

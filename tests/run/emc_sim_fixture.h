@@ -108,6 +108,15 @@ class EMCSimTest : public BoxProgramTest {
     p.NbFrames = nbFrames;
     p.FieldsText = fields;
   }
+  // The TSTLF measure without LF emission, 1 s then 0.5 s of silence, checking Tpms's P.
+  void SetTSTLFMeasure(const char* fields) {
+    frmRunConf->cboTSTLF->setCurrentText(QStringLiteral("(No emission)"));
+    frmRunConf->txtDurationTSTLF->setText(QStringLiteral("1"));
+    frmRunConf->txtSilentTSTLF->setText(QStringLiteral("0.5"));
+    frmRunConf->txtInterframeTSTLF->setText(QStringLiteral("10"));
+    frmRunConf->TSTLFPhases[0].RFFrameName = "Tpms";
+    frmRunConf->TSTLFPhases[0].FieldsText = fields;
+  }
   // Pressure telegrams in tenths of a bar, each counted before the call returns.
   void SendPressures(std::initializer_list<int> tenths) {
     const int expected = frmRun->lstFull->count() + static_cast<int>(tenths.size());
@@ -160,6 +169,13 @@ class EMCControllerTest : public EMCSimTest {
     std::vector<std::string> out;
     for (const auto& l : controller_->Received()) out.push_back(l.text);
     return out;
+  }
+  // Pumps the program until the controller's last line received is INIT:OK.
+  bool WaitInitOk() {
+    return PumpUntil([&] {
+      const auto r = Received();
+      return !r.empty() && r.back() == "INIT:OK";
+    });
   }
   // Pumps the program until the controller has received n lines.
   bool WaitLines(std::size_t n) {

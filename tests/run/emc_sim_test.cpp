@@ -142,12 +142,7 @@ TEST_F(EMCSimTest, APhaseEmitsItsLFFrameContinuouslyUntilItsDurationEnds) {
 
 TEST_F(EMCSimTest, TSTLFCountsTheValidTelegramsOfItsMeasure) {
   Configure(true);
-  frmRunConf->cboTSTLF->setCurrentText(QStringLiteral("(No emission)"));
-  frmRunConf->txtDurationTSTLF->setText(QStringLiteral("1"));
-  frmRunConf->txtSilentTSTLF->setText(QStringLiteral("0.5"));
-  frmRunConf->txtInterframeTSTLF->setText(QStringLiteral("10"));
-  frmRunConf->TSTLFPhases[0].RFFrameName = "Tpms";
-  frmRunConf->TSTLFPhases[0].FieldsText = "P;Tol.;1.5;0.1;Y";
+  SetTSTLFMeasure("P;Tol.;1.5;0.1;Y");
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
   ASSERT_TRUE(PumpToState(lf::kTSTLFMeasureTick));
   SendPressures({15, 16, 30, 15});
@@ -243,10 +238,7 @@ TEST_F(EMCControllerTest, ATriggeredCycleAnswersItsVerdictAndTheSentFieldValues)
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
 
   controller_->SendLine("INIT");
-  ASSERT_TRUE(PumpUntil([&] {
-    const auto r = Received();
-    return !r.empty() && r.back() == "INIT:OK";
-  }));
+  ASSERT_TRUE(WaitInitOk());
   const std::size_t configurationLines = Received().size() - 1;
   EXPECT_GT(configurationLines, 0u);  // the configuration file went first, line by line
   controller_->ClearReceived();
@@ -331,18 +323,10 @@ TEST_F(EMCControllerTest, ARecalibrationIsFramedByRFOffAndRFOnAndAnUnansweredOne
 
 TEST_F(EMCControllerTest, TSTLFAnswersItsCountsToTheTrigger) {
   UseController(true);
-  frmRunConf->cboTSTLF->setCurrentText(QStringLiteral("(No emission)"));
-  frmRunConf->txtDurationTSTLF->setText(QStringLiteral("1"));
-  frmRunConf->txtSilentTSTLF->setText(QStringLiteral("0.5"));
-  frmRunConf->txtInterframeTSTLF->setText(QStringLiteral("10"));
-  frmRunConf->TSTLFPhases[0].RFFrameName = "Tpms";
-  frmRunConf->TSTLFPhases[0].FieldsText = "P;Tol.;1.5;0.1;N";
+  SetTSTLFMeasure("P;Tol.;1.5;0.1;N");
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
   controller_->SendLine("INIT");
-  ASSERT_TRUE(PumpUntil([&] {
-    const auto r = Received();
-    return !r.empty() && r.back() == "INIT:OK";
-  }));
+  ASSERT_TRUE(WaitInitOk());
   controller_->ClearReceived();
   controller_->SendLine("TRIG_T");
   ASSERT_TRUE(PumpToState(lf::kTSTLFMeasureTick));
@@ -365,41 +349,71 @@ bool HasLineWith(const std::vector<std::string>& lines, const std::string& part)
                      [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
-TEST_F(EMCControllerTest, ABoxLostInAPhaseStopsTheRunBeforeItsMessageAndNothingPasses) {
-  UseController(false);
-  SetPhase(0, "Quiet", 2);
-  SetPhase(1, "Check", 1);
-  SetPhase(2, "Off", 1, 1, false);
-  SetPhase(3, "Off", 1, 1, false);
-  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
-  controller_->SendLine("INIT");
-  controller_->SendLine("TRIG_1");
-  ASSERT_TRUE(PumpToState(21));
-  controller_->ClearReceived();
-  const std::string results = frmRun->ResultsBase + "_Results.txt";
+// The box unplugged in the middle of a phase that has had its telegram, at the very moment the
+// phase's time runs out: any step taken after the loss would judge the phase.
+class BoxLossTest : public EMCControllerTest {
+ protected:
+  void LoseTheBoxInAPhase(bool tstlf) {
+    UseController(tstlf);
+    if (tstlf) {
+      SetTSTLFMeasure("P;Tol.;1.5;0.1;Y");
+    } else {
+      SetPhase(0, "Wake", 3, 1, true, "P;Tol.;1.5;0.1;Y");
+      SetPhase(1, "Check", 1);
+      SetPhase(2, "Off", 1, 1, false);
+      SetPhase(3, "Off", 1, 1, false);
+    }
+    ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+    controller_->SendLine("INIT");
+    ASSERT_TRUE(WaitInitOk());
+    controller_->ClearReceived();
+    controller_->SendLine("TRIG_1");
+    ASSERT_TRUE(PumpToState(lf::kTSTLFMeasureTick));  // 21: the first phase's ticks in both modes
+    SendPressures({15});
+    const std::string results = frmRun->ResultsBase + "_Results.txt";
 
-  // While the message is up, the phases' time runs out and the message loop runs on.
-  bool runningAtMessage = true;
-  prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
-    runningAtMessage = frmRun->Running;
-    now_ += 10'000;
-    PumpFor(3000);
-  };
-  const std::string folder = box_->PortFolder();
-  box_.reset();  // the simulator is gone in the middle of the phase
-  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }, 20000));
-  ASSERT_EQ(prompts_.MessageTexts().size(), 1u);
-  EXPECT_NE(prompts_.MessageTexts()[0].find(" : BROKEN DIALOG !"), std::string::npos);
-  EXPECT_FALSE(runningAtMessage);
-  // No verdict went out and no phase or cycle passed after the loss.
-  EXPECT_TRUE(Received().empty()) << Received().front();
-  const std::vector<std::string> lines = Results();
-  EXPECT_FALSE(HasLineWith(lines, "Result: OK"));
-  EXPECT_FALSE(HasLineWith(lines, "SUMMARY"));
-  EXPECT_EQ(lines.back(), "  Received: 0");
-  EXPECT_EQ(FileText(results).find("OK"), std::string::npos);
-  controller_.reset();
-  rmdir(folder.c_str());
+    // While the message is up, the phases' time runs out again and the message loop runs on.
+    bool runningAtMessage = true;
+    prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
+      runningAtMessage = frmRun->Running;
+      now_ += 10'000;
+      PumpFor(3000);
+    };
+    const std::string folder = box_->PortFolder();
+    box_.reset();  // the simulator is gone: both ports hang up
+    now_ += 1500;  // past the phase's emission and silence
+    ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
+    // Stopped at the run timers' first look after the loss, long before any silence report:
+    // the phase neither ended its emission nor was judged.
+    EXPECT_EQ(frmRun->iStateLF, lf::kTSTLFMeasureTick);
+    EXPECT_FALSE(frmRun->Cycle->EmissionOver);
+    EXPECT_FALSE(tstlf ? frmRun->Settings.RunConf.TSTLFPhases[0].PhaseEnded
+                       : frmRun->Settings.RunConf.EMCPhases[0].PhaseEnded);
+    EXPECT_EQ(frmRun->NoReceptCount, 0);
+    ASSERT_EQ(prompts_.MessageTexts().size(), 1u);
+    EXPECT_NE(prompts_.MessageTexts()[0].find(" : BROKEN DIALOG !"), std::string::npos);
+    EXPECT_FALSE(runningAtMessage);
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_EQ(LogLines().back().rfind("The box is lost (", 0), 0u) << LogLines().back();
+    // No verdict went out and no phase or cycle passed after the loss.
+    EXPECT_TRUE(Received().empty()) << Received().front();
+    const std::vector<std::string> lines = Results();
+    EXPECT_FALSE(HasLineWith(lines, "Result:"));
+    EXPECT_FALSE(HasLineWith(lines, "SUMMARY"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "  Received (Valid/Total): 1 / 1");
+    EXPECT_EQ(FileText(results).find("Result"), std::string::npos);
+    controller_.reset();
+    rmdir(folder.c_str());
+  }
+};
+
+TEST_F(BoxLossTest, ABoxLostInAnEMCPhaseStopsTheRunBeforeItsVerdictAndItsMessage) {
+  LoseTheBoxInAPhase(false);
+}
+
+TEST_F(BoxLossTest, ABoxLostInATSTLFMeasureStopsTheRunBeforeItsVerdictAndItsMessage) {
+  LoseTheBoxInAPhase(true);
 }
 
 TEST_F(EMCControllerTest, AControllerPortThatFailsStopsTheRunAndIsShown) {
@@ -535,10 +549,7 @@ TEST_F(EMCControllerTest, TheEmulationPanelIsInFrontAndItsButtonsDriveTheCycle) 
 
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
   click(frmRun->butEmulInit);
-  ASSERT_TRUE(PumpUntil([&] {
-    const auto r = Received();
-    return !r.empty() && r.back() == "INIT:OK";
-  }));
+  ASSERT_TRUE(WaitInitOk());
   click(frmRun->butEmulTrig);
   ASSERT_TRUE(PumpToState(21));
   EXPECT_EQ(Results().front(), "Cycle 1 : TRIG_100_48V/m_vertical_AM");

@@ -1,14 +1,21 @@
 // The reception of the run window: the silence report and the "BROKEN DIALOG" stop.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <chrono>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
+#include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "link/tfrm_hardware.h"
+#include "platform/serial_port.h"
 #include "run/core/receive_ring.h"
 #include "run/tfrm_run.h"
 #include "toolkit/qt_text.h"
@@ -62,6 +69,62 @@ TEST_F(ReceptionWindowTest, TheSecondSilenceReportShowsBrokenDialogAndStops) {
   QCoreApplication::processEvents();
   EXPECT_EQ(toolkit::FromQ(frmRun->lblNoRecept->text()), "2");
   EXPECT_EQ(prompts_.MessageTexts().size(), 1u);
+}
+
+// The Rx port on a pseudo-terminal whose far side the test holds: closing it is a converter
+// unplugged.
+TEST_F(ReceptionWindowTest, AnRxPortWhoseDeviceIsGoneStopsTheRunAtTheNextLookOfTheGuiSide) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string folder = Home("ports");
+  std::filesystem::create_directory(folder);
+  std::filesystem::create_symlink(ptsname(master), folder + "/COM7");
+  setenv("TELLAVIX_PORTS", folder.c_str(), 1);
+  frmHardware->RxHandle = platform::SerialPort::Open(7, 115200, 0, 0);
+  unsetenv("TELLAVIX_PORTS");
+  ASSERT_NE(frmHardware->RxHandle, nullptr);
+  StartWithoutTimer(true);
+  frmRun->StopReception();
+
+  // A silent line is no loss; a byte read ends the silence.
+  frmRun->ReceiveTick(nullptr);
+  EXPECT_EQ(frmRun->Reception.NoDataCount.load(), 1);
+  ASSERT_EQ(write(master, "\x55", 1), 1);
+  // The byte reaches the port's side soon after; a minute stands for "never".
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (frmRun->ReceiveRing.WriteCount() == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    frmRun->ReceiveTick(nullptr);
+  }
+  ASSERT_EQ(frmRun->ReceiveRing.WriteCount(), 1u);
+  EXPECT_EQ(frmRun->Reception.NoDataCount.load(), 0);
+  frmRun->ReceiveTick(nullptr);
+  EXPECT_FALSE(frmRun->Reception.PortLost.load());
+
+  // Unplugged: the tick only marks it; the GUI side's next look stops the run, then tells.
+  close(master);
+  frmRun->ReceiveTick(nullptr);
+  EXPECT_TRUE(frmRun->Reception.PortLost.load());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frmRun->Running);
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+  bool runningAtMessage = true;
+  prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
+    runningAtMessage = frmRun->Running;
+  };
+  frmRun->tmrAcquisitionsTimer();
+  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(runningAtMessage);
+  EXPECT_EQ(frmHardware->RxHandle, nullptr);  // the stop closed it
+  const auto texts = prompts_.MessageTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(" : BROKEN DIALOG !\n"), std::string::npos) << texts[0];
+  EXPECT_EQ(toolkit::FromQ(frmRun->lblNoRecept->text()), "0");  // no silence was reported
+  const std::vector<std::string> log = LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().rfind("The box is lost (Rx board's port: ", 0), 0u) << log.back();
 }
 
 TEST_F(ReceptionWindowTest, WithoutTheRxBoardTheTickReadsNothing) {

@@ -85,9 +85,10 @@ class RunSimTest : public BoxProgramTest {
   // A configuration with one description on the 433.92 MHz receiver and, when asked, the same
   // on the 315 MHz one; both FSK.
   void Configure(bool twoReceivers, const char* receivers = "+REC0302",
-                 const std::string& fields = "ID;8;0;1;;Y;;;") {
-    std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
-    std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
+                 const std::string& fields = "ID;8;0;1;;Y;;;",
+                 const std::string& configuration = "Test.cfg") {
+    std::ofstream(Home(configuration), std::ios::binary) << "";
+    std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home(configuration);
     // The receiver types are also given on the command line, for runs without the box.
     StartProgram(receivers);
     toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
@@ -304,6 +305,72 @@ TEST_F(RunSimTest, SavedAcquisitionsReplayIntoTheSameRows) {
   EXPECT_FALSE(frmMain->mnuSaveLast->isEnabled());  // a replay is not saved again
 }
 
+// A .bin of samples (bit k = channel k) as the saved acquisitions hold them: each sample the
+// second byte of a pair.
+void WriteSamples(const std::string& path, const std::vector<std::uint8_t>& samples) {
+  std::ofstream out(path, std::ios::binary);
+  for (std::uint8_t s : samples) out << static_cast<char>(s) << static_cast<char>(s);
+}
+
+std::string Binary(unsigned value, int width) {
+  std::string bits;
+  for (int i = width - 1; i >= 0; --i) bits += (value >> i) & 1 ? '1' : '0';
+  return bits;
+}
+
+// Seven telegrams of the sample's kind on antenna 1 (chips of 52 us, sampled every 10 us) after
+// `first` idle samples, irregular gaps between them, then 6 s of idle.
+std::vector<std::uint8_t> SevenTelegrams(int first) {
+  std::vector<std::uint8_t> samples(static_cast<std::size_t>(first), 0);
+  const int gaps[] = {2000, 5000, 150000, 2000, 100000, 20000, 600000};
+  for (unsigned t = 0; t < 7; ++t) {
+    const std::string chips =
+        Manchester("101010101010" + Binary(0xA1B2 + t, 16) + Binary(88 + t, 8) + Binary(70 + t, 8));
+    for (std::size_t i = 0; i < chips.size(); ++i)
+      for (std::size_t s = (i * 52 + 9) / 10; s < ((i + 1) * 52 + 9) / 10; ++s)
+        samples.push_back(chips[i] == '1' ? 2 : 0);
+    samples.insert(samples.end(), static_cast<std::size_t>(gaps[t]), 0);
+  }
+  return samples;
+}
+
+double RowMs(const std::string& row, const std::string& attribute) {
+  const std::size_t at = row.find(attribute + "=\"");
+  return at == std::string::npos ? -1 : std::stod(row.substr(at + attribute.size() + 2));
+}
+
+// A replay decodes from its file's first samples: a first telegram 30 ms in gives the rows that
+// it gives after a second of idle, each as much earlier.
+TEST_F(RunSimTest, AReplayDecodesFromTheFirstSamplesOfItsFile) {
+  Configure(false, "+REC0302",
+            "ID;16;0;1;;Y;;;\x86Pressure;8;0;2.5;kPa;Y;;;\x86Temperature;8;-50;1;C;Y;;;");
+  NoBoards();
+  std::vector<std::vector<std::string>> replays;
+  for (const int first : {3000, 100000}) {
+    WriteSamples(Home("seven.bin"), SevenTelegrams(first));
+    ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+    frmMain->LastAcquisitionsFile = Home("seven.bin");
+    frmMain->RequestReplay();
+    ASSERT_TRUE(PumpUntil([this] { return frmRun->AcqSource == AcquisitionSource::ReplayDone; }));
+    replays.push_back(toolkit::ListItems(frmRun->lstFull));
+    frmRun->StopRun();
+  }
+  ASSERT_EQ(replays[0].size(), 7u);
+  ASSERT_EQ(replays[1].size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(replays[0][i]);
+    char id[8];
+    std::snprintf(id, sizeof id, "%X", 0xA1B2u + static_cast<unsigned>(i));
+    EXPECT_NE(replays[0][i].find(" ID=\"" + std::string(id) + "\" "), std::string::npos);
+    const std::string fields = replays[0][i].substr(replays[0][i].find(" Channel="));
+    EXPECT_EQ(replays[1][i].substr(replays[1][i].find(" Channel=")), fields);
+    EXPECT_NEAR(RowMs(replays[1][i], "_RTime") - RowMs(replays[0][i], "_RTime"), 970.0, 1e-6);
+    EXPECT_NEAR(RowMs(replays[1][i], "_PTime") - RowMs(replays[0][i], "_PTime"), 970.0, 1e-6);
+  }
+  // The first preamble begins at the 3,000th sample, 30 ms in.
+  EXPECT_NEAR(RowMs(replays[0][0], "_PTime"), 30.0, 0.1);
+}
+
 TEST_F(RunSimTest, ARefusedStreamSwitchStopsTheRun) {
   Configure(false);
   for (const bool silent : {false, true}) {
@@ -413,6 +480,46 @@ TEST_F(RunSimTest, AResultsFolderThatCannotBeMadeStopsTheRun) {
   EXPECT_EQ(prompts_.records.back().text, "frmLog");
 }
 
+std::time_t BrokenClock(std::time_t*) {
+  throw std::runtime_error("the clock failed");
+}
+
+// A refusal that no step words itself, a name the file system refuses or an error out of a
+// step, is shown as the check's refusals are, and no folder stays behind.
+TEST_F(RunSimTest, ARefusedStartShowsTheLogWindowAndLeavesNoFolder) {
+  const struct {
+    const char* what;
+    std::string configuration;
+    std::time_t (*clock)(std::time_t*);
+    std::string log;
+  } cases[] = {
+      // The folder's name, stamp and configuration name, is longer than a name may be.
+      {"name too long", std::string(245, 'L') + ".cfg", FixedClock,
+       "could not be created: File name too long"},
+      {"error out of a step", "Test.cfg", BrokenClock, "Run not started: the clock failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Configure(false, "+REC0302", "ID;8;0;1;;Y;;;", c.configuration);
+    NoBoards();
+    frmRunConf->chk1->setChecked(false);
+    frmRun->Clock = c.clock;
+    const auto entries = [this] {
+      return std::distance(fs::directory_iterator(home_), fs::directory_iterator());
+    };
+    const auto before = entries();
+    prompts_.Clear();
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    ExpectIdle();
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_NE(LogLines().back().find(c.log), std::string::npos) << LogLines().back();
+    ASSERT_FALSE(prompts_.records.empty());
+    EXPECT_EQ(prompts_.records.back().text, "frmLog");
+    EXPECT_EQ(entries(), before);
+    StopProgram();
+  }
+}
+
 TEST_F(RunSimTest, AConfigurationThatCannotBeCopiedStopsTheRun) {
   Configure(false);
   NoBoards();
@@ -436,6 +543,42 @@ TEST_F(RunSimTest, AConfigurationThatCannotBeCopiedStopsTheRun) {
   EXPECT_EQ(prompts_.records.back().text, "frmLog");
   // No broken copy stays behind, nor the folder that was made for it.
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// An unplugged box (the simulator gone) ends a manual run at the run timers' next look.
+TEST_F(RunSimTest, AnUnpluggedBoxStopsAManualRunAtOnce) {
+  Configure(false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->ReceiveRing.WriteCount() > 0; }));
+  bool runningAtMessage = true;
+  prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
+    runningAtMessage = frmRun->Running;
+  };
+  box_.reset();
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
+  ExpectIdle();
+  EXPECT_EQ(frmRun->NoReceptCount, 0);  // the loss, not the silence that follows it
+  EXPECT_FALSE(runningAtMessage);
+  const std::vector<std::string> texts = prompts_.MessageTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(" : BROKEN DIALOG !"), std::string::npos) << texts[0];
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back().rfind("The box is lost (", 0), 0u) << LogLines().back();
+}
+
+// A box that only falls silent, its ports still there, is told by the two silence reports.
+TEST_F(RunSimTest, ASilentBoxIsStillToldByItsTwoSilenceReports) {
+  Configure(false);
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->ReceiveRing.WriteCount() > 0; }));
+  box_->Rx().SetSilent(true);
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }, 60000));
+  EXPECT_EQ(FromQ(frmRun->lblNoRecept->text()), "2");
+  const std::vector<std::string> texts = prompts_.MessageTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(" : BROKEN DIALOG !"), std::string::npos) << texts[0];
+  for (const std::string& line : LogLines())
+    EXPECT_EQ(line.find("The box is lost"), std::string::npos) << line;
 }
 
 TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsAtItsStart) {

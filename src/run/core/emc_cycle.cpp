@@ -180,6 +180,7 @@ void EMCCycle::EMCTick() {
       break;
     case lf::kEMCSummary:
       EMCSummary();
+      if (!host_.SameRun()) return;
       SendSummaryLine();
       ++CycleNumber;
       // Kept as the bench expects it: a recalibration that fell due runs now, and the next
@@ -191,6 +192,7 @@ void EMCCycle::EMCTick() {
       host_.ShowPausePanel(true);
       host_.EnableCycleButtons(false);
       StopPhaseEmission();
+      if (!host_.SameRun()) return;
       Line("  PAUSE ENTER");
       Line(" ");
       ActionRow("PAUSE ENTER");
@@ -272,12 +274,14 @@ void EMCCycle::PauseTick() {
     SendStopShown = false;
     host_.ShowSendStop(false);
     host_.StopEmission();
+    if (!host_.SameRun()) return;
   }
   if (PauseRequest) return;
   if (SendStopShown) {
     SendStopShown = false;
     host_.ShowSendStop(false);
     host_.StopEmission();
+    if (!host_.SameRun()) return;
   }
   host_.ShowPausePanel(false);
   host_.EnableCycleButtons(true);
@@ -293,6 +297,7 @@ void EMCCycle::Recalibrate() {
   ActionRow("RECALIBRATION BEGIN");
   RecalibrationRequest = RecalibrationDue = false;
   StopPhaseEmission();
+  if (!host_.SameRun()) return;
   const bool failed = host_.RequestRFOff();
   if (!host_.SameRun()) return;
   if (failed) {
@@ -415,7 +420,9 @@ bool EMCCycle::TickEMCPhase(bool calibration) {
   if (!EmissionOver) {
     if (elapsed >= std::int64_t{p.DurationS} * 10) {
       if (p.LFFrameIndex >= 0) host_.StopEmission();
+      if (!host_.SameRun()) return false;
       host_.SetOutputPin(0);
+      if (!host_.SameRun()) return false;
       EmissionOver = true;
     }
     return false;
@@ -485,7 +492,10 @@ void EMCCycle::EMCSummary() {
   std::string verdict = error ? "ERROR " : "OK ";
   SummaryLine = error ? (RecalibratedInCycle ? "TRIG:3 " : "TRIG:1 ")
                       : (RecalibratedInCycle ? "TRIG:2 " : "TRIG:0 ");
-  if (Options.CycleOutput) host_.SetOutputPin(error ? 1 : 0);
+  if (Options.CycleOutput) {
+    host_.SetOutputPin(error ? 1 : 0);
+    if (!host_.SameRun()) return;  // a box lost meanwhile: no verdict
+  }
   RecalibratedInCycle = false;
   for (const TEMCPhase& p : emc_)
     if (p.Enabled && p.ResultCode > 10) verdict += p.Caption + ": (" + p.ResultText + ") , ";
@@ -587,6 +597,7 @@ bool EMCCycle::TickTSTLFMeasure() {
   if (!EmissionOver) {
     if (elapsed >= std::int64_t{p.DurationS} * 10) {
       if (p.LFFrameIndex >= 0) host_.StopEmission();
+      if (!host_.SameRun()) return false;
       EmissionOver = true;
     }
     return false;

@@ -11,6 +11,9 @@ struct ReceptionCounters {
   std::atomic<int> NoDataCount{0};   // consecutive reads without a byte
   std::atomic<int> TickReads{0};     // reads of the last tick
   std::atomic<int> TickReadsMax{0};  // most reads of a tick since the last reset
+  // Set by the tick once the Rx port's device is gone (an unplugged box); the GUI thread looks
+  // at it on each of its run timers and stops the run.
+  std::atomic<bool> PortLost{false};
 };
 
 // read(buffer, 1024) gives the bytes read (0 when none or on a read error). Returns the number
