@@ -1,9 +1,7 @@
 // The command routines shared by the IPC server and the library's API.
 #include "app/ipc_commands.h"
 
-
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -74,12 +72,10 @@ bool RunBusy(TfrmMain& main) {
 
 int Load(TfrmMain& main, IpcBlock& b) {
   const std::string path = ReadText(b.StringIn1);
-  std::error_code ec;
-  if (RunBusy(main) || path.empty() || !std::filesystem::is_regular_file(path, ec)) return kFailed;
-  main.ConfigurationName = path;
-  main.ConfigurationFile(path, 2);
-  main.NoConfiguration = false;
-  return kDone;
+  if (RunBusy(main) || path.empty()) return kFailed;
+  // Nothing at the path fails without a word; a file that cannot be read or is no configuration
+  // is refused as the menu refuses it, and the configuration in use stays.
+  return main.LoadConfiguration(path, /*fileNeeded=*/true) ? kDone : kFailed;
 }
 
 int Run(TfrmMain& main, std::optional<model::RunConfLFMode> mode) {

@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -72,6 +73,8 @@ constexpr const char* kSaveQuestion = "Do you want to save the actual configurat
 constexpr const char* kNewConfigurationFile = "NewConfiguration.cfg";
 constexpr const char* kLastConfigurationFile = "LastConfiguration.dat";
 constexpr std::size_t kLastConfigurationMax = 1024;
+// Tellavix.ini holds a few settings: a file far larger would hold up every password check.
+constexpr std::size_t kSettingsFileMax = std::size_t{1} << 20;
 
 QFrame* Highlight(QWidget* parent, const char* name, const QRect& buttonRect) {
   auto* sha = new QFrame(parent);
@@ -549,7 +552,7 @@ int TfrmMain::PasswordOlderShift() const {
   toolkit::IniFile settings;
   const std::string path = platform::ProgramFile(SettingsFileName);
   toolkit::FileReadResult read;
-  if (!settings.LoadFromFile(path, &read)) {
+  if (!settings.LoadFromFile(path, &read, kSettingsFileMax)) {
     if (!read.missing) LogAdd("The settings file " + path + " cannot be read: " + read.error);
     return kDefaultOlderShift;
   }
@@ -666,9 +669,9 @@ void TfrmMain::FormShow() {
   std::string name;
   const toolkit::FileReadResult read = toolkit::ReadRegularFile(last, name, kLastConfigurationMax);
   if (read.ok) {
-    ConfigurationName = name;
-    ConfigurationFile(ConfigurationName, 2);
-    NoConfiguration = false;
+    // A file that is gone still counts as a load, with every default; one that is refused
+    // leaves the reset configuration, which a run refuses until something is loaded or edited.
+    LoadConfiguration(name);
   } else if (!read.missing) {
     LogAdd("The file " + last + " cannot be read: " + read.error);
   }
@@ -834,18 +837,58 @@ void TfrmMain::ClearModified() {
 }
 
 bool TfrmMain::ConfigurationFile(const std::string& path, int mode) {
+  toolkit::IniFile file;
+  if (mode == 2 && ReadConfiguration(path, file) == ConfigurationRead::Refused) return false;
+  return RunConfigurationFile(path, mode, file);
+}
+
+TfrmMain::ConfigurationRead TfrmMain::ReadConfiguration(const std::string& path,
+                                                        toolkit::IniFile& file) {
+  std::string text;
+  const toolkit::FileReadResult read =
+      toolkit::ReadRegularFileUpTo(path, text, model::kConfigurationFileMax);
+  if (read.ok) {
+    file.SetText(text);
+    // An empty file holds nothing a save could lose: it loads as a missing one does.
+    const bool blank = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+    if (blank || model::HoldsConfigurationSection(file)) return ConfigurationRead::Read;
+    // A text of another kind: loaded, the next save would replace it by a configuration.
+    toolkit::ShowMessage("The file " + path + " is not a configuration file");
+    return ConfigurationRead::Refused;
+  }
+  if (read.missing) return ConfigurationRead::Missing;  // every section takes its defaults
+  toolkit::ShowMessage("The configuration file " + path + " cannot be read: " + read.error);
+  return ConfigurationRead::Refused;
+}
+
+bool TfrmMain::LoadConfiguration(const std::string& path, bool fileNeeded) {
+  toolkit::IniFile file;
+  const ConfigurationRead read = ReadConfiguration(path, file);
+  if (read == ConfigurationRead::Refused || (fileNeeded && read == ConfigurationRead::Missing))
+    return false;
+  UseConfiguration(path, file);
+  return true;
+}
+
+void TfrmMain::UseConfiguration(const std::string& path, toolkit::IniFile& file) {
+  ConfigurationName = path;
+  RunConfigurationFile(ConfigurationName, 2, file);
+  NoConfiguration = false;
+}
+
+bool TfrmMain::RunConfigurationFile(const std::string& path, int mode, toolkit::IniFile& file) {
   if (toolkit::IsReadOnlyFile(path))
     toolkit::ShowMessage(
         "Be careful : the choosen configuration file has Read Only attribute.\r\nIt can't be "
         "modified !");
-  toolkit::IniFile file;
-  toolkit::IniFile* ini = nullptr;
-  if (mode == 1 || mode == 2) {
+  toolkit::IniFile* ini = mode == 1 || mode == 2 ? &file : nullptr;
+  // A save keeps what the file holds; one that is there but cannot be read (a FIFO, a file too
+  // large, one without read permission) is not replaced.
+  bool unreadable = false;
+  if (mode == 1) {
     toolkit::FileReadResult read;
-    // A FIFO or a device is refused (a save then fails on it too); a missing file reads empty.
-    if (!file.LoadFromFile(path, &read) && read.notRegular && mode == 2)
-      toolkit::ShowMessage("The configuration file " + path + " cannot be read: " + read.error);
-    ini = &file;
+    unreadable = !file.LoadFromFile(path, &read, model::kConfigurationFileMax) && !read.missing;
   }
 
   ConfigurationIni(ini, mode);
@@ -864,7 +907,7 @@ bool TfrmMain::ConfigurationFile(const std::string& path, int mode) {
           "It is not possible to save the configuration if the LF list\r\nand the RF list are "
           "empty !");
       ok = false;
-    } else if (!file.SaveToFile(path)) {
+    } else if (unreadable || !file.SaveToFile(path)) {
       toolkit::ShowMessage(
           "Error during configuration writing !\r\nVerify that the file can be updated.");
       ok = false;
@@ -922,11 +965,12 @@ void TfrmMain::mnuLoadConfigurationClick() {
   if (!SaveBeforeGoingOn()) return;
   const auto path = toolkit::OpenFileDialog(dlgOpenConfiguration);
   if (!path) return;
+  // A file that is refused changes nothing, the tabs included.
+  toolkit::IniFile file;
+  if (ReadConfiguration(*path, file) == ConfigurationRead::Refused) return;
   Onglet->hide();
   HideTabHighlights();
-  ConfigurationName = *path;
-  ConfigurationFile(ConfigurationName, 2);
-  NoConfiguration = false;
+  UseConfiguration(*path, file);
 }
 
 void TfrmMain::mnuSaveConfigurationClick() {

@@ -100,8 +100,13 @@ class TfrmMain : public toolkit::TForm {
   void UnlockMenusAfterRun(bool liveAcquisition);
 
   // Configuration file: mode 1 write, 2 read, 3 reset. False when a save was refused or failed
-  // (the modified mark then stays).
+  // (the modified mark then stays), or when a read was refused: a file that is there but cannot
+  // be read, or that is no configuration, is refused with a message and changes nothing.
   bool ConfigurationFile(const std::string& path, int mode);
+  // Reads the file at path as the configuration in use (its name, every section, the caption)
+  // and clears NoConfiguration. A missing file gives every default, or with fileNeeded is
+  // refused without a word; a refusal changes nothing and gives false.
+  bool LoadConfiguration(const std::string& path, bool fileNeeded = false);
   void SetModified();
   void ClearModified();
   int ConfigurationIni(toolkit::IniFile* ini, int mode);  // section MAIN
@@ -275,6 +280,13 @@ class TfrmMain : public toolkit::TForm {
   void UpdateCaption(bool modified);
   // Asks whether to save a modified configuration first; false when the command must stop.
   bool SaveBeforeGoingOn();
+  enum class ConfigurationRead { Read, Missing, Refused };
+  // What a load takes from the file at path, the refusal shown.
+  ConfigurationRead ReadConfiguration(const std::string& path, toolkit::IniFile& file);
+  // The dispatcher once a read has taken its file (mode 2); in mode 1 it reads what it keeps.
+  bool RunConfigurationFile(const std::string& path, int mode, toolkit::IniFile& file);
+  // The read file becomes the configuration in use, named path.
+  void UseConfiguration(const std::string& path, toolkit::IniFile& file);
   bool windowsDestroyed_ = false;
   // Initialize has run: before it nothing was loaded that a close could remember.
   bool initialized_ = false;

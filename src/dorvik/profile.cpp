@@ -6,12 +6,14 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "cvi.h"
 #include "ini_text.h"
 #include "numbers.h"
+#include "whole_file.h"
 
 namespace dorvik {
 namespace {
@@ -100,6 +102,19 @@ bool WriteChanges(int fd, const std::string& old_text, const std::string& new_te
   return true;
 }
 
+// The process's umask, read without setting it: umask() would change it for the host's other
+// threads meanwhile.
+mode_t CurrentUmask() {
+  std::optional<std::string> status;
+  {
+    FileDescriptor fd(open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (fd.get() >= 0) status = ReadAll(fd.get());
+  }
+  const std::size_t at = status ? status->find("\nUmask:") : std::string::npos;
+  if (at == std::string::npos) return 022;
+  return static_cast<mode_t>(std::strtoul(status->c_str() + at + 7, nullptr, 8) & 0777);
+}
+
 std::string_view WithoutTrailingBlanks(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) s.remove_suffix(1);
   return s;
@@ -120,22 +135,40 @@ std::optional<std::string> LoadIniFile(const char* path) {
 }
 
 bool UpdateIniFile(const char* path, const IniEdit& edit) {
-  int raw = OpenRegular(path, O_RDWR);
-  if (raw < 0 && errno == ENOENT) {
-    if (!edit(std::string())) return false;
-    raw = OpenRegular(path, O_RDWR | O_CREAT, 0666);
+  // A link keeps pointing at its file, which gets the new text.
+  std::string target;
+  if (!ResolveLinks(path, target)) return false;
+  // A writer that renamed its file into place while this one waited for the lock leaves this one
+  // holding the replaced file: it starts again on the new one.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    FileDescriptor fd(OpenRegular(target.c_str(), O_RDWR));
+    if (fd.get() < 0) {
+      if (errno != ENOENT) return false;
+      // A new file appears complete, or not at all.
+      std::optional<std::string> text = edit(std::string());
+      if (!text) return false;
+      const Replaced created = ReplaceWhole(target, 0666 & ~CurrentUmask(), *text, /*create=*/true);
+      if (created == Replaced::Exists) continue;
+      return created == Replaced::Done;
+    }
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0 || (st.st_mode & S_IWUSR) == 0) return false;
+    if (!Lock(fd.get(), LOCK_EX)) return false;
+    struct stat now;
+    if (stat(target.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+      continue;
+    // Read after the lock: another process may have changed the file while we waited.
+    std::optional<std::string> old_text = ReadAll(fd.get());
+    if (!old_text) return false;
+    std::optional<std::string> new_text = edit(*old_text);
+    if (!new_text) return false;
+    if (*new_text == *old_text) return true;
+    const Replaced replaced = ReplaceWhole(target, st.st_mode & 07777, *new_text, false);
+    // In a folder that takes no new file, the file is written in place as the last way.
+    if (replaced == Replaced::NoTemporaryFile) return WriteChanges(fd.get(), *old_text, *new_text);
+    return replaced == Replaced::Done;
   }
-  FileDescriptor fd(raw);
-  if (fd.get() < 0) return false;
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0 || (st.st_mode & S_IWUSR) == 0) return false;
-  if (!Lock(fd.get(), LOCK_EX)) return false;
-  // Read after the lock: another process may have changed the file while we waited.
-  std::optional<std::string> old_text = ReadAll(fd.get());
-  if (!old_text) return false;
-  std::optional<std::string> new_text = edit(*old_text);
-  if (!new_text) return false;
-  return WriteChanges(fd.get(), *old_text, *new_text);
+  return false;
 }
 
 std::optional<std::string> ProfileLookup(const char* section, const char* key, const char* path) {

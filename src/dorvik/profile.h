@@ -18,9 +18,11 @@ std::unique_lock<std::mutex> SerialiseCalls();
 // device is refused without being waited on.
 std::optional<std::string> LoadIniFile(const char* path);
 
-// Rewrites the file under an exclusive lock with what edit makes of its text (nothing: give up,
-// file untouched). A missing file is created only when the edit succeeds. Fails on a file whose
-// owner write bit is clear, since root could otherwise write anyway.
+// Replaces the file, under an exclusive lock, by what edit makes of its text (nothing: give up,
+// file untouched): through a temporary file beside it renamed into place, with the file's mode,
+// so that a writer killed half way leaves the old text or the new one. A link keeps pointing at
+// its file. A missing file is created only when the edit succeeds. Fails on a file whose owner
+// write bit is clear, since root could otherwise write anyway.
 using IniEdit = std::function<std::optional<std::string>(const std::string& text)>;
 bool UpdateIniFile(const char* path, const IniEdit& edit);
 

@@ -28,4 +28,9 @@ bool IsReadOnly(const char* path) {
   return ::stat(path, &st) == 0 && (st.st_mode & kWriteBits) == 0;
 }
 
+bool IsRegularFile(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace marbeck

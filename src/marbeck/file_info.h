@@ -15,4 +15,7 @@ bool SetFileAttrs(const char* path, bool readOnly);
 // who could still write it, so that a protected file is never overwritten.
 bool IsReadOnly(const char* path);
 
+// True when path names a regular file (through its links), not a FIFO, a device or a folder.
+bool IsRegularFile(const char* path);
+
 }  // namespace marbeck

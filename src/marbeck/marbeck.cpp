@@ -1,14 +1,18 @@
 // The exports. Everything lives in the caller's table; nothing here keeps state between calls.
 #include "marbeck.h"
 
-#include <stdio_ext.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "file_info.h"
 
@@ -16,6 +20,7 @@ namespace {
 
 using marbeck::GetFileInfo;
 using marbeck::IsReadOnly;
+using marbeck::IsRegularFile;
 using marbeck::SetFileAttrs;
 
 enum Code : int {
@@ -101,50 +106,70 @@ bool FormatFullName(const TabFileEntry& slot, int number, char (&name)[kPathSize
   return n > 0 && static_cast<std::size_t>(n) < kPathSize;
 }
 
-// The platform refuses to write a read-only file whoever asks; root would not be refused.
-std::FILE* OpenForWriting(const char* path, const char* mode) {
+// Opens path for writing at its end, only when it is a regular file or is created as one: a FIFO
+// or a device would take the lines away or block the caller. The open never waits on one
+// (O_NONBLOCK, cleared once the file is known to be regular); empty (a new file of the series)
+// cuts the file only then. The platform refuses to write a read-only file whoever asks; root
+// would not be refused.
+std::FILE* OpenForWriting(const char* path, bool empty) {
   if (IsReadOnly(path)) return nullptr;
-  return std::fopen(path, mode);
+  const int fd =
+      ::open(path, O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  std::FILE* file = nullptr;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 &&
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && (!empty || ::ftruncate(fd, 0) == 0))
+    file = ::fdopen(fd, "a+");
+  if (file == nullptr) ::close(fd);
+  return file;
 }
 
-// Files are text files with CR LF line ends: every line feed of the text becomes CR LF.
-bool WriteText(std::FILE* file, const char* text, std::size_t length) {
-  while (length > 0) {
-    const void* feed = std::memchr(text, '\n', length);
-    const std::size_t part =
-        feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - text) : length;
-    if (part > 0 && std::fwrite(text, 1, part, file) != part) return false;
-    if (feed == nullptr) break;
-    if (std::fwrite("\r\n", 1, 2, file) != 2) return false;
-    text += part + 1;
-    length -= part + 1;
+// Files are text files with CR LF line ends: every line feed of the text becomes CR LF, and a
+// line gets its own CR LF. False when there is no memory for it.
+bool CrLfText(const char* text, std::size_t length, bool lineEnd, std::string& out) {
+  try {
+    out.clear();
+    out.reserve(length + 2 + static_cast<std::size_t>(std::count(text, text + length, '\n')));
+    for (std::size_t i = 0; i < length; ++i) {
+      if (text[i] == '\n') out += '\r';
+      out += text[i];
+    }
+    if (lineEnd) out += "\r\n";
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  return true;
 }
 
-// One line, or the header (which ends with its own line feed), whole or not at all. It is flushed
-// at once, so that a full disk is reported by the call that wrote it; after a failure the file is
-// cut back to its size before the line and the stream drops what it still holds of it, so that
-// the next line does not stick to a piece of this one.
-bool WriteWhole(std::FILE* file, const char* text, std::size_t length, bool lineEnd) {
+// One line, or the header, whole or not at all, in one write call where the system takes it so
+// (a kill then leaves the file with or without the line, not with a piece of it). The stream is
+// only the slot's handle: nothing is ever buffered in it. After a failure the file is cut back to
+// its size before the line, so that the next line does not stick to a piece of this one.
+bool WriteWhole(std::FILE* file, const std::string& bytes) {
   struct stat before {};
   const int fd = fileno(file);
-  // The file holds all there is: every earlier write was flushed, or dropped when it failed.
   if (fstat(fd, &before) != 0) return false;
-  if (WriteText(file, text, length) && (!lineEnd || WriteText(file, "\n", 1)) &&
-      std::fflush(file) == 0)
-    return true;
-  __fpurge(file);
-  (void)!ftruncate(fd, before.st_size);
-  std::clearerr(file);
-  std::fseek(file, 0, SEEK_END);  // a file created with "w+" does not append by itself
-  return false;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      (void)!ftruncate(fd, before.st_size);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 // The series' first line at the top of a file that has no line yet.
 int WriteHeader(TabFileEntry& slot) {
   const std::size_t length = strnlen(slot.sFirstLineFile, kFirstLineSize - 1);
-  if (!WriteWhole(slot.ptSystemFileHandle, slot.sFirstLineFile, length, false)) return kWrite;
+  std::string bytes;
+  if (!CrLfText(slot.sFirstLineFile, length, false, bytes) ||
+      !WriteWhole(slot.ptSystemFileHandle, bytes))
+    return kWrite;
   slot.iCptNbLineFile = 1;
   GrowSize(slot, length + 2);
   return kOk;
@@ -156,8 +181,10 @@ int OpenSlot(TabFileEntry& slot) {
   std::uint64_t size = 0;
   if (!GetFileInfo(slot.sFullPathName, &size)) return kFileSize;
   SetSize(slot, size);
+  // Something else in the file's place is not opened, nor are its attributes touched.
+  if (!IsRegularFile(slot.sFullPathName)) return kOpen;
   if (slot.bProtectFile && !SetFileAttrs(slot.sFullPathName, false)) return kAttributes;
-  std::FILE* file = OpenForWriting(slot.sFullPathName, "a+");
+  std::FILE* file = OpenForWriting(slot.sFullPathName, false);
   if (file == nullptr) return kOpen;
   slot.bFileOpen = 1;
   slot.ptSystemFileHandle = file;
@@ -186,7 +213,7 @@ int RollOver(TabFileEntry& slot) {
   const int number = slot.iFileNameIndex + 1;
   char name[kPathSize];
   if (!FormatFullName(slot, number, name)) return kOpen;
-  std::FILE* file = OpenForWriting(name, "w+");
+  std::FILE* file = OpenForWriting(name, true);
   if (file == nullptr) return kOpen;
   std::memcpy(slot.sFullPathName, name, kPathSize);
   slot.iFileNameIndex = number;
@@ -224,7 +251,7 @@ void MarbeckCreate(TabFileEntry* ptstTabFile, unsigned int uiNbMaxFiles, const c
   TabFileEntry& slot = ptstTabFile[index];
   char name[kPathSize];
   std::snprintf(name, sizeof name, "%s%03d.%s", sFilePathName, 0, sExtension);
-  std::FILE* file = OpenForWriting(name, "w+");
+  std::FILE* file = OpenForWriting(name, true);
   if (file == nullptr) return Report(iptError, kCreate);
 
   ClearSlot(slot);
@@ -253,6 +280,9 @@ void MarbeckAdd(TabFileEntry* ptstTabFile, unsigned int uiNbMaxFiles, unsigned i
   if (slot == nullptr) return Report(iptError, kIndex);
   if (sTextBuffer == nullptr) return Report(iptError, kWrite);
   const std::size_t length = std::strlen(sTextBuffer);
+  // The line as it goes to the file; without memory for it, the work buffer's error.
+  std::string line;
+  if (!CrLfText(sTextBuffer, length, true, line)) return Report(iptError, kIndex);
   // Judged on the size counted before this call, before a reopen resynchronises it to the disk.
   const std::uint64_t newSize = std::uint64_t{slot->uiCptSizeFile} + length + 2;
 
@@ -278,8 +308,7 @@ void MarbeckAdd(TabFileEntry* ptstTabFile, unsigned int uiNbMaxFiles, unsigned i
     if (code != kOk) return Report(iptError, code);
   }
 
-  if (!WriteWhole(slot->ptSystemFileHandle, sTextBuffer, length, true))
-    return Report(iptError, kWrite);
+  if (!WriteWhole(slot->ptSystemFileHandle, line)) return Report(iptError, kWrite);
   if (firstLine) {
     std::memcpy(slot->sFirstLineFile, sTextBuffer, length);
     slot->sFirstLineFile[length] = '\n';

@@ -1,10 +1,19 @@
-// The model's observers.
+// The model's observers, and what makes a file a configuration.
 #include "model/configuration.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "toolkit/core/ini_file.h"
+
 namespace model {
+
+bool HoldsConfigurationSection(const toolkit::IniFile& ini) {
+  static constexpr const char* kSections[] = {
+      "MAIN", "LFCONF", "LFSCRIPT", "RFFRAME", "RUNCONF", "HARDWARE", "LOG", "RUN", "PLUGINS"};
+  return std::any_of(std::begin(kSections), std::end(kSections),
+                     [&ini](const char* name) { return ini.SectionExists(name); });
+}
 
 Observation Configuration::Observe(Section section, std::function<void()> show) {
   observers_.push_back({++lastObserver_, section, std::move(show)});

@@ -16,7 +16,20 @@
 #include "model/run_conf_settings.h"
 #include "model/run_page_settings.h"
 
+namespace toolkit {
+class IniFile;
+}
+
 namespace model {
+
+// Above this a file is no configuration that the program wrote: a real one holds some kilobytes
+// and stays far below it even with every list full.
+inline constexpr std::size_t kConfigurationFileMax = std::size_t{16} << 20;
+
+// True when ini holds at least one section of the configuration file (a section that holds no
+// key counts). A file with none is not a configuration: loading it would let the next save
+// replace the user's file.
+bool HoldsConfigurationSection(const toolkit::IniFile& ini);
 
 enum class Section { Main, LFConf, RFFrame, RunConf, Hardware, Run, Plugins, Log };
 

@@ -1,6 +1,7 @@
 #include "runconf/test_controller.h"
 
 #include "link/tfrm_hardware.h"
+#include "model/configuration.h"
 #include "model/run_conf_settings.h"
 #include "platform/serial_port.h"
 #include "runconf/core/controller_link.h"
@@ -52,7 +53,8 @@ bool TestController::SendConfigurationFile() {
   if (!ControllerPort) return false;
   const std::string name = ConfigurationFileName ? ConfigurationFileName() : std::string();
   std::string text;
-  const toolkit::FileReadResult read = toolkit::ReadRegularFile(name, text);
+  const toolkit::FileReadResult read =
+      toolkit::ReadRegularFileUpTo(name, text, model::kConfigurationFileMax);
   if (!read.ok) {
     LogAdd("Error, the configuration file " + name + " can not be sent: " + read.error);
     return true;

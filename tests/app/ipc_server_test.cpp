@@ -19,6 +19,7 @@
 
 #include "app/tfrm_debug.h"
 #include "common/box_fixture.h"
+#include "common/fifo_rescue.h"
 #include "common/ipc_post.h"
 #include "common/lf_frame_item.h"
 #include "common/log_lines.h"
@@ -107,6 +108,40 @@ TEST_F(IpcServerTest, CommandWordsAreComparedExactly) {
   EXPECT_EQ(Post("LOAD", Text1(Home("a.cfg"))), 0);
   EXPECT_EQ(frmMain->ConfigurationName, Home("a.cfg"));
   EXPECT_FALSE(frmMain->NoConfiguration);
+}
+
+// A file there that cannot be loaded fails as the menu's load refuses it: with its message, the
+// configuration in use kept.
+TEST_F(IpcServerTest, LoadOfAFileThatIsNoConfigurationToLoadFails) {
+  std::ofstream(Home("a.cfg")) << "[LOG]\r\nTop=40\r\n";
+  ASSERT_EQ(Post("LOAD", Text1(Home("a.cfg"))), 0);
+  std::ofstream(Home("README.md")) << "# Bench notes\n";
+  ASSERT_EQ(::mkfifo(Home("Fifo.cfg").c_str(), 0644), 0);
+  const std::string cannot = " cannot be read: ";
+  struct Case {
+    std::string path;
+    std::string message;  // or its beginning
+  };
+  for (const Case& c :
+       {Case{Home("README.md"), "The file " + Home("README.md") + " is not a configuration file"},
+        Case{Home("Fifo.cfg"),
+             "The configuration file " + Home("Fifo.cfg") + cannot + "not a regular file"},
+        Case{home_, "The configuration file " + home_ + cannot + "not a regular file"},
+        Case{home_ + "/" + std::string(300, 'n'), "The configuration file " + home_ + "/" +
+                                                      std::string(300, 'n') + cannot +
+                                                      "File name too long"},
+        Case{"/dev/tty", "The configuration file /dev/tty" + cannot}}) {
+    SCOPED_TRACE(c.path);
+    FifoRescue rescue(c.path);
+    prompts_.Clear();
+    EXPECT_EQ(Post("LOAD", Text1(c.path)), 3);
+    const std::vector<std::string> messages = prompts_.MessageTexts();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+    EXPECT_EQ(frmMain->ConfigurationName, Home("a.cfg"));
+    EXPECT_EQ(frmMain->Config().log.Top, 40);
+    EXPECT_FALSE(rescue.Rescued());
+  }
 }
 
 TEST_F(IpcServerTest, ClearSetsStatusWithoutRunningTheWord) {

@@ -388,7 +388,7 @@ TEST_F(MainWindowTest, SavingThroughALinkWritesTheLinkedFile) {
   // A configuration shared by several benches, reached through a link.
   fs::create_directory(Home("shared"));
   const std::string shared = Home("shared/Bench.cfg");
-  WriteFile(shared, "[FOREIGN]\r\nKeep=1\r\n");
+  WriteFile(shared, "[FOREIGN]\r\nKeep=1\r\n\r\n[LOG]\r\nTop=10\r\n");
   fs::create_symlink("shared/Bench.cfg", Home("Bench.cfg"));
   WriteFile(Home("LastConfiguration.dat"), Home("Bench.cfg"));
   StartProgram("");
@@ -441,9 +441,10 @@ TEST_F(MainWindowTest, AFifoInPlaceOfAFileIsRefusedWithoutWaiting) {
       frmMain->butOK->click();
     }
     if (c.last) {
-      // A save does not replace it either.
+      // Refused, it is not the configuration in use; a save does not replace it either.
+      EXPECT_EQ(frmMain->ConfigurationName, Home("NewConfiguration.cfg"));
       AddLFFrame("Name:F1\xAC");
-      frmMain->mnuSaveConfigurationClick();
+      EXPECT_FALSE(frmMain->ConfigurationFile(Home(c.fifo), 1));
     }
     EXPECT_FALSE(rescue.Rescued());
     const std::vector<std::string> log = LogLines();
@@ -463,6 +464,137 @@ TEST_F(MainWindowTest, AFifoInPlaceOfAFileIsRefusedWithoutWaiting) {
     EXPECT_TRUE(::lstat(Home(c.fifo).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
     StopProgram();
   }
+}
+
+// Files a bench meets by mistake in place of a configuration. Each is refused with why, and the
+// configuration in use stays as it was: its name and caption, its windows, its modified mark.
+struct RefusedFile {
+  const char* name;
+  std::string path;
+  std::string message;  // the refusal, or its beginning where the system's reason varies
+};
+
+std::vector<RefusedFile> RefusedFiles(const std::string& home) {
+  const std::string cannot = " cannot be read: ";
+  std::vector<RefusedFile> files = {
+      {"fifo", home + "/Fifo.cfg",
+       "The configuration file " + home + "/Fifo.cfg" + cannot + "not a regular file"},
+      {"folder", home + "/Folder.cfg",
+       "The configuration file " + home + "/Folder.cfg" + cannot + "not a regular file"},
+      {"name too long", home + "/" + std::string(300, 'n') + ".cfg",
+       "The configuration file " + home + "/" + std::string(300, 'n') + ".cfg" + cannot +
+           "File name too long"},
+      {"link loop", home + "/Loop.cfg",
+       "The configuration file " + home + "/Loop.cfg" + cannot +
+           "Too many levels of symbolic links"},
+      {"terminal", "/dev/tty", "The configuration file /dev/tty" + cannot},
+      {"too large", home + "/Large.cfg",
+       "The configuration file " + home + "/Large.cfg" + cannot +
+           "the file is too large (16777217 bytes, at most 16777216)"},
+      {"text", home + "/README.md", "The file " + home + "/README.md is not a configuration file"},
+      {"random bytes", home + "/Noise.cfg",
+       "The file " + home + "/Noise.cfg is not a configuration file"},
+      {"UTF-16", home + "/Wide.cfg", "The file " + home + "/Wide.cfg is not a configuration file"},
+  };
+  // Root reads any file whatever its permissions.
+  if (::geteuid() != 0) {
+    files.push_back(
+        {"no permission", home + "/Locked.cfg",
+         "The configuration file " + home + "/Locked.cfg" + cannot + "Permission denied"});
+  }
+  return files;
+}
+
+void MakeRefusedFiles(const std::string& home) {
+  ASSERT_EQ(::mkfifo((home + "/Fifo.cfg").c_str(), 0644), 0);
+  fs::create_directory(home + "/Folder.cfg");
+  fs::create_symlink("Loop.cfg", home + "/Loop.cfg");
+  WriteFile(home + "/Large.cfg", "[MAIN]\r\nLeft=1\r\n");
+  fs::resize_file(home + "/Large.cfg", (16u << 20) + 1);
+  WriteFile(home + "/README.md", "# Bench notes\n\nThe box sits on [the left] shelf.\nKey=value\n");
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 256);
+  WriteFile(home + "/Noise.cfg", noise);
+  std::string wide = "\xFF\xFE";
+  for (const char c : std::string("[MAIN]\r\nLeft=5\r\n")) wide += std::string{c, '\0'};
+  WriteFile(home + "/Wide.cfg", wide);
+  WriteFile(home + "/Locked.cfg", "[MAIN]\r\nLeft=5\r\n");
+  ::chmod((home + "/Locked.cfg").c_str(), 0);
+}
+
+TEST_F(MainWindowTest, AFileThatIsNoConfigurationToLoadIsRefusedAndChangesNothing) {
+  MakeRefusedFiles(home_);
+  const std::string cfg = Home("Bench.cfg");
+  WriteFile(cfg, "[LFCONF]\r\nNbFrames=1\r\nL0=Name:F1\xAC\r\n\r\n[LOG]\r\nTop=40\r\n");
+  WriteFile(Home("LastConfiguration.dat"), cfg);
+  StartProgram("");
+  frmMain->SelectTab(1);
+  AddLFFrame("Name:F2\xAC");
+  frmMain->SetModified();
+  const std::string caption = Caption();
+  ASSERT_EQ(caption, kTitle + " - " + cfg + " (modified)");
+  for (const RefusedFile& f : RefusedFiles(home_)) {
+    SCOPED_TRACE(f.name);
+    FifoRescue rescue(f.path);
+    prompts_.Clear();
+    prompts_.answers = {MsgResult::No};  // not saved first
+    prompts_.files = {f.path};
+    frmMain->mnuLoadConfigurationClick();
+    const std::vector<std::string> messages = prompts_.MessageTexts();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], kSaveQuestion);
+    EXPECT_EQ(messages[1].rfind(f.message, 0), 0u) << messages[1];
+    EXPECT_EQ(frmMain->ConfigurationName, cfg);
+    EXPECT_EQ(Caption(), caption);
+    EXPECT_TRUE(frmMain->Modified);
+    EXPECT_EQ(frmLFConf->lstFrames->count(), 2);
+    EXPECT_EQ(frmMain->Config().log.Top, 40);
+    EXPECT_FALSE(frmMain->Onglet->isHidden());
+    EXPECT_FALSE(frmMain->shaRFConf->isHidden());
+    EXPECT_FALSE(rescue.Rescued());
+  }
+  struct stat st {};
+  EXPECT_TRUE(::lstat(Home("Fifo.cfg").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_EQ(ReadFile(Home("README.md")).rfind("# Bench notes", 0), 0u);
+}
+
+// One known section is enough: the others take their defaults. A file with nothing in it has
+// nothing a save could lose, and loads as a missing one does.
+TEST_F(MainWindowTest, AFileWithOneSectionOfTheConfigurationLoads) {
+  StartProgram("");
+  struct Case {
+    const char* text;
+    int frames;
+  };
+  for (const Case& c :
+       {Case{"; notes\r\n[lfconf]\r\nNbFrames=1\r\nL0=Name:F1\xAC\r\n[OTHER]\r\n", 1},
+        Case{"[RUN]\r\n", 0}, Case{"", 0}, Case{" \r\n\r\n", 0}}) {
+    SCOPED_TRACE(c.text);
+    AddLFFrame("Name:Before\xAC");
+    WriteFile(Home("part.cfg"), c.text);
+    prompts_.Clear();
+    EXPECT_TRUE(frmMain->LoadConfiguration(Home("part.cfg")));
+    EXPECT_TRUE(prompts_.records.empty());
+    EXPECT_EQ(frmMain->ConfigurationName, Home("part.cfg"));
+    EXPECT_EQ(frmLFConf->lstFrames->count(), c.frames);
+  }
+}
+
+// Named by LastConfiguration.dat: the refused file leaves the reset configuration, as when no
+// configuration was used before.
+TEST_F(MainWindowTest, ARefusedLastConfigurationLeavesTheNewOne) {
+  WriteFile(Home("README.md"), "Not a configuration\r\n");
+  WriteFile(Home("LastConfiguration.dat"), Home("README.md"));
+  StartProgram("");
+  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"The file " + Home("README.md") +
+                                                              " is not a configuration file"});
+  EXPECT_EQ(frmMain->ConfigurationName, Home("NewConfiguration.cfg"));
+  EXPECT_EQ(Caption(), kTitle + " - " + Home("NewConfiguration.cfg"));
+  EXPECT_TRUE(frmMain->NoConfiguration);
+  // Closed, the program remembers the configuration it used.
+  frmMain->close();
+  EXPECT_EQ(ReadFile(Home("LastConfiguration.dat")), Home("NewConfiguration.cfg"));
+  EXPECT_EQ(ReadFile(Home("README.md")), "Not a configuration\r\n");
 }
 
 TEST_F(MainWindowTest, RefusedAndFailedSavesKeepTheModifiedMark) {

@@ -242,6 +242,24 @@ TEST_F(ModesTest, TheOlderFormsShiftIsASettingOfTheProgramFolder) {
   EXPECT_EQ(FileText(PasswordFile()).rfind("$y$", 0), 0u);
 }
 
+// A settings file far larger than any real one is not read at every check: refused with its size,
+// the default shift is taken.
+TEST_F(ModesTest, ASettingsFileAboveItsBoundIsNotRead) {
+  const std::string settings = Home("Tellavix.ini");
+  std::ofstream(settings, std::ios::binary) << "[PASSWORD]\r\nOlderFormShift=3\r\n";
+  std::filesystem::resize_file(settings, (1u << 20) + 1);
+  std::ofstream(PasswordFile(), std::ios::binary) << OlderFormOf("Vieux", 3) << "\r\n";
+  StartProgram("");
+  LogClear();
+  EXPECT_FALSE(frmMain->CheckPassword("Vieux"));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"The settings file " + settings +
+                                                 " cannot be read: the file is too large "
+                                                 "(1048577 bytes, at most 1048576)"});
+  // At the bound itself it is read.
+  std::filesystem::resize_file(settings, 1u << 20);
+  EXPECT_TRUE(frmMain->CheckPassword("Vieux"));
+}
+
 TEST_F(ModesTest, ARunClosesThePasswordPanels) {
   std::ofstream(PasswordFile(), std::ios::binary) << *ProtectPassword("abc") << "\r\n";
   StartProgram("");

@@ -1,15 +1,19 @@
 // Writing single keys: what changes in the file, what is refused, and several writers at once.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +184,90 @@ TEST_F(DorvikIniWrite, AReadOnlyFileIsNotWritten) {
   const std::string nowhere = PathOf("missing/dir.ini");
   EXPECT_EQ(WriteString("S", "k", "v", nowhere), 0);
   EXPECT_FALSE(std::filesystem::exists(PathOf("missing")));
+}
+
+// A writer killed at any point of a rewrite leaves the old text or the new one. The file is large,
+// so that a rewrite lasts, and the value changes its length, so that all the text after it moves.
+TEST_F(DorvikIniWrite, AWriterKilledAnywhereLeavesTheOldTextOrTheNew) {
+  std::string keys;
+  for (int i = 0; keys.size() < (1u << 20); ++i)
+    keys += "key" + std::to_string(i) + "=" + std::string(60, 'v') + "\r\n";
+  const std::string texts[] = {"[S]\r\nk=A\r\n" + keys, "[S]\r\nk=BB\r\n" + keys};
+  const std::string path = WriteFile("big.ini", texts[0]);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  // A child that writes the value alternately; it says when it starts.
+  const auto writer = [&path](rlim_t sizeLimit) {
+    int ready[2];
+    if (pipe(ready) != 0) return pid_t{-1};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      const rlimit limit{sizeLimit, sizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      (void)!write(ready[1], "r", 1);
+      for (int i = 0; i < 1000; ++i) WriteString("S", "k", i % 2 ? "A" : "BB", path);
+      _exit(0);
+    }
+    close(ready[1]);
+    char byte;
+    while (pid > 0 && read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
+    return pid;
+  };
+  const auto end = [](pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  };
+
+  // Killed inside its write: the write passes the file-size limit, which ends the process there.
+  pid_t pid = writer(texts[0].size());
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(end(pid), SIGXFSZ);
+  EXPECT_TRUE(ReadFile(path) == texts[0]);  // (not printed: a megabyte)
+
+  // Killed anywhere: within about the time one rewrite takes here.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(WriteString("S", "k", "BB", path), 1);
+  const auto rewrite = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::mt19937 random(62);
+  std::uniform_int_distribution<long long> killAt(0, rewrite.count() * 3 / 2);
+  int torn = 0;
+  for (int round = 0; round < 40; ++round) {
+    pid = writer(RLIM_INFINITY);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(killAt(random)));
+    kill(pid, SIGKILL);
+    end(pid);
+    const std::string now = ReadFile(path);
+    if (now != texts[0] && now != texts[1]) {
+      ++torn;
+      WriteFile("big.ini", texts[0]);
+    }
+  }
+  EXPECT_EQ(torn, 0);
+  // The file keeps its mode through the replacements.
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Through a link the linked file gets the text, and the link stays.
+TEST_F(DorvikIniWrite, ALinkKeepsPointingAtItsRewrittenFile) {
+  std::filesystem::create_directory(PathOf("shared"));
+  const std::string shared = WriteFile("shared/station.ini", "[S]\r\nk=old\r\n");
+  std::filesystem::create_symlink("shared/station.ini", PathOf("station.ini"));
+  ASSERT_EQ(WriteString("S", "k", "new", PathOf("station.ini")), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(PathOf("station.ini")));
+  EXPECT_EQ(ReadFile(shared), "[S]\r\nk=new\r\n");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(PathOf("shared")))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"station.ini"});
+
+  std::filesystem::create_symlink("loop.ini", PathOf("loop.ini"));
+  EXPECT_EQ(WriteString("S", "k", "v", PathOf("loop.ini")), 0);
 }
 
 // Sets LC_NUMERIC to a locale with a decimal comma: an installed one, or one compiled here

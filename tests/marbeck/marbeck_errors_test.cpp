@@ -1,6 +1,7 @@
 // Refused calls: their codes, the order of the checks, and that nothing is left half done.
 #include <cstring>
 
+#include "common/fifo_rescue.h"
 #include "marbeck_fixture.h"
 
 namespace marbeck_test {
@@ -17,7 +18,15 @@ std::size_t FilesIn(const std::string& dir) {
   return count;
 }
 
-enum class BaseKind { kGood, kEmpty, kNull, kTooLong, kNoFolder, kReadOnlyFileInTheWay };
+enum class BaseKind {
+  kGood,
+  kEmpty,
+  kNull,
+  kTooLong,
+  kNoFolder,
+  kReadOnlyFileInTheWay,
+  kFifoInTheWay
+};
 
 struct CreateCase {
   const char* name;
@@ -49,6 +58,11 @@ TEST_P(MarbeckCreateErrors, RefusesInOrderAndTakesNoSlot) {
     WriteBytes(FileName(0), "older results\r\n");
     ASSERT_EQ(::chmod(FileName(0).c_str(), 0444), 0);
   }
+  // Lines written to it would go to whoever reads it, or block the caller once its buffer fills.
+  if (c.base == BaseKind::kFifoInTheWay) {
+    ASSERT_EQ(::mkfifo(FileName(0).c_str(), 0644), 0);
+  }
+  FifoRescue rescue(FileName(0));
   const std::vector<TabFileEntry> before = table_;
   const std::size_t files = FilesIn(dir_);
 
@@ -62,6 +76,11 @@ TEST_P(MarbeckCreateErrors, RefusesInOrderAndTakesNoSlot) {
   EXPECT_EQ(FilesIn(dir_), files);
   if (c.base == BaseKind::kReadOnlyFileInTheWay) {
     EXPECT_EQ(ReadBytes(FileName(0)), "older results\r\n");
+  }
+  if (c.base == BaseKind::kFifoInTheWay) {
+    EXPECT_FALSE(rescue.Rescued());
+    struct stat st {};
+    EXPECT_TRUE(::lstat(FileName(0).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
   }
 }
 
@@ -78,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CreateCase{"FullNameTooLong", 1, "txt", false, BaseKind::kTooLong, -5},
                       CreateCase{"FolderMissing", 1, "txt", false, BaseKind::kNoFolder, -5},
                       CreateCase{"ReadOnlyFileInTheWay", 1, "txt", false,
-                                 BaseKind::kReadOnlyFileInTheWay, -5}),
+                                 BaseKind::kReadOnlyFileInTheWay, -5},
+                      CreateCase{"FifoInTheWay", 1, "txt", false, BaseKind::kFifoInTheWay, -5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using MarbeckCreateSeries = MarbeckFixture;
@@ -163,6 +183,21 @@ TEST_F(MarbeckOpenClose, Errors) {
   EXPECT_EQ(Open(index), -15);
   EXPECT_EQ(Add(index, "A"), -14);
   EXPECT_FALSE(Exists(FileName(0)));
+}
+
+// A FIFO put in the place of the closed file: neither opened nor made writable.
+TEST_F(MarbeckOpenClose, AFifoInPlaceOfTheFileIsNotOpened) {
+  const int index = Create(5, UINT_MAX, /*protect=*/1);
+  ASSERT_EQ(Add(index, "H", /*close=*/true), 0);
+  ASSERT_EQ(std::remove(FileName(0).c_str()), 0);
+  ASSERT_EQ(::mkfifo(FileName(0).c_str(), 0444), 0);
+  FifoRescue rescue(FileName(0));
+  EXPECT_EQ(Open(index), -6);
+  EXPECT_EQ(Add(index, "A"), -14);
+  EXPECT_EQ(table_[index].bFileOpen, 0);
+  EXPECT_EQ(table_[index].ptSystemFileHandle, nullptr);
+  EXPECT_FALSE(rescue.Rescued());
+  EXPECT_EQ(Mode(FileName(0)), 0444u);
 }
 
 TEST_F(MarbeckOpenClose, CloseOfAVanishedFileLeavesTheSlotClosed) {

@@ -1,6 +1,8 @@
 // Writing a series: line ends, rollover by lines and by counted size, the last number, protection.
 #include <cstring>
+#include <fstream>
 
+#include "common/fifo_rescue.h"
 #include "common/file_size_limit.h"
 #include "marbeck_fixture.h"
 
@@ -135,6 +137,48 @@ TEST_F(MarbeckSeries, AFailedWriteLeavesOnlyWholeLinesAndTheNextLineStandsAlone)
   }
 }
 
+// The write calls the process has made so far, as the system counts them; -1 where it does not.
+long long WriteCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  long long value = 0;
+  while (io >> name >> value) {
+    if (name == "syscw:") return value;
+  }
+  return -1;
+}
+
+// A line reaches the file in one write, so that a writer killed meanwhile leaves it whole or
+// not at all; a new file takes its header in one more.
+TEST_F(MarbeckSeries, EachLineGoesToTheFileInOneWrite) {
+  if (WriteCalls() < 0) GTEST_SKIP() << "the system does not count write calls";
+  const int index = Create(2);
+  // A line feed inside a line becomes CR LF within the same write.
+  const auto line = [](std::size_t length) {
+    std::string text(length, 'x');
+    text[length / 2] = '\n';
+    return text;
+  };
+  const auto onDisk = [](std::string text) {
+    text.replace(text.find('\n'), 1, "\r\n");
+    return text + "\r\n";
+  };
+  struct Step {
+    std::size_t length;
+    int writes;
+  };
+  // The third line starts file 001, which takes the header first.
+  for (const Step step : {Step{1000, 1}, Step{90000, 1}, Step{500, 2}}) {
+    SCOPED_TRACE(step.length);
+    const long long before = WriteCalls();
+    ASSERT_EQ(Add(index, line(step.length)), 0);
+    EXPECT_EQ(WriteCalls() - before, step.writes);
+  }
+  ASSERT_EQ(Close(index), 0);
+  EXPECT_EQ(ReadBytes(FileName(0)), onDisk(line(1000)) + onDisk(line(90000)));
+  EXPECT_EQ(ReadBytes(FileName(1)), onDisk(line(1000)) + onDisk(line(500)));
+}
+
 TEST_F(MarbeckSeries, AHeaderCutShortByAFullDiskIsWrittenWithTheNextLine) {
   const int index = Create(2);
   ASSERT_EQ(Add(index, "Header"), 0);
@@ -190,6 +234,7 @@ TEST_P(MarbeckFailedRollover, KeepsTheCurrentFileAndRetries) {
   ASSERT_EQ(Add(index, "A"), 0);
   const std::string next = FileName(1);
   GetParam().place(next);
+  FifoRescue rescue(next);
   const std::string before = ReadBytes(next);
   const mode_t modeBefore = Mode(next);
 
@@ -200,6 +245,7 @@ TEST_P(MarbeckFailedRollover, KeepsTheCurrentFileAndRetries) {
   EXPECT_EQ(slot.bFileOpen, 0);
   EXPECT_EQ(ReadBytes(next), before);
   EXPECT_EQ(Mode(next), modeBefore);
+  EXPECT_FALSE(rescue.Rescued());
 
   std::filesystem::remove_all(next);
   ASSERT_EQ(Add(index, "B"), 0);
@@ -219,6 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const std::string& path) {
                                  WriteBytes(path, "kept\r\n");
                                  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+                               }},
+                      // The lines would vanish into it while every add said they were written.
+                      Obstacle{"Fifo",
+                               [](const std::string& path) {
+                                 ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 

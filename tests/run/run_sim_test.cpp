@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include <sstream>
 
 #include "common/box_fixture.h"
+#include "common/fifo_rescue.h"
 #include "common/file_size_limit.h"
 #include "common/log_lines.h"
 #include "common/xml_rows.h"
@@ -369,6 +371,28 @@ TEST_F(RunSimTest, AReplayDecodesFromTheFirstSamplesOfItsFile) {
   }
   // The first preamble begins at the 3,000th sample, 30 ms in.
   EXPECT_NEAR(RowMs(replays[0][0], "_PTime"), 30.0, 0.1);
+}
+
+// "Reload last acquisitions" of a FIFO: the drain comes back with its message at once, instead of
+// waiting in the open for a writer, and the run goes on and stops as usual.
+TEST_F(RunSimTest, AReplayOfAFifoReturnsWithItsMessage) {
+  Configure(true);
+  NoBoards();
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  const std::string fifo = Home("last.bin");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  FifoRescue rescue(fifo);
+  frmMain->LastAcquisitionsFile = fifo;
+  frmMain->RequestReplay();
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->AcqSource == AcquisitionSource::ReplayDone; }));
+  EXPECT_FALSE(rescue.Rescued());
+  EXPECT_TRUE(frmMain->mnuReloadLast->isEnabled());
+  const std::vector<std::string> log = LogLines();
+  EXPECT_TRUE(std::find(log.begin(), log.end(),
+                        "ERROR : cannot open the acquisitions file '" + fifo + "'") != log.end());
+  EXPECT_TRUE(frmRun->Running);
+  frmRun->StopRun();
+  EXPECT_FALSE(frmRun->Running);
 }
 
 TEST_F(RunSimTest, ARefusedStreamSwitchStopsTheRun) {

@@ -2,10 +2,12 @@
 // ends, the candidate choice, and a comparison with a plain sample-by-sample slicer.
 #include "run/core/slicer.h"
 #include "calc/calculator.h"
+#include "common/fifo_rescue.h"
 #include "common/plain_slicer.h"
 #include "common/slicer_description.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -579,12 +581,23 @@ TEST_F(SlicerTest, AReplayCountsFromZeroAndLeavesAnOddLastByteUnused) {
   EXPECT_FALSE(acq.TriggerHigh);
 }
 
+// Only a regular file is replayed: the open of a FIFO would wait for a writer for ever.
 TEST_F(SlicerTest, AReplayFileThatCannotBeOpenedReplaysNothing) {
-  acq.SampleCount = 77;
-  EXPECT_FALSE(acq.Replay((dir / "missing.bin").string()));
-  EXPECT_EQ(acq.SampleCount, 77);
-  ASSERT_EQ(host.log.size(), 1u);
-  EXPECT_NE(host.log[0].find("missing.bin"), std::string::npos);
+  const std::string fifo = (dir / "fifo.bin").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_directory(dir / "folder.bin");
+  for (const std::string& path : {(dir / "missing.bin").string(), fifo,
+                                  (dir / "folder.bin").string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    FifoRescue rescue(fifo);
+    host.log.clear();
+    acq.SampleCount = 77;
+    EXPECT_FALSE(acq.Replay(path));
+    EXPECT_EQ(acq.SampleCount, 77);
+    EXPECT_EQ(host.log,
+              std::vector<std::string>{"ERROR : cannot open the acquisitions file '" + path + "'"});
+    EXPECT_FALSE(rescue.Rescued());
+  }
 }
 
 TEST_F(SlicerTest, AStopDuringAReplayEndsIt) {

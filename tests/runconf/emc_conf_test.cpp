@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -414,6 +415,15 @@ TEST_F(ControllerPortTest, ConfigurationFileLineByLineThenInitOk) {
   EXPECT_TRUE(f->Controller.SendConfigurationFile());
   ASSERT_EQ(LogLines().size(), 1u);
   EXPECT_EQ(LogLines()[0].rfind("Error, the configuration file " + Home("Missing.cfg"), 0), 0u);
+
+  // Nor is one far larger than any configuration (grown since it was loaded).
+  std::filesystem::resize_file(path, (16u << 20) + 1);
+  frmMain->ConfigurationName = path;
+  LogClear();
+  EXPECT_TRUE(f->Controller.SendConfigurationFile());
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"Error, the configuration file " + path +
+                                                 " can not be sent: the file is too large "
+                                                 "(16777217 bytes, at most 16777216)"});
 }
 
 TEST_F(ControllerPortTest, RFRequests) {

@@ -435,6 +435,27 @@ TEST(IniFileTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
   EXPECT_EQ(dir.Names(), std::set<std::string>{"fifo.ini"});
 }
 
+// A bound on what a load takes: a file up to it is read, one above it refused unread, with its
+// size and the bound.
+TEST(IniFileTest, AFileAboveTheLoadsBoundIsRefused) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.File("big.ini");
+  { std::ofstream(path, std::ios::binary) << "[S]\r\nk=v\r\n"; }
+  IniFile ini;
+  FileReadResult read;
+  EXPECT_TRUE(ini.LoadFromFile(path, &read, 10));
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
+  EXPECT_FALSE(ini.LoadFromFile(path, &read, 9));
+  EXPECT_TRUE(read.tooLarge);
+  EXPECT_FALSE(read.missing);
+  EXPECT_EQ(read.error, "the file is too large (10 bytes, at most 9)");
+  EXPECT_FALSE(ini.SectionExists("S"));
+  // Without a bound, the whole file.
+  EXPECT_TRUE(ini.LoadFromFile(path, &read));
+  EXPECT_FALSE(read.tooLarge);
+}
+
 TEST(IniFileSaveTest, WritesNewAndReplacesOldLeavingNoTempFile) {
   TempDir dir;
   ASSERT_TRUE(dir.ok());

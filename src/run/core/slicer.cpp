@@ -1,5 +1,7 @@
 #include "run/core/slicer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #endif
 
 #include "toolkit/core/byte_string.h"
+#include "toolkit/core/file_io.h"
 
 namespace {
 
@@ -1029,8 +1032,13 @@ bool Acquisition::DrainLive(const BlockSource& read) {
 
 bool Acquisition::Replay(const std::string& path) {
   Impl& m = *impl_;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  // Only a regular file: the open of a FIFO or a device would wait, on the GUI thread, for a
+  // writer that may never come.
+  toolkit::FileReadResult opened;
+  const int fd = toolkit::OpenRegularFile(path, opened);
+  std::unique_ptr<std::FILE, FileCloser> file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
   if (!file) {
+    if (fd >= 0) ::close(fd);
     m.host.Log("ERROR : cannot open the acquisitions file '" + path + "'");
     return false;
   }

@@ -168,21 +168,28 @@ bool SaveInPlace(const std::string& target, mode_t mode, std::string_view bytes)
   return ok;
 }
 
-}  // namespace
-
-FileReadResult ReadRegularFile(const std::string& path, std::string& out, std::size_t maxBytes) {
+// Reads at most maxBytes; with refuseAbove, a file of more than maxBytes is refused instead.
+FileReadResult ReadFile(const std::string& path, std::string& out, std::size_t maxBytes,
+                        bool refuseAbove) {
   out.clear();
   FileReadResult result;
-  if (path.empty()) {
-    result.missing = true;
-    result.error = SystemReason(ENOENT);
-    return result;
-  }
-  const int fd = OpenRegular(path, O_RDONLY, 0, result);
+  const int fd = OpenRegularFile(path, result);
   if (fd < 0) return result;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0)
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (refuseAbove && size > maxBytes) {
+      ::close(fd);
+      result.tooLarge = true;
+      result.error = TooLargeText(size, maxBytes);
+      return result;
+    }
     out.reserve(std::min(static_cast<std::size_t>(st.st_size), maxBytes));
+  }
+  // A file that grows while it is read is judged by what it holds then: one byte past the limit
+  // tells.
+  const std::size_t limit = maxBytes;
+  if (refuseAbove) ++maxBytes;
   char buf[65536];
   result.ok = true;
   while (out.size() < maxBytes) {
@@ -198,8 +205,38 @@ FileReadResult ReadRegularFile(const std::string& path, std::string& out, std::s
     out.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  if (result.ok && refuseAbove && out.size() > limit) {
+    result.ok = false;
+    result.tooLarge = true;
+    result.error = TooLargeText(out.size(), limit);
+  }
   if (!result.ok) out.clear();
   return result;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::string& path, FileReadResult& result) {
+  result = {};
+  if (path.empty()) {
+    result.missing = true;
+    result.error = SystemReason(ENOENT);
+    return -1;
+  }
+  return OpenRegular(path, O_RDONLY, 0, result);
+}
+
+FileReadResult ReadRegularFile(const std::string& path, std::string& out, std::size_t maxBytes) {
+  return ReadFile(path, out, maxBytes, false);
+}
+
+FileReadResult ReadRegularFileUpTo(const std::string& path, std::string& out, std::size_t limit) {
+  return ReadFile(path, out, std::min(limit, std::string::npos - 1), true);
+}
+
+std::string TooLargeText(std::uint64_t size, std::uint64_t limit) {
+  return "the file is too large (" + std::to_string(size) + " bytes, at most " +
+         std::to_string(limit) + ")";
 }
 
 bool IsReadOnlyFile(const std::string& path) {

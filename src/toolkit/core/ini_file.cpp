@@ -71,9 +71,10 @@ void IniFile::SetText(std::string_view text) {
   }
 }
 
-bool IniFile::LoadFromFile(const std::string& path, FileReadResult* read) {
+bool IniFile::LoadFromFile(const std::string& path, FileReadResult* read, std::size_t limit) {
   std::string text;
-  const FileReadResult result = ReadRegularFile(path, text);
+  const FileReadResult result = limit == std::string::npos ? ReadRegularFile(path, text)
+                                                           : ReadRegularFileUpTo(path, text, limit);
   if (read) *read = result;
   SetText(text);
   return result.ok;

@@ -19,8 +19,9 @@ class IniFile {
   // Replaces the content with the parsed text (lines ended by CR LF, LF or CR).
   void SetText(std::string_view text);
   // Reads the whole file; a missing or unreadable file gives an empty INI and false. read, when
-  // given, tells why (a FIFO is refused, not waited on).
-  bool LoadFromFile(const std::string& path, FileReadResult* read = nullptr);
+  // given, tells why (a FIFO is refused, not waited on; so is a file of more than limit bytes).
+  bool LoadFromFile(const std::string& path, FileReadResult* read = nullptr,
+                    std::size_t limit = std::string::npos);
   // The file's text: each section as "[name]", its lines, then one empty line; CR LF line ends.
   std::string Text() const;
   // Writes Text() with WriteFileAtomic. False on failure.
