@@ -124,8 +124,8 @@ struct TimerRestart {
   }
 };
 
-// The peer changed the block's size under the server (a page past a shrunk end kills the
-// process on its first touch): IPC mode ends as it does when the block cannot be mapped.
+// The peer changed the block's size under the server, or a page of it went under one of its
+// accesses: IPC mode ends as it does when the block cannot be mapped.
 void EndOnChangedBlock(TfrmMain& main) {
   main.tmrIPC->stop();
   main.SharedMemory = nullptr;
