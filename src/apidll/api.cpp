@@ -182,6 +182,11 @@ bool Attach() {
   g_main->IpcMode = false;
   g_main->AfterLibraryRow = CallHostFunction;
   g_main->Initialize();
+  // The main window is never shown: the windows take here the state its first show gives them
+  // (a new configuration's, with the manual panel's 1000 ms carrier duration), without the rest
+  // of that show. Nothing is loaded: no default file, no "LastConfiguration.dat", so a RUN still
+  // waits for a LOAD.
+  g_main->ConfigurationFile(std::string(), 3);
   // A host that ends without unloading the library runs its unload after Qt's own static
   // objects are gone: the windows go at the exit handlers' turn instead (they run in reverse
   // order of registration, so this one before those Qt registered earlier), or with the host's

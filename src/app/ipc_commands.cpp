@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <string>
-#include <string_view>
 
 #include "app/tfrm_main.h"
 #include "model/configuration.h"
@@ -27,20 +26,17 @@ std::string Entry(const std::vector<std::string>& list, std::size_t i) {
   return i < list.size() ? list[i] : std::string();
 }
 
-// The characters the ID list edit takes from the keyboard, lower-case hex digits raised.
-std::string IdListText(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == ' ' || c == ',') out += c;
-  }
-  return out;
-}
-
 // The run window, or null once the windows are gone (a wait lets the message loop run, and the
 // main window may close in it).
 TfrmRun* RunWindow(TfrmMain& main) {
   return main.Windows().frmRun;
+}
+
+// The manual sender is ready: a manual run is active and between two frames. State 1 of the
+// other modes is another step (a script's next line, an EMC run's configuration upload), and
+// the state a stopped run left means nothing.
+bool ManualReady(const TfrmRun& run) {
+  return run.Running && run.Settings.RunMode == LFMode::Manual && run.iStateLF == kManualReady;
 }
 
 // SENDF and FEXISTS: the manual sender must be ready within about 2 s.
@@ -48,7 +44,7 @@ bool WaitManualReady(TfrmMain& main) {
   for (int round = 0;; ++round) {
     const TfrmRun* run = RunWindow(main);
     if (!run) return false;
-    if (run->iStateLF == kManualReady) return true;
+    if (ManualReady(*run)) return true;
     if (round >= kReadyRounds) return false;
     toolkit::SleepPumping(10);
   }
@@ -91,7 +87,9 @@ int Run(TfrmMain& main, std::optional<model::RunConfLFMode> mode) {
 }
 
 int IdFilter(TfrmMain& main, IpcBlock& b) {
-  const std::string ids = IdListText(ReadText(b.StringIn1));
+  // As sent: the edit's key filter is for typing, and an ID a conversion table shows ("Left")
+  // is no hexadecimal text.
+  const std::string ids = ReadText(b.StringIn1);
   model::Configuration& config = main.Config();
   config.runConf.ids = ids;
   config.runConf.idFilter = ids.empty() ? 0 : 1;
@@ -128,8 +126,7 @@ int SendFrame(TfrmMain& main, IpcBlock& b, FrameInputs inputs) {
   toolkit::ProcessMessages();
   // The run may have stopped while the message loop ran, and its window may be gone.
   run = RunWindow(main);
-  if (!known || !run || run->RunGeneration != generation || run->iStateLF != kManualReady)
-    return kFailed;
+  if (!known || !run || run->RunGeneration != generation || !ManualReady(*run)) return kFailed;
   if (!run->SendManualFrame()) return kFailed;  // nothing went out
   run->iStateLF = kManualSending;
   return kDone;

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ipc_commands.h"
@@ -121,8 +124,8 @@ struct TimerRestart {
   }
 };
 
-// The peer changed the block's size under the server (a page past a shrunk end kills the
-// process on its first touch): IPC mode ends as it does when the block cannot be mapped.
+// The peer changed the block's size under the server, or a page of it went under one of its
+// accesses: IPC mode ends as it does when the block cannot be mapped.
 void EndOnChangedBlock(TfrmMain& main) {
   main.tmrIPC->stop();
   main.SharedMemory = nullptr;
@@ -141,6 +144,22 @@ void EndOnChangedBlock(TfrmMain& main) {
   }
 }
 
+// The outputs back into the peer's block: the output fields, and the slots a FREAD that was
+// carried out filled (slots 0 .. n-2 for n entries). False when the block's pages went meanwhile.
+bool WriteOutputs(const platform::SharedMemory& mapping, const std::string& word, int result,
+                  const IpcBlock& b) {
+  const auto from = [&b](std::size_t offset) { return reinterpret_cast<const char*>(&b) + offset; };
+  const auto write = [&](std::size_t begin, std::size_t end) {
+    return mapping.Write(begin, from(begin), end - begin);
+  };
+  if (!write(offsetof(IpcBlock, StringOut1), offsetof(IpcBlock, Command))) return false;
+  const bool read = word == "FREAD" && result == ipc::kDone;
+  const std::size_t filled = read && b.ByteOut1 > 1 ? b.ByteOut1 - 1u : 0u;
+  for (const std::size_t first : {offsetof(IpcBlock, FReadSlots1), offsetof(IpcBlock, FReadSlots2)})
+    if (filled && !write(first, first + filled * IpcBlock::kText)) return false;
+  return true;
+}
+
 }  // namespace
 
 bool TfrmMain::SetUpIpc() {
@@ -150,8 +169,7 @@ bool TfrmMain::SetUpIpc() {
   bool mapped = false;
   if (toolkit::FirstArgument() == "+IPC+SIMU" &&
       IpcMapping->Create(name, sizeof(IpcBlock), &error)) {
-    ipc::StoreStatus(*static_cast<IpcBlock*>(IpcMapping->Data()), ipc::kDone);
-    mapped = true;
+    mapped = IpcMapping->StoreByte(offsetof(IpcBlock, Status), ipc::kDone);
   }
   std::string message = "IPC mode request";
   if (!mapped) {
@@ -185,18 +203,32 @@ bool TfrmMain::SetUpIpc() {
 
 void TfrmMain::tmrIPCTimer() {
   tmrIPC->stop();
-  if (!IpcMapping || !IpcMapping->Intact()) {
+  // The peer owns the block and may shrink it at any moment: the server works on a copy of it
+  // and touches the mapping only in guarded copies, each after a look at the block's size.
+  const auto usable = [this] { return IpcMapping && IpcMapping->Intact(); };
+  if (!usable()) {
     EndOnChangedBlock(*this);
     return;
   }
   TimerRestart restart{*this};
-  IpcBlock& b = *SharedMemory;
-  const std::uint8_t status = ipc::LoadStatus(b);
-  if (status == ipc::kClear) {
-    ipc::StoreStatus(b, ipc::kDone);
+  const platform::SharedMemory& mapping = *IpcMapping;
+  const std::optional<std::uint8_t> status = mapping.LoadByte(offsetof(IpcBlock, Status));
+  if (!status) {
+    EndOnChangedBlock(*this);
     return;
   }
-  if (status != ipc::kPosted) return;
+  if (*status == ipc::kClear) {
+    if (!mapping.StoreByte(offsetof(IpcBlock, Status), ipc::kDone)) EndOnChangedBlock(*this);
+    return;
+  }
+  if (*status != ipc::kPosted) return;
+  // Everything before Status: the inputs, the outputs a command leaves alone and the word.
+  const auto block = std::make_unique_for_overwrite<IpcBlock>();
+  if (!mapping.Read(0, block.get(), offsetof(IpcBlock, Status))) {
+    EndOnChangedBlock(*this);
+    return;
+  }
+  IpcBlock& b = *block;
   const std::string word = ipc::ReadText(b.Command);
   Trace(*this, word);
   int result = ipc::kFailed;
@@ -207,9 +239,7 @@ void TfrmMain::tmrIPCTimer() {
   }
   Trace(*this, "  =" + std::to_string(result));
   // The command let the message loop run: the block may have changed under it meanwhile.
-  if (!IpcMapping || !IpcMapping->Intact()) {
+  if (!usable() || !WriteOutputs(*IpcMapping, word, result, b) ||
+      !IpcMapping->StoreByte(offsetof(IpcBlock, Status), static_cast<std::uint8_t>(result)))
     EndOnChangedBlock(*this);
-    return;
-  }
-  ipc::StoreStatus(b, static_cast<std::uint8_t>(result));
 }

@@ -9,6 +9,9 @@
 #include <QPushButton>
 
 #include <array>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "app/tfrm_main.h"
@@ -76,14 +79,16 @@ void TfrmDebug::txtCommandKeyPress(int key) {
 }
 
 void TfrmDebug::butExecClick() {
-  IpcBlock* block = main_.SharedMemory;
+  const platform::SharedMemory* mapping = main_.IpcMapping.get();
   // A block whose size changed is not touched: the server's next poll ends IPC mode.
-  if (!block || !main_.IpcMapping || !main_.IpcMapping->Intact()) {
+  const auto usable = [&] { return main_.SharedMemory && mapping && mapping->Intact(); };
+  if (!usable()) {
     lblStatus->setText(QStringLiteral("No shared block: nothing was written"));
     return;
   }
   // The peer's rule holds here too: nothing is touched while a command is waiting.
-  if (ipc::LoadStatus(*block) == ipc::kPosted) {
+  const std::optional<std::uint8_t> status = mapping->LoadByte(offsetof(IpcBlock, Status));
+  if (status == ipc::kPosted) {
     lblStatus->setText(
         QStringLiteral("A command is still waiting (Status 'c'): nothing was written"));
     return;
@@ -101,14 +106,20 @@ void TfrmDebug::butExecClick() {
     }
     bytes[k] = static_cast<std::uint8_t>(*value & 0xFF);
   }
-  ipc::WriteText(block->Command, FromQ(txtCommand->text()));
-  ipc::WriteText(block->StringIn1, FromQ(txtStringIn1->text()));
-  block->ByteIn1 = bytes[0];
-  block->ByteIn2 = bytes[1];
-  block->ByteIn3 = bytes[2];
-  block->ByteIn4 = bytes[3];
-  ipc::StoreStatus(*block, ipc::kPosted);
-  lblStatus->clear();
+  // The fields are made here and copied into the block in guarded copies: a shrink of the
+  // block at any moment leaves this program standing.
+  const auto fields = std::make_unique<IpcBlock>();
+  ipc::WriteText(fields->Command, FromQ(txtCommand->text()));
+  ipc::WriteText(fields->StringIn1, FromQ(txtStringIn1->text()));
+  std::memcpy(&fields->ByteIn1, bytes.data(), bytes.size());
+  const auto copy = [&](std::size_t offset, std::size_t n) {
+    return mapping->Write(offset, reinterpret_cast<const char*>(fields.get()) + offset, n);
+  };
+  const bool written = copy(offsetof(IpcBlock, Command), sizeof fields->Command) &&
+                       copy(offsetof(IpcBlock, StringIn1), sizeof fields->StringIn1) &&
+                       copy(offsetof(IpcBlock, ByteIn1), bytes.size()) &&
+                       mapping->StoreByte(offsetof(IpcBlock, Status), ipc::kPosted);
+  if (!written) lblStatus->setText(QStringLiteral("No shared block: nothing was written"));
 }
 
 void TfrmDebug::butClearClick() {

@@ -22,7 +22,7 @@
 // block, held from before the wait for a free Status to after the outputs are read (an
 // exclusive flock on a lock file of their own, for example); the layout has no room for one and
 // the server takes no part in it. The block keeps its size: the server ends IPC mode when it
-// finds the size changed.
+// finds the size changed, or when a page of it went under one of its accesses.
 #pragma once
 
 #include <atomic>

@@ -1,13 +1,17 @@
 #include "platform/shared_memory.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -25,6 +29,91 @@ std::string Reason(const std::string& what) {
 void* MapWhole(int fd, std::size_t size) {
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   return p == MAP_FAILED ? nullptr : p;
+}
+
+// A guarded access of this thread: the mapping it may touch and where it resumes when a page of
+// it has gone. Another process may shrink the object at any moment, and no check of its size
+// before an access can close that window: the touch itself must be able to fail.
+struct Guard {
+  sigjmp_buf resume;
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+};
+thread_local Guard* t_guard = nullptr;
+struct sigaction g_previousBusError {};
+
+void OnBusError(int sig, siginfo_t* info, void* context) {
+  Guard* guard = t_guard;
+  const auto at = reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr);
+  if (guard && at >= guard->begin && at < guard->end) siglongjmp(guard->resume, 1);
+  // Not a guarded access: what the handler before this one would have done.
+  const struct sigaction& previous = g_previousBusError;
+  if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
+    previous.sa_sigaction(sig, info, context);
+  } else if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL &&
+             previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(sig);
+  } else {
+    // The default action: the process ends by the signal once the handler returns.
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+}
+
+void InstallBusErrorHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &g_previousBusError);
+  });
+}
+
+using Access = void (*)(void* context);
+
+// Runs access with the mapping [base, base + size) guarded. The jump out of a fault skips only
+// access and the copy it calls, which own nothing: plain copies and atomic byte accesses.
+__attribute__((noinline)) bool Guarded(const void* base, std::size_t size, Access access,
+                                       void* context) {
+  InstallBusErrorHandler();
+  Guard guard;
+  guard.begin = reinterpret_cast<std::uintptr_t>(base);
+  guard.end = guard.begin + size;
+  if (sigsetjmp(guard.resume, 1) != 0) {
+    t_guard = nullptr;
+    return false;
+  }
+  t_guard = &guard;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  access(context);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  t_guard = nullptr;
+  return true;
+}
+
+struct Copy {
+  void* to;
+  const void* from;
+  std::size_t n;
+};
+void CopyBytes(void* context) {
+  const Copy& c = *static_cast<Copy*>(context);
+  std::memcpy(c.to, c.from, c.n);
+}
+
+struct Byte {
+  std::uint8_t* at;
+  std::uint8_t value;
+};
+void LoadAcquire(void* context) {
+  Byte& b = *static_cast<Byte*>(context);
+  b.value = std::atomic_ref<std::uint8_t>(*b.at).load(std::memory_order_acquire);
+}
+void StoreRelease(void* context) {
+  Byte& b = *static_cast<Byte*>(context);
+  std::atomic_ref<std::uint8_t>(*b.at).store(b.value, std::memory_order_release);
 }
 
 }  // namespace
@@ -116,6 +205,31 @@ bool SharedMemory::Create(const std::string& name, std::size_t size, std::string
 bool SharedMemory::Intact() const {
   struct stat st {};
   return fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_size == objectSize_;
+}
+
+bool SharedMemory::Read(std::size_t offset, void* to, std::size_t n) const {
+  if (!data_ || offset > size_ || n > size_ - offset) return false;
+  Copy copy{to, static_cast<const char*>(data_) + offset, n};
+  return Guarded(data_, size_, CopyBytes, &copy);
+}
+
+bool SharedMemory::Write(std::size_t offset, const void* from, std::size_t n) const {
+  if (!data_ || offset > size_ || n > size_ - offset) return false;
+  Copy copy{static_cast<char*>(data_) + offset, from, n};
+  return Guarded(data_, size_, CopyBytes, &copy);
+}
+
+std::optional<std::uint8_t> SharedMemory::LoadByte(std::size_t offset) const {
+  if (!data_ || offset >= size_) return std::nullopt;
+  Byte byte{static_cast<std::uint8_t*>(data_) + offset, 0};
+  if (!Guarded(data_, size_, LoadAcquire, &byte)) return std::nullopt;
+  return byte.value;
+}
+
+bool SharedMemory::StoreByte(std::size_t offset, std::uint8_t value) const {
+  if (!data_ || offset >= size_) return false;
+  Byte byte{static_cast<std::uint8_t*>(data_) + offset, value};
+  return Guarded(data_, size_, StoreRelease, &byte);
 }
 
 SharedMemory::Outcome SharedMemory::Open(const std::string& name, std::size_t size,

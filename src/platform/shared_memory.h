@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -35,6 +37,17 @@ class SharedMemory {
   // process shrank (or grew) it, and touching a page past the new end would kill this one.
   // One fstat of the descriptor kept open for this.
   bool Intact() const;
+
+  // Copies between the mapping and this process's memory, and single bytes read with acquire
+  // and written with release ordering, that survive the object being shrunk under them at any
+  // moment: a touch of a page past the new end raises SIGBUS, which inside these ends the access
+  // where it stands (a write may be partly done) and makes it report false (the byte read,
+  // nothing). Offsets and sizes must lie within Size(). A SIGBUS anywhere else goes to the
+  // handler that was there before.
+  bool Read(std::size_t offset, void* to, std::size_t n) const;
+  bool Write(std::size_t offset, const void* from, std::size_t n) const;
+  std::optional<std::uint8_t> LoadByte(std::size_t offset) const;
+  bool StoreByte(std::size_t offset, std::uint8_t value) const;
 
  private:
   void Release();

@@ -35,7 +35,6 @@
 #include "run/tfrm_run_engine.h"
 #include "runconf/test_controller.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/ini_file.h"
 #include "toolkit/core/program_args.h"
@@ -690,7 +689,7 @@ int TfrmRun::SelectManualFrame(const std::string& name, int count, int interfram
 
   int found = -1;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (toolkit::SameTextCI(names[i], name)) {
+    if (names[i] == name) {
       found = static_cast<int>(i);
       break;
     }

@@ -329,7 +329,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   int LevelConfirmed = 0;             // 1 once an Admin confirmed a level above LevelMax
   int iStateLF = 0;                   // state of the LF emission
   bool ManualSendRequest = false;
-  bool FrameSent = true;
+  bool FrameSent = false;  // no manual sending has ended yet
   int ScriptLine = 0;
   int ScriptLineCount = 0;
   int ScriptWaitMs = 0;

@@ -374,7 +374,7 @@ bool TfrmRun::StartPhaseEmission(int frame, int interframe) {
   SetImageIndex(imgLF, 1);
   std::string refusal;
   if (entry->IsData) {
-    if (ApplyFrameParameters(frame, FirstFilterID(Settings.RunConf.ids), "", "") != 0) {
+    if (ApplyFrameParameters(frame, FirstFilterID(config_.runConf.ids), "", "") != 0) {
       StopRun();
       return false;
     }

@@ -15,7 +15,6 @@
 #include <QToolButton>
 #include <QVariant>
 #include <algorithm>
-#include <charconv>
 
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
@@ -25,7 +24,6 @@
 #include "run/tfra_graphic.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
-#include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/program_args.h"
 #include "toolkit/pump.h"
@@ -35,14 +33,6 @@ using toolkit::FromQ;
 using toolkit::ToQ;
 
 namespace {
-
-// The integer a text begins with, or def.
-int LeadingInteger(const std::string& text, int def) {
-  const std::string t(toolkit::TrimBlanks(text));
-  int value = def;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
-  return r.ec == std::errc() ? value : def;
-}
 
 QListWidgetItem* RowListItem(const RowItem& row) {
   auto* item = new QListWidgetItem(ToQ(row.Text));
@@ -58,7 +48,11 @@ TfrmRun::RunEngine::RunEngine(TfrmRun& window)
   // reach it (a stop can only arrive through one that does).
   Pipeline.SetSampleYieldEvery(256);
   Decoder.AlertState = &AlertState;
-  Rows.MaxLines = [this] { return LeadingInteger(run.Settings.RunConf.maxXml, 1000); };
+  // Read again for every row: a limit changed during the run applies from the next row.
+  Rows.MaxLines = [this] {
+    MaxXmlLines = MaxXmlLinesValue(run.config_.runConf.maxXml).value_or(MaxXmlLines);
+    return MaxXmlLines;
+  };
 }
 
 void TfrmRun::RunEngine::StartRun() {
@@ -78,6 +72,7 @@ void TfrmRun::RunEngine::StartRun() {
   for (std::size_t k = 0; k < 4; ++k) s.ReceiverNames[k] = FromQ(run.lblChannel[k]->text());
   Acq.AlwaysHexa = settings.AlwaysHexa;
   Rows.NoFiles = settings.NoFiles;
+  MaxXmlLines = MaxXmlLinesValue(settings.RunConf.maxXml).value_or(MaxXmlLines);
   Rows.ResultsBase = run.ResultsBase;
   Rows.FullListSize = settings.FullListSize;
   Rows.DataListSize = settings.DataListSize;

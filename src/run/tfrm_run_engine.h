@@ -37,7 +37,10 @@ struct TfrmRun::RunEngine final : PipelineHost {
   RowFileWatch FileWatch;  // files that cannot be written: logged, lblRowsNotSaved lit
   TAlertState AlertState;
   LseSensor Lse;
-  char LseType = 0;         // the sensor on channel 0 at run start: 'O', 'M' or none
+  char LseType = 0;  // the sensor on channel 0 at run start: 'O', 'M' or none
+  // The "Max XML lines" in force: the run configuration's as it is at each row; a text the
+  // check before the run would refuse keeps the last one.
+  int MaxXmlLines = 32000;
   unsigned Generation = 0;  // the run generation the current drain belongs to
 
   // Rows lost to a held file closed for good (see ResultRows::TakeUnsaved) go to FileWatch;

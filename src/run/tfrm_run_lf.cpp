@@ -234,14 +234,10 @@ void TfrmRun::SetLFLevelPercent(int percent) {
   int level = NearestLFLevel(percent);
   const bool admin = AdminAccess();
   if (!admin && level > LevelMax) level = LevelMax;
+  // No window: a peer, the library or a script asks for the level, and nobody may be there to
+  // answer one. Only an Admin's own move of the track bar is confirmed.
   ShownLFLevel = level;
   MoveLevelSlider(level);
-  if (admin && level > LevelMax && LevelConfirmed != 1) {
-    // An Admin confirms a level above the authorised one however it was asked for.
-    ShowLFLevel();
-    ShowLevelQuestion(true);
-    return;
-  }
   LFLevelIndex = level;
   ShowLFLevel();
 }
@@ -311,6 +307,9 @@ void TfrmRun::butFixClick() {
 }
 
 int TfrmRun::StartLevel() const {
-  if (ShownLFLevel > LevelMax && !(AdminAccess() && LevelConfirmed == 1)) return LevelMax;
-  return ShownLFLevel;
+  if (ShownLFLevel <= LevelMax) return ShownLFLevel;
+  // Above the maximum only an Admin's level that is in force: confirmed, or asked for by a
+  // command. A level still waiting for its answer is not.
+  const bool granted = LevelConfirmed == 1 || LFLevelIndex == ShownLFLevel;
+  return AdminAccess() && granted ? ShownLFLevel : LevelMax;
 }

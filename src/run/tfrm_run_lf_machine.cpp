@@ -279,7 +279,7 @@ void TfrmRun::ScriptTick() {
     switch (iStateLF) {
       case lf::kScriptStart:
         ScriptLine = 0;
-        ScriptLineCount = static_cast<int>(Settings.Script.size());
+        ScriptLineCount = static_cast<int>(config_.lfConf.Script.size());
         butReExecStop->setText(QStringLiteral("Stop"));
         butReExecStop->setToolTip(QStringLiteral("Stop script execution"));
         iStateLF = lf::kScriptNextLine;
@@ -362,8 +362,13 @@ void TfrmRun::ScriptTick() {
 }
 
 void TfrmRun::RunScriptLine() {
-  const std::vector<std::string>& script = Settings.Script;
-  if (ScriptLine < 0 || ScriptLine >= static_cast<int>(script.size())) return;
+  // The line as the script editor holds it now: one moved or edited during the run is run in
+  // its new place and form. Lines deleted meanwhile end the script where the list ends.
+  const std::vector<std::string>& script = config_.lfConf.Script;
+  if (ScriptLine < 0 || ScriptLine >= static_cast<int>(script.size())) {
+    ScriptLine = ScriptLineCount;
+    return;
+  }
   const std::string line = script[static_cast<std::size_t>(ScriptLine)];
   const std::vector<std::string> parts = SplitText(line, ';');
   const std::string command = parts.empty() ? std::string() : parts[0];

@@ -315,10 +315,20 @@ int main(int argc, char** argv) {
   CHECK(Api("FREAD", NULL) == 0);
   CHECK(block[kByteOut1] == 0);
 
-  block[kByteIn1] = 2; /* frames */
-  block[kByteIn2] = 5; /* ms between them */
+  CHECK(Api("FSENT", NULL) == 0);
+  CHECK(block[kByteOut1] == 0); /* no frame was ever sent */
+  block[kByteIn1] = 2;          /* frames */
+  block[kByteIn2] = 5;          /* ms between them */
   CHECK(Api("SENDF", "Wake") == 0);
   int sent = 0;
+  for (const double end = Now() + 10; !sent && Now() < end; Pause(5)) {
+    CHECK(Api("FSENT", NULL) == 0);
+    sent = block[kByteOut1] == 1;
+  }
+  CHECK(sent);
+  /* A carrier, for the duration a new configuration gives the manual panel (1000 ms). */
+  CHECK(Api("SENDF", "Cw") == 0);
+  sent = 0;
   for (const double end = Now() + 10; !sent && Now() < end; Pause(5)) {
     CHECK(Api("FSENT", NULL) == 0);
     sent = block[kByteOut1] == 1;

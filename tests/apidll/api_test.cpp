@@ -86,8 +86,6 @@ class ApiTest : public BoxProgramTest {
   // on the 433.92 MHz receiver, an LF data frame and a carrier.
   std::string SaveConfiguration() {
     EXPECT_EQ(Api("FSENT"), 0);  // the first call creates the windows
-    // As the program's new configuration starts.
-    frmMain->ConfigurationFile(Home("New.cfg"), 3);
     toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
                                                  "Preamble:AAAh\xAC"
                                                  "Baudrate:9600\xAC"
@@ -172,7 +170,7 @@ TEST_F(ApiTest, ACallFromAnotherThreadOrWithoutWordOrBlockFailsAndTouchesNothing
   for (std::size_t i = 0; i < sizeof(IpcBlock); ++i)
     ASSERT_EQ(reinterpret_cast<const unsigned char*>(block_.get())[i], 0x5A) << i;
   EXPECT_EQ(api::Call("FSENT", block_.get()), 0);
-  EXPECT_EQ(B().ByteOut1, 1);
+  EXPECT_EQ(B().ByteOut1, 0);  // no frame was ever sent
 }
 
 TEST_F(ApiTest, CallbackTextIsAWholeDecimalNumberThatFitsAPointer) {
@@ -299,6 +297,28 @@ TEST_F(ApiTest, SendfThatSentNothingFailsAndSendfKeepsTheManualPanel) {
   ASSERT_TRUE(box_->Tx().WaitEmissions(1, 10s));
   EXPECT_EQ(box_->Tx().Emissions()[0].count, 2);
   EXPECT_EQ(box_->Tx().Emissions()[0].interframe, 5);
+}
+
+// The hidden start leaves the windows as the program's first show does: a carrier goes out
+// for the manual panel's 1000 ms, though the library's SENDF takes no duration.
+TEST_F(ApiTest, ACarrierFrameGoesOutForTheDurationANewConfigurationGives) {
+  LoadAndRun();
+  B().ByteIn1 = 1;
+  B().ByteIn2 = 5;
+  ASSERT_EQ(Api("SENDF", "Cw"), 0) << ::testing::PrintToString(prompts_.MessageTexts());
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 10s));
+  EXPECT_TRUE(box_->Tx().Emissions()[0].carrier);
+  EXPECT_EQ(box_->Tx().Emissions()[0].carrierMs, 1000);
+  // The board ends it after its time.
+  bool sent = false;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (!sent && std::chrono::steady_clock::now() < end) {
+    ASSERT_EQ(Api("FSENT"), 0);
+    sent = B().ByteOut1 == 1;
+    if (!sent) std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(prompts_.records.empty());
 }
 
 TEST_F(ApiTest, AnErrorInsideACommandOrTheHostFunctionStaysInside) {

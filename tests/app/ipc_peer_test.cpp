@@ -21,7 +21,7 @@
 
 #include "common/box_fixture.h"
 #include "common/ipc_peer.h"
-#include "frames/core/item_string.h"
+#include "common/lf_frame_item.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
 #include "runconf/tfrm_run_conf.h"
@@ -82,22 +82,16 @@ class IpcPeerTest : public BoxProgramTest {
     for (int ch : {0, 2, 3}) box_->Tx().SetChannelLevel(ch, 0);
   }
   // A configuration saved by the program itself: one FSK description with an 8-bit ID on the
-  // 433.92 MHz receiver, and one LF data frame.
-  std::string SaveConfiguration() {
+  // 433.92 MHz receiver, and these LF frames.
+  std::string SaveConfiguration(const std::vector<std::string>& lfFrames = {
+                                    LfFrame("Wake", "A5h", true)}) {
     StartProgram("");
     toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
                                                  "Preamble:AAAh\xAC"
                                                  "Baudrate:9600\xAC"
                                                  "Coding:0\xAC"
                                                  "Fields:ID;8;0;1;;Y;;;\xAC"});
-    std::string lf;
-    lf = SetItemField(lf, "Name", "Wake");
-    lf = SetItemField(lf, "Freq", "125.0");
-    lf = SetItemField(lf, "Content", "A5h");
-    lf = SetItemField(lf, "Baudrate", "3906");
-    lf = SetItemField(lf, "Coding", "0");
-    lf = SetItemField(lf, "Data", "1");
-    toolkit::SetListItems(frmLFConf->lstFrames, {lf});
+    toolkit::SetListItems(frmLFConf->lstFrames, lfFrames);
     frmRunConf->chk1->setChecked(true);
     frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
     frmRunConf->SetModulation(1, "FSK");
@@ -133,6 +127,19 @@ class IpcPeerTest : public BoxProgramTest {
   }
   int rows_ = 0;
 };
+
+// The inputs of SENDF and FEXISTS: a frame name, a count of 1 and an interframe of 5 ms.
+ipctest::Inputs Frame(const char* name) {
+  return [name](IpcBlock& b) {
+    ipc::WriteText(b.StringIn1, name);
+    b.ByteIn1 = 1;
+    b.ByteIn2 = 5;
+    b.ByteIn3 = b.ByteIn4 = 0;
+  };
+}
+ipctest::Inputs Text1(const std::string& text) {
+  return [text](IpcBlock& b) { ipc::WriteText(b.StringIn1, text); };
+}
 
 TEST_F(IpcPeerTest, APeerRunsTheBoxThroughTheBlock) {
   const std::string cfg = SaveConfiguration();
@@ -192,6 +199,53 @@ TEST_F(IpcPeerTest, APeerRunsTheBoxThroughTheBlock) {
   // The simulator sees the stream switched off a moment after the answer.
   for (int i = 0; i < 500 && box_->Rx().Streaming(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(box_->Rx().Streaming());
+  EXPECT_TRUE(peer.Alive());
+}
+
+// Frames are found by their exact name, and only a manual run that is active sends them: a
+// stopped one answers 3 after the sender's wait. An Admin's LFPWR above the authorised level
+// is in force at once, with no window to answer.
+TEST_F(IpcPeerTest, FramesGoOutByTheirExactNameAtTheLevelAskedForWhileARunIsActive) {
+  const std::string cfg =
+      SaveConfiguration({LfFrame("Wake", "A5h", true), LfFrame("WAKE", "5Ah", true)});
+  ipctest::ProgramPeer peer(Block());
+  ASSERT_TRUE(peer.Start("+IPC"));
+  IpcBlock& b = Block();
+  ASSERT_EQ(peer.Post("FSENT", {}, 60s), 0);
+  EXPECT_EQ(b.ByteOut1, 0);  // no frame was ever sent
+
+  ASSERT_EQ(peer.Post("LOAD", Text1(cfg), 60s), 0);
+  ASSERT_EQ(peer.Post("RUN"), 0);
+  box_->Tx().ClearEmissions();
+  // Admin mode (no password), LevelMax 6 (15 %): 100 % is index 18, code 0x3F.
+  ASSERT_EQ(peer.Post("LFPWR", [](IpcBlock& in) { in.ByteIn1 = 100; }), 0);
+  ASSERT_EQ(peer.Post("SENDF", Frame("WAKE")), 0);
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 10s));
+  EXPECT_EQ(box_->Tx().Emissions()[0].chips, Manchester(Bits(0x5A)));
+  EXPECT_EQ(box_->Tx().Emissions()[0].levelCode, 0x3F);
+  bool sent = false;
+  for (int i = 0; i < 1000 && !sent; ++i) {
+    ASSERT_EQ(peer.Post("FSENT"), 0);
+    sent = b.ByteOut1 == 1;
+    if (!sent) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(sent);
+  struct Case {
+    const char* name;
+    int known;
+  };
+  for (const Case& c : {Case{"wake", 0}, Case{"Wake", 1}, Case{"WAKE", 1}, Case{"WAKEUP", 0}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(peer.Post("FEXISTS", Frame(c.name)), 0);
+    EXPECT_EQ(b.ByteOut1, c.known);
+  }
+
+  ASSERT_EQ(peer.Post("STOP"), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(peer.Post("SENDF", Frame("Wake")), 3);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);  // the sender's wait
+  EXPECT_EQ(peer.Post("FEXISTS", Frame("Wake")), 3);
+  EXPECT_EQ(box_->Tx().Emissions().size(), 1u);
   EXPECT_TRUE(peer.Alive());
 }
 
@@ -297,6 +351,34 @@ TEST_F(IpcPeerTest, APeerThatShrinksTheBlockEndsIpcModeWithTheMappingMessage) {
   EXPECT_NE(err.find("IPC mode request\r\nClose Program\r\n- Mapping error"), std::string::npos)
       << err;
   EXPECT_NE(err.find("]: IPC mode request / Close Program / - Mapping error\n"), std::string::npos)
+      << err;
+}
+
+// A peer that shrinks the block while SENDF waits for the sender: once the wait ends the
+// program touches nothing past the block's new end, ends IPC mode and exits normally.
+TEST_F(IpcPeerTest, AShrinkWhileSendfWaitsEndsIpcModeWithTheMappingMessage) {
+  ScopedEnvironment env(Env{{"TELLAVIX_UNATTENDED", "1"}});
+  const std::string cfg = SaveConfiguration();
+  ipctest::ProgramPeer peer(Block());
+  ASSERT_TRUE(peer.Start("+IPC"));
+  ASSERT_EQ(peer.Post("LOAD", Text1(cfg), 60s), 0);
+  ASSERT_EQ(peer.Post("RUN"), 0);
+  // The first frame keeps the sender busy for a while; the second SENDF waits for it.
+  box_->Tx().SetFramePeriod(1800ms);
+  ASSERT_EQ(peer.Post("SENDF", Frame("Wake")), 0);
+  ipctest::PostOnly(Block(), "SENDF", Frame("Wake"));
+  // A row written now shows the program's loop running inside the command's wait.
+  Stream({0x11});
+  const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 4096), 0);
+  close(fd);
+  const std::optional<int> status = peer.ExitStatus(60s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  const std::string err = peer.ErrorOutputWith("Mapping error", 0ms);
+  EXPECT_NE(err.find("IPC mode request\r\nClose Program\r\n- Mapping error"), std::string::npos)
       << err;
 }
 

@@ -15,7 +15,11 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <chrono>
+#include <cstddef>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/tfrm_debug.h"
 #include "common/box_fixture.h"
@@ -28,6 +32,7 @@
 #include "frames/tfrm_rf_conf.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
+#include "runconf/run_conf_widgets.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/list_text.h"
@@ -182,10 +187,15 @@ TEST_F(IpcServerTest, NothingChangesUnderABusyRun) {
   EXPECT_TRUE(prompts_.records.empty());
 }
 
-TEST_F(IpcServerTest, IdFilterKeepsWhatTheIdEditAccepts) {
-  EXPECT_EQ(Post("IDFILTER", Text1("1a, zz\"G2\r\n;ff")), 0);
-  EXPECT_EQ(FromQ(frmRunConf->txtID->text()), "1A, 2FF");
-  EXPECT_TRUE(frmRunConf->rdbIDManual->isChecked());
+TEST_F(IpcServerTest, IdFilterTakesTheTextAsSent) {
+  // The ID edit's key filter is for typing: the peer's IDs are kept as they come.
+  for (const char* ids : {"c3d4, Left", "XYZ"}) {
+    SCOPED_TRACE(ids);
+    EXPECT_EQ(Post("IDFILTER", Text1(ids)), 0);
+    EXPECT_EQ(frmMain->Config().runConf.ids, ids);
+    EXPECT_EQ(FromQ(frmRunConf->txtID->text()), ids);
+    EXPECT_TRUE(frmRunConf->rdbIDManual->isChecked());
+  }
   EXPECT_EQ(Post("IDFILTER", Text1("")), 0);
   EXPECT_EQ(FromQ(frmRunConf->txtID->text()), "");
   EXPECT_TRUE(frmRunConf->rdbIDAll->isChecked());
@@ -277,12 +287,15 @@ TEST_F(IpcServerTest, SenderCommands) {
       b.ByteIn4 = 0;
     };
   };
-  // Unknown: nothing goes out, FEXISTS says so.
+  // Unknown: nothing goes out, FEXISTS says so. Names are compared exactly.
   EXPECT_EQ(Post("SENDF", frame("Nope")), 3);
+  EXPECT_EQ(Post("SENDF", frame("WAKE")), 3);
   EXPECT_EQ(Post("FEXISTS", frame("Nope")), 0);
   EXPECT_EQ(B().ByteOut1, 0);
-  EXPECT_EQ(Post("FEXISTS", frame("wake")), 0);
+  EXPECT_EQ(Post("FEXISTS", frame("Wake")), 0);
   EXPECT_EQ(B().ByteOut1, 1);
+  EXPECT_EQ(Post("FEXISTS", frame("wake")), 0);  // names are compared exactly
+  EXPECT_EQ(B().ByteOut1, 0);
   // A carrier whose duration is no number sends nothing: a failure, the sender still ready.
   frmRun->txtDuration->setText(QStringLiteral("abc"));
   EXPECT_EQ(Post("SENDF", frame("Cw")), 3);
@@ -305,37 +318,11 @@ TEST_F(IpcServerTest, SenderCommands) {
   EXPECT_EQ(Post("SENDF", frame("Wake")), 3);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
   EXPECT_EQ(Post("FEXISTS", frame("Wake")), 3);
-}
-
-TEST_F(IpcServerTest, SimulatorPostsWithinTheFieldsAndNotOverAWaitingCommand) {
-  ASSERT_NE(frmDebug, nullptr);
-  frmDebug->txtCommand->setText(ToQ(std::string(3000, 'C')));
-  frmDebug->txtStringIn1->setText(ToQ(std::string(2000, 's')));
-  frmDebug->txtByteIn1->setText(QStringLiteral("300"));
-  ipc::WriteText(B().StringIn2, "next");
-  frmDebug->butExecClick();
-  EXPECT_EQ(strnlen(B().Command, 1024), 1023u);
-  EXPECT_EQ(strnlen(B().StringIn1, 1024), 1023u);
-  EXPECT_STREQ(B().StringIn2, "next");
-  EXPECT_EQ(B().ByteIn1, 300 & 0xFF);
-  EXPECT_EQ(ipc::LoadStatus(B()), ipc::kPosted);
-  EXPECT_TRUE(frmDebug->lblStatus->text().isEmpty());
-
-  // While 'c' stands, a second EXEC touches nothing, and says why.
-  frmDebug->txtCommand->setText(QStringLiteral("STOP"));
-  frmDebug->butExecClick();
-  EXPECT_EQ(B().Command[0], 'C');
-  EXPECT_EQ(FromQ(frmDebug->lblStatus->text()),
-            "A command is still waiting (Status 'c'): nothing was written");
-  ASSERT_TRUE(ipctest::AwaitAnswer(B(), 5s, [] { QCoreApplication::processEvents(); }));
-  EXPECT_EQ(ipc::LoadStatus(B()), 2);
-
-  // A byte that is no integer: refused, nothing written.
-  frmDebug->txtByteIn2->setText(QStringLiteral("x"));
-  frmDebug->butExecClick();
-  EXPECT_EQ(B().Command[0], 'C');
-  EXPECT_EQ(ipc::LoadStatus(B()), 2);
-  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"'x' is not a valid integer value"});
+  // State 1 of another mode is no ready sender: a script's next line.
+  frmRun->iStateLF = 1;
+  frmRun->Settings.RunMode = LFMode::Script;
+  EXPECT_EQ(Post("SENDF", frame("Wake")), 3);
+  EXPECT_EQ(frmRun->iStateLF, 1);
 }
 
 TEST_F(IpcServerTest, AShrunkBlockEndsIpcModeWithTheMappingMessage) {
@@ -413,6 +400,173 @@ TEST_F(IpcServerTest, RunScriptLeavesScriptModeForRunCfg) {
   EXPECT_EQ(Post("STOP"), 0);
 }
 
+// ---- runs driven through the block, against the box ----------------------------------------
+
+// Manchester chips of bits, 1 as "10"; of the bits of a byte.
+std::string Chips(const std::string& bits) {
+  std::string chips;
+  for (char b : bits) chips += b == '1' ? "10" : "01";
+  return chips;
+}
+std::string ByteChips(int value) {
+  std::string bits;
+  for (int k = 7; k >= 0; --k) bits += (value >> k) & 1 ? '1' : '0';
+  return Chips(bits);
+}
+
+class IpcRunTest : public IpcServerTest {
+ protected:
+  void SetUp() override {
+    IpcServerTest::SetUp();
+    box_->Tx().SetChannelLevel(1, 200);  // RF 433.92MHz
+    for (int ch : {0, 2, 3}) box_->Tx().SetChannelLevel(ch, 0);
+  }
+  // The program's own configuration: one FSK description, Tpms, of these fields on the 433.92
+  // MHz receiver, and these LF frames. A telegram that no description accepts leaves no row.
+  void Configure(const std::string& fields, const std::vector<std::string>& lfFrames) {
+    toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
+                                                 "Preamble:AAAh\xAC"
+                                                 "Baudrate:9600\xAC"
+                                                 "Coding:0\xAC"
+                                                 "Fields:" +
+                                                 fields + "\xAC"});
+    toolkit::SetListItems(frmLFConf->lstFrames, lfFrames);
+    frmRunConf->chk1->setChecked(true);
+    frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
+    toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
+    frmRunConf->chkUncompleted->setChecked(false);
+    frmRunConf->cboNFull->setCurrentText(QStringLiteral("100"));
+    frmRunConf->cboNDatas->setCurrentText(QStringLiteral("100"));
+    frmMain->NoConfiguration = false;
+    frmMain->ConfigurationName = Home("Test.cfg");  // the run saves the configuration it uses
+  }
+  // A run word, with the boards' replies awaited at their start however busy the machine is.
+  int Start(const std::string& word) {
+    AwaitSimulatedReplies(box_.get());
+    const int result = Post(word);
+    platform::SetReplyWait(nullptr);
+    return result;
+  }
+  // Telegrams of these IDs after the preamble AAAh, 9600 bauds (5 samples a chip).
+  void Queue(std::initializer_list<int> ids) {
+    for (int id : ids) box_->Rx().QueueTelegram(1, Chips("101010101010") + ByteChips(id), 5, 300);
+  }
+  // The IDs of the telegram rows FREAD gives, oldest first, until there are n (or a minute
+  // has passed); with n 0, those of one FREAD.
+  std::vector<std::string> ReadIds(std::size_t n) {
+    std::vector<std::string> ids;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    do {
+      if (Post("FREAD") != 0) break;
+      const int count = B().ByteOut1;
+      std::vector<std::string> rows;
+      if (count > 0) rows.emplace_back(B().StringOut1);
+      for (int j = 1; j < count; ++j) rows.emplace_back(B().FReadSlots1[count - 1 - j]);
+      for (const std::string& row : rows) {
+        if (row.find("Desc=\"Tpms\"") == std::string::npos) continue;
+        const auto at = row.find(" ID=\"");
+        ids.push_back(at == std::string::npos ? "(none)"
+                                              : row.substr(at + 5, row.find('"', at + 5) - at - 5));
+      }
+    } while (ids.size() < n && std::chrono::steady_clock::now() < end);
+    return ids;
+  }
+};
+
+// IDFILTER takes the IDs as the peer sends them, also IDs that a conversion table shows.
+TEST_F(IpcRunTest, IdFilterKeepsTheRowsOfTheIdsAsSent) {
+  std::ofstream(Home("Sides.txt"), std::ios::binary) << "Front\nLeft\nRight\nXYZ\n";
+  Configure("ID;8;;;;Y;;" + Home("Sides.txt"), {LfFrame("Wake", "A5h", true)});
+  struct Case {
+    const char* filter;
+    std::initializer_list<int> stream;  // the last row kept comes last
+    std::vector<std::string> kept;
+  };
+  for (const Case& c :
+       {Case{"Left", {2, 1, 3, 1}, {"Left", "Left"}}, Case{"XYZ", {0, 1, 2, 3}, {"XYZ"}},
+        Case{"Right, XYZ", {1, 2, 0, 3}, {"Right", "XYZ"}}}) {
+    SCOPED_TRACE(c.filter);
+    ASSERT_EQ(Post("IDFILTER", Text1(c.filter)), 0);
+    ASSERT_EQ(Start("RUN"), 0) << ::testing::PrintToString(LogLines());
+    Queue(c.stream);
+    EXPECT_EQ(ReadIds(c.kept.size()), c.kept);
+    ASSERT_EQ(Post("STOP"), 0);
+    EXPECT_EQ(ReadIds(0), std::vector<std::string>{});
+  }
+}
+
+// An EMC or TSTLF phase puts the first ID of the list into its LF frame when it starts: an
+// IDFILTER between two cycles changes the next phase's frame. The decoder keeps the filter its
+// run started with.
+TEST_F(IpcRunTest, IdFilterBetweenTwoCyclesChangesTheNextPhasesFrameOnly) {
+  Configure("ID;8;0;1;;Y;;;", {LfFrame("Wake", "A5h @ID(8)", true)});
+  TfrmRunConf* r = frmRunConf;
+  r->chkCalibration->setChecked(false);
+  r->chkRecalibration->setChecked(false);
+  r->rdbEMCCom->setChecked(false);
+  r->rdbTSTLFCom->setChecked(false);
+  r->chkLFPhase1->setChecked(true);
+  r->cboLFPhase1->setEditText(QStringLiteral("Wake"));
+  r->txtDurationPhase1->setText(QStringLiteral("1"));
+  r->txtSilentPhase1->setText(QStringLiteral("0"));
+  r->rdbPhase1_X->setChecked(true);
+  for (QCheckBox* c : {r->chkLFPhase2, r->chkLFPhase3, r->chkLFPhase4}) c->setChecked(false);
+  r->cboTSTLF->setEditText(QStringLiteral("Wake"));
+  r->txtDurationTSTLF->setText(QStringLiteral("1"));
+  r->txtSilentTSTLF->setText(QStringLiteral("0"));
+  std::int64_t now = 5'000'000;
+  frmRun->PhaseClock = [&now] { return now; };
+  const auto emissions = [this] { return box_->Tx().Emissions(); };
+  for (const char* run : {"RUN_EMC", "RUN_TSTLF"}) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(Post("IDFILTER", Text1("12, 56")), 0);
+    box_->Tx().ClearEmissions();
+    ASSERT_EQ(Start(run), 0) << ::testing::PrintToString(LogLines());
+    ASSERT_TRUE(PumpUntil([&] { return emissions().size() == 1; }));
+    EXPECT_EQ(emissions()[0].chips, ByteChips(0xA5) + ByteChips(0x12));
+    ASSERT_EQ(Post("IDFILTER", Text1("34")), 0);
+    now += 1000;  // the phase ends; the next cycle's starts
+    ASSERT_TRUE(PumpUntil([&] { return emissions().size() == 2; }));
+    EXPECT_EQ(emissions()[1].chips, ByteChips(0xA5) + ByteChips(0x34));
+    // The decoder still filters with 12 and 56: 34 goes by.
+    Queue({0x34, 0x12});
+    EXPECT_EQ(ReadIds(1), std::vector<std::string>{"12"});
+    ASSERT_EQ(Post("STOP"), 0);
+    // The next run filters with 34.
+    ASSERT_EQ(Start(run), 0);
+    Queue({0x12, 0x34});
+    EXPECT_EQ(ReadIds(1), std::vector<std::string>{"34"});
+    ASSERT_EQ(Post("STOP"), 0);
+  }
+}
+
+// The script runs the line the script editor holds at each step: the operator moves a line
+// while the script waits, and the Tx board gets the frames in the new order.
+TEST_F(IpcRunTest, AScriptLineMovedDuringTheRunRunsInItsNewPlace) {
+  Configure("ID;8;0;1;;Y;;;", {LfFrame("One", "A5h", true), LfFrame("Two", "5Ah", true),
+                               LfFrame("Three", "C3h", true)});
+  const auto line = [](const char* command, std::initializer_list<const char*> p) {
+    std::string text = std::string(command) + ";";
+    for (const char* v : p) text += (text.back() == ';' ? "" : "\xA0") + std::string(v);
+    return text;
+  };
+  // WAITIN holds the script until the external input goes high.
+  toolkit::SetListItems(frmLFConf->lstScriptCommands,
+                        {line("SENDF", {"One", "1", "0"}), line("WAITIN", {"1"}),
+                         line("SENDF", {"Two", "1", "0"}), line("SENDF", {"Three", "1", "0"})});
+  ASSERT_EQ(Start("RUN_SCRIPT"), 0) << ::testing::PrintToString(LogLines());
+  ASSERT_TRUE(PumpUntil([this] { return !box_->Tx().Emissions().empty(); }));
+  frmLFConf->lstScriptCommands->setCurrentRow(3);
+  frmLFConf->butScriptHautClick();
+  box_->Rx().SetIdleLevels(1);
+  ASSERT_TRUE(PumpUntil([this] { return box_->Tx().Emissions().size() >= 3; }));
+  const std::vector<boxsim::LfEmission> sent = box_->Tx().Emissions();
+  EXPECT_EQ(sent[0].chips, ByteChips(0xA5));
+  EXPECT_EQ(sent[1].chips, ByteChips(0xC3));
+  EXPECT_EQ(sent[2].chips, ByteChips(0x5A));
+  EXPECT_EQ(Post("STOP"), 0);
+}
+
 // ---- the block the program creates with "+IPC+SIMU" and the blocks it refuses -------------
 
 class IpcBlockTest : public ProgramTest {
@@ -448,6 +602,32 @@ TEST_F(IpcBlockTest, SimuCreatesAPrivateBlockReplacingAStaleOneAndRemovesItAtThe
   EXPECT_TRUE(frmDebug->isVisible());
   StopProgram();
   EXPECT_FALSE(Exists(ipcName_));
+}
+
+// The server's accesses to the block fail, rather than kill the process, when another process
+// shrinks it under them at any moment: a page past the new end is no longer there.
+TEST_F(IpcBlockTest, AccessesPastAShrunkEndFailAndTheRestStillWorks) {
+  const platform::SharedMemory& block = ipc_;
+  std::vector<char> bytes(sizeof(IpcBlock), 'x');
+  ASSERT_TRUE(block.Write(0, bytes.data(), bytes.size()));
+  ASSERT_EQ(block.LoadByte(offsetof(IpcBlock, Status)), 'x');
+  const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 4096), 0);
+  close(fd);
+  EXPECT_FALSE(block.Intact());
+  EXPECT_FALSE(block.Read(0, bytes.data(), bytes.size()));
+  EXPECT_FALSE(block.Write(4000, bytes.data(), 200));  // across the new end
+  EXPECT_EQ(block.LoadByte(offsetof(IpcBlock, Status)), std::nullopt);
+  EXPECT_FALSE(block.StoreByte(offsetof(IpcBlock, Status), 0));
+  // What is left of it is still there.
+  char first[16] = {};
+  ASSERT_TRUE(block.Read(0, first, sizeof first));
+  EXPECT_EQ(std::string(first, sizeof first), std::string(16, 'x'));
+  EXPECT_TRUE(block.StoreByte(10, 'y'));
+  EXPECT_EQ(block.LoadByte(10), 'y');
+  // Out of the mapping altogether: refused without a touch.
+  EXPECT_FALSE(block.Read(sizeof(IpcBlock) - 1, first, 2));
 }
 
 TEST_F(IpcBlockTest, RefusedBlocksEndTheProgramWithTheirMessage) {

@@ -48,19 +48,22 @@ TEST_F(LFLevelTest, PercentCommandsFollowTheAppliedMode) {
   EXPECT_EQ(Shown(), "15%");
   EXPECT_FALSE(frmLFStop->isVisible());
 
-  // An Admin confirms a level above the authorised one however it is asked for; until then
-  // the board keeps the earlier level.
+  // In Admin mode a command's level above the authorised one is in force at once: nobody may
+  // be there to answer a window. The track bar still asks.
   Admin();
   frmRun->SetLFLevelPercent(100);
-  EXPECT_EQ(frmRun->LFLevelIndex, 6);
-  EXPECT_TRUE(frmLFConfirm->isVisible());
-  EXPECT_TRUE(Waiting());
-  frmLFConfirm->butYes->click();
   EXPECT_EQ(frmRun->LFLevelIndex, 18);
   EXPECT_EQ(Shown(), "100%");
+  EXPECT_EQ(frmRun->trbPuissanceLF->value(), 18);
+  EXPECT_FALSE(frmLFConfirm->isVisible());
   EXPECT_FALSE(Waiting());
-  frmRun->SetLFLevelPercent(55);  // confirmed once: later levels above apply directly
+  frmRun->SetLFLevelPercent(55);
   EXPECT_EQ(frmRun->LFLevelIndex, 13);
+  EXPECT_FALSE(frmLFConfirm->isVisible());
+  Drag(10);
+  EXPECT_TRUE(frmLFConfirm->isVisible());
+  EXPECT_EQ(frmRun->LFLevelIndex, 13);
+  frmLFConfirm->butCancel->click();
 
   // The combo's text alone grants nothing: the password panel is still waiting.
   User();
@@ -150,9 +153,14 @@ TEST_F(LFLevelTest, ARunStartsAtTheShownLevelOnlyWhenItIsAllowed) {
   EXPECT_EQ(frmRun->StartLevel(), 3);
   Admin();
   frmRun->ShownLFLevel = 9;
-  EXPECT_EQ(frmRun->StartLevel(), 6);
+  EXPECT_EQ(frmRun->StartLevel(), 6);  // a move still waiting for its answer
   frmRun->LevelConfirmed = 1;
   EXPECT_EQ(frmRun->StartLevel(), 9);
+  frmRun->LevelConfirmed = 0;
+  frmRun->SetLFLevelPercent(100);  // a command's level is in force
+  EXPECT_EQ(frmRun->StartLevel(), 18);
+  User();
+  EXPECT_EQ(frmRun->StartLevel(), 6);
 }
 
 std::string Frame(const std::string& name, const std::string& content,

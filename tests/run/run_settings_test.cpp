@@ -55,14 +55,11 @@ TEST(RunSettings, AreACopyTheConfigurationNoLongerChanges) {
   config.runConf.lfMode = 5;
   config.runConf.nFull = "100";
   config.runConf.nDatas = "100";
-  config.lfConf.Script = {"SENDF;Wake;1;0"};
   RunSettings s;
   ASSERT_EQ(TakeRunSettings(config, s), "");
   config.runConf.lfMode = 0;
-  config.lfConf.Script.clear();
   config.hardware.TxEnabled = false;
   EXPECT_EQ(s.RunMode, LFMode::TSTLF);
-  EXPECT_EQ(s.Script, (std::vector<std::string>{"SENDF;Wake;1;0"}));
   EXPECT_TRUE(s.Hardware.TxEnabled);
 }
 

@@ -827,6 +827,34 @@ int LostInLog(const std::string& series) {
   return lost;
 }
 
+// "Max XML lines" is read again for every row: the Full file splits at a limit changed during
+// the run, from the next row on. A text the check before a run would refuse keeps the limit.
+TEST_F(RunSimTest, AMaxXmlLinesChangedDuringTheRunSplitsTheFullFileFromTheNextRow) {
+  Configure(false);
+  frmRunConf->txtCSVLines->setText(QStringLiteral("2000"));
+  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+  const std::string first = frmRun->ResultsBase + "_Full#000001.xml";
+  const std::string second = frmRun->ResultsBase + "_Full#000002.xml";
+  const std::string chips = Manchester(
+      "101010101010"
+      "01011010");
+  // Telegrams queued until the files hold the rows expected.
+  const auto send = [&](int n, int expected) {
+    for (int i = 0; i < n; ++i) box_->Rx().QueueTelegram(1, chips, kChipSamples, 300);
+    return PumpUntil([&] { return RowsInFile(first) + RowsInFile(second) >= expected; }, 300000);
+  };
+  ASSERT_TRUE(send(900, 900));
+  frmRunConf->txtCSVLines->setText(QStringLiteral("1000"));
+  ASSERT_TRUE(send(105, 1005));
+  EXPECT_EQ(RowsInFile(first), 1000);
+  EXPECT_EQ(RowsInFile(second), 5);
+  frmRunConf->txtCSVLines->setText(QStringLiteral("50"));
+  ASSERT_TRUE(send(10, 1015));
+  EXPECT_EQ(RowsInFile(second), 15);
+  EXPECT_FALSE(fs::exists(frmRun->ResultsBase + "_Full#000003.xml"));
+  frmRun->StopRun();
+}
+
 class RowFilesSimTest : public RunSimTest {
  protected:
   // The rows shown for an ID in the per-ID table.

@@ -306,7 +306,7 @@ TEST_F(SelectManualFrameTest, KnownNameSetsTheFieldsFromTheLowBytes) {
   EXPECT_EQ(Current(), (Fields{"FRAME_A", "5", "20", "300"}));
   EXPECT_EQ(frmRun->cboManualFrames->count(), 3);
   // Count 0 is written as "0" (continuous), 300 taken as its low byte; duration 0 keeps the edit.
-  EXPECT_EQ(frmRun->SelectManualFrame("frame_b", 0, 300, 0), 0);
+  EXPECT_EQ(frmRun->SelectManualFrame("FRAME_B", 0, 300, 0), 0);
   EXPECT_EQ(Current(), (Fields{"FRAME_B", "0", "44", "300"}));
   EXPECT_EQ(frmRun->SelectManualFrame("CARRIER", 257, 255, 40), 0);
   EXPECT_EQ(Current(), (Fields{"CARRIER", "1", "255", "40"}));
@@ -316,7 +316,7 @@ TEST_F(SelectManualFrameTest, UnknownNameChangesNothing) {
   ASSERT_EQ(frmRun->SelectManualFrame("FRAME_B", 3, 7, 250), 0);
   const Fields before = Current();
   frmLFConf->lstFrames->addItem(ToQ("Name:FRAME_C\xAC"));
-  for (const char* name : {"NOPE", "", "FRAME_", "FRAME_B "})
+  for (const char* name : {"NOPE", "", "FRAME_", "FRAME_B ", "frame_b"})
     EXPECT_EQ(frmRun->SelectManualFrame(name, 9, 9, 9), 1) << name;
   EXPECT_EQ(Current(), before);
   EXPECT_EQ(frmRun->cboManualFrames->count(), 4);  // refilled all the same

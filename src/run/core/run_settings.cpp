@@ -26,7 +26,6 @@ std::vector<std::string> IdList(std::string text) {
 std::string TakeRunSettings(const model::Configuration& config, RunSettings& s) {
   s.Hardware = config.hardware;
   s.RunConf = config.runConf;
-  s.Script = config.lfConf.Script;
   s.Pwm0 = config.rfFrame.Pwm0;
   s.Pwm1 = config.rfFrame.Pwm1;
 

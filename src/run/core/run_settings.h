@@ -20,8 +20,7 @@ struct RunSettings {
   // its controller run's start has prepared them; its cycle keeps its results there.
   model::HardwareSettings Hardware;
   model::RunConfSettings RunConf;
-  std::vector<std::string> Script;  // the LF script's lines
-  std::string Pwm0, Pwm1;           // the RF descriptions' PWM chips
+  std::string Pwm0, Pwm1;  // the RF descriptions' PWM chips
 
   // What the run derives from them. A mode number outside the modes emits nothing.
   LFMode RunMode = LFMode::Manual;

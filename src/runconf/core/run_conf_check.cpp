@@ -66,6 +66,12 @@ void CheckCyclic(const RunConfInputs& in, bool individual, const std::vector<std
 
 }  // namespace
 
+std::optional<int> MaxXmlLinesValue(const std::string& text) {
+  const auto lines = toolkit::ParseInteger(text);
+  if (lines && *lines >= 1000 && *lines <= 100000) return *lines;
+  return std::nullopt;
+}
+
 bool ValidateRunConfiguration(const RunConfInputs& in, const std::vector<std::string>& frameNames,
                               const TLFFrameTable& table, TCYCLIC& cyclic, RunConfValues& values,
                               std::vector<std::string>& log) {
@@ -74,8 +80,7 @@ bool ValidateRunConfiguration(const RunConfInputs& in, const std::vector<std::st
     if (in.broadcast) CheckCyclic(in, false, frameNames, table, cyclic);
     if (in.individual) CheckCyclic(in, true, frameNames, table, cyclic);
 
-    const auto lines = toolkit::ParseInteger(in.csvLines);
-    values.MaxXmlLines = (lines && *lines >= 1000 && *lines <= 100000) ? *lines : -1;
+    values.MaxXmlLines = MaxXmlLinesValue(in.csvLines).value_or(-1);
     if (values.MaxXmlLines == -1)
       throw Fault{"Error, with \"Max XML lines\" value [1000 .. 100000]"};
 

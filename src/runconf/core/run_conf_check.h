@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct RunConfValues {
   double MeterStep = 0;
   int LSEOffset = 0;
 };
+
+// The "Max XML lines" text as a number of rows, when it is one the check accepts (1000 ..
+// 100000). A run reads it again for every row.
+std::optional<int> MaxXmlLinesValue(const std::string& text);
 
 // Checks in order and stops at the first fault, which is the one line it adds to log after the
 // header. frameNames are the LF frames in list order; table is the LF frame table just analysed.
