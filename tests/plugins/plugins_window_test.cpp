@@ -64,6 +64,16 @@ class PluginsTest : public ProgramTest {
     ASSERT_EQ(frmRun->StartRun(), 0);
     frmRun->Engine->Acq.SampleCount = 12345;
   }
+  // One period of the Druck, its measurement on the bus and its row taken.
+  void DruckTick() {
+    frmAnalysis->tmrDruckTimer();
+    frmAnalysis->WaitForBus();
+  }
+  // The stop, and what it handed to the bus done.
+  void StopRun() {
+    frmRun->StopRun();
+    frmAnalysis->WaitForBus();
+  }
   std::vector<std::string> DruckRows() const {
     std::vector<std::string> rows;
     for (int i = 0; i < frmRun->lstFull->count(); ++i) {
@@ -110,7 +120,7 @@ TEST_F(PluginsTest, ARunWritesADruckRowEveryPeriodAndStopsTheDevice) {
   // The graphical views see them too.
   EXPECT_TRUE(frmRun->lstID->findItems(QStringLiteral("Druck"), Qt::MatchExactly).size() == 1);
 
-  frmRun->StopRun();
+  StopRun();
   EXPECT_FALSE(frmAnalysis->tmrDruck->isActive());
   EXPECT_FALSE(platform::GpibLoaded());
   const Lines log = sim_.Log();
@@ -124,8 +134,8 @@ TEST_F(PluginsTest, RepliesThatXmlGivesAMeaningReadBackFromTheFiles) {
   Start();
   frmAnalysis->chkDruckEnable->setChecked(true);
   StartRun();
-  frmAnalysis->tmrDruckTimer();
-  frmRun->StopRun();
+  DruckTick();
+  StopRun();
   ASSERT_GE(DruckRows().size(), 1u);
   for (const char* name : {"_Full#000001.xml", "_Druck#000001.xml"}) {
     const XmlRows xml = ReadXmlRows(frmRun->ResultsBase + name);
@@ -143,11 +153,11 @@ TEST_F(PluginsTest, NoRowBeforeTheAcquisitionHasCountedASampleNorInTheGraphicalV
   frmAnalysis->chkDruckEnable->setChecked(true);
   frmAnalysis->chkDruckGraphical->setChecked(false);
   ASSERT_EQ(frmRun->StartRun(), 0);
-  frmAnalysis->tmrDruckTimer();
+  DruckTick();
   EXPECT_TRUE(DruckRows().empty());
   EXPECT_EQ(sim_.Calls().size(), 1u);  // the open alone
   frmRun->Engine->Acq.SampleCount = 1;
-  frmAnalysis->tmrDruckTimer();
+  DruckTick();
   EXPECT_EQ(DruckRows().size(), 1u);
   EXPECT_EQ(frmRun->lstID->count(), 0);
 }
@@ -226,9 +236,9 @@ TEST_F(PluginsTest, TheHundredthFailureStillWritesItsRowThenMeasuringStops) {
   frmAnalysis->chkDruckEnable->setChecked(true);
   StartRun();
   frmAnalysis->DruckFailures = 99;
-  frmAnalysis->tmrDruckTimer();
+  DruckTick();
   const std::size_t callsAfter100 = sim_.Calls().size();
-  frmAnalysis->tmrDruckTimer();
+  DruckTick();
   EXPECT_EQ(sim_.Calls().size(), callsAfter100);  // no exchange any more
   const auto rows = DruckRows();
   ASSERT_EQ(rows.size(), 2u);
@@ -245,8 +255,8 @@ TEST_F(PluginsTest, SimulatedDruckNeedsNoLibrary) {
   Start("+DRUCK");
   frmAnalysis->chkDruckEnable->setChecked(true);
   StartRun();
-  frmAnalysis->tmrDruckTimer();
-  frmAnalysis->tmrDruckTimer();
+  DruckTick();
+  DruckTick();
   const auto rows = DruckRows();
   ASSERT_EQ(rows.size(), 2u);
   for (const auto& row : rows)
@@ -302,6 +312,7 @@ TEST_F(PluginsTest, RefusedStartsLeaveNothingOpenOrRunning) {
     frmAnalysis->txtDtlgPrimary->setText(QString::fromLatin1(c.dtlgPrimary));
     frmAnalysis->txtDruckSecondary->setText(QString::fromLatin1(c.druckSecondary));
     EXPECT_EQ(frmRun->StartRun(), 1);
+    frmAnalysis->WaitForBus();
     EXPECT_EQ(prompts_.MessageTexts(), Lines{c.message});
     if (!c.logged.empty()) {
       const Lines log = LogLines();
@@ -327,6 +338,7 @@ TEST_F(PluginsTest, RefusedStartsLeaveNothingOpenOrRunning) {
   frmAnalysis->txtDruckSecondary->setText(QStringLiteral("0"));
   frmAnalysis->txtDtlgPrimary->setText(QStringLiteral("-1"));
   EXPECT_EQ(frmRun->StartRun(), 1);
+  frmAnalysis->WaitForBus();
   EXPECT_TRUE(sim_.Log().empty());
 }
 
@@ -335,7 +347,7 @@ TEST_F(PluginsTest, BothPluginsShareOneLoadOfTheLibrary) {
   frmAnalysis->chkDruckEnable->setChecked(true);
   EnableDataLogger();
   StartRun();
-  frmRun->StopRun();
+  StopRun();
   EXPECT_EQ(sim_.Log(), (Lines{"load", "ibdev 0 3 0 13 1 0 -> 1", "ibdev 0 2 0 13 1 0 -> 2",
                                "ibclr 2 -> ok", "ibwrt 2 \"INIT\" -> ok", "ibonl 1 0 -> ok",
                                "ibwrt 2 \"ABORT\" -> ok", "ibonl 2 0 -> ok", "unload"}));
@@ -349,7 +361,7 @@ TEST_F(PluginsTest, SimulatedDataLoggerNeedsNoLibrary) {
   EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
   EXPECT_EQ(frmAnalysis->tmrDtlg->interval(), 100);
   EXPECT_FALSE(platform::GpibLoaded());
-  frmRun->StopRun();
+  StopRun();
   EXPECT_FALSE(frmAnalysis->tmrDtlg->isActive());
 }
 
@@ -383,7 +395,7 @@ TEST_F(PluginsTest, TestAndMeasureAreRefusedDuringARun) {
   EXPECT_TRUE(sim_.Log().empty());
   EXPECT_TRUE(platform::GpibLoaded());
   // The run's measurements go on on their device.
-  frmAnalysis->tmrDruckTimer();
+  DruckTick();
   EXPECT_EQ(Tail(DruckRows().at(0)),
             "Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"1013.250\" PressureU=\"mbar_g\" ");
 }
