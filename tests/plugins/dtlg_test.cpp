@@ -25,6 +25,7 @@
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "common/xml_rows.h"
+#include "event_loop_gaps.h"
 #include "frames/core/item_string.h"
 #include "gpibsim_fixture.h"
 #include "platform/gpib.h"
@@ -186,6 +187,46 @@ TEST_F(DtlgTest, ARunConfiguresTheUnitWritesRowsForTwoChannelsAndAbortsTheScan) 
   EXPECT_TRUE(prompts_.MessageTexts().empty());
 }
 
+TEST_F(DtlgTest, ABusThatWaitsOutItsTimeOutHoldsNeitherTheWindowNorTheStop) {
+  // The first poll fetches the first scan's two readings (reads 1 to 5); the second poll's
+  // point count times out, as a real bus does: after a long wait.
+  constexpr int kBlockMs = 4000;
+  sim_.Configure("block " + std::to_string(kBlockMs) + "\ntimeout read 6\n");
+  Start();
+  UseFile(DtlgText(kTwoChannels));
+  const EventLoopGaps gaps;
+  StartRun();
+  const std::string waiting = "ibrd 1 waits " + std::to_string(kBlockMs) + " ms";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while ((sim_.Log().empty() || sim_.Log().back() != waiting) &&
+         std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(sim_.Log().back(), waiting);
+  EXPECT_EQ(DtlgRows().size(), 2u);
+  // STOP is taken while the call still waits.
+  frmRun->butRun->click();
+  EXPECT_FALSE(frmRun->Running);
+  EXPECT_EQ(sim_.Log().back(), waiting);
+  frmAnalysis->WaitForBus();
+  EXPECT_LT(gaps.Longest().count(), kBlockMs / 2);
+  // The poll ended with its call (the unit taken offline, as after any failure) and no other
+  // began; the stop opened the unit again for its ABORT. Nothing is shown: the run is over.
+  const Lines log = sim_.Log();
+  ASSERT_GE(log.size(), 8u);
+  EXPECT_EQ(
+      Lines(log.end() - 8, log.end()),
+      (Lines{"ibwrt 1 \"DATA:POINTS?\" -> ok", waiting, "ibrd 1 99 -> TIMEOUT", "ibonl 1 0 -> ok",
+             "ibdev 0 2 0 13 1 0 -> 2", "ibwrt 2 \"ABORT\" -> ok", "ibonl 2 0 -> ok", "unload"}));
+  Lines polls;
+  for (const std::string& c : sim_.Calls())
+    if (c.find("DATA:") != std::string::npos) polls.push_back(c);
+  EXPECT_EQ(polls, (Lines{"ibwrt 1 \"DATA:POINTS?\" -> ok", "ibwrt 1 \"DATA:REMOVE? 1\" -> ok",
+                          "ibwrt 1 \"DATA:POINTS?\" -> ok", "ibwrt 1 \"DATA:REMOVE? 1\" -> ok",
+                          "ibwrt 1 \"DATA:POINTS?\" -> ok", "ibwrt 1 \"DATA:POINTS?\" -> ok"}));
+  EXPECT_EQ(DtlgRows().size(), 2u);
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+}
+
 TEST_F(DtlgTest, AFastScanIsFetchedOverSeveralBoundedTicksAndNoReadingIsLost) {
   // Forty channels scanned thirty times at once: 1200 readings stored before the first tick.
   Start();
@@ -262,6 +303,30 @@ TEST_F(DtlgTest, UnitsAndReadingsThatXmlGivesAMeaningReadBackFromTheFiles) {
   EXPECT_EQ(frmRun->Engine->Rows.IdDisplay[0], "Temp=\"21.5" + unit + "\" ");
 }
 
+TEST_F(DtlgTest, EveryDataLoggerRunKeepsItsFileInTheResultsFolder) {
+  for (const char* arguments : {"", "+DTLG"}) {
+    SCOPED_TRACE(arguments);
+    Start(arguments);
+    frmRunConf->chkNoFiles->setChecked(false);
+    const std::string text = DtlgText(kTwoChannels);
+    UseFile(text);
+    StartRun();
+    const std::string folder = frmRun->ResultsFolder;
+    StopRun();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(ReadFile(folder + "/bench.dtlg"), text);
+    // A run without the data logger has none.
+    frmAnalysis->chkDtlgEnable->setChecked(false);
+    frmMain->Modified = false;
+    StartRun();
+    const std::string other = frmRun->ResultsFolder;
+    StopRun();
+    ASSERT_NE(other, folder);
+    EXPECT_FALSE(std::filesystem::exists(other + "/bench.dtlg"));
+    StopProgram();
+  }
+}
+
 TEST_F(DtlgTest, AnUnreadablePointCountEndsTheTickQuietly) {
   sim_.Configure("dtlg points 1.5 readings\n");
   Start();
@@ -314,6 +379,12 @@ TEST_F(DtlgTest, AGpibFailureReopensTheUnitOnceAndASecondStopsThePolling) {
     EXPECT_EQ(log[log.size() - 2].rfind("ibonl ", 0), 0u);
     EXPECT_EQ(log.back(), "unload");
     EXPECT_FALSE(platform::GpibLoaded());
+    // No call for a device that never opened (a failed reopening's).
+    for (const std::string& call : sim_.Calls()) {
+      if (call.rfind("ibonl ", 0) == 0) {
+        EXPECT_EQ(call.substr(call.size() - 5), "-> ok") << call;
+      }
+    }
     StopProgram();
     sim_.ClearLog();
   }

@@ -17,6 +17,7 @@
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "common/xml_rows.h"
+#include "event_loop_gaps.h"
 #include "gpibsim_fixture.h"
 #include "model/configuration.h"
 #include "platform/gpib.h"
@@ -127,6 +128,57 @@ TEST_F(PluginsTest, ARunWritesADruckRowEveryPeriodAndStopsTheDevice) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2], "ibonl 1 0 -> ok");
   EXPECT_EQ(log.back(), "unload");
+}
+
+// The event loop's progress until done() holds, at most a minute (a hang, not a speed).
+template <class Done>
+bool PumpUntil(Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done() && std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+TEST_F(PluginsTest, ABusThatWaitsOutItsTimeOutHoldsNeitherTheWindowNorTheStop) {
+  // The second measurement's first read times out, as a real bus does: after a long wait.
+  constexpr int kBlockMs = 4000;
+  sim_.Configure("block " + std::to_string(kBlockMs) + "\ntimeout read 4\n");
+  Start();
+  frmAnalysis->chkDruckEnable->setChecked(true);
+  frmAnalysis->cboDruckPeriodicity->setCurrentIndex(0);  // 200 ms
+  const EventLoopGaps gaps;
+  StartRun();
+  prompts_.Clear();  // the start's own (the empty configuration is not saved)
+  const std::string waiting = "ibrd 1 waits " + std::to_string(kBlockMs) + " ms";
+  ASSERT_TRUE(PumpUntil([&] { return !sim_.Log().empty() && sim_.Log().back() == waiting; }));
+  EXPECT_EQ(DruckRows().size(), 1u);
+  // STOP is taken while the call still waits.
+  frmRun->butRun->click();
+  EXPECT_FALSE(frmRun->Running);
+  EXPECT_EQ(frmRun->butRun->text(), "START");
+  EXPECT_EQ(sim_.Log().back(), waiting);
+  frmAnalysis->WaitForBus();
+  // The window went on meanwhile: no stretch near the call's wait.
+  EXPECT_LT(gaps.Longest().count(), kBlockMs / 2);
+  // The measurement ended with its call, no other began; then the stop's own calls.
+  const Lines measurement = {"ibclr 1 -> ok",
+                             "ibwrt 1 \":SENS:PRES?\" -> ok",
+                             "ibrd 1 99 -> ok \":SENS:PRES?1013.2500\\r\\n\"",
+                             "ibclr 1 -> ok",
+                             "ibwrt 1 \":UNIT?\" -> ok",
+                             "ibrd 1 99 -> ok \":UNIT?     MBAR\\r\\n\"",
+                             "ibclr 1 -> ok",
+                             "ibwrt 1 \":SENS:RANG?\" -> ok",
+                             "ibrd 1 99 -> ok \":SENS:RANG?2.0000barg\\r\\n\""};
+  Lines expected = {"load", "ibdev 0 3 0 13 1 0 -> 1"};
+  expected.insert(expected.end(), measurement.begin(), measurement.end());
+  for (const char* line : {"ibclr 1 -> ok", "ibwrt 1 \":SENS:PRES?\" -> ok", waiting.c_str(),
+                           "ibrd 1 99 -> TIMEOUT", "ibonl 1 0 -> ok", "unload"})
+    expected.push_back(line);
+  EXPECT_EQ(sim_.Log(), expected);
+  EXPECT_EQ(DruckRows().size(), 1u);
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+  EXPECT_FALSE(frmAnalysis->tmrDruck->isActive());
 }
 
 TEST_F(PluginsTest, RepliesThatXmlGivesAMeaningReadBackFromTheFiles) {
