@@ -57,20 +57,30 @@ class Holds {
   }
   void Tick() {
     const auto now = Clock::now();
-    longest_ = std::max<Clock::duration>(longest_, now - last_);
+    if (now - last_ > longest_) {
+      longest_ = now - last_;
+      from_ = last_;
+    }
     last_ = now;
   }
   double LongestMs() const { return Ms(longest_).count(); }
+  // When the longest stretch began, in seconds of the monotonic clock (perf's with
+  // -k CLOCK_MONOTONIC): where to look in a profile.
+  double LongestFrom() const {
+    return std::chrono::duration<double>(from_.time_since_epoch()).count();
+  }
 
  private:
   QTimer timer_;
   Clock::time_point last_;
+  Clock::time_point from_;
   Clock::duration longest_{};
 };
 
 struct Figures {
   double startMs = 0;      // the start's longest hold
   double firstRowsMs = 0;  // the longest hold in the 3 s from the first row on
+  double startFrom = 0, firstRowsFrom = 0;
   int rows = 0;
 };
 
@@ -110,11 +120,15 @@ Figures OneRun(int argc, char** argv, bool dtlg) {
       w.frmAnalysis->chkDtlgEnable->setChecked(true);
     }
     frmMain->Modified = false;
+    // The program on screen and idle, as a user sees it before pressing START.
+    const auto idle = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < idle) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     Holds holds;
     holds.Start();
     frmMain->acRunStartExecute();  // Ctrl+Alt+R
     QCoreApplication::processEvents();
     f.startMs = holds.LongestMs();
+    f.startFrom = holds.LongestFrom();
     if (!w.frmRun->Running) {
       std::fputs("the run did not start\n", stderr);
     } else {
@@ -126,6 +140,7 @@ Figures OneRun(int argc, char** argv, bool dtlg) {
       const auto end = Clock::now() + std::chrono::seconds(3);
       while (Clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
       f.firstRowsMs = holds.LongestMs();
+      f.firstRowsFrom = holds.LongestFrom();
       f.rows = w.frmRun->lstFull->count();
       frmMain->acRunStartExecute();
       w.frmAnalysis->WaitForBus();
@@ -145,7 +160,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Figures f = OneRun(argc, argv, kind == "dtlg");
-  std::printf("%s: longest hold of the event loop: start %.1f ms, first rows %.1f ms (%d rows)\n",
-              kind.c_str(), f.startMs, f.firstRowsMs, f.rows);
+  std::printf(
+      "%s: longest hold of the event loop: start %.1f ms (from %.6f s), first rows %.1f ms (from "
+      "%.6f s), %d rows\n",
+      kind.c_str(), f.startMs, f.startFrom, f.firstRowsMs, f.firstRowsFrom, f.rows);
   return 0;
 }
