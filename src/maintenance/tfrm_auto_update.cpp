@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -54,6 +55,9 @@ constexpr const char* kSeeDetails = "Do you want see details of this new version
 constexpr const char* kHistory = "History";
 constexpr const char* kRunActive = "An update is not possible while a run is active.";
 constexpr const char* kStartFailed = "Impossible to start the new version:\r\n";
+constexpr const char* kVersionTooSlow = "Version file download too slow.";
+constexpr const char* kProgramTooSlow = "Program download too slow.";
+constexpr const char* kCancelled = "Update cancelled.";
 
 // What each download may bring: the small text files, and the program bounded by the size the
 // version file announces plus a margin, never beyond a fixed ceiling.
@@ -253,17 +257,25 @@ void TfrmAutoUpdate::CheckAtStartup() {
   if (::unlink(names.newCopy.c_str()) != 0 && errno != ENOENT)
     LogAdd(std::string(kDeleteFailed) + " " + names.newCopy);
   LoadSettings();
-  if (CheckDue(DateVerif, Mode, Clock())) UpdateNow();
+  if (!CheckDue(DateVerif, Mode, Clock())) return;
+  // The program starts once the check is over: all of its downloads share one bound.
+  UpdateWithin(std::chrono::steady_clock::now() + std::chrono::milliseconds(StartupBoundMs));
 }
 
 void TfrmAutoUpdate::UpdateNow() {
+  UpdateWithin(std::nullopt);
+}
+
+void TfrmAutoUpdate::UpdateWithin(std::optional<std::chrono::steady_clock::time_point> deadline) {
   if (RunActive && RunActive()) {
     toolkit::ShowMessage(kRunActive);
     return;
   }
   if (checking_) return;  // "Now" pressed while the start-up check downloads
   checking_ = true;
+  deadline_ = deadline;
   const bool ready = DownloadUpdate(ProgramPath);
+  deadline_.reset();
   checking_ = false;
   if (!ready) return;
   // The close may destroy this window: only locals from here on.
@@ -276,27 +288,42 @@ void TfrmAutoUpdate::UpdateNow() {
 
 platform::DownloadResult TfrmAutoUpdate::Fetch(const std::string& url, const std::string& path,
                                                std::int64_t maxBytes) {
-  return platform::DownloadUrlToFile(url, path, maxBytes, Download);
+  platform::DownloadOptions options = Download;
+  options.deadline = deadline_;
+  options.cancelled = [this] { return frmWait->CancelPressed; };
+  return platform::DownloadUrlToFile(url, path, maxBytes, options);
 }
 
-bool TfrmAutoUpdate::VerifyDownload(const std::string& copy, const std::string& digestUrl,
-                                    const std::string& folder) {
+TfrmAutoUpdate::Verdict TfrmAutoUpdate::VerifyDownload(const std::string& copy,
+                                                       const std::string& digestUrl,
+                                                       const std::string& folder) {
+  if (PublicKey.empty()) return {platform::DownloadResult::Ok, "no public key is configured"};
   const std::string digestFile = folder + "/.update-digest.tmp";
   const std::string signatureFile = folder + "/.update-digest-sig.tmp";
-  bool ok = !PublicKey.empty();
-  ok = ok && Fetch(digestUrl, digestFile, kDigestFileMax) == platform::DownloadResult::Ok;
-  ok = ok &&
-       Fetch(digestUrl + ".sig", signatureFile, kDigestFileMax) == platform::DownloadResult::Ok;
-  const auto digestText = ok ? ReadWholeFile(digestFile) : std::nullopt;
-  const auto signature = ok ? ReadWholeFile(signatureFile) : std::nullopt;
-  ::unlink(digestFile.c_str());
-  ::unlink(signatureFile.c_str());
+  auto fetch = [&](const std::string& url, const std::string& file) {
+    const platform::DownloadResult r = Fetch(url, file, kDigestFileMax);
+    const auto text = r == platform::DownloadResult::Ok ? ReadWholeFile(file) : std::nullopt;
+    ::unlink(file.c_str());
+    return std::make_pair(r, text);
+  };
+  const auto [digestGot, digestText] = fetch(digestUrl, digestFile);
+  if (digestGot != platform::DownloadResult::Ok)
+    return {digestGot, "its digest file " + digestUrl + " could not be downloaded"};
+  const auto [signatureGot, signature] = fetch(digestUrl + ".sig", signatureFile);
+  if (signatureGot != platform::DownloadResult::Ok)
+    return {signatureGot, "its signature " + digestUrl + ".sig could not be downloaded"};
+  if (!digestText || !signature) return {platform::DownloadResult::Failed, "its digest not read"};
+  if (!IsHexDigest(*digestText))
+    return {platform::DownloadResult::Ok, "its digest file holds no SHA-256 digest"};
   // The digest is trusted only when its file is signed with the configured key.
-  ok = digestText && signature && IsHexDigest(*digestText) &&
-       platform::VerifyEd25519(PublicKey, *digestText, *signature);
-  if (!ok) return false;
+  if (!platform::VerifyEd25519(PublicKey, *digestText, *signature))
+    return {platform::DownloadResult::Ok,
+            "the signature of its digest file does not verify with the configured key"};
   const auto actual = platform::Sha256FileHex(copy);
-  return actual && toolkit::SameTextCI(*actual, std::string_view(*digestText).substr(0, 64));
+  if (!actual || !toolkit::SameTextCI(*actual, std::string_view(*digestText).substr(0, 64)))
+    return {platform::DownloadResult::Ok,
+            "its SHA-256 digest does not match the one its digest file gives"};
+  return {};
 }
 
 bool TfrmAutoUpdate::DownloadUpdate(const std::string& programPath) {
@@ -314,8 +341,12 @@ bool TfrmAutoUpdate::DownloadUpdate(const std::string& programPath) {
   SaveSettings();
 
   [&] {
-    if (Fetch(serverFolder + ".txt", versionFile, kTextFileMax) != platform::DownloadResult::Ok) {
-      StatusVerif = kVersionNotFound;
+    if (const platform::DownloadResult got =
+            Fetch(serverFolder + ".txt", versionFile, kTextFileMax);
+        got != platform::DownloadResult::Ok) {
+      StatusVerif = got == platform::DownloadResult::TimedOut    ? kVersionTooSlow
+                    : got == platform::DownloadResult::Cancelled ? kCancelled
+                                                                 : kVersionNotFound;
       SaveSettings();
       return;
     }
@@ -354,24 +385,38 @@ bool TfrmAutoUpdate::DownloadUpdate(const std::string& programPath) {
     const std::int64_t limit = std::min(*size + *size / 8 + kProgramMargin, kProgramCeiling);
     const platform::DownloadResult got =
         Fetch(serverFolder + names.fileName.substr(names.name.size()), partial, limit);
-    if (got == platform::DownloadResult::Failed) {
-      StatusUpdate = kProgramNotFound;
-      Version = "?";
-      SaveSettings();
-      return;
-    }
-    toolkit::ProcessMessages();
-    bool verified = got == platform::DownloadResult::Ok &&
-                    VerifyDownload(partial, serverFolder + ".sha256", names.folder);
-    verified = verified && ::chmod(partial.c_str(), 0755) == 0 &&
-               ::rename(partial.c_str(), names.newCopy.c_str()) == 0;
-    if (!verified) {
+    // What ended the download, or the reason it was refused once it was there.
+    auto failed = [&](const char* status) {
       ::unlink(partial.c_str());
-      StatusUpdate = kIncorrectProgram;
+      StatusUpdate = status;
       Version = "?";
       SaveSettings();
-      return;
-    }
+    };
+    auto refused = [&](const std::string& why) {
+      // The settings window is seldom open: the log tells what was refused and why.
+      LogAdd("Update of " + names.fileName + " to " + newVersion + " refused: " + why);
+      failed(kIncorrectProgram);
+    };
+    auto ended = [&](platform::DownloadResult r) {
+      return r == platform::DownloadResult::TimedOut    ? kProgramTooSlow
+             : r == platform::DownloadResult::Cancelled ? kCancelled
+                                                        : kProgramNotFound;
+    };
+    if (got == platform::DownloadResult::TooLarge)
+      return refused("it is larger than the " + toolkit::IntToText(*size) +
+                     " bytes its version file gives");
+    if (got != platform::DownloadResult::Ok) return failed(ended(got));
+    toolkit::ProcessMessages();
+    if (const Verdict v = VerifyDownload(partial, serverFolder + ".sha256", names.folder);
+        v.transfer != platform::DownloadResult::Ok &&
+        v.transfer != platform::DownloadResult::Failed)
+      return failed(ended(v.transfer));
+    else if (!v.why.empty())
+      return refused(v.why);
+    if (::chmod(partial.c_str(), 0755) != 0 ||
+        ::rename(partial.c_str(), names.newCopy.c_str()) != 0)
+      return refused(std::string("it could not be made the new copy ") + names.newCopy + ": " +
+                     std::strerror(errno));
     result = true;
     StatusUpdate = "OK";
     Version = newVersion;

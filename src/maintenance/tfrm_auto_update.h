@@ -2,8 +2,10 @@
 // self-replacement, the check and download of a signed new build, and its history.
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,9 @@ class TfrmAutoUpdate : public toolkit::TForm {
   // How every download of a check runs: the wait window painted and the program answering
   // meanwhile (its idle work pumps the message loop), the low-speed limit.
   platform::DownloadOptions Download;
+  // The start-up check's bound for all its downloads together (then the program starts);
+  // the wait window's Cancel ends any check at once.
+  int StartupBoundMs = 30000;
 
   QLineEdit* txtUrl;
   QRadioButton* chk0;
@@ -82,10 +87,20 @@ class TfrmAutoUpdate : public toolkit::TForm {
 
  private:
   std::string Now() const;
+  // UpdateNow, its downloads all ended by deadline when one is given.
+  void UpdateWithin(std::optional<std::chrono::steady_clock::time_point> deadline);
   platform::DownloadResult Fetch(const std::string& url, const std::string& path,
                                  std::int64_t maxBytes);
   // A check runs: the message loop it pumps cannot start a second one.
   bool checking_ = false;
-  bool VerifyDownload(const std::string& copy, const std::string& digestUrl,
-                      const std::string& folder);
+  // The end of the start-up check's bound while it runs.
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  // Whether the new copy is the one signed: what ended a download of its digest, or why the
+  // copy is refused (empty when it is the one).
+  struct Verdict {
+    platform::DownloadResult transfer = platform::DownloadResult::Ok;
+    std::string why;
+  };
+  Verdict VerifyDownload(const std::string& copy, const std::string& digestUrl,
+                         const std::string& folder);
 };

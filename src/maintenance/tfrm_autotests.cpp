@@ -366,6 +366,7 @@ void TfrmAutotests::FindVcpPorts() {
   // Only both interfaces of one device are the box: another adapter's port is never taken.
   // With more than one box on the machine the technician picks one.
   const std::vector<platform::BoxConverter> boxes = platform::ListBoxConverters(ports);
+  NoBoxChosen = boxes.size() > 1;
   for (const platform::BoxConverter& box : boxes) {
     if (boxes.size() > 1 &&
         toolkit::MessageBox(
@@ -375,17 +376,24 @@ void TfrmAutotests::FindVcpPorts() {
       continue;
     TxPort = box.txCom;
     RxPort = box.rxCom;
+    NoBoxChosen = false;
     break;
   }
   if (toolkit::FirstArgument().find("+COM1") != std::string::npos) {
     TxPort = 1;
     RxPort = 1;
+    NoBoxChosen = false;
   }
 }
 
 void TfrmAutotests::butVerifierClick() {
   Action action(this, nullptr);
   FindVcpPorts();
+  // Every box was offered and none taken: the boxes are there, the technician said no.
+  if (NoBoxChosen) {
+    toolkit::ShowMessage("Aucun bo\xEEtier n'a \xE9t\xE9 choisi.");
+    return;
+  }
   if (TxPort < 0 || RxPort < 0) {
     toolkit::ShowMessage(
         "Les 2 ports COM n'ont pas \xE9t\xE9 trouv\xE9s.\nV\xE9rifier le c\xE2"

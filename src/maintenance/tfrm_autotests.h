@@ -62,6 +62,8 @@ class TfrmAutotests : public toolkit::TForm {
 
   int TxPort = -1;
   int RxPort = -1;
+  // The last search offered several boxes and the technician declined each.
+  bool NoBoxChosen = false;
   // The firmware image, one text line each (a hidden memo in the original's layout).
   std::vector<std::string> txtFichierOrv;
   // True while an action runs: every action control is disabled and the window stays open.

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -55,6 +56,10 @@ TfrmWait::TfrmWait() : TForm("frmWait", "") {
   aniWait = new QLabel(this);
   aniWait->setObjectName("aniWait");
   aniWait->setGeometry(240, 110, 48, 32);
+  butCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  butCancel->setObjectName("butCancel");
+  butCancel->setGeometry(20, 120, 80, 24);
+  QObject::connect(butCancel, &QPushButton::clicked, this, [this] { CancelPressed = true; });
   tmrAnimation_ = new QTimer(this);
   tmrAnimation_->setInterval(200);
   QObject::connect(tmrAnimation_, &QTimer::timeout, this, [this] { ShowFrame(frame_ % 3 + 1); });
@@ -70,6 +75,7 @@ void TfrmWait::ShowSteps(const std::string& title, const char* connecting, const
   lblChargement->setText(QString::fromLatin1(loading));
   lblChargement->hide();
   lblStatut->clear();
+  CancelPressed = false;
 }
 
 void TfrmWait::ShowReadingStep() {

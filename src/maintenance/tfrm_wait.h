@@ -6,6 +6,7 @@
 #include "toolkit/form.h"
 
 class QLabel;
+class QPushButton;
 class QTimer;
 
 class TfrmWait : public toolkit::TForm {
@@ -13,7 +14,8 @@ class TfrmWait : public toolkit::TForm {
   TfrmWait();
 
   // The steps of an update: the title and the three steps' texts, the first step shown alone and
-  // the status empty; then the reading of the version shown; then the loading, with its status.
+  // the status empty (and Cancel not pressed); then the reading of the version shown; then the
+  // loading, with its status.
   void ShowSteps(const std::string& title, const char* connecting, const char* reading,
                  const char* loading);
   void ShowReadingStep();
@@ -30,6 +32,9 @@ class TfrmWait : public toolkit::TForm {
   QLabel* lblStatut;
   QLabel* lblChargement;
   QLabel* aniWait;
+  // Ends the update under way: its downloads look at CancelPressed.
+  QPushButton* butCancel;
+  bool CancelPressed = false;
 
  protected:
   void showEvent(QShowEvent* event) override;

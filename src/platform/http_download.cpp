@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -33,9 +34,10 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The transfer through the multi interface, the caller's idle work between short waits.
-CURLcode Perform(CURL* curl, const std::function<void()>& idle) {
-  if (!idle) return curl_easy_perform(curl);
+// The transfer through the multi interface, the caller's idle work and its cancel between short
+// waits; *cancelled tells whether it was the cancel that ended it.
+CURLcode Perform(CURL* curl, const DownloadOptions& options, bool* cancelled) {
+  if (!options.idle && !options.cancelled) return curl_easy_perform(curl);
   CURLM* multi = curl_multi_init();
   if (!multi) return CURLE_OUT_OF_MEMORY;
   CURLcode rc = CURLE_FAILED_INIT;
@@ -45,7 +47,11 @@ CURLcode Perform(CURL* curl, const std::function<void()>& idle) {
       if (curl_multi_perform(multi, &running) != CURLM_OK) break;
       if (running > 0) {
         curl_multi_poll(multi, nullptr, 0, 50, nullptr);
-        idle();
+        if (options.idle) options.idle();
+        if (options.cancelled && options.cancelled()) {
+          *cancelled = true;
+          break;
+        }
       }
     }
     int left = 0;
@@ -67,8 +73,23 @@ DownloadResult DownloadUrlToFile(const std::string& url, const std::string& path
   sink.file = std::fopen(path.c_str(), "wb");
   if (!sink.file) return DownloadResult::Failed;
 
+  // What is left of a shared bound; none left is a time-out before anything is asked.
+  long timeoutMs = 600000;
+  if (options.deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          *options.deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) {
+      std::fclose(sink.file);
+      std::remove(path.c_str());
+      return DownloadResult::TimedOut;
+    }
+    timeoutMs = std::min<long>(timeoutMs, static_cast<long>(left));
+  }
   CURL* curl = curl_easy_init();
   CURLcode rc = CURLE_FAILED_INIT;
+  bool cancelled = false;
+  bool connected = false;
   curl_slist* headers = nullptr;
   if (curl) {
     // The server's files change in place: no cached copy may answer for them.
@@ -83,23 +104,29 @@ DownloadResult DownloadUrlToFile(const std::string& url, const std::string& path
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
-    // A stalled or trickling transfer ends early; the whole one after 10 minutes.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(15000L, timeoutMs));
+    // A stalled or trickling transfer ends early; the whole one after 10 minutes, or when the
+    // caller's bound comes.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 600L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteChunk);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    rc = Perform(curl, options.idle);
+    rc = Perform(curl, options, &cancelled);
+    // Connected and the request sent: the server was found.
+    curl_off_t sent = 0;
+    connected = curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &sent) == CURLE_OK && sent > 0;
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
   }
   const bool closed = std::fclose(sink.file) == 0;
-  if (rc == CURLE_OK && closed) return DownloadResult::Ok;
+  if (rc == CURLE_OK && closed && !cancelled) return DownloadResult::Ok;
   std::remove(path.c_str());
+  if (cancelled) return DownloadResult::Cancelled;
   if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) return DownloadResult::TooLarge;
+  if (rc == CURLE_OPERATION_TIMEDOUT && connected) return DownloadResult::TimedOut;
   return DownloadResult::Failed;
 }
 

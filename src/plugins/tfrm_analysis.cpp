@@ -19,6 +19,7 @@
 #include "model/configuration.h"
 #include "platform/gpib.h"
 #include "plugins/druck_text.h"
+#include "plugins/gpib_bus.h"
 #include "plugins/tfrm_dtlg.h"
 #include "run/core/decoder.h"
 #include "run/core/event_row.h"
@@ -99,6 +100,7 @@ TfrmAnalysis::TfrmAnalysis(model::Configuration& config, TfrmHardware& hardware,
       run_(run),
       dtlg_(dataLogger) {
   Pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  bus_ = std::make_unique<plugins::GpibBus>(this);
   auto* top = new QVBoxLayout(this);
 
   // Druck.
@@ -234,6 +236,8 @@ TfrmAnalysis::TfrmAnalysis(model::Configuration& config, TfrmHardware& hardware,
 
 TfrmAnalysis::~TfrmAnalysis() {
   StopPlugins();
+  // What the stop handed over runs to its end before the members it works on go.
+  bus_.reset();
 }
 
 void TfrmAnalysis::ConfigurationChange() {
@@ -271,9 +275,12 @@ void TfrmAnalysis::ShowSettings() {
 
 // ---- Start and stop -------------------------------------------------------------------------
 
-void TfrmAnalysis::GpibFail(int device, const std::string& message) {
-  if (device != -1) platform::ibonl(device, 0);
-  toolkit::ShowMessage(message);
+void TfrmAnalysis::GpibFail(int device) {
+  if (device != -1 && device != 0) platform::ibonl(device, 0);
+}
+
+void TfrmAnalysis::WaitForBus() {
+  bus_->WaitIdle();
 }
 
 bool TfrmAnalysis::ReadDruckFields() {
@@ -302,30 +309,51 @@ void TfrmAnalysis::StopPlugins() {
   ::StopPlugins(Plugins);
 }
 
+int TfrmAnalysis::OpenRunDevice(const char* part, int board, int primary, int secondary,
+                                bool loadAlways, int* device) {
+  int load = 0;
+  bool opened = false;
+  bus_->Call([&] {
+    if (loadAlways || !platform::GpibLoaded()) load = platform::GpibLoad();
+    if (load != 0) return;
+    const int d = platform::ibdev(board, primary, secondary, platform::kGpibTimeout10s, 1, 0);
+    opened = d != -1 && !platform::GpibFailed(platform::GpibStatus());
+    if (!opened) GpibFail(d);
+    *device = opened ? d : 0;
+  });
+  if (load != 0) {
+    toolkit::ShowMessage(LoadMessage(part, load));
+    return load;
+  }
+  if (!opened) {
+    toolkit::ShowMessage(std::string(part) + " : Unable to open device");
+    return 3;
+  }
+  return 0;
+}
+
 int TfrmAnalysis::DruckPlugin::ReadSettings() {
+  // A stopped run's last exchange ends first: the devices and the library are the bus's till
+  // then.
+  w_.WaitForBus();
   w_.DruckDevice = 0;
   w_.RunSettings = w_.config_.plugins;
   return !w_.RunSettings.DruckEnable || w_.ReadDruckFields() ? 0 : 4;
 }
 
 int TfrmAnalysis::DruckPlugin::Start() {
+  ++w_.druckRun_;
+  w_.druckStop_ = false;
+  w_.druckAsking_ = false;
   if (w_.RunSettings.DruckEnable) {
     w_.DruckFailures = 0;
     if (toolkit::HasSwitch("+DRUCK")) {
       w_.DruckSimulation = true;
     } else {
       w_.DruckSimulation = false;
-      if (const int r = platform::GpibLoad(); r != 0) {
-        toolkit::ShowMessage(LoadMessage("DRUCK", r));
+      if (const int r = w_.OpenRunDevice("DRUCK", w_.DruckBoard, w_.DruckPrimary, w_.DruckSecondary,
+                                         true, &w_.DruckDevice))
         return r;
-      }
-      w_.DruckDevice = platform::ibdev(w_.DruckBoard, w_.DruckPrimary, w_.DruckSecondary,
-                                       platform::kGpibTimeout10s, 1, 0);
-      if (w_.DruckDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
-        w_.GpibFail(w_.DruckDevice, "DRUCK : Unable to open device");
-        w_.DruckDevice = 0;
-        return 3;
-      }
     }
     w_.tmrDruck->setInterval(w_.DruckPeriodMs);
     w_.tmrDruck->start();
@@ -336,15 +364,19 @@ int TfrmAnalysis::DruckPlugin::Start() {
 
 void TfrmAnalysis::DruckPlugin::Stop() {
   w_.Started = false;
-  if (w_.DruckDevice != 0) {
-    platform::ibonl(w_.DruckDevice, 0);
-    w_.DruckDevice = 0;
-  }
+  ++w_.druckRun_;
+  w_.druckStop_ = true;
+  w_.druckAsking_ = false;
   w_.tmrDruck->stop();
+  // After the measurement under way, if any.
+  w_.bus_->Post([w = &w_] {
+    if (w->DruckDevice != 0 && w->DruckDevice != -1) platform::ibonl(w->DruckDevice, 0);
+    w->DruckDevice = 0;
+  });
 }
 
 void TfrmAnalysis::DruckPlugin::Release() {
-  platform::GpibUnload();
+  w_.bus_->Post([] { platform::GpibUnload(); });
 }
 
 bool TfrmAnalysis::DruckPlugin::Graphical() const {
@@ -360,6 +392,7 @@ bool TfrmAnalysis::DtlgPlugin::CheckConfiguration() {
 }
 
 int TfrmAnalysis::DtlgPlugin::ReadSettings() {
+  w_.WaitForBus();
   w_.DtlgDevice = 0;
   w_.DtlgUnitStarted = false;
   w_.RunSettings = w_.config_.plugins;
@@ -367,6 +400,9 @@ int TfrmAnalysis::DtlgPlugin::ReadSettings() {
 }
 
 int TfrmAnalysis::DtlgPlugin::Start() {
+  ++w_.dtlgRun_;
+  w_.dtlgStop_ = false;
+  w_.dtlgAsking_ = false;
   if (w_.RunSettings.DTLGEnabled) {
     w_.DtlgFailures = 0;
     w_.DtlgPolling = true;
@@ -374,19 +410,10 @@ int TfrmAnalysis::DtlgPlugin::Start() {
       w_.DtlgSimulation = true;
     } else {
       w_.DtlgSimulation = false;
-      if (!platform::GpibLoaded()) {
-        if (const int r = platform::GpibLoad(); r != 0) {
-          toolkit::ShowMessage(LoadMessage("DTLG", r));
-          return r;
-        }
-      }
-      w_.DtlgDevice = platform::ibdev(w_.DtlgBoard, w_.DtlgPrimary, w_.DtlgSecondary,
-                                      platform::kGpibTimeout10s, 1, 0);
-      if (w_.DtlgDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
-        w_.GpibFail(w_.DtlgDevice, "DTLG : Unable to open device");
-        w_.DtlgDevice = 0;
-        return 3;
-      }
+      // The library is loaded once, by the Druck part when it runs too.
+      if (const int r = w_.OpenRunDevice("DTLG", w_.DtlgBoard, w_.DtlgPrimary, w_.DtlgSecondary,
+                                         false, &w_.DtlgDevice))
+        return r;
     }
     w_.tmrDtlg->start();
   }
@@ -396,54 +423,79 @@ int TfrmAnalysis::DtlgPlugin::Start() {
 
 void TfrmAnalysis::DtlgPlugin::Stop() {
   w_.Started = false;
-  // A started unit scans on (TRIG:COUN INF) until it is told to stop, also when a polling
-  // failure has taken it offline: it is opened again for the ABORT.
-  if (w_.DtlgDevice == 0 && w_.DtlgUnitStarted && platform::GpibLoaded()) {
-    w_.DtlgDevice = platform::ibdev(w_.DtlgBoard, w_.DtlgPrimary, w_.DtlgSecondary,
-                                    platform::kGpibTimeout10s, 1, 0);
-    if (w_.DtlgDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
-      w_.GpibFail(w_.DtlgDevice, "DTLG : Unable to open device");
-      w_.DtlgDevice = 0;
-    }
-  }
-  w_.DtlgUnitStarted = false;
-  if (w_.DtlgDevice != 0) {
-    if (platform::GpibFailed(platform::ibwrt(w_.DtlgDevice, "ABORT")))
-      w_.GpibFail(w_.DtlgDevice, "DTLG : Unable to write to device");
-    else
-      platform::ibonl(w_.DtlgDevice, 0);
-    w_.DtlgDevice = 0;
-  }
+  ++w_.dtlgRun_;
+  w_.dtlgStop_ = true;
+  w_.dtlgAsking_ = false;
   w_.tmrDtlg->stop();
+  // After the poll under way, if any; its messages once it is over.
+  auto messages = std::make_shared<std::vector<std::string>>();
+  w_.bus_->Post(
+      [w = &w_, messages] {
+        // A started unit scans on (TRIG:COUN INF) until it is told to stop, also when a polling
+        // failure has taken it offline: it is opened again for the ABORT.
+        if (w->DtlgDevice == 0 && w->DtlgUnitStarted && platform::GpibLoaded()) {
+          const int d = platform::ibdev(w->DtlgBoard, w->DtlgPrimary, w->DtlgSecondary,
+                                        platform::kGpibTimeout10s, 1, 0);
+          if (d == -1 || platform::GpibFailed(platform::GpibStatus())) {
+            GpibFail(d);
+            messages->push_back("DTLG : Unable to open device");
+          } else {
+            w->DtlgDevice = d;
+          }
+        }
+        w->DtlgUnitStarted = false;
+        if (w->DtlgDevice != 0) {
+          if (platform::GpibFailed(platform::ibwrt(w->DtlgDevice, "ABORT"))) {
+            GpibFail(w->DtlgDevice);
+            messages->push_back("DTLG : Unable to write to device");
+          } else {
+            platform::ibonl(w->DtlgDevice, 0);
+          }
+          w->DtlgDevice = 0;
+        }
+      },
+      [messages] {
+        for (const std::string& m : *messages) toolkit::ShowMessage(m);
+      });
 }
 
 void TfrmAnalysis::DtlgPlugin::Release() {
-  platform::GpibUnload();
+  w_.bus_->Post([] { platform::GpibUnload(); });
 }
 
 bool TfrmAnalysis::DtlgPlugin::Graphical() const {
   return w_.RunSettings.DtlgGraphical;
 }
 
+std::string TfrmAnalysis::DtlgPlugin::ResultsFile() const {
+  return w_.RunSettings.DTLGEnabled ? w_.dtlg_.FileName() : std::string();
+}
+
 // ---- Druck ----------------------------------------------------------------------------------
 
 bool TfrmAnalysis::Attempt(Step step, const std::string& query, std::string* reply) {
   for (int attempt = 1; attempt <= 4; ++attempt) {
+    if (druckStop_) return false;
     if (attempt == 4) {
-      // Three failures: the device is opened afresh before the last try.
-      platform::ibonl(DruckDevice, 0);
+      // Three failures: the device is opened afresh before the last try (an earlier reopening
+      // that failed left nothing to take offline).
+      if (DruckDevice != -1) platform::ibonl(DruckDevice, 0);
       Pause(kRetryWaitMs);
+      if (druckStop_) return false;
       DruckDevice = platform::ibdev(DruckBoard, DruckPrimary, DruckSecondary,
                                     platform::kGpibTimeout10s, 1, 0);
       Pause(kRetryWaitMs);
       if (step != Step::Clear) {
+        if (druckStop_) return false;
         platform::ibclr(DruckDevice);
         Pause(kRetryWaitMs);
       }
       if (step == Step::Read) {
+        if (druckStop_) return false;
         platform::ibwrt(DruckDevice, query);
         Pause(kRetryWaitMs);
       }
+      if (druckStop_) return false;
     }
     int status = 0;
     switch (step) {
@@ -477,6 +529,7 @@ int TfrmAnalysis::MeasureDruck() {
     const Step steps[3] = {Step::Clear, Step::Write, Step::Read};
     for (int s = 0; s < 3; ++s) {
       if (!Attempt(steps[s], queries[q].text, &reply)) {
+        if (druckStop_) return -1;
         const int code = queries[q].clearCode + s;
         DruckError = stepTexts[s] + std::to_string(code);
         return code;
@@ -493,27 +546,52 @@ int TfrmAnalysis::MeasureDruck() {
 }
 
 void TfrmAnalysis::tmrDruckTimer() {
-  if (!run_.Sampling()) return;
+  if (!run_.Sampling() || druckAsking_) return;
   tmrDruck->stop();
-  // Again after the tick, unless the plug-ins were stopped meanwhile.
+  if (DruckSimulation || DruckFailures >= 100) {
+    // Again after the tick, unless the plug-ins were stopped meanwhile.
+    struct Restart {
+      TfrmAnalysis* w;
+      ~Restart() {
+        if (w->Started) w->tmrDruck->start();
+      }
+    } restart{this};
+    if (DruckSimulation) {
+      Pressure = "0.9876";
+      PressureUnit = "mbar_g";
+    } else {
+      Pressure = "Measure stopped";
+      PressureUnit = "-";
+    }
+    WriteDruckRow();
+    return;
+  }
+  // The measurement on the bus, its row once it is over.
+  druckAsking_ = true;
+  const unsigned run = druckRun_;
+  bus_->Post([this] { druckCode_ = MeasureDruck(); }, [this, run] { TakeDruckMeasurement(run); });
+}
+
+void TfrmAnalysis::TakeDruckMeasurement(unsigned run) {
+  // A stopped run takes nothing: the next one has its own.
+  if (run != druckRun_ || !Started) return;
+  druckAsking_ = false;
   struct Restart {
     TfrmAnalysis* w;
+    unsigned run;
     ~Restart() {
-      if (w->Started) w->tmrDruck->start();
+      if (w->Started && w->druckRun_ == run) w->tmrDruck->start();
     }
-  } restart{this};
-
-  if (DruckSimulation) {
-    Pressure = "0.9876";
-    PressureUnit = "mbar_g";
-  } else if (DruckFailures >= 100) {
-    Pressure = "Measure stopped";
-    PressureUnit = "-";
-  } else if (MeasureDruck() != 0) {
+  } restart{this, run};
+  if (druckCode_ != 0) {
     ++DruckFailures;
     Pressure = DruckError;
     PressureUnit = std::to_string(DruckFailures);
   }
+  WriteDruckRow();
+}
+
+void TfrmAnalysis::WriteDruckRow() {
   EventRow row;
   row.RowText = run_.RowTimePrefix();
   AppendAttribute(row.RowText, "Channel", "Plugin");
@@ -534,6 +612,11 @@ bool TfrmAnalysis::RefusedDuringRun(const char* part) {
   return true;
 }
 
+void TfrmAnalysis::EnableButtons(bool enabled) {
+  // One button exchange at a time: its wait lets the message loop run.
+  for (QPushButton* b : {butDruckTest, butMeasure, butDtlgTest}) b->setEnabled(enabled);
+}
+
 void TfrmAnalysis::butDruckTestClick() {
   const model::PluginsSettings& s = config_.plugins;
   IdentifyDevice("DRUCK", {s.DruckBoard, s.DruckPrimary, s.DruckSecondary}, 4);
@@ -551,47 +634,67 @@ void TfrmAnalysis::IdentifyDevice(const char* part, const std::string (&fields)[
   const std::string tag = std::string(part) + " : ";
   int board = 0, primary = 0, secondary = 0;
   if (!ReadAddress(part, fields, {&board, &primary, &secondary})) return;
-  if (const int r = platform::GpibLoad(); r != 0) {
-    toolkit::ShowMessage(LoadMessage(part, r));
-    return;
-  }
-  const int device = platform::ibdev(board, primary, secondary, platform::kGpibTimeout10s, 1, 0);
-  if (device == -1 || platform::GpibFailed(platform::GpibStatus()))
-    return GpibFail(device, tag + "Unable to open device");
-  if (platform::GpibFailed(platform::ibclr(device)))
-    return GpibFail(device, tag + "Unable to clear device");
-  if (platform::GpibFailed(platform::ibwrt(device, "*IDN?")))
-    return GpibFail(device, tag + "Unable to write to device");
-  std::string reply;
-  if (platform::GpibFailed(platform::ibrd(device, reply)))
-    return GpibFail(device, tag + "Unable to read data from device");
+  EnableButtons(false);
+  struct Enable {
+    TfrmAnalysis* w;
+    ~Enable() { w->EnableButtons(true); }
+  } enable{this};
+  int load = 0;
+  std::string failure, reply;
+  bus_->Call([&] {
+    if ((load = platform::GpibLoad()) != 0) return;
+    const int device = platform::ibdev(board, primary, secondary, platform::kGpibTimeout10s, 1, 0);
+    auto fail = [&](const char* what) {
+      GpibFail(device);
+      failure = tag + what;
+    };
+    if (device == -1 || platform::GpibFailed(platform::GpibStatus()))
+      return fail("Unable to open device");
+    if (platform::GpibFailed(platform::ibclr(device))) return fail("Unable to clear device");
+    if (platform::GpibFailed(platform::ibwrt(device, "*IDN?")))
+      return fail("Unable to write to device");
+    if (platform::GpibFailed(platform::ibrd(device, reply)))
+      return fail("Unable to read data from device");
+    platform::ibonl(device, 0);
+    platform::GpibUnload();
+  });
+  if (load != 0) return toolkit::ShowMessage(LoadMessage(part, load));
+  if (!failure.empty()) return toolkit::ShowMessage(failure);
   std::string text;
   for (const std::string& piece : plugins::IdentificationPieces(reply, skip))
     text += (text.empty() ? "" : "\n") + piece;
   toolkit::ShowMessage(text);
-  platform::ibonl(device, 0);
-  platform::GpibUnload();
 }
 
 void TfrmAnalysis::butMeasureClick() {
   if (RefusedDuringRun()) return;
+  // The Druck members are the bus's while a stopped run's measurement ends.
+  WaitForBus();
   if (!ReadDruckFields()) return;
-  if (const int r = platform::GpibLoad(); r != 0) {
-    toolkit::ShowMessage(LoadMessage("DRUCK", r));
-    return;
-  }
-  DruckDevice =
-      platform::ibdev(DruckBoard, DruckPrimary, DruckSecondary, platform::kGpibTimeout10s, 1, 0);
-  if (DruckDevice == -1 || platform::GpibFailed(platform::GpibStatus())) {
-    GpibFail(DruckDevice, "DRUCK : Unable to open device");
+  EnableButtons(false);
+  struct Enable {
+    TfrmAnalysis* w;
+    ~Enable() { w->EnableButtons(true); }
+  } enable{this};
+  druckStop_ = false;
+  int load = 0, code = 0;
+  bool opened = false;
+  bus_->Call([&] {
+    if ((load = platform::GpibLoad()) != 0) return;
+    DruckDevice =
+        platform::ibdev(DruckBoard, DruckPrimary, DruckSecondary, platform::kGpibTimeout10s, 1, 0);
+    opened = DruckDevice != -1 && !platform::GpibFailed(platform::GpibStatus());
+    if (!opened) {
+      GpibFail(DruckDevice);
+      DruckDevice = 0;
+      return;
+    }
+    code = MeasureDruck();
+    if (DruckDevice != -1) platform::ibonl(DruckDevice, 0);
     DruckDevice = 0;
-    return;
-  }
-  if (MeasureDruck() != 0)
-    toolkit::ShowMessage(DruckError);
-  else
-    toolkit::ShowMessage("Pressure=" + Pressure + PressureUnit);
-  platform::ibonl(DruckDevice, 0);
-  DruckDevice = 0;
-  platform::GpibUnload();
+    platform::GpibUnload();
+  });
+  if (load != 0) return toolkit::ShowMessage(LoadMessage("DRUCK", load));
+  if (!opened) return toolkit::ShowMessage("DRUCK : Unable to open device");
+  toolkit::ShowMessage(code != 0 ? DruckError : "Pressure=" + Pressure + PressureUnit);
 }

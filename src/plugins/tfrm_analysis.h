@@ -2,8 +2,11 @@
 // Sniffer panel.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "model/observation.h"
 #include "model/plugins_settings.h"
@@ -23,6 +26,9 @@ class Configuration;
 }
 namespace toolkit {
 class IniFile;
+}
+namespace plugins {
+class GpibBus;
 }
 class TfrmDtlg;
 class TfrmHardware;
@@ -65,6 +71,8 @@ class TfrmAnalysis : public toolkit::TForm {
     void Release() override;
     std::string RowDesc() const override { return "Dtlg"; }
     bool Graphical() const override;
+    // The data-logger file the check read, when the data logger is enabled.
+    std::string ResultsFile() const override;
 
    private:
     TfrmAnalysis& w_;
@@ -80,10 +88,21 @@ class TfrmAnalysis : public toolkit::TForm {
   int ConfigurationIni(toolkit::IniFile* ini, int mode);
   void ConfigurationChange();
 
-  // Takes the device offline (unless -1) and shows the message.
-  void GpibFail(int device, const std::string& message);
+  // Every GPIB call runs on the bus's own thread, in the order the calls are handed over: the
+  // windows go on while a call waits out its time-out. During a run the plug-ins' timers hand
+  // their exchange over and take its answer (rows, messages) on the GUI thread; a stop is taken
+  // at once, and the exchange under way ends after its present call. The start, the check and
+  // the buttons wait for their exchange with the message loop running.
+  //
+  // After a failed GPIB call, on the bus thread: takes the device offline, unless it never
+  // opened (-1, or 0 for none). Its message is shown on the GUI thread once the job is over.
+  static void GpibFail(int device);
+  // Until every exchange handed to the bus has ended and its answer has been taken, the message
+  // loop running meanwhile.
+  void WaitForBus();
 
-  // One measurement on DruckDevice: 0, or the error code of the failed step (4..12).
+  // One measurement on DruckDevice: 0, the error code of the failed step (4..12), or -1 when
+  // the plug-ins were stopped meanwhile. Runs on the bus thread (or wherever the bus is idle).
   int MeasureDruck();
   void tmrDruckTimer();
   void tmrDtlgTimer();
@@ -152,11 +171,17 @@ class TfrmAnalysis : public toolkit::TForm {
   // The PLUGINS record as a run's start read it: the plug-ins follow it until the next start.
   model::PluginsSettings RunSettings;
   bool Loading = false;
-  // The waits between GPIB attempts; tests make them instant.
+  // The waits between GPIB attempts, on the bus thread; tests make them instant.
   std::function<void(int ms)> Pause;
 
  private:
   enum class Step { Clear, Write, Read };
+  // What one poll of the data logger brought back from the bus.
+  struct DtlgPoll {
+    std::vector<std::string> readings;
+    std::string failure;  // the message of the call that failed
+    bool whole = false;   // every round ran to its end
+  };
   // The record on the controls; no edit is marked nor written back meanwhile.
   void ShowSettings();
   bool Attempt(Step step, const std::string& query, std::string* reply);
@@ -167,15 +192,34 @@ class TfrmAnalysis : public toolkit::TForm {
   // Test: the *IDN? reply of the device at the plug-in's three address fields, less its first
   // skip characters, shown one piece a line.
   void IdentifyDevice(const char* part, const std::string (&fields)[3], std::size_t skip);
-  // One exchange of the polling: the query written and its reply read; false after a failure.
-  bool DtlgExchange(const std::string& query, std::string* reply);
+  // Bus thread: one poll, its readings fetched; one exchange of it (the query written and its
+  // reply read), false after a failure, which takes the unit offline.
+  void PollDtlg(DtlgPoll& poll);
+  bool DtlgExchange(const std::string& query, std::string* reply, DtlgPoll& poll);
+  // GUI thread: the poll's rows and its failure; the simulated unit's tick.
+  void TakeDtlgPoll(unsigned run);
   void DtlgPollingFailure(const std::string& message);
-  bool ReopenDtlg();
+  void SimulatedDtlgTick();
   void WriteDtlgRow(const std::string& reading);
+  void TakeDruckMeasurement(unsigned run);
+  void WriteDruckRow();
+  // Opens a plug-in's device on the bus for the run: 0, or the refusal, shown.
+  int OpenRunDevice(const char* part, int board, int primary, int secondary, bool loadAlways,
+                    int* device);
+  void EnableButtons(bool enabled);
 
   model::Configuration& config_;
   TfrmHardware& hardware_;
   PluginRunSide& run_;
   TfrmDtlg& dtlg_;
   model::Observation observer_;
+  std::unique_ptr<plugins::GpibBus> bus_;
+  // Set by a stop: the plug-in's exchange on the bus starts no further call.
+  std::atomic<bool> druckStop_{false}, dtlgStop_{false};
+  // Each start and stop of a plug-in: an answer of an earlier one is not taken.
+  unsigned druckRun_ = 0, dtlgRun_ = 0;
+  // The plug-in's exchange is on the bus; the bus thread owns its members meanwhile.
+  bool druckAsking_ = false, dtlgAsking_ = false;
+  int druckCode_ = 0;
+  DtlgPoll poll_;
 };

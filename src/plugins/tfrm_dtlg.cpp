@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -389,8 +390,10 @@ void TfrmDtlg::lstCommandsClick() {
   if (!item) return;
   Updating = true;
   const std::vector<std::string> pieces = SplitText(FromQ(item->text()), kItemEnd);
+  // Each field its own piece, a missing one empty: what an edit stores back is this command's.
   QLineEdit* const edits[4] = {txtName, txtCommand, txtConversion, txtUnit};
-  for (std::size_t k = 0; k < 4 && k < pieces.size(); ++k) edits[k]->setText(ToQ(pieces[k]));
+  for (std::size_t k = 0; k < 4; ++k)
+    edits[k]->setText(k < pieces.size() ? ToQ(pieces[k]) : QString());
   nameBefore_ = FromQ(txtName->text());
   Updating = false;
 }
@@ -499,8 +502,10 @@ bool TfrmDtlg::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmDtlg::mnuLoadClick() {
   if (const auto path = toolkit::OpenFileDialog(OpenDialog)) {
+    const QString before = txtFile->text();
     txtFile->setText(ToQ(*path));
-    LoadFile();
+    // A file refused (too large, unreadable) is not taken: the window names what it holds.
+    if (!LoadFile()) txtFile->setText(before);
   }
 }
 
@@ -561,11 +566,29 @@ void TfrmDtlg::closeEvent(QCloseEvent* event) {
   TForm::closeEvent(event);
 }
 
+namespace {
+// The main window's, which owns the program's windows; null before it has one.
+QWindow* MainWindowHandle() {
+  QWidget* main = toolkit::MainForm();
+  return main ? main->windowHandle() : nullptr;
+}
+}  // namespace
+
 void TfrmDtlg::imgAideDataClick() {
-  // Beside this window, which runs modally: a window of its own would be blocked by it.
+  // Above this window, which runs modally (a window of its own would be blocked by it), and
+  // this one above the main window: the help stays above its owner, whichever is clicked.
   help_.winId();
   winId();
+  if (QWindow* main = MainWindowHandle(); main && main != windowHandle())
+    windowHandle()->setTransientParent(main);
   help_.windowHandle()->setTransientParent(windowHandle());
   help_.show();
   help_.raise();
+}
+
+void TfrmDtlg::hideEvent(QHideEvent* event) {
+  TForm::hideEvent(event);
+  // The help outlives this window: it stays above the main window then.
+  if (QWindow* help = help_.windowHandle(); help && help->transientParent() == windowHandle())
+    help->setTransientParent(MainWindowHandle());
 }

@@ -13,6 +13,7 @@
 
 class QAction;
 class QCloseEvent;
+class QHideEvent;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
@@ -111,6 +112,7 @@ class TfrmDtlg : public toolkit::TForm {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

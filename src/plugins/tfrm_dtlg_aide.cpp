@@ -1,4 +1,4 @@
-// The data logger's user manual, shown in a rich-text view.
+// The data logger's user manual, in French, shown in a rich-text view.
 #include "plugins/tfrm_dtlg_aide.h"
 
 #include <QTextBrowser>
@@ -9,87 +9,99 @@
 namespace {
 
 const char* const kManual = R"(<html><body>
-<h1>DataLogger plug-in</h1>
+<h1>Plug-in DataLogger</h1>
 
-<h2>1. Presentation</h2>
-<p>The DataLogger plug-in drives a data acquisition unit on the GPIB bus during a run. The unit
-measures its channels on its own (temperatures, voltages, currents) and each measurement becomes
-a result row of the run, beside the frames received.</p>
-<p>The settings are kept in two places:</p>
+<h2>1. Pr&eacute;sentation</h2>
+<p>Le plug-in DataLogger pilote pendant un essai une centrale d'acquisition sur le bus GPIB. La
+centrale mesure ses voies d'elle-m&ecirc;me (temp&eacute;ratures, tensions, courants) et chaque
+mesure devient une ligne de r&eacute;sultat de l'essai, &agrave; c&ocirc;t&eacute; des trames
+re&ccedil;ues.</p>
+<p>Les r&eacute;glages sont rang&eacute;s &agrave; deux endroits :</p>
 <ul>
-<li>the <b>run configuration</b> (the .cfg file) only says whether the data logger is used, at
-which GPIB address, and names the data-logger file;</li>
-<li>the <b>data-logger file</b> (extension .dtlg) holds the hardware settings of one test bench:
-the GPIB commands that configure the unit, how each channel's reading is converted, and the
-global constants.</li>
+<li>la <b>configuration d'essai</b> (le fichier .cfg) dit seulement si la centrale est
+utilis&eacute;e, &agrave; quelle adresse GPIB, et donne le nom du fichier DataLogger ;</li>
+<li>le <b>fichier DataLogger</b> (extension .dtlg) contient les r&eacute;glages mat&eacute;riels
+d'un banc : les commandes GPIB qui configurent la centrale, la conversion de la mesure de chaque
+voie et les constantes globales.</li>
 </ul>
-<p>So several configurations can share the data-logger file of their bench, and a bench can be
-changed without touching the configurations.</p>
+<p>Ainsi plusieurs configurations partagent le fichier DataLogger de leur banc, et un banc peut
+changer sans toucher aux configurations.</p>
 
-<h2>2. The plug-ins panel</h2>
+<h2>2. Le panneau des plug-ins</h2>
 <ul>
-<li><b>Enabled</b>: the data logger is used by the next run.</li>
-<li><b>Use in graphical views</b>: its rows also go to the run window's ID list and graphics.</li>
-<li><b>GPIB Parameters</b>: the board index, the primary address (2 by default) and the secondary
-address (0 for none) of the unit.</li>
-<li><b>Test</b>: asks the unit for its identification (*IDN?) and shows the maker, the model, the
-serial number and the firmware revision, one a line. Use it to check the cabling and the
-address.</li>
-<li><b>Filename</b>: the data-logger file of this configuration.</li>
-<li><b>Configuration..</b>: opens the configuration window on that file; a file chosen there
-becomes the configuration's file (save the configuration afterwards).</li>
+<li><b>Enabled</b> : la centrale est utilis&eacute;e par le prochain essai.</li>
+<li><b>Use in graphical views</b> : ses lignes vont aussi dans la liste des ID et les
+graphiques de la fen&ecirc;tre d'essai.</li>
+<li><b>GPIB Parameters</b> : le num&eacute;ro de carte, l'adresse primaire (2 par d&eacute;faut)
+et l'adresse secondaire (0 pour aucune) de la centrale.</li>
+<li><b>Test</b> : demande &agrave; la centrale son identification (*IDN?) et affiche le
+fabricant, le mod&egrave;le, le num&eacute;ro de s&eacute;rie et la version de son firmware, un
+par ligne. Il sert &agrave; v&eacute;rifier le c&acirc;blage et l'adresse.</li>
+<li><b>Filename</b> : le fichier DataLogger de cette configuration.</li>
+<li><b>Configuration..</b> : ouvre la fen&ecirc;tre de configuration sur ce fichier ; un fichier
+choisi dans cette fen&ecirc;tre devient celui de la configuration (enregistrer ensuite la
+configuration).</li>
 </ul>
 
-<h2>3. The configuration window</h2>
-<p>The <b>File</b> menu loads a data-logger file, saves it, saves it under another name, and
-closes the window (you are asked whether to save changes first).</p>
-<p>The <b>Commands list</b> holds the commands sent to the unit at the start of a run, in list
-order. The buttons beside it add a command, delete the selected one, copy it, and move it up or
-down. Selecting a command shows its fields below, where they are edited:</p>
+<h2>3. La fen&ecirc;tre de configuration</h2>
+<p>Le menu <b>File</b> charge un fichier DataLogger, l'enregistre, l'enregistre sous un autre
+nom et ferme la fen&ecirc;tre (en proposant d'enregistrer les modifications).</p>
+<p>La <b>liste des commandes</b> contient les commandes envoy&eacute;es &agrave; la centrale au
+d&eacute;but d'un essai, dans l'ordre de la liste. Les boutons &agrave; c&ocirc;t&eacute;
+ajoutent une commande, suppriment, copient, montent ou descendent la commande
+s&eacute;lectionn&eacute;e. Une commande s&eacute;lectionn&eacute;e montre ses champs en dessous,
+o&ugrave; ils se modifient :</p>
 <ul>
-<li><b>Name</b>: the name of the measurement, used in the result rows (the attribute
-<i>Name</i> holds the value, <i>NameU</i> its unit) and in the row's ID (Dtlg followed by the
-name). Only letters, digits and '_' are allowed.</li>
-<li><b>Command</b>: the GPIB command, sent exactly as written. It must never be a query (a
-command ending in '?'): nobody would read its reply. A command that names a channel list, such
-as <tt>(@104)</tt>, gives the channel that its Name, Conversion and Unit belong to: the first
-channel of the list.</li>
-<li><b>Conversion</b>: the formula that turns the raw reading into the value written, with
-<b>x</b> for the reading, for example <tt>x*2-0.67</tt>. Only for the commands that configure a
-channel; leave it empty for the others.</li>
-<li><b>Unit</b>: the unit of the converted value, without degree sign and without blank
+<li><b>Name</b> : le nom de la mesure, utilis&eacute; dans les lignes de r&eacute;sultat
+(un attribut de ce nom porte la valeur, le nom suivi de U son unit&eacute;) et dans l'ID de la ligne
+(Dtlg suivi du nom). Seuls les lettres, les chiffres et '_' sont admis.</li>
+<li><b>Command</b> : la commande GPIB, envoy&eacute;e telle qu'elle est &eacute;crite. Ce ne doit
+jamais &ecirc;tre une question (une commande termin&eacute;e par '?') : personne ne lirait sa
+r&eacute;ponse. Une commande qui nomme une liste de voies, comme <tt>(@104)</tt>, donne la voie
+&agrave; laquelle ses champs Name, Conversion et Unit se rapportent : la premi&egrave;re voie de
+la liste.</li>
+<li><b>Conversion</b> : la formule qui transforme la mesure brute en la valeur &eacute;crite,
+avec <b>x</b> pour la mesure, par exemple <tt>x*2-0.67</tt>. Seulement pour les commandes qui
+configurent une voie ; la laisser vide pour les autres.</li>
+<li><b>Unit</b> : l'unit&eacute; de la valeur convertie, sans signe degr&eacute; et sans espace
 (DegC, mV, Ohm).</li>
 </ul>
-<p>The <b>Simulation</b> panel tries the formula: type a value of x and press <b>Calc</b> (or
-Enter); the converted value and the unit appear beside it.</p>
+<p>Le cadre <b>Simulation</b> essaie la formule : taper une valeur de x et appuyer sur
+<b>Calc</b> (ou Entr&eacute;e) ; la valeur convertie et l'unit&eacute; s'affichent &agrave;
+c&ocirc;t&eacute;.</p>
 
-<h2>4. What happens at START</h2>
+<h2>4. Au d&eacute;marrage de l'essai (START)</h2>
 <ol>
-<li>The data-logger file is read and checked: every command needs a name and a command, every
-formula and constant must be valid. A fault is shown in the log window and the run does not
-start.</li>
-<li>The unit is cleared and the commands are sent one after the other.</li>
-<li>The unit then scans its channels on its own, at the period it was given, and stores up to
-50000 readings, each time-stamped to the millisecond.</li>
-<li>Every 100 ms the program fetches the stored readings, converts each with the formula of its
-channel and writes a row such as<br>
+<li>Le fichier DataLogger est lu et v&eacute;rifi&eacute; : chaque commande doit avoir un nom et
+une commande, chaque formule et chaque constante doivent &ecirc;tre valables. Un d&eacute;faut
+est affich&eacute; dans la fen&ecirc;tre de log et l'essai ne d&eacute;marre pas.</li>
+<li>La centrale est remise &agrave; z&eacute;ro et les commandes lui sont envoy&eacute;es l'une
+apr&egrave;s l'autre.</li>
+<li>La centrale scrute alors ses voies d'elle-m&ecirc;me, &agrave; la p&eacute;riode
+donn&eacute;e, et garde jusqu'&agrave; 50000 mesures, chacune dat&eacute;e &agrave; la
+milliseconde.</li>
+<li>Toutes les 100 ms le programme relit les mesures gard&eacute;es, convertit chacune avec la
+formule de sa voie et &eacute;crit une ligne telle que<br>
 <tt>Channel="Plugin" Desc="DtlgTemp" _DTime="000017" Port="104" Temp="52.39"
 TempU="DegC"</tt><br>
-where _DTime is the unit's time stamp in milliseconds and Port the channel.</li>
-<li>A reading that no command describes, or that cannot be read, is written raw:
-<tt>Port="104_Undefined" Buffer="..."</tt>.</li>
-<li>At STOP the scan is ended (ABORT).</li>
+o&ugrave; _DTime est la date de la mesure donn&eacute;e par la centrale, en millisecondes, et
+Port la voie.</li>
+<li>Une mesure qu'aucune commande ne d&eacute;crit, ou qui ne se lit pas, est &eacute;crite
+brute : <tt>Port="104_Undefined" Buffer="..."</tt>.</li>
+<li>Au STOP la scrutation est arr&ecirc;t&eacute;e (ABORT).</li>
 </ol>
-<p>If the bus fails during a run, the message is shown and the unit is opened again at the next
-fetch; a second failure stops the data logger until the next run.</p>
+<p>Si le bus tombe en panne pendant un essai, le message s'affiche et la centrale est rouverte
+&agrave; la relecture suivante ; une deuxi&egrave;me panne arr&ecirc;te la centrale
+jusqu'&agrave; l'essai suivant.</p>
 
-<h2>5. Global constants</h2>
-<p>Six constants, named A to F by default, can be used in every formula of the file. Their names
-can be changed (they must stay different from each other, and x is reserved for the reading);
-their values are decimal numbers with '.' as the separator. PI is predefined.</p>
+<h2>5. Les constantes globales</h2>
+<p>Six constantes, nomm&eacute;es A &agrave; F par d&eacute;faut, peuvent servir dans toutes les
+formules du fichier. Leurs noms peuvent changer (ils restent diff&eacute;rents les uns des
+autres, et x est r&eacute;serv&eacute; &agrave; la mesure) ; leurs valeurs sont des nombres
+d&eacute;cimaux avec '.' comme s&eacute;parateur. PI est pr&eacute;d&eacute;fini.</p>
 
-<h2>6. Example</h2>
-<p>Two thermocouple channels read every second:</p>
+<h2>6. Exemple</h2>
+<p>Deux voies thermocouple lues chaque seconde :</p>
 <table border="1" cellpadding="3">
 <tr><th>Name</th><th>Command</th><th>Conversion</th><th>Unit</th></tr>
 <tr><td>Temp1</td><td>CONF:TEMP TC,K,(@101)</td><td>x</td><td>DegC</td></tr>
@@ -102,28 +114,32 @@ their values are decimal numbers with '.' as the separator. PI is predefined.</p
 <tr><td>Start</td><td>INIT</td><td></td><td></td></tr>
 </table>
 <ul>
-<li>CONF configures a channel (here a K thermocouple) for the channel list in brackets;</li>
-<li>ROUT:SCAN gives the list of channels scanned;</li>
-<li>FORM:READ sets the reading format: time stamp and channel number on, units and alarms off
-(the program relies on this format: value, time, channel);</li>
-<li>FORM:READ:TIME:TYPE REL stamps the readings relative to the start of the scan;</li>
-<li>TRIG:SOUR TIMER and TRIG:TIMER start a scan every period (in seconds) by the internal
-timer;</li>
-<li>TRIG:COUNT INF scans endlessly, until STOP;</li>
-<li>INIT starts the scan.</li>
+<li>CONF configure une voie (ici un thermocouple K) pour la liste de voies entre
+parenth&egrave;ses ;</li>
+<li>ROUT:SCAN donne la liste des voies scrut&eacute;es ;</li>
+<li>FORM:READ fixe le format des mesures : date et num&eacute;ro de voie pr&eacute;sents,
+unit&eacute;s et alarmes absentes (le programme compte sur ce format : valeur, date, voie) ;</li>
+<li>FORM:READ:TIME:TYPE REL date les mesures depuis le d&eacute;but de la scrutation ;</li>
+<li>TRIG:SOUR TIMER et TRIG:TIMER lancent une scrutation &agrave; chaque p&eacute;riode (en
+secondes) par l'horloge interne ;</li>
+<li>TRIG:COUNT INF scrute sans fin, jusqu'au STOP ;</li>
+<li>INIT lance la scrutation.</li>
 </ul>
 
-<h2>7. The conversion formula</h2>
+<h2>7. La formule de conversion</h2>
 <ul>
-<li>Operators + - * / and ^ (power), with parentheses to any depth.</li>
-<li>Numbers in decimal notation (1.5, 2E-3) or with a suffix: p (1E-12), n (1E-9), µ (1E-6),
-m (1E-3), k (1E3), M (1E6); for example 4.7k.</li>
-<li>Functions: LOG, LN, EXP, SIN, COS, TAN, COTAN, SINH, COSH, TANH, ASIN, ACOS, ATAN, SQR (square root), each
-with its argument in parentheses; angles are in radians.</li>
-<li>x, the raw reading; the global constants by their names; PI.</li>
+<li>Les op&eacute;rateurs + - * / et ^ (puissance), avec des parenth&egrave;ses &agrave; toute
+profondeur.</li>
+<li>Les nombres en notation d&eacute;cimale (1.5, 2E-3) ou avec un suffixe : p (1E-12), n
+(1E-9), &micro; (1E-6), m (1E-3), k (1E3), M (1E6) ; par exemple 4.7k.</li>
+<li>Les fonctions LOG, LN, EXP, SIN, COS, TAN, COTAN, SINH, COSH, TANH, ASIN, ACOS, ATAN, SQR
+(racine carr&eacute;e), chacune avec son argument entre parenth&egrave;ses ; les angles sont en
+radians.</li>
+<li>x, la mesure brute ; les constantes globales par leur nom ; PI.</li>
 </ul>
-<p>A formula that cannot be computed for a reading (a division by zero, the logarithm of a
-negative number) writes the calculator's error, beginning with ER, as the value.</p>
+<p>Une formule qui ne se calcule pas pour une mesure (une division par z&eacute;ro, le
+logarithme d'un nombre n&eacute;gatif) &eacute;crit comme valeur l'erreur de la calculatrice, qui
+commence par ER.</p>
 </body></html>
 )";
 

@@ -8,6 +8,14 @@ bool CheckPlugins(const RunPlugins& plugins) {
 }
 
 int StartPlugins(const RunPlugins& plugins) {
+  // A plug-in's start waits for its device with the message loop running: a second start
+  // coming meanwhile (a click, a peer's RUN) is no start, as one while the run starts is not.
+  static bool starting = false;
+  if (starting) return -1;
+  struct Starting {
+    Starting() { starting = true; }
+    ~Starting() { starting = false; }
+  } guard;
   int result = 0;
   for (RunPlugin* p : plugins)
     if ((result = p->ReadSettings()) != 0) break;

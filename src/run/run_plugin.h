@@ -27,6 +27,9 @@ class RunPlugin {
   virtual std::string RowDesc() const = 0;
   // "Use in graphical views": its rows go to the ID list and the gauges too.
   virtual bool Graphical() const = 0;
+  // After the check: the file of its own settings that the run works from, which the results
+  // folder keeps a copy of beside the configuration's; empty for none.
+  virtual std::string ResultsFile() const { return {}; }
 };
 
 // What a plug-in reads of the run and where its rows go: the run window is it.
@@ -49,7 +52,8 @@ class PluginRunSide {
 using RunPlugins = std::vector<RunPlugin*>;
 
 bool CheckPlugins(const RunPlugins& plugins);
-// 0 when all started, else the first refusal, with every plug-in stopped again.
+// 0 when all started, else the first refusal, with every plug-in stopped again; -1, with
+// nothing done, inside another start's wait.
 int StartPlugins(const RunPlugins& plugins);
 void StopPlugins(const RunPlugins& plugins);
 // Whether a plug-in row goes into the graphical views: not when its plug-in says no.

@@ -595,7 +595,7 @@ class PieceSprites {
   }
 
   Look Kept(const Sprite& s) const {
-    return {true, s.left, s.width, kept_.data() + s.at, static_cast<std::size_t>(s.width)};
+    return {true, s.left, s.width, kept_.get() + s.at, static_cast<std::size_t>(s.width)};
   }
 
   // Room on both sides of a piece for glyphs that reach out of it.
@@ -638,13 +638,15 @@ class PieceSprites {
     const std::size_t size =
         static_cast<std::size_t>(look.width) * static_cast<std::size_t>(height_);
     if (look.width < 0 || used_ + size > kKept) return false;
-    if (kept_.empty()) kept_.resize(kKept);
+    // Left unwritten: its pages come from the system as pictures fill them, not all at the
+    // first row (zeroing 8 MB at once held the first rows' paint for a tenth of a second).
+    if (!kept_) kept_ = std::make_unique_for_overwrite<quint32[]>(kKept);
     s.left = look.left;
     s.width = look.width;
     s.at = used_;
     used_ += size;
     for (int y = 0; y < height_; ++y)
-      std::memcpy(kept_.data() + s.at + static_cast<std::size_t>(y) * s.width,
+      std::memcpy(kept_.get() + s.at + static_cast<std::size_t>(y) * s.width,
                   look.pixels + static_cast<std::size_t>(y) * look.stride,
                   static_cast<std::size_t>(s.width) * sizeof(quint32));
     return true;
@@ -657,7 +659,7 @@ class PieceSprites {
   int height_ = -1;
   int baseline_ = 0;
   std::unordered_map<Key, Sprite, KeyHash> sprites_;
-  std::vector<quint32> kept_;
+  std::unique_ptr<quint32[]> kept_;
   std::size_t used_ = 0;
   std::uint64_t store_ = 0;  // this store's number since it was last emptied (none is 0)
   QImage room_;
@@ -981,6 +983,11 @@ class SparePictures {
     picture.setDevicePixelRatio(ratio);
     return picture;
   }
+  bool Has(QSize size, int ratio) const {
+    return std::any_of(spare_.begin(), spare_.end(), [&](const QImage& p) {
+      return p.size() == size && p.devicePixelRatio() == ratio;
+    });
+  }
   void Give(QImage&& picture) {
     if (spare_.size() == kKept) spare_.erase(spare_.begin());
     spare_.push_back(std::move(picture));
@@ -1054,7 +1061,16 @@ class RowDelegate : public QStyledItemDelegate {
       p->drawImage(visible.topLeft(), picture->image);
       return;
     }
-    auto* picture = new RowPicture(spares_.Take(visible.size() * r, r), spares_);
+    // New pages cost far more than drawing: a paint takes a little fresh memory for its new
+    // pictures (a list's first rows, all new at once, would take megabytes in one go); the rows
+    // beyond are drawn directly, and get their pictures in the paints that follow.
+    const QSize pictureSize = visible.size() * r;
+    if (!spares_.Has(pictureSize, r)) {
+      const qint64 bytes = static_cast<qint64>(pictureSize.width()) * pictureSize.height() * 4;
+      if (freshLeft_ < bytes) return direct();
+      freshLeft_ -= bytes;
+    }
+    auto* picture = new RowPicture(spares_.Take(pictureSize, r), spares_);
     QImage* drawn = &picture->image;
     drawn->fill(background());
     const RowGlyphs& glyphs = Glyphs(row, p->font(), coloured, visible.right() + 1 - x);
@@ -1077,6 +1093,8 @@ class RowDelegate : public QStyledItemDelegate {
     pictures_.setMaxCost(std::max<qint64>(kMinPictureKiB, screen * 5 / 4));
     pictures_.insert(key, picture, static_cast<qint64>(drawn->sizeInBytes() / 1024) + 1);
   }
+  // Before each paint of the list: the fresh memory its new pictures may take.
+  void BeginPaint() const { freshLeft_ = kFreshPerPaint; }
   // A row is one line of an owner-drawn fixed-height list: the height of any one-line item, and
   // no width, the rows being scrolled sideways by their own scroll bar. With uniform item sizes
   // the list asks for one item per layout, not for every item whenever a row comes.
@@ -1108,11 +1126,13 @@ class RowDelegate : public QStyledItemDelegate {
   }
 
   static constexpr qint64 kMinPictureKiB = 1024;
+  static constexpr qint64 kFreshPerPaint = qint64{1} << 20;
 
   QScrollBar* scroll_;
   mutable SparePictures spares_;  // before the cache, which gives its pictures back to it
   mutable QCache<RowPictureKey, RowPicture> pictures_{kMinPictureKiB};
   mutable QFont pictureFont_;
+  mutable qint64 freshLeft_ = kFreshPerPaint;
   mutable int height_ = -1;
   mutable QFont heightFont_;
   mutable QFont font_;
@@ -1168,8 +1188,9 @@ class BarDelegate : public QStyledItemDelegate {
 // repainted at every layout of the rows).
 class RowList : public QListWidget {
  public:
-  RowList(QScrollBar* scroll, const bool& coloured) {
-    setItemDelegate(new RowDelegate(this, scroll, coloured));
+  RowList(QScrollBar* scroll, const bool& coloured)
+      : delegate_(new RowDelegate(this, scroll, coloured)) {
+    setItemDelegate(delegate_);
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -1200,8 +1221,12 @@ class RowList : public QListWidget {
         for (const QRect& r : bare) p.fillRect(r, brush);
       }
     }
+    delegate_->BeginPaint();
     QListWidget::paintEvent(e);
   }
+
+ private:
+  RowDelegate* delegate_;
 };
 
 QPushButton* PageButton(const char* name, const char* text) {

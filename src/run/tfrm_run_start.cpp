@@ -533,6 +533,22 @@ bool TfrmRun::MakeResultsDirectory() {
     }
     ::chmod(copy.c_str(), 0444);
   }
+  // Beside it, the files of the plug-ins' own settings the run works from (the data logger's
+  // commands and conversions): the results are read with them.
+  if (host)
+    for (const RunPlugin* plugin : host->Plugins()) {
+      const std::string file = plugin->ResultsFile();
+      if (file.empty()) continue;
+      const std::string target = folder + "/" + fs::path(file).filename().string();
+      fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
+      if (ec) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        LogAdd("The file " + file + " could not be copied to " + target + ": " + ec.message());
+        LogShow();
+        return false;
+      }
+    }
   ResultsBase = folder + "/" + stem;
   return true;
 }

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 
 #include "maintenance/tfrm_auto_update_historique.h"
 #include "maintenance/tfrm_wait.h"
@@ -233,7 +234,69 @@ TEST_F(AutoUpdateTest, ADownloadThatTricklesIsGivenUp) {
                  std::chrono::milliseconds(100));
   frmAutoUpdate->Download.lowSpeedSeconds = 1;
   EXPECT_FALSE(frmAutoUpdate->DownloadUpdate(program));
-  EXPECT_EQ(Setting("StatusVerif"), "Version file not found.");
+  // Found, but too slow: said as it happened.
+  EXPECT_EQ(Setting("StatusVerif"), "Version file download too slow.");
+}
+
+// The start-up check ends within its bound whatever the server does, and says what happened;
+// the low-speed limit is made longer than the test's limit, so that only the bound ends it.
+TEST_F(AutoUpdateTest, TheStartUpCheckIsBoundedAsAWhole) {
+  struct Case {
+    const char* what;
+    std::function<void(AutoUpdateTest&)> arrange;
+    const char* key;
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      // 200 bytes a second: above the low-speed limit, for as long as the build is long.
+      {"a program that trickles",
+       [](AutoUpdateTest& t) {
+         t.server.Trickle("/tellavix/tellavix", t.newBuild, std::chrono::milliseconds(5));
+       },
+       "StatusUpdate", "Program download too slow."},
+      // Last: the server stays held until it ends.
+      {"a server that never answers",
+       [](AutoUpdateTest& t) {
+         t.server.Hold("/tellavix/tellavix.txt", std::chrono::seconds(300));
+       },
+       "StatusVerif", "Version file download too slow."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings("?", "1", "?");  // due
+    c.arrange(*this);
+    frmAutoUpdate->Download.lowSpeedSeconds = 600;
+    frmAutoUpdate->StartupBoundMs = 2000;
+    const auto start = std::chrono::steady_clock::now();
+    frmAutoUpdate->CheckAtStartup();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(2));
+    EXPECT_EQ(Setting(c.key), c.status);
+    EXPECT_EQ(closes, 0);
+    EXPECT_FALSE(frmAutoUpdate->frmWait->isVisible());
+    for (const std::string& f : Files())
+      EXPECT_TRUE(f == "tellavix" || f == "tellavix.upd" || f == "Version.tmp") << f;
+  }
+  server.Release();
+  EXPECT_TRUE(prompts.MessageTexts().empty());
+}
+
+TEST_F(AutoUpdateTest, CancelOnTheWaitWindowEndsTheCheck) {
+  server.Hold("/tellavix/tellavix.txt", std::chrono::seconds(300));
+  frmAutoUpdate->Download.lowSpeedSeconds = 600;
+  QTimer press;
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    if (server.Paths().empty() || !frmAutoUpdate->frmWait->isVisible()) return;
+    frmAutoUpdate->frmWait->butCancel->click();
+    press.stop();
+  });
+  press.start(0);
+  const auto start = std::chrono::steady_clock::now();
+  frmAutoUpdate->CheckAtStartup();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(2));
+  EXPECT_EQ(Setting("StatusVerif"), "Update cancelled.");
+  EXPECT_FALSE(frmAutoUpdate->frmWait->isVisible());
+  EXPECT_EQ(closes, 0);
+  server.Release();
 }
 
 TEST_F(AutoUpdateTest, NewCopyReplacesTheProgramAtItsStartAndIsDeletedAtTheNextStart) {

@@ -130,6 +130,17 @@ TEST_F(AutotestsTest, OnlyBothInterfacesOfOneDeviceAreTheBoxAndEachBoxIsOffered)
   EXPECT_EQ(frmAutotests->RxPort, 5);
   EXPECT_EQ(FromQ(frmAutotests->rdbCom1TX->text()), "COM4");
   EXPECT_EQ(FromQ(frmAutotests->rdbCom2RX->text()), "COM5");
+
+  // Each declined: none was chosen (the boxes were found), the tabs keep their ports.
+  prompts_.Clear();
+  prompts_.answers = {toolkit::MsgResult::No, toolkit::MsgResult::No};
+  frmAutotests->butVerifier->click();
+  EXPECT_EQ(prompts_.MessageTexts(),
+            (std::vector<std::string>{"Utiliser le bo\xEEtier BOXSIM (COM1 et COM2) ?",
+                                      "Utiliser le bo\xEEtier FT2BOX (COM4 et COM5) ?",
+                                      "Aucun bo\xEEtier n'a \xE9t\xE9 choisi."}));
+  EXPECT_EQ(FromQ(frmAutotests->rdbCom1TX->text()), "COM4");
+  EXPECT_EQ(FromQ(frmAutotests->rdbCom2RX->text()), "COM5");
 }
 
 TEST_F(AutotestsTest, PlusCom1OffersCom1Twice) {

@@ -7,6 +7,7 @@
 
 #include "app/start_up.h"
 #include "app/tfrm_main.h"
+#include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "maintenance/tfrm_about.h"
 #include "toolkit/prompts.h"
@@ -63,6 +64,25 @@ TEST_F(UpdateProgramTest, NewCopyStartsAfterTheNormalClose) {
   EXPECT_TRUE(frmMain->Closed);
   EXPECT_EQ(frmAutoUpdate, nullptr);  // destroyed by the close
   EXPECT_EQ(WaitForRun(), "+NRZ\n");
+}
+
+TEST_F(UpdateProgramTest, ADownloadRefusedAtStartUpSaysWhatAndWhyInTheLog) {
+  StopProgram();
+  const std::string digest = std::string(64, 'a') + "\n";
+  server.Serve("/tellavix/tellavix.sha256", digest);
+  server.Serve("/tellavix/tellavix.sha256.sig", Sign(key.get(), digest));
+  WriteSettings("?", "1", "?");  // due at this start
+  TfrmAutoUpdate::ProgramPathOverride = program;
+  StartProgram("");
+  TfrmAutoUpdate::ProgramPathOverride.clear();
+  ASSERT_FALSE(frmMain->Closed);  // the program goes on with its own build
+  const std::vector<std::string> log = LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "Update of tellavix to v1605.02 refused: its SHA-256 digest does not "
+                      "match the one its digest file gives"),
+            log.end())
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(Setting("StatusUpdate"), "Incorrect program.");
 }
 
 TEST_F(UpdateProgramTest, StartUpUpdateEndsTheStartAndKeepsTheRememberedConfiguration) {

@@ -25,6 +25,7 @@
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "common/xml_rows.h"
+#include "event_loop_gaps.h"
 #include "frames/core/item_string.h"
 #include "gpibsim_fixture.h"
 #include "platform/gpib.h"
@@ -114,6 +115,21 @@ class DtlgTest : public ProgramTest {
     ASSERT_EQ(frmRun->StartRun(), 0) << ::testing::PrintToString(LogLines());
     frmRun->Engine->Acq.SampleCount = 12345;
   }
+  // One period of the data logger, its poll on the bus and its rows taken.
+  void Tick() {
+    frmAnalysis->tmrDtlgTimer();
+    frmAnalysis->WaitForBus();
+  }
+  // The stop, and what it handed to the bus done.
+  void StopRun() {
+    frmRun->StopRun();
+    frmAnalysis->WaitForBus();
+  }
+  // A start that is refused, and what its stop handed to the bus done.
+  void RefusedStart() {
+    EXPECT_EQ(frmRun->StartRun(), 1);
+    frmAnalysis->WaitForBus();
+  }
   Lines DtlgRows() {
     Lines rows;
     for (int i = 0; i < frmRun->lstFull->count(); ++i) {
@@ -148,7 +164,7 @@ TEST_F(DtlgTest, ARunConfiguresTheUnitWritesRowsForTwoChannelsAndAbortsTheScan) 
     EXPECT_EQ(calls[2 + i], "ibwrt 1 \"" + SplitText(kTwoChannels[i], '\xAC')[1] + "\" -> ok");
   EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
 
-  frmAnalysis->tmrDtlgTimer();
+  Tick();
   EXPECT_EQ(DtlgRows(),
             (Lines{"Channel=\"Plugin\" Desc=\"DtlgTemp1\" _DTime=\"000017\" Port=\"101\" "
                    "Temp1=\"21.5\" Temp1U=\"DegC\" ",
@@ -158,16 +174,56 @@ TEST_F(DtlgTest, ARunConfiguresTheUnitWritesRowsForTwoChannelsAndAbortsTheScan) 
   EXPECT_EQ(frmRun->lstID->findItems(QStringLiteral("DtlgVolt"), Qt::MatchExactly).size(), 1);
   // The store is empty now: the next tick asks and writes nothing.
   sim_.ClearLog();
-  frmAnalysis->tmrDtlgTimer();
+  Tick();
   EXPECT_EQ(DtlgRows().size(), 2u);
   EXPECT_EQ(sim_.Calls(), (Lines{"ibwrt 1 \"DATA:POINTS?\" -> ok", "ibrd 1 99 -> ok \"+0\\n\""}));
 
-  frmRun->StopRun();
+  StopRun();
   EXPECT_FALSE(frmAnalysis->tmrDtlg->isActive());
   const Lines end = sim_.Log();
   ASSERT_GE(end.size(), 3u);
   EXPECT_EQ(Lines(end.end() - 3, end.end()),
             (Lines{"ibwrt 1 \"ABORT\" -> ok", "ibonl 1 0 -> ok", "unload"}));
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+}
+
+TEST_F(DtlgTest, ABusThatWaitsOutItsTimeOutHoldsNeitherTheWindowNorTheStop) {
+  // The first poll fetches the first scan's two readings (reads 1 to 5); the second poll's
+  // point count times out, as a real bus does: after a long wait.
+  constexpr int kBlockMs = 4000;
+  sim_.Configure("block " + std::to_string(kBlockMs) + "\ntimeout read 6\n");
+  Start();
+  UseFile(DtlgText(kTwoChannels));
+  const EventLoopGaps gaps;
+  StartRun();
+  const std::string waiting = "ibrd 1 waits " + std::to_string(kBlockMs) + " ms";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while ((sim_.Log().empty() || sim_.Log().back() != waiting) &&
+         std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(sim_.Log().back(), waiting);
+  EXPECT_EQ(DtlgRows().size(), 2u);
+  // STOP is taken while the call still waits.
+  frmRun->butRun->click();
+  EXPECT_FALSE(frmRun->Running);
+  EXPECT_EQ(sim_.Log().back(), waiting);
+  frmAnalysis->WaitForBus();
+  EXPECT_LT(gaps.Longest().count(), kBlockMs / 2);
+  // The poll ended with its call (the unit taken offline, as after any failure) and no other
+  // began; the stop opened the unit again for its ABORT. Nothing is shown: the run is over.
+  const Lines log = sim_.Log();
+  ASSERT_GE(log.size(), 8u);
+  EXPECT_EQ(
+      Lines(log.end() - 8, log.end()),
+      (Lines{"ibwrt 1 \"DATA:POINTS?\" -> ok", waiting, "ibrd 1 99 -> TIMEOUT", "ibonl 1 0 -> ok",
+             "ibdev 0 2 0 13 1 0 -> 2", "ibwrt 2 \"ABORT\" -> ok", "ibonl 2 0 -> ok", "unload"}));
+  Lines polls;
+  for (const std::string& c : sim_.Calls())
+    if (c.find("DATA:") != std::string::npos) polls.push_back(c);
+  EXPECT_EQ(polls, (Lines{"ibwrt 1 \"DATA:POINTS?\" -> ok", "ibwrt 1 \"DATA:REMOVE? 1\" -> ok",
+                          "ibwrt 1 \"DATA:POINTS?\" -> ok", "ibwrt 1 \"DATA:REMOVE? 1\" -> ok",
+                          "ibwrt 1 \"DATA:POINTS?\" -> ok", "ibwrt 1 \"DATA:POINTS?\" -> ok"}));
+  EXPECT_EQ(DtlgRows().size(), 2u);
   EXPECT_TRUE(prompts_.MessageTexts().empty());
 }
 
@@ -183,7 +239,7 @@ TEST_F(DtlgTest, AFastScanIsFetchedOverSeveralBoundedTicksAndNoReadingIsLost) {
   frmAnalysis->DtlgRoundsPerTick = 500;
   const std::size_t expected[] = {500, 1000, 1200, 1200};
   for (const std::size_t rows : expected) {
-    frmAnalysis->tmrDtlgTimer();
+    Tick();
     EXPECT_EQ(DtlgRows().size(), rows);
     EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
   }
@@ -207,7 +263,7 @@ TEST_F(DtlgTest, ReadingsOfNoValueFromTheUnitGiveUndefinedRowsAndThePollingGoesO
   commands[2] = Line("Scan", "ROUT:SCAN (@101:103)");
   UseFile(DtlgText(commands));
   StartRun();
-  frmAnalysis->tmrDtlgTimer();
+  Tick();
   const Lines rows = DtlgRows();
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[2],
@@ -229,8 +285,8 @@ TEST_F(DtlgTest, UnitsAndReadingsThatXmlGivesAMeaningReadBackFromTheFiles) {
   UseFile(DtlgText({Line("Temp", "CONF:TEMP TC,K,(@101)", "x", unit),
                     Line("Scan", "ROUT:SCAN (@101)"), kTwoChannels[3], Line("Start", "INIT")}));
   StartRun();
-  frmAnalysis->tmrDtlgTimer();
-  frmRun->StopRun();
+  Tick();
+  StopRun();
   ASSERT_EQ(DtlgRows().size(), 2u);
   const std::string base = frmRun->ResultsBase;
   const XmlRows full = ReadXmlRows(base + "_Full#000001.xml");
@@ -247,12 +303,36 @@ TEST_F(DtlgTest, UnitsAndReadingsThatXmlGivesAMeaningReadBackFromTheFiles) {
   EXPECT_EQ(frmRun->Engine->Rows.IdDisplay[0], "Temp=\"21.5" + unit + "\" ");
 }
 
+TEST_F(DtlgTest, EveryDataLoggerRunKeepsItsFileInTheResultsFolder) {
+  for (const char* arguments : {"", "+DTLG"}) {
+    SCOPED_TRACE(arguments);
+    Start(arguments);
+    frmRunConf->chkNoFiles->setChecked(false);
+    const std::string text = DtlgText(kTwoChannels);
+    UseFile(text);
+    StartRun();
+    const std::string folder = frmRun->ResultsFolder;
+    StopRun();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(ReadFile(folder + "/bench.dtlg"), text);
+    // A run without the data logger has none.
+    frmAnalysis->chkDtlgEnable->setChecked(false);
+    frmMain->Modified = false;
+    StartRun();
+    const std::string other = frmRun->ResultsFolder;
+    StopRun();
+    ASSERT_NE(other, folder);
+    EXPECT_FALSE(std::filesystem::exists(other + "/bench.dtlg"));
+    StopProgram();
+  }
+}
+
 TEST_F(DtlgTest, AnUnreadablePointCountEndsTheTickQuietly) {
   sim_.Configure("dtlg points 1.5 readings\n");
   Start();
   UseFile(DtlgText(kTwoChannels));
   StartRun();
-  frmAnalysis->tmrDtlgTimer();
+  Tick();
   EXPECT_TRUE(DtlgRows().empty());
   EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
   EXPECT_TRUE(prompts_.MessageTexts().empty());
@@ -286,12 +366,12 @@ TEST_F(DtlgTest, AGpibFailureReopensTheUnitOnceAndASecondStopsThePolling) {
     Start();
     UseFile(DtlgText(kTwoChannels));
     StartRun();
-    for (int tick = 0; tick < 4; ++tick) frmAnalysis->tmrDtlgTimer();
+    for (int tick = 0; tick < 4; ++tick) Tick();
     EXPECT_EQ(prompts_.MessageTexts(), c.messages);
     EXPECT_EQ(DtlgRows().size(), c.rows);
     EXPECT_EQ(frmAnalysis->tmrDtlg->isActive(), c.polling);
     // A unit given up is opened again for its ABORT, and the stop shows nothing more.
-    frmRun->StopRun();
+    StopRun();
     EXPECT_EQ(prompts_.MessageTexts().size(), c.messages.size());
     const Lines log = sim_.Log();
     ASSERT_GE(log.size(), 3u);
@@ -299,6 +379,12 @@ TEST_F(DtlgTest, AGpibFailureReopensTheUnitOnceAndASecondStopsThePolling) {
     EXPECT_EQ(log[log.size() - 2].rfind("ibonl ", 0), 0u);
     EXPECT_EQ(log.back(), "unload");
     EXPECT_FALSE(platform::GpibLoaded());
+    // No call for a device that never opened (a failed reopening's).
+    for (const std::string& call : sim_.Calls()) {
+      if (call.rfind("ibonl ", 0) == 0) {
+        EXPECT_EQ(call.substr(call.size() - 5), "-> ok") << call;
+      }
+    }
     StopProgram();
     sim_.ClearLog();
   }
@@ -309,13 +395,16 @@ TEST_F(DtlgTest, TheTickIsArmedAgainWhateverHappensInIt) {
   Start();
   UseFile(DtlgText(kTwoChannels));
   StartRun();
-  prompts_.whileMessageShown = [](const toolkit::PromptRecord&) {
-    throw std::runtime_error("thrown inside the tick");
+  // Thrown from the failure's message box: the application's own box tells of it.
+  int boxes = 0;
+  prompts_.whileMessageShown = [&boxes](const toolkit::PromptRecord&) {
+    if (++boxes == 1) throw std::runtime_error("thrown inside the tick");
   };
-  EXPECT_THROW(frmAnalysis->tmrDtlgTimer(), std::runtime_error);
+  Tick();
+  EXPECT_EQ(boxes, 2);
   EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
   prompts_.whileMessageShown = nullptr;
-  frmAnalysis->tmrDtlgTimer();
+  Tick();
   EXPECT_EQ(DtlgRows().size(), 2u);
 }
 
@@ -323,11 +412,11 @@ TEST_F(DtlgTest, SimulatedLoggerWritesOneRowForTheEmulationsTestInput) {
   Start("+DTLG");
   UseFile(DtlgText({Line("Temp", "CONF:VOLT:DC 10,0.01, (@104)", "x*2", "DegC")}));
   ASSERT_EQ(frmRun->StartRun(), 0);  // the simulated logger needs no acquisition
-  frmAnalysis->tmrDtlgTimer();
+  Tick();
   EXPECT_TRUE(DtlgRows().empty());
   frmRun->DtlgTestInput = "2.61950000E+01 , 00000000.017 , 104 , 0";
-  frmAnalysis->tmrDtlgTimer();
-  frmAnalysis->tmrDtlgTimer();
+  Tick();
+  Tick();
   EXPECT_EQ(DtlgRows(), (Lines{"Channel=\"Plugin\" Desc=\"DtlgTemp\" _DTime=\"000017\" "
                                "Port=\"104\" Temp=\"52.39\" TempU=\"DegC\" "}));
   EXPECT_TRUE(frmRun->DtlgTestInput.empty());
@@ -373,7 +462,7 @@ TEST_F(DtlgTest, TheChecksRefusalsAreLoggedAndNothingIsSent) {
     frmMain->Modified = false;
     sim_.ClearLog();
     prompts_.Clear();
-    EXPECT_EQ(frmRun->StartRun(), 1);
+    RefusedStart();
     std::string expected = c.line;
     if (const auto at = expected.find('%'); at != std::string::npos) expected.replace(at, 1, path);
     const Lines log = LogLines();
@@ -390,7 +479,7 @@ TEST_F(DtlgTest, AGpibFailureWhileSendingTheCommandsRefusesTheRun) {
   sim_.Configure("fail write 3");
   Start();
   UseFile(DtlgText(kTwoChannels));
-  EXPECT_EQ(frmRun->StartRun(), 1);
+  RefusedStart();
   EXPECT_EQ(prompts_.MessageTexts(), Lines{"DTLG : Unable to write to device"});
   EXPECT_EQ(LogLines().back(), "ERROR with GPIB commands");
   // Commands have reached the unit: opened again after the failure, it is told to stop.
@@ -470,12 +559,12 @@ TEST_F(DtlgWindowTest, ShowingLoadsTheFileAndEditsStoreIntoTheSelectedCommand) {
   frmDtlg->lstCommands->setCurrentRow(0);
   EXPECT_EQ(FromQ(frmDtlg->txtCommand->text()), "CONF:TEMP TC,K,(@101)");
   EXPECT_FALSE(frmDtlg->Modified);
-  // A line of two fields leaves Conversion and Unit as they were.
+  // A line of two fields shows its own two, and nothing of the line shown before.
   frmDtlg->lstCommands->setCurrentRow(1);
   EXPECT_EQ(FromQ(frmDtlg->txtName->text()), "Only");
   EXPECT_EQ(FromQ(frmDtlg->txtCommand->text()), "INIT");
-  EXPECT_EQ(FromQ(frmDtlg->txtConversion->text()), "x*2");
-  EXPECT_EQ(FromQ(frmDtlg->txtUnit->text()), "DegC");
+  EXPECT_EQ(FromQ(frmDtlg->txtConversion->text()), "");
+  EXPECT_EQ(FromQ(frmDtlg->txtUnit->text()), "");
 
   frmDtlg->lstCommands->setCurrentRow(0);
   frmDtlg->txtUnit->setText(QStringLiteral("mV"));
@@ -489,6 +578,28 @@ TEST_F(DtlgWindowTest, ShowingLoadsTheFileAndEditsStoreIntoTheSelectedCommand) {
                                  "CONF:TEMP TC,K,(@101)\xACx*2\xACmV\r\n"),
             std::string::npos);
   EXPECT_NE(ReadFile(path_).find("C1Value=1.5\r\n"), std::string::npos);
+}
+
+TEST_F(DtlgWindowTest, EachCommandShowsAndSavesItsOwnFields) {
+  // A command without a unit (its line ends with the separator) after one with a unit.
+  std::ofstream(path_, std::ios::binary)
+      << DtlgText({Line("Temp", "CONF:TEMP TC,K,(@101)", "x*2", "DegC"),
+                   "Raw\xAC"
+                   "CONF:VOLT:DC 10,0.01,(@102)\xACx\xAC",
+                   "Start\xAC"
+                   "INIT"});
+  frmDtlg->FormShow();
+  frmDtlg->lstCommands->setCurrentRow(0);
+  frmDtlg->lstCommands->setCurrentRow(1);
+  EXPECT_EQ(FromQ(frmDtlg->txtConversion->text()), "x");
+  EXPECT_EQ(FromQ(frmDtlg->txtUnit->text()), "");
+  frmDtlg->txtConversion->setText(QStringLiteral("x*1"));
+  EXPECT_EQ(Items()[1], Line("Raw", "CONF:VOLT:DC 10,0.01,(@102)", "x*1", ""));
+  frmDtlg->lstCommands->setCurrentRow(2);
+  EXPECT_EQ(FromQ(frmDtlg->txtConversion->text()), "");
+  frmDtlg->txtName->setText(QStringLiteral("Go"));
+  EXPECT_EQ(Items()[2], Line("Go", "INIT", "", ""));
+  EXPECT_EQ(Items()[0], Line("Temp", "CONF:TEMP TC,K,(@101)", "x*2", "DegC"));
 }
 
 TEST_F(DtlgWindowTest, ANameThatCannotNameTheRowsAttributeIsToldOfAndPutBack) {
@@ -777,6 +888,36 @@ TEST_F(DtlgWindowTest, AFileFarLargerThanAnyBenchsIsRefusedWithTheReason) {
   EXPECT_EQ(Items().size(), 3u);
 }
 
+TEST_F(DtlgWindowTest, AFileRefusedAtLoadingIsNotTakenAsTheConfigurationsFile) {
+  // The configuration names the bench's file; the one loaded in the window is far too large.
+  frmAnalysis->chkDtlgEnable->setChecked(true);
+  frmAnalysis->txtDataLogger->setText(ToQ(path_));
+  frmMain->Modified = false;
+  const std::string large = Home("large.dtlg");
+  std::ofstream(large, std::ios::binary) << DtlgText({Line("Start", "INIT")});
+  std::filesystem::resize_file(large, 2 << 20);
+  prompts_.Clear();
+  prompts_.files = {large};
+  prompts_.modalHandler = [this](toolkit::TForm*) {
+    frmDtlg->mnuLoadClick();
+    return toolkit::mrCancel;
+  };
+  frmAnalysis->butDtlgConfiguration->click();
+  EXPECT_EQ(prompts_.MessageTexts(),
+            Lines{"DataLogger configuration file " + large +
+                  " not read: the file is too large (2097152 bytes, at most 1048576)"});
+  EXPECT_EQ(FromQ(frmDtlg->txtFile->text()), path_);
+  EXPECT_EQ(FromQ(frmAnalysis->txtDataLogger->text()), path_);
+  EXPECT_FALSE(frmMain->Modified);
+  // The next start checks the bench's file, as before.
+  prompts_.modalHandler = nullptr;
+  frmRun->StartRun();
+  frmAnalysis->WaitForBus();
+  const Lines log = LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Parameters OK"), log.end())
+      << ::testing::PrintToString(log);
+}
+
 TEST_F(DtlgWindowTest, TheHelpIsUsableBesideTheModalConfigurationWindow) {
   // Which of blocked and unblocked the help window was told last.
   struct Watch : QObject {
@@ -805,20 +946,46 @@ TEST_F(DtlgWindowTest, TheHelpIsUsableBesideTheModalConfigurationWindow) {
   frmDtlgAide->hide();
 }
 
-TEST_F(DtlgWindowTest, HelpShowsTheManualsSevenChapters) {
+TEST_F(DtlgWindowTest, HelpShowsTheManualsSevenChaptersInFrench) {
   frmDtlg->imgAideDataClick();
   EXPECT_TRUE(frmDtlgAide->isVisible());
   EXPECT_EQ(frmDtlgAide->Caption(), "Datalogger Help");
   const std::string text = FromQ(frmDtlgAide->txtAide->toPlainText());
-  const char* const chapters[] = {
-      "1. Presentation",          "2. The plug-ins panel", "3. The configuration window",
-      "4. What happens at START", "5. Global constants",   "6. Example",
-      "7. The conversion formula"};
+  const char* const chapters[] = {"1. Pr\xE9sentation",
+                                  "2. Le panneau des plug-ins",
+                                  "3. La fen\xEAtre de configuration",
+                                  "4. Au d\xE9marrage de l'essai (START)",
+                                  "5. Les constantes globales",
+                                  "6. Exemple",
+                                  "7. La formule de conversion"};
   std::size_t at = 0;
   for (const char* chapter : chapters) {
     at = text.find(chapter, at);
     EXPECT_NE(at, std::string::npos) << chapter;
   }
+  for (const char* word : {"jamais", "50000", "PI", "radians", "\xB5 (1E-6)"})
+    EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+TEST_F(DtlgWindowTest, TheHelpStaysAboveItsOwner) {
+  // A window manager keeps a window above the one it is transient for: the configuration
+  // window while it is open, the main window once it has closed.
+  frmMain->show();
+  frmDtlg->show();
+  frmDtlg->imgAideDataClick();
+  QWindow* const main = frmMain->windowHandle();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(frmDtlgAide->windowHandle()->transientParent(), frmDtlg->windowHandle());
+  EXPECT_EQ(frmDtlg->windowHandle()->transientParent(), main);
+  frmDtlg->hide();
+  EXPECT_TRUE(frmDtlgAide->isVisible());
+  EXPECT_EQ(frmDtlgAide->windowHandle()->transientParent(), main);
+  // Shown again from the window, it is the window's again.
+  frmDtlg->show();
+  frmDtlg->imgAideDataClick();
+  EXPECT_EQ(frmDtlgAide->windowHandle()->transientParent(), frmDtlg->windowHandle());
+  frmDtlg->hide();
+  frmDtlgAide->hide();
 }
 
 }  // namespace

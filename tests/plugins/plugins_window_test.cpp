@@ -17,6 +17,7 @@
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "common/xml_rows.h"
+#include "event_loop_gaps.h"
 #include "gpibsim_fixture.h"
 #include "model/configuration.h"
 #include "platform/gpib.h"
@@ -64,6 +65,16 @@ class PluginsTest : public ProgramTest {
     ASSERT_EQ(frmRun->StartRun(), 0);
     frmRun->Engine->Acq.SampleCount = 12345;
   }
+  // One period of the Druck, its measurement on the bus and its row taken.
+  void DruckTick() {
+    frmAnalysis->tmrDruckTimer();
+    frmAnalysis->WaitForBus();
+  }
+  // The stop, and what it handed to the bus done.
+  void StopRun() {
+    frmRun->StopRun();
+    frmAnalysis->WaitForBus();
+  }
   std::vector<std::string> DruckRows() const {
     std::vector<std::string> rows;
     for (int i = 0; i < frmRun->lstFull->count(); ++i) {
@@ -110,7 +121,7 @@ TEST_F(PluginsTest, ARunWritesADruckRowEveryPeriodAndStopsTheDevice) {
   // The graphical views see them too.
   EXPECT_TRUE(frmRun->lstID->findItems(QStringLiteral("Druck"), Qt::MatchExactly).size() == 1);
 
-  frmRun->StopRun();
+  StopRun();
   EXPECT_FALSE(frmAnalysis->tmrDruck->isActive());
   EXPECT_FALSE(platform::GpibLoaded());
   const Lines log = sim_.Log();
@@ -119,13 +130,64 @@ TEST_F(PluginsTest, ARunWritesADruckRowEveryPeriodAndStopsTheDevice) {
   EXPECT_EQ(log.back(), "unload");
 }
 
+// The event loop's progress until done() holds, at most a minute (a hang, not a speed).
+template <class Done>
+bool PumpUntil(Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done() && std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+TEST_F(PluginsTest, ABusThatWaitsOutItsTimeOutHoldsNeitherTheWindowNorTheStop) {
+  // The second measurement's first read times out, as a real bus does: after a long wait.
+  constexpr int kBlockMs = 4000;
+  sim_.Configure("block " + std::to_string(kBlockMs) + "\ntimeout read 4\n");
+  Start();
+  frmAnalysis->chkDruckEnable->setChecked(true);
+  frmAnalysis->cboDruckPeriodicity->setCurrentIndex(0);  // 200 ms
+  const EventLoopGaps gaps;
+  StartRun();
+  prompts_.Clear();  // the start's own (the empty configuration is not saved)
+  const std::string waiting = "ibrd 1 waits " + std::to_string(kBlockMs) + " ms";
+  ASSERT_TRUE(PumpUntil([&] { return !sim_.Log().empty() && sim_.Log().back() == waiting; }));
+  EXPECT_EQ(DruckRows().size(), 1u);
+  // STOP is taken while the call still waits.
+  frmRun->butRun->click();
+  EXPECT_FALSE(frmRun->Running);
+  EXPECT_EQ(frmRun->butRun->text(), "START");
+  EXPECT_EQ(sim_.Log().back(), waiting);
+  frmAnalysis->WaitForBus();
+  // The window went on meanwhile: no stretch near the call's wait.
+  EXPECT_LT(gaps.Longest().count(), kBlockMs / 2);
+  // The measurement ended with its call, no other began; then the stop's own calls.
+  const Lines measurement = {"ibclr 1 -> ok",
+                             "ibwrt 1 \":SENS:PRES?\" -> ok",
+                             "ibrd 1 99 -> ok \":SENS:PRES?1013.2500\\r\\n\"",
+                             "ibclr 1 -> ok",
+                             "ibwrt 1 \":UNIT?\" -> ok",
+                             "ibrd 1 99 -> ok \":UNIT?     MBAR\\r\\n\"",
+                             "ibclr 1 -> ok",
+                             "ibwrt 1 \":SENS:RANG?\" -> ok",
+                             "ibrd 1 99 -> ok \":SENS:RANG?2.0000barg\\r\\n\""};
+  Lines expected = {"load", "ibdev 0 3 0 13 1 0 -> 1"};
+  expected.insert(expected.end(), measurement.begin(), measurement.end());
+  for (const char* line : {"ibclr 1 -> ok", "ibwrt 1 \":SENS:PRES?\" -> ok", waiting.c_str(),
+                           "ibrd 1 99 -> TIMEOUT", "ibonl 1 0 -> ok", "unload"})
+    expected.push_back(line);
+  EXPECT_EQ(sim_.Log(), expected);
+  EXPECT_EQ(DruckRows().size(), 1u);
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
+  EXPECT_FALSE(frmAnalysis->tmrDruck->isActive());
+}
+
 TEST_F(PluginsTest, RepliesThatXmlGivesAMeaningReadBackFromTheFiles) {
   sim_.Configure("pressure <1&\"2>\nunit k<P&a\"\xB0\nrange <&>\n");
   Start();
   frmAnalysis->chkDruckEnable->setChecked(true);
   StartRun();
-  frmAnalysis->tmrDruckTimer();
-  frmRun->StopRun();
+  DruckTick();
+  StopRun();
   ASSERT_GE(DruckRows().size(), 1u);
   for (const char* name : {"_Full#000001.xml", "_Druck#000001.xml"}) {
     const XmlRows xml = ReadXmlRows(frmRun->ResultsBase + name);
@@ -143,11 +205,11 @@ TEST_F(PluginsTest, NoRowBeforeTheAcquisitionHasCountedASampleNorInTheGraphicalV
   frmAnalysis->chkDruckEnable->setChecked(true);
   frmAnalysis->chkDruckGraphical->setChecked(false);
   ASSERT_EQ(frmRun->StartRun(), 0);
-  frmAnalysis->tmrDruckTimer();
+  DruckTick();
   EXPECT_TRUE(DruckRows().empty());
   EXPECT_EQ(sim_.Calls().size(), 1u);  // the open alone
   frmRun->Engine->Acq.SampleCount = 1;
-  frmAnalysis->tmrDruckTimer();
+  DruckTick();
   EXPECT_EQ(DruckRows().size(), 1u);
   EXPECT_EQ(frmRun->lstID->count(), 0);
 }
@@ -226,9 +288,9 @@ TEST_F(PluginsTest, TheHundredthFailureStillWritesItsRowThenMeasuringStops) {
   frmAnalysis->chkDruckEnable->setChecked(true);
   StartRun();
   frmAnalysis->DruckFailures = 99;
-  frmAnalysis->tmrDruckTimer();
+  DruckTick();
   const std::size_t callsAfter100 = sim_.Calls().size();
-  frmAnalysis->tmrDruckTimer();
+  DruckTick();
   EXPECT_EQ(sim_.Calls().size(), callsAfter100);  // no exchange any more
   const auto rows = DruckRows();
   ASSERT_EQ(rows.size(), 2u);
@@ -245,8 +307,8 @@ TEST_F(PluginsTest, SimulatedDruckNeedsNoLibrary) {
   Start("+DRUCK");
   frmAnalysis->chkDruckEnable->setChecked(true);
   StartRun();
-  frmAnalysis->tmrDruckTimer();
-  frmAnalysis->tmrDruckTimer();
+  DruckTick();
+  DruckTick();
   const auto rows = DruckRows();
   ASSERT_EQ(rows.size(), 2u);
   for (const auto& row : rows)
@@ -302,6 +364,7 @@ TEST_F(PluginsTest, RefusedStartsLeaveNothingOpenOrRunning) {
     frmAnalysis->txtDtlgPrimary->setText(QString::fromLatin1(c.dtlgPrimary));
     frmAnalysis->txtDruckSecondary->setText(QString::fromLatin1(c.druckSecondary));
     EXPECT_EQ(frmRun->StartRun(), 1);
+    frmAnalysis->WaitForBus();
     EXPECT_EQ(prompts_.MessageTexts(), Lines{c.message});
     if (!c.logged.empty()) {
       const Lines log = LogLines();
@@ -327,6 +390,7 @@ TEST_F(PluginsTest, RefusedStartsLeaveNothingOpenOrRunning) {
   frmAnalysis->txtDruckSecondary->setText(QStringLiteral("0"));
   frmAnalysis->txtDtlgPrimary->setText(QStringLiteral("-1"));
   EXPECT_EQ(frmRun->StartRun(), 1);
+  frmAnalysis->WaitForBus();
   EXPECT_TRUE(sim_.Log().empty());
 }
 
@@ -335,7 +399,7 @@ TEST_F(PluginsTest, BothPluginsShareOneLoadOfTheLibrary) {
   frmAnalysis->chkDruckEnable->setChecked(true);
   EnableDataLogger();
   StartRun();
-  frmRun->StopRun();
+  StopRun();
   EXPECT_EQ(sim_.Log(), (Lines{"load", "ibdev 0 3 0 13 1 0 -> 1", "ibdev 0 2 0 13 1 0 -> 2",
                                "ibclr 2 -> ok", "ibwrt 2 \"INIT\" -> ok", "ibonl 1 0 -> ok",
                                "ibwrt 2 \"ABORT\" -> ok", "ibonl 2 0 -> ok", "unload"}));
@@ -349,7 +413,7 @@ TEST_F(PluginsTest, SimulatedDataLoggerNeedsNoLibrary) {
   EXPECT_TRUE(frmAnalysis->tmrDtlg->isActive());
   EXPECT_EQ(frmAnalysis->tmrDtlg->interval(), 100);
   EXPECT_FALSE(platform::GpibLoaded());
-  frmRun->StopRun();
+  StopRun();
   EXPECT_FALSE(frmAnalysis->tmrDtlg->isActive());
 }
 
@@ -383,7 +447,7 @@ TEST_F(PluginsTest, TestAndMeasureAreRefusedDuringARun) {
   EXPECT_TRUE(sim_.Log().empty());
   EXPECT_TRUE(platform::GpibLoaded());
   // The run's measurements go on on their device.
-  frmAnalysis->tmrDruckTimer();
+  DruckTick();
   EXPECT_EQ(Tail(DruckRows().at(0)),
             "Channel=\"Plugin\" Desc=\"Druck\" Pressure=\"1013.250\" PressureU=\"mbar_g\" ");
 }

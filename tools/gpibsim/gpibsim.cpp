@@ -10,6 +10,9 @@
 //   dtlg value|inject|points ...  the data acquisition unit (dtlg_unit.h)
 //   fail open|clear|write|read <n>...   the n-th call of that kind fails (ERR, iberr EBUS)
 //   timeout clear|write|read <n>...     the n-th call of that kind times out (ERR|TIMO, EABO)
+//   block <ms>           a call that times out (above, or a read with nothing to read) first
+//                        waits that long, as a real bus waits out the device's time-out (10 s
+//                        for code 13); it logs "<call> <device> waits <ms> ms" as it begins
 // Calls are counted from 1 since the library was loaded. An ibdev
 // at an address without a device gives -1 (ERR, ENOL).
 // Log: the load, the unload and every call are appended as one line to the file named by
@@ -21,6 +24,7 @@
 // Druck replies begin with the query, padded to 11 characters, then the value and CR LF:
 //   ":UNIT?     MBAR\r\n". "*IDN?" gives "*IDN DRUCK,DPI 142,SIM0001,V1.00\r\n".
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dtlg_unit.h"
@@ -72,6 +77,7 @@ struct Sim {
   std::map<Address, Kind> devices;
   std::string pressure = "1013.2500", unit = "MBAR", range = "2.0000barg";
   std::map<std::string, std::set<int>> fail, timeout;
+  int blockMs = 0;
   std::map<std::string, int> calls;
   std::map<int, Descriptor> open;
   int nextDescriptor = 1;
@@ -104,6 +110,8 @@ void Configure() {
         (key == "pressure" ? sim.pressure : key == "unit" ? sim.unit : sim.range) = value;
       } else if (key == "dtlg") {
         gpibsim::ReadDtlgSetting(words, sim.dtlg);
+      } else if (key == "block") {
+        words >> sim.blockMs;
       } else if (key == "fail" || key == "timeout") {
         std::string call;
         words >> call;
@@ -149,10 +157,25 @@ int Done(int status, int error = 0) {
   return status;
 }
 
+// A time-out as the bus has it: the call waits first.
+int TimedOut(const std::string& call, int device) {
+  if (sim.blockMs > 0) {
+    Log(call + " " + std::to_string(device) + " waits " + std::to_string(sim.blockMs) + " ms");
+    std::this_thread::sleep_for(std::chrono::milliseconds(sim.blockMs));
+  }
+  return Done(ERR | TIMO, EABO);
+}
+
 // The injected fault of this call, if any: 0, or the status it ends with.
-int Fault(const std::string& call) {
+int Fault(const std::string& call, int device) {
   const int n = ++sim.calls[call];
-  if (sim.timeout[call].count(n)) return Done(ERR | TIMO, EABO);
+  if (sim.timeout[call].count(n)) {
+    const char* name = call == "open"    ? "ibdev"
+                       : call == "clear" ? "ibclr"
+                       : call == "write" ? "ibwrt"
+                                         : "ibrd";
+    return TimedOut(name, device);
+  }
   if (sim.fail[call].count(n)) return Done(ERR, EBUS);
   return 0;
 }
@@ -202,7 +225,7 @@ __attribute__((visibility("default"))) int ibdev(int board, int primary, int sec
        << ' ' << eos << " -> ";
   int result = -1;
   auto found = sim.devices.find({board, primary, secondary});
-  if (Fault("open")) {
+  if (Fault("open", -1)) {
   } else if (found == sim.devices.end()) {
     Done(ERR, ENOL);
   } else {
@@ -229,7 +252,7 @@ __attribute__((visibility("default"))) int ibclr(int device) {
   auto d = sim.open.find(device);
   if (d == sim.open.end())
     Done(ERR, EDVR);
-  else if (!Fault("clear")) {
+  else if (!Fault("clear", device)) {
     d->second.pending.clear();
     Done(CMPL);
   }
@@ -245,7 +268,7 @@ __attribute__((visibility("default"))) int ibwrt(int device, const void* buffer,
   auto d = sim.open.find(device);
   if (d == sim.open.end())
     Done(ERR, EDVR);
-  else if (!Fault("write")) {
+  else if (!Fault("write", device)) {
     d->second.pending = Reply(d->second, text);
     ibcnt = static_cast<int>(text.size());
     Done(CMPL | END);
@@ -261,9 +284,9 @@ __attribute__((visibility("default"))) int ibrd(int device, void* buffer, long c
   auto d = sim.open.find(device);
   if (d == sim.open.end()) {
     Done(ERR, EDVR);
-  } else if (!Fault("read")) {
+  } else if (!Fault("read", device)) {
     if (d->second.pending.empty()) {
-      Done(ERR | TIMO, EABO);  // nothing to say: the bus times out
+      TimedOut("ibrd", device);  // nothing to say: the bus times out
     } else {
       const std::size_t n =
           std::min<std::size_t>(d->second.pending.size(), count > 0 ? std::size_t(count) : 0);
