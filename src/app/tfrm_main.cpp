@@ -890,11 +890,7 @@ int TfrmMain::ConfigurationIni(toolkit::IniFile* ini, int mode) {
       move(s.Left, s.Top);
       resize(s.ClientWidth, s.ClientHeight);
     }
-    if (toolkit::HasSwitch("+SMALL")) {
-      setWindowState(Qt::WindowNoState);
-      move(0, 0);
-      resize(800, 600);
-    }
+    if (toolkit::HasSwitch("+SMALL")) PlaceFrameAtTopLeft(QSize(800, 600));
   }
   return 0;
 }
