@@ -18,6 +18,7 @@ class TfrmLFConfirm : public toolkit::TForm {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   TfrmRun& run_;

@@ -37,6 +37,13 @@ bool IsEscape(QKeyEvent* event) {
   return event->key() == Qt::Key_Escape;
 }
 
+// Shown from a run's timer, over the window the user works in: the keys go to its default
+// button at once, without a click into it first.
+void TakeKeys(toolkit::TForm& form, QPushButton* button) {
+  button->setFocus(Qt::ActiveWindowFocusReason);
+  form.activateWindow();
+}
+
 }  // namespace
 
 TfrmLFConfirm::TfrmLFConfirm(TfrmRun& run) : TForm("frmLFConfirm", "WARNING"), run_(run) {
@@ -65,6 +72,11 @@ void TfrmLFConfirm::butCancelClick() {
   run_.RefuseLFLevel();
 }
 
+void TfrmLFConfirm::showEvent(QShowEvent* event) {
+  TForm::showEvent(event);
+  TakeKeys(*this, butCancel);
+}
+
 void TfrmLFConfirm::keyPressEvent(QKeyEvent* event) {
   if (IsEscape(event))
     butCancelClick();
@@ -85,6 +97,11 @@ TfrmLFStop::TfrmLFStop(TfrmRun& run) : TForm("frmLFStop", "WARNING"), run_(run) 
 void TfrmLFStop::butCancelClick() {
   hide();
   run_.RestoreLFLevel();
+}
+
+void TfrmLFStop::showEvent(QShowEvent* event) {
+  TForm::showEvent(event);
+  TakeKeys(*this, butCancel);
 }
 
 void TfrmLFStop::keyPressEvent(QKeyEvent* event) {

@@ -16,6 +16,7 @@ class TfrmLFStop : public toolkit::TForm {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   TfrmRun& run_;

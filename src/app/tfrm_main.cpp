@@ -470,11 +470,14 @@ void TfrmMain::BuildPasswordPanels() {
     QObject::connect(e, &QLineEdit::returnPressed, butCreateOK, &QPushButton::click);
 }
 
-void TfrmMain::ShowPanel(QFrame* panel) {
+void TfrmMain::ShowPanel(QFrame* panel, QLineEdit* first) {
   panel->adjustSize();
   panel->move((width() - panel->width()) / 2, (height() - panel->height()) / 2);
   panel->raise();
   panel->show();
+  // What the user types goes into the panel at once.
+  first->setFocus(Qt::OtherFocusReason);
+  activateWindow();
 }
 
 void TfrmMain::SetAdminMode() {
@@ -507,8 +510,7 @@ void TfrmMain::cboModeChange() {
       imgClef->show();
       butOK->setText(QStringLiteral("OK"));
       txtPassword->clear();
-      ShowPanel(panPassword);
-      txtPassword->setFocus();
+      ShowPanel(panPassword, txtPassword);
     } else {
       imgClef->hide();
       SetAdminMode();
@@ -610,7 +612,7 @@ void TfrmMain::mnuDeletePasswordClick() {
   if (!IsPasswordSet()) return;
   butOK->setText(QStringLiteral("Delete"));
   txtPassword->clear();
-  ShowPanel(panPassword);
+  ShowPanel(panPassword, txtPassword);
 }
 
 void TfrmMain::mnuCreatePasswordClick() {
@@ -618,7 +620,7 @@ void TfrmMain::mnuCreatePasswordClick() {
   lblCreateActual->setEnabled(exists);
   txtCreateActual->setEnabled(exists);
   for (QLineEdit* e : {txtCreateActual, txtCreatePassword, txtCreateConfirm}) e->clear();
-  ShowPanel(panCreatePassword);
+  ShowPanel(panCreatePassword, exists ? txtCreateActual : txtCreatePassword);
 }
 
 void TfrmMain::butCreateOKClick() {
@@ -933,11 +935,7 @@ int TfrmMain::ConfigurationIni(toolkit::IniFile* ini, int mode) {
       move(s.Left, s.Top);
       resize(s.ClientWidth, s.ClientHeight);
     }
-    if (toolkit::HasSwitch("+SMALL")) {
-      setWindowState(Qt::WindowNoState);
-      move(0, 0);
-      resize(800, 600);
-    }
+    if (toolkit::HasSwitch("+SMALL")) PlaceFrameAtTopLeft(QSize(800, 600));
   }
   return 0;
 }

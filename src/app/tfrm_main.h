@@ -273,7 +273,8 @@ class TfrmMain : public toolkit::TForm {
   void BuildMenu();
   void BuildActions();
   void BuildPasswordPanels();
-  void ShowPanel(QFrame* panel);
+  // Shows a password panel over the window, its first field taking the keys.
+  void ShowPanel(QFrame* panel, QLineEdit* first);
   bool StorePassword(const std::string& password);
   void CreateWindows();
   void DestroyWindows();

@@ -89,6 +89,7 @@ BoardIdentity IdentifyBoard(platform::SerialPort* port, int boardId, IdentifyOrd
   BoardIdentity identity;
   auto askId = [&] {
     const int reply = FramedCommand(port, 0xB8, 0x00, 0x01, 0x00, 0x00);
+    identity.id = reply;
     if (reply < 0)
       identity.fault = IdentifyFault::NoId;
     else if (reply != boardId)

@@ -69,6 +69,7 @@ enum class IdentifyOrder { IdFirst, VersionFirst };
 struct BoardIdentity {
   IdentifyFault fault = IdentifyFault::None;
   // Each number as it came, -1 when its step was not reached or got no byte.
+  int id = -1;
   int major = -1;
   int minor = -1;
   int build = -1;

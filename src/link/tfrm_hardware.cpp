@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -56,6 +57,38 @@ void SetPanel(QLabel* panel, const std::string& text) {
 
 std::string PanelText(const QLabel* panel) {
   return FromQ(panel->text());
+}
+
+// What the log adds to a port's failed result: the COM number, its device and why.
+std::string PortWhy(int n, const std::string& reason) {
+  return " - " + platform::ComPortName(n) + ": " + reason;
+}
+
+std::string NotAvailableWhy(int n) {
+  return " - " + platform::OpenFailureText(n, platform::ComDevice(n), ENOENT);
+}
+
+// A board that does not answer: what the port itself reports when it failed, else silence.
+std::string Silence(platform::SerialPort* port) {
+  const std::string failure = port ? port->Failure() : std::string();
+  return failure.empty() ? "no reply" : failure;
+}
+
+std::string IdentifyWhy(int n, const boardlink::BoardIdentity& identity, int boardId,
+                        platform::SerialPort* port) {
+  using boardlink::IdentifyFault;
+  switch (identity.fault) {
+    case IdentifyFault::WrongId:
+      return PortWhy(n, "it answered ID " + toolkit::IntToText(identity.id) + " instead of " +
+                            toolkit::IntToText(boardId));
+    case IdentifyFault::NoVersionMark:
+      return PortWhy(n, "its version reply does not begin with F8");
+    case IdentifyFault::NoMinor:
+    case IdentifyFault::NoBuild:
+      return PortWhy(n, "its version reply stops short");
+    default:
+      return PortWhy(n, Silence(port));
+  }
 }
 
 std::string Version(int major, int minor, int build) {
@@ -380,14 +413,14 @@ void TfrmHardware::TestPort(int board) {
   ScanComPorts();
   LogAdd("Available COM ports : " + PortListText);
   combo->setCurrentText(ToQ("COM" + toolkit::IntToText(n)));
-  LogAdd("Try " + FromQ(combo->currentText()));
+  LogAdd("Try " + platform::ComPortName(n));
   // A port a previous test left open is closed before it is replaced.
   CloseComPort(handle);
 
   PortHandle h = nullptr;
   if (!PortAvailable[static_cast<std::size_t>(n)]) {
     SetPanel(panel, "Port not available");
-    LogAdd("Port not available");
+    LogAdd("Port not available" + NotAvailableWhy(n));
   } else if (!(h = OpenBoxPort(n))) {
     SetPanel(panel, "Port busy");
     LogAdd("Port busy - " + platform::LastOpenFailure());
@@ -421,7 +454,7 @@ void TfrmHardware::TestPort(int board) {
     }();
     if (outcome.text) {
       if (outcome.onPanel) SetPanel(panel, outcome.text);
-      LogAdd(std::string("  ") + outcome.text);
+      LogAdd(std::string("  ") + outcome.text + IdentifyWhy(n, identity, id, h));
     } else {
       const std::string ok = Version(FirmwareMajor, FirmwareMinor, FirmwareBuild);
       SetPanel(panel, ok);
@@ -453,32 +486,39 @@ void TfrmHardware::FindPort(int board) {
   for (;;) {
     edit->setText(ToQ("COM" + toolkit::IntToText(n)));
     edit->repaint();
-    LogAdd("Try " + FromQ(edit->text()));
+    LogAdd("Try " + platform::ComPortName(n));
     toolkit::ProcessMessages();
 
     // One identification; the first failing step gives the result line.
     const std::string result = [&]() -> std::string {
-      if (!PortAvailable[static_cast<std::size_t>(n)]) return "  Not available";
+      if (!PortAvailable[static_cast<std::size_t>(n)])
+        return "  Not available" + NotAvailableWhy(n);
       if (!(h = OpenBoxPort(n))) return "  Busy - " + platform::LastOpenFailure();
       const boardlink::BoardIdentity identity =
           boardlink::IdentifyBoard(h, id, boardlink::IdentifyOrder::VersionFirst);
       KeepFirmwareNumbers(identity);
+      const char* text = nullptr;
       switch (identity.fault) {
         case boardlink::IdentifyFault::NoMajor:
-          return "  No response";
+          text = "  No response";
+          break;
         case boardlink::IdentifyFault::NoId:
-          return "  Error 4";
+          text = "  Error 4";
+          break;
         case boardlink::IdentifyFault::WrongId:
-          return "  Bad ID";
+          text = "  Bad ID";
+          break;
         case boardlink::IdentifyFault::NoVersionMark:
-          return "  Error 2";
+          text = "  Error 2";
+          break;
         case boardlink::IdentifyFault::NoMinor:
         case boardlink::IdentifyFault::NoBuild:
-          return "  Error 3";
-        case boardlink::IdentifyFault::None:
+          text = "  Error 3";
           break;
+        case boardlink::IdentifyFault::None:
+          return {};
       }
-      return {};
+      return text + IdentifyWhy(n, identity, id, h);
     }();
     if (result.empty()) {
       SetPanel(panel, Version(FirmwareMajor, FirmwareMinor, FirmwareBuild));

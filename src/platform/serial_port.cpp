@@ -102,6 +102,13 @@ SerialPort* Refuse(int comNumber, const std::string& device, int err) {
 
 }  // namespace
 
+std::string ComPortName(int number) {
+  std::string node = ComDevice(number);
+  if (node.empty()) node = ExpectedDevice(number);
+  const std::string com = "COM" + std::to_string(number);
+  return node.empty() ? com : com + " (" + node + ")";
+}
+
 std::string OpenFailureText(int comNumber, const std::string& device, int err) {
   const std::string node = device.empty() ? ExpectedDevice(comNumber) : device;
   std::string text = "COM" + std::to_string(comNumber);

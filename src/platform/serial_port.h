@@ -22,6 +22,9 @@ std::vector<ComPort> ListComPorts();
 // The device of one COM number, or "" when the machine has none.
 std::string ComDevice(int number);
 
+// The COM number and the device it maps to, for the user: "COM3 (/dev/ttyS2)". Without a device
+// the node it would map to; a number the map cannot have stands alone ("COM99").
+std::string ComPortName(int number);
 // Why the last SerialPort::Open of this thread failed, for the user: the COM number, the device
 // it maps to and the system's reason, as "COM1 (/dev/ttyUSB0): Permission denied".
 std::string LastOpenFailure();

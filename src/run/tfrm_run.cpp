@@ -345,7 +345,8 @@ void TfrmRun::BuildModePanels() {
     lblParam[i]->hide();
     txtParam[i]->hide();
   }
-  butSendStop = Button(panManual, "butSendStop", "Stop", 300, 38);
+  // Under Send, below the interframe list (a data frame has no duration there).
+  butSendStop = Button(panManual, "butSendStop", "Stop", 300, 70);
   butSendStop->setToolTip(QStringLiteral("Stop the continuus emission"));
   butSendStop->hide();
 

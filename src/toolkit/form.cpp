@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <array>
 
 #include "toolkit/qt_text.h"
 
@@ -18,6 +21,12 @@ namespace toolkit {
 namespace {
 // The property of a main window: the number of its marking, so that the last one wins.
 constexpr char kMainFormMark[] = "toolkitMainFormMark";
+// Moves that a top-left placement makes at most, against a window manager that keeps the
+// window elsewhere; and when it looks again after the window is on the screen (ms).
+constexpr int kTopLeftMoves = 8;
+constexpr std::array<int, 4> kTopLeftChecksMs = {20, 100, 300, 1000};
+constexpr Qt::WindowStates kNotNormal =
+    Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
 }  // namespace
 
 void MarkMainForm(QWidget& form, bool main) {
@@ -70,6 +79,89 @@ void TForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A window given back by the window manager (restored) stays where it was.
   if (!event->spontaneous() && isWindow()) PlaceAt(Position);
+  if (topLeft_.movesLeft > 0) WatchExposure();
+}
+
+void TForm::PlaceFrameAtTopLeft(QSize size) {
+  const QWindow* window = windowHandle();
+  ++topLeft_.generation;
+  topLeft_.size = size;
+  topLeft_.movesLeft = kTopLeftMoves;
+  topLeft_.checking = false;
+  topLeft_.awaitNormal = window && window->isExposed() && (windowState() & kNotNormal);
+  setWindowState(Qt::WindowNoState);
+  resize(size);
+  WatchExposure();
+  KeepFrameAtTopLeft();
+}
+
+bool TForm::PlacingFrame() const {
+  return topLeft_.movesLeft > 0;
+}
+
+void TForm::WatchExposure() {
+  if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+void TForm::KeepFrameAtTopLeft() {
+  const QRect area = ScreenArea();
+  if (area.isEmpty()) EndFramePlacement();
+  if (topLeft_.movesLeft <= 0 || (windowState() & kNotNormal)) return;
+  // The frame's edges as the window system has them now (the widget's own may be those of the
+  // window's maximised frame still).
+  QWindow* window = windowHandle();
+  if (!window) {
+    // Not made yet: the frame goes where the window is moved when it is made.
+    resize(topLeft_.size);
+    move(area.topLeft());
+    return;
+  }
+  const QMargins edges = window->frameMargins();
+  const QRect inside(area.topLeft() + QPoint(edges.left(), edges.top()), topLeft_.size);
+  if (geometry() != inside) {
+    --topLeft_.movesLeft;
+    setGeometry(inside);
+  }
+  // On the screen and restored: what the window manager does from here on comes at once; it
+  // is looked at a few times more, then the window is the user's.
+  if (topLeft_.checking || !window->isExposed() || topLeft_.awaitNormal) return;
+  topLeft_.checking = true;
+  const int generation = topLeft_.generation;
+  for (const int ms : kTopLeftChecksMs) {
+    QTimer::singleShot(ms, this, [this, generation, last = ms == kTopLeftChecksMs.back()] {
+      if (generation != topLeft_.generation) return;
+      KeepFrameAtTopLeft();
+      if (last) EndFramePlacement();
+    });
+  }
+}
+
+void TForm::EndFramePlacement() {
+  topLeft_.movesLeft = 0;
+  if (QWindow* window = windowHandle()) window->removeEventFilter(this);
+}
+
+bool TForm::event(QEvent* event) {
+  const bool done = QWidget::event(event);
+  // Moved or resized by the window system.
+  if (topLeft_.movesLeft > 0 && event->spontaneous() &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    KeepFrameAtTopLeft();
+  return done;
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+  const bool result = QWidget::eventFilter(watched, event);
+  QWindow* window = windowHandle();
+  if (topLeft_.movesLeft > 0 && window && watched == window) {
+    // The window system's own word on the window: on the screen (its frame known from here
+    // on), or in the state it has given it.
+    if (event->type() == QEvent::WindowStateChange && !(window->windowStates() & kNotNormal))
+      topLeft_.awaitNormal = false;
+    if (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange)
+      KeepFrameAtTopLeft();
+  }
+  return result;
 }
 
 void TForm::SetDefaultButton(QPushButton* button) {

@@ -40,7 +40,17 @@ class TForm : public QWidget {
   // Escape closes a window that has no cancel button (through its close guard).
   bool CloseOnEscape = false;
 
+  // Restores the window to the given size with its frame, title bar included, at the top-left
+  // corner of the screen's free area. The window manager frames a new window and restores a
+  // maximised one after this: where it then puts the window elsewhere, the window is put back
+  // (a few times at most), until it stands there framed and in its normal state.
+  void PlaceFrameAtTopLeft(QSize size);
+  // Whether that placement still watches the window.
+  bool PlacingFrame() const;
+
  protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -54,6 +64,17 @@ class TForm : public QWidget {
   // The free area of the main window's screen (the primary screen without a main window).
   QRect ScreenArea() const;
   void MoveInside(const QRect& area, QPoint topLeft);
+  // The top-left placement while it waits for the window system.
+  void KeepFrameAtTopLeft();
+  void EndFramePlacement();
+  void WatchExposure();
+  struct TopLeftPlacement {
+    int generation = 0;
+    int movesLeft = 0;  // 0: none waiting
+    QSize size;
+    bool awaitNormal = false;  // shown maximised: the window system has yet to restore it
+    bool checking = false;     // the last looks are due
+  } topLeft_;
   QEventLoop* modalLoop_ = nullptr;
   QAbstractButton* defaultButton_ = nullptr;
   QAbstractButton* cancelButton_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 
@@ -42,9 +43,18 @@ std::optional<std::string> RunFileDialog(const FileDialogSpec& dialog, bool save
   dlg.setFileMode(save ? QFileDialog::AnyFile
                        : (dialog.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
   dlg.setDefaultSuffix(ToQ(dialog.defaultExt));
-  if (save && !dialog.confirmOverwrite) dlg.setOption(QFileDialog::DontConfirmOverwrite);
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-  return PathFromQ(dlg.selectedFiles().front());
+  // The question before a file is replaced is a box of ours: the file dialog's own is as narrow
+  // as its text and cuts its caption, the dialog's title.
+  if (save) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+  for (;;) {
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    const QString file = dlg.selectedFiles().front();
+    if (!save || !dialog.confirmOverwrite || !QFileInfo::exists(file)) return PathFromQ(file);
+    const std::string question =
+        FromQ(QFileInfo(file).fileName()) + " already exists.\nDo you want to replace it?";
+    if (MessageBox(question, dialog.title, MsgButtons::YesNo, MsgIcon::Warning) == MsgResult::Yes)
+      return PathFromQ(file);
+  }
 }
 
 std::optional<std::string> AskFile(PromptKind kind, const FileDialogSpec& dialog) {
@@ -65,13 +75,6 @@ MsgResult MessageBox(std::string_view text, std::string_view caption, MsgButtons
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(ToQ(record.caption));
   box.setText(DisplayText(text));
-  // A short text would make the box narrower than its caption, which the title bar then cuts;
-  // the room beside it is for the title bar's own buttons.
-  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                  grid->rowCount(), 0, 1, grid->columnCount());
-  }
   switch (icon) {
     case MsgIcon::Information:
       box.setIcon(QMessageBox::Information);
@@ -101,6 +104,14 @@ MsgResult MessageBox(std::string_view text, std::string_view caption, MsgButtons
     case MsgButtons::YesNoCancel:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
+  }
+  // A short text would make the box narrower than its caption, which the title bar then cuts;
+  // the room beside it is for the title bar's icon and buttons. Added last: setting the icon or
+  // the buttons lays the box out anew.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   }
   switch (box.exec()) {
     case QMessageBox::Ok:

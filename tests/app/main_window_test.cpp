@@ -8,13 +8,16 @@
 #include "common/program_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -697,6 +700,52 @@ TEST_F(MainWindowTest, YesToTheSaveQuestionStopsNewWhenTheSaveFails) {
   EXPECT_EQ(prompts_.MessageTexts(), (std::vector<std::string>{kSaveQuestion, kRefused}));
   EXPECT_EQ(frmMain->ConfigurationName, Home("current.cfg"));
   EXPECT_TRUE(frmMain->Modified);
+}
+
+// "Save as..." over a file that exists asks first, in a box as wide as its caption (the
+// dialog's title) needs beside the title bar's buttons; No goes back to the dialog.
+TEST_F(MainWindowTest, SaveAsAsksBeforeReplacingInABoxThatShowsItsCaption) {
+  const std::string path = Home("Kept.cfg");
+  WriteFile(path, "[MAIN]\r\n");
+  StartProgram("");
+  AddLFFrame("Name:Wake\xAC");
+  // The real dialogs, played by the user: the file chosen, then No, then Yes.
+  toolkit::SetPromptResponder(nullptr);
+  struct Box {
+    std::string caption, text;
+    int width = 0, captionWidth = 0;
+  };
+  std::vector<Box> boxes;
+  int dialogs = 0;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* top = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<QFileDialog*>(top)) {
+      ++dialogs;
+      dialog->selectFile(toolkit::PathToQ(path));
+      QMetaObject::invokeMethod(dialog, "accept");
+    } else if (auto* box = qobject_cast<QMessageBox*>(top)) {
+      boxes.push_back({toolkit::FromQ(box->windowTitle()), toolkit::FromQ(box->text()),
+                       box->frameGeometry().width(),
+                       box->fontMetrics().horizontalAdvance(box->windowTitle())});
+      box->button(boxes.size() == 1 ? QMessageBox::No : QMessageBox::Yes)->click();
+    }
+  });
+  user.start(20);
+  frmMain->mnuSaveConfigurationAsClick();
+  user.stop();
+  toolkit::SetPromptResponder(&prompts_);
+
+  EXPECT_EQ(dialogs, 2);
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const Box& b : boxes) {
+    EXPECT_EQ(b.caption, "Save the actual configuration");
+    EXPECT_EQ(b.text, "Kept.cfg already exists.\nDo you want to replace it?");
+    // Room for the caption and the title bar's icon and buttons.
+    EXPECT_GE(b.width, b.captionWidth + 100) << b.captionWidth;
+  }
+  EXPECT_EQ(frmMain->ConfigurationName, path);
+  EXPECT_NE(ReadFile(path).find("[LFCONF]"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, NewKeepsARunRefusedUntilAnEdit) {

@@ -2,18 +2,24 @@
 #include <crypt.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/password_file.h"
+#include "app/tfrm_lf_confirm.h"
+#include "app/tfrm_lf_stop.h"
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
+#include "run/tfrm_run.h"
 #include "toolkit/form_display.h"
 #include "toolkit/qt_text.h"
 
@@ -152,6 +158,74 @@ TEST_F(ModesTest, AdminModeAsksThePassword) {
     EXPECT_EQ(AdminInterface(), c.admin);
     EXPECT_EQ(frmMain->cboMode->currentText().toStdString(), c.admin ? "Admin" : "User");
     EXPECT_EQ(prompts_.MessageTexts().size(), (c.admin || c.cancel) ? 0u : 1u);
+  }
+}
+
+// Each window and panel of the modes takes the keys when it shows: its first field, or its
+// default button, is the focus of the active window.
+TEST_F(ModesTest, EachWindowThatShowsTakesTheKeys) {
+  StartProgram("");
+  frmMain->activateWindow();
+  QApplication::processEvents();
+  auto focusAfter = [](const std::function<void()>& show) -> QWidget* {
+    show();
+    QApplication::processEvents();
+    return QApplication::focusWidget();
+  };
+  auto drag = [this](int position) {
+    frmRun->LevelMax = 6;
+    frmRun->trbPuissanceLF->setSliderDown(true);
+    frmRun->trbPuissanceLF->setValue(position);
+    frmRun->trbPuissanceLF->setSliderDown(false);
+    frmRun->trbPuissanceLFMouseUp();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+    std::function<QWidget*()> focus;  // the control that must have it
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"create, no password", [this] { frmMain->mnuCreatePasswordClick(); },
+       [this] { return frmMain->txtCreatePassword; },
+       [this] { frmMain->butCreateCancel->click(); }},
+      {"LF power refused",
+       [&] {
+         frmMain->SetUserMode();
+         drag(12);
+       },
+       [this] { return frmLFStop->butCancel; }, [this] { frmLFStop->butCancel->click(); }},
+      {"LF power question",
+       [&] {
+         frmMain->SetAdminMode();
+         drag(12);
+       },
+       [this] { return frmLFConfirm->butCancel; }, [this] { frmLFConfirm->butCancel->click(); }},
+      {"create, with a password",
+       [this] {
+         std::ofstream(PasswordFile(), std::ios::binary) << *ProtectPassword("abc") << "\r\n";
+         frmMain->mnuCreatePasswordClick();
+       },
+       [this] { return frmMain->txtCreateActual; }, [this] { frmMain->butCreateCancel->click(); }},
+      {"delete", [this] { frmMain->mnuDeletePasswordClick(); },
+       [this] { return frmMain->txtPassword; }, [this] { frmMain->butCancel->click(); }},
+      {"Admin mode",
+       [this] {
+         Pick("User");
+         Pick("Admin");
+       },
+       [this] { return frmMain->txtPassword; }, [this] { frmMain->butCancel->click(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Another control had the keys before.
+    frmMain->cboMode->setFocus();
+    QApplication::processEvents();
+    QWidget* focus = focusAfter(c.show);
+    EXPECT_EQ(focus, c.focus()) << (focus ? focus->objectName().toStdString() : "none");
+    EXPECT_TRUE(c.focus()->window()->isActiveWindow());
+    c.close();
+    QApplication::processEvents();
   }
 }
 

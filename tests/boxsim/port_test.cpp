@@ -1,6 +1,8 @@
 // The ports themselves: the port folder, dead and busy ports, the received-bytes log, closing
 // and opening again, and the speed the client sets.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -194,6 +196,49 @@ TEST_F(PortTest, CloseEndsTheSampleStreamAndTheBoardServesTheNextOpen) {
   ASSERT_TRUE(box_.Rx().WaitHangUps(2, kWait));
   ASSERT_TRUE(rx.Open());
   EXPECT_EQ(rx.Ask(kMajor, 1), Bytes{4});
+}
+
+// A real line hangs up when the last of those that hold it closes it: a second program whose
+// open the first one's lock refuses, or that holds the line beside it, hangs nothing up.
+TEST_F(PortTest, OnlyTheLastCloseHangsTheLineUp) {
+  PortClient rx(box_.Rx().DevicePath());
+  ASSERT_EQ(rx.TryLock(), 0);  // the program's exclusive lock
+  EXPECT_EQ(rx.Ask({0x04, 0x00}, 1), Bytes{0xFB});
+  ASSERT_TRUE(rx.SetCustomSpeed(1000000));
+  ASSERT_TRUE(box_.Rx().Streaming());
+  struct Case {
+    const char* what;
+    bool locks;  // tries the program's lock, which the first holder's refuses
+  };
+  for (const Case& c : {Case{"refused by the lock", true}, Case{"beside it", false}}) {
+    SCOPED_TRACE(c.what);
+    // Opened and closed as a probe would, leaving the line's settings alone.
+    const int other = open(box_.Rx().DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    if (c.locks) {
+      EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    }
+    close(other);
+    // The stream goes on to the first holder: passes of the simulator after the other's close
+    // (each sends a few ms of stream, 50 bytes a ms) still send to it.
+    tcflush(rx.Fd(), TCIFLUSH);
+    EXPECT_EQ(rx.Read(2000).size(), 2000u);
+    EXPECT_TRUE(box_.Rx().Streaming());
+    EXPECT_EQ(box_.Rx().HangUps(), 0);
+  }
+  // Two holders: the first to close hangs nothing up, the last does.
+  PortClient tx(box_.Tx().DevicePath());
+  PortClient second(box_.Tx().DevicePath());
+  EXPECT_EQ(tx.Ask(kIdentify, 1), Bytes{105});
+  tx.Close();
+  EXPECT_EQ(second.Ask(kMajor, 1), Bytes{4});
+  EXPECT_EQ(box_.Tx().HangUps(), 0);
+  second.Close();
+  ASSERT_TRUE(box_.Tx().WaitHangUps(1, kWait));
+  // And the program's own close still does.
+  rx.Close();
+  ASSERT_TRUE(box_.Rx().WaitHangUps(1, kWait));
+  EXPECT_FALSE(box_.Rx().Streaming());
 }
 
 TEST_F(PortTest, RepliesDueAfterACloseAreNotHeardByTheNextOpen) {

@@ -64,9 +64,15 @@ TEST(OpenFailureText, NamesTheDeviceAndTheReason) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::OpenFailureText(c.com, c.device, c.err), c.text) << c.com;
+  // The name of a COM number in the log: its device, or the node it would be.
+  EXPECT_EQ(platform::ComPortName(99), "COM99");
+  if (!std::filesystem::exists("/dev/ttyUSB1")) {
+    EXPECT_EQ(platform::ComPortName(34), "COM34 (/dev/ttyUSB1)");
+  }
   setenv("TELLAVIX_PORTS", "/no/ports", 1);
   EXPECT_EQ(platform::OpenFailureText(99, "", ENOENT),
             "COM99 (/no/ports/COM99): No such file or directory");
+  EXPECT_EQ(platform::ComPortName(99), "COM99 (/no/ports/COM99)");
   unsetenv("TELLAVIX_PORTS");
 }
 
@@ -96,11 +102,14 @@ TEST_F(HardwareTest, SearchTriesEveryPortUpwardsUntilTheBoard) {
   box_->Tx().SetVersion(4, 1, 1);
   AwaitSimulatedReplies(box_.get());
   frmHardware->FindPort(1);
-  EXPECT_EQ(LogLines(),
-            (std::vector<std::string>{"----- Find Tx COM port -----",
-                                      "Available COM ports : COM1, COM2, COM3, COM9", "Try COM1",
-                                      "  No response", "Try COM2", "  No response", "Try COM3",
-                                      "  Found : OK v4.1.1"}));
+  const std::string folder = box_->PortFolder();
+  EXPECT_EQ(
+      LogLines(),
+      (std::vector<std::string>{
+          "----- Find Tx COM port -----", "Available COM ports : COM1, COM2, COM3, COM9",
+          "Try COM1 (" + folder + "/COM1)", "  No response - COM1 (" + folder + "/COM1): no reply",
+          "Try COM2 (" + folder + "/COM2)", "  No response - COM2 (" + folder + "/COM2): no reply",
+          "Try COM3 (" + folder + "/COM3)", "  Found : OK v4.1.1"}));
   EXPECT_EQ(FromQ(frmHardware->panFindTx->text()), "OK v4.1.1");
   EXPECT_EQ(FromQ(frmHardware->txtAutomaticTx->text()), "COM3");
   ASSERT_NE(frmHardware->TxHandle, nullptr);
@@ -112,7 +121,7 @@ TEST_F(HardwareTest, SearchTriesEveryPortUpwardsUntilTheBoard) {
   LogClear();
   frmHardware->FindPort(1);
   EXPECT_EQ(LogLines().size(), 4u);
-  EXPECT_EQ(LogLines()[2], "Try COM3");
+  EXPECT_EQ(LogLines()[2], "Try COM3 (" + folder + "/COM3)");
   const std::vector<std::uint8_t> identification = {0xF5, 0xB2, 0, 0, 0, 0,    0x58, 0xF5,
                                                     0xB8, 0,    1, 0, 0, 0x51, 0x07, 0x00};
   EXPECT_EQ(Bytes(box_->Tx()), identification);
@@ -128,12 +137,74 @@ TEST_F(HardwareTest, SearchWithoutAnyPort) {
   setenv("TELLAVIX_PORTS", empty.c_str(), 1);
   frmHardware->txtAutomaticTx->setText(QStringLiteral("COM7"));
   frmHardware->FindPort(1);
-  EXPECT_EQ(LogLines(),
-            (std::vector<std::string>{"----- Find Tx COM port -----",
-                                      "Available COM ports : ", "Try COM7", "  Not available"}));
+  EXPECT_EQ(
+      LogLines(),
+      (std::vector<std::string>{
+          "----- Find Tx COM port -----", "Available COM ports : ", "Try COM7 (" + empty + "/COM7)",
+          "  Not available - COM7 (" + empty + "/COM7): No such file or directory"}));
   EXPECT_EQ(FromQ(frmHardware->panFindTx->text()), "not found");
   EXPECT_EQ(FromQ(frmHardware->txtAutomaticTx->text()), "");
   EXPECT_EQ(frmHardware->TxHandle, nullptr);
+}
+
+// Every line of a search names the port it tries and its device; each failure says why.
+TEST_F(HardwareTest, EverySearchLineNamesThePortItsDeviceAndTheReason) {
+  boxsim::Options o;
+  o.txCom = 3;
+  o.rxCom = 4;
+  o.deadComs = {1};
+  Start(o);
+  const std::string folder = box_->PortFolder();
+  auto port = [&](int n) {
+    return "COM" + std::to_string(n) + " (" + folder + "/COM" + std::to_string(n) + ")";
+  };
+  boxsim::Board& tx = box_->Tx();
+  struct Case {
+    const char* what;
+    int start;  // the port the search tries first
+    std::function<void()> fault;
+    std::string line;  // its result
+  };
+  const Case cases[] = {
+      {"missing", 7, [] {}, "  Not available - " + port(7) + ": No such file or directory"},
+      {"silent", 1, [] {}, "  No response - " + port(1) + ": no reply"},
+      {"busy", 3, [&] { tx.SetBusy(true); }, "  Busy - " + port(3) + ": in use by another program"},
+      {"another board", 4, [] {}, "  Bad ID - " + port(4) + ": it answered ID 150 instead of 105"},
+      {"no ID", 3, [&] { tx.SetCommandSilent(0xB8, true); },
+       "  Error 4 - " + port(3) + ": no reply"},
+      {"no version mark", 3, [&] { tx.SetVersionReply(0x00, 3); },
+       "  Error 2 - " + port(3) + ": its version reply does not begin with F8"},
+      {"short version", 3, [&] { tx.SetVersionReply(0xF8, 1); },
+       "  Error 3 - " + port(3) + ": its version reply stops short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tx.SetBusy(false);
+    tx.SetCommandSilent(0xB8, false);
+    tx.SetVersionReply(0xF8, 3);
+    c.fault();
+    frmHardware->txtAutomaticTx->setText(ToQ("COM" + std::to_string(c.start)));
+    LogClear();
+    frmHardware->FindPort(1);
+    const auto lines = LogLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "Try " + port(c.start));
+    EXPECT_EQ(lines[3], c.line);
+    // The ports tried after it are named the same way.
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (line.rfind("Try COM", 0) == 0) {
+        EXPECT_NE(line.find(" (" + folder + "/COM"), std::string::npos) << line;
+      } else if (line.rfind("  Found : ", 0) != 0) {
+        EXPECT_NE(line.find(" - COM"), std::string::npos) << line;
+        EXPECT_NE(line.find(" (" + folder + "/COM"), std::string::npos) << line;
+      }
+    }
+    // Replies the search did not wait for must not reach the next case.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    frmHardware->CloseTx();
+  }
+  tx.SetBusy(false);
 }
 
 TEST_F(HardwareTest, TestReportsTheFirstFailingStep) {
@@ -144,19 +215,30 @@ TEST_F(HardwareTest, TestReportsTheFirstFailingStep) {
     const char* panel;  // the test panel afterwards
     bool versionQuerySent;
   };
+  // Each failure line names the port, its device and why.
   const Case cases[] = {
       {"ok", [](boxsim::Board&) {}, "  OK v4.1.1", "OK v4.1.1", true},
-      {"silent", [](boxsim::Board& b) { b.SetSilent(true); }, "  Error 4", "-", false},
-      {"bad id", [](boxsim::Board& b) { b.SetId(150); }, "  Bad ID", "-", false},
-      {"no version", [](boxsim::Board& b) { b.SetCommandSilent(0xB2, true); }, "  No response",
-       "No response", false},
-      {"A1", [](boxsim::Board& b) { b.SetVersionReply(0x00, 3); }, "  Error A1", "Error A1", true},
-      {"A2", [](boxsim::Board& b) { b.SetVersionReply(0xF8, 1); }, "  Error A2", "Error A2", true},
-      {"A3", [](boxsim::Board& b) { b.SetVersionReply(0xF8, 2); }, "  Error A3", "Error A3", true},
+      {"silent", [](boxsim::Board& b) { b.SetSilent(true); }, "  Error 4 - @: no reply", "-",
+       false},
+      {"bad id", [](boxsim::Board& b) { b.SetId(150); },
+       "  Bad ID - @: it answered ID 150 instead of 105", "-", false},
+      {"no version", [](boxsim::Board& b) { b.SetCommandSilent(0xB2, true); },
+       "  No response - @: no reply", "No response", false},
+      {"A1", [](boxsim::Board& b) { b.SetVersionReply(0x00, 3); },
+       "  Error A1 - @: its version reply does not begin with F8", "Error A1", true},
+      {"A2", [](boxsim::Board& b) { b.SetVersionReply(0xF8, 1); },
+       "  Error A2 - @: its version reply stops short", "Error A2", true},
+      {"A3", [](boxsim::Board& b) { b.SetVersionReply(0xF8, 2); },
+       "  Error A3 - @: its version reply stops short", "Error A3", true},
   };
   boxsim::Options o;
   o.txCom = 4;
   Start(o);
+  const std::string port = "COM4 (" + box_->PortFolder() + "/COM4)";
+  auto named = [&](std::string line) {
+    if (const auto at = line.find('@'); at != std::string::npos) line.replace(at, 1, port);
+    return line;
+  };
   frmHardware->rdbManualTx->setChecked(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,8 +255,8 @@ TEST_F(HardwareTest, TestReportsTheFirstFailingStep) {
     frmHardware->TestPort(1);
     const auto lines = LogLines();
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[2], "Try COM4");
-    EXPECT_EQ(lines.back(), c.line);
+    EXPECT_EQ(lines[2], "Try " + port);
+    EXPECT_EQ(lines.back(), named(c.line));
     EXPECT_EQ(FromQ(frmHardware->panTestTx->text()), c.panel);
     const auto bytes = Bytes(tx);
     EXPECT_EQ(std::find(bytes.begin(), bytes.end(), 0x07) != bytes.end(), c.versionQuerySent);
@@ -194,7 +276,7 @@ TEST_F(HardwareTest, TestOfAPortTextThatIsNoNumberTriesPortOne) {
     LogClear();
     frmHardware->cboManualTx->setCurrentText(QString::fromLatin1(text));
     frmHardware->butTestTxClick();
-    EXPECT_EQ(LogLines()[2], "Try COM1") << text;
+    EXPECT_EQ(LogLines()[2], "Try COM1 (" + box_->PortFolder() + "/COM1)") << text;
     EXPECT_EQ(LogLines().back(), "  OK v4.1.1") << text;
     EXPECT_EQ(frmHardware->TxHandle, nullptr);
   }
@@ -215,7 +297,8 @@ TEST_F(HardwareTest, BusyAndMissingPorts) {
   box_->Tx().SetBusy(false);
   frmHardware->cboManualTx->setCurrentText(QStringLiteral("COM5"));
   frmHardware->TestPort(1);
-  EXPECT_EQ(LogLines().back(), "Port not available");
+  EXPECT_EQ(LogLines().back(), "Port not available - COM5 (" + box_->PortFolder() +
+                                   "/COM5): No such file or directory");
 
   // A port open here cannot be opened a second time.
   const int lastPort = frmHardware->LastPort;

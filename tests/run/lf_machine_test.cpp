@@ -221,6 +221,27 @@ TEST_F(LFMachineTest, ManualSendsComeBackWhenTheBoardEndsThem) {
   EXPECT_EQ(box_->Tx().Emissions()[2].count, 0);
 }
 
+// The Stop of a continuous emission covers no control of the manual panel, whatever the frame
+// shows (its parameters, its count and interframe).
+TEST_F(LFMachineTest, TheStopOfAContinuousSendCoversNoControl) {
+  Begin(0);
+  frmRun->tmrLFTimer();                 // ready
+  Panel(0, "Cont", "10", "", "A1B2h");  // "Wake", with its parameter ID
+  ASSERT_TRUE(frmRun->SendManualFrame());
+  QCoreApplication::processEvents();
+  QWidget* panel = frmRun->panManual;
+  QWidget* stop = frmRun->butSendStop;
+  ASSERT_TRUE(stop->isVisibleTo(panel));
+  EXPECT_TRUE(frmRun->txtParam[0]->isVisibleTo(panel));
+  EXPECT_TRUE(frmRun->cboInterFrame->isVisibleTo(panel));
+  EXPECT_TRUE(panel->rect().contains(stop->geometry()));
+  for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w == stop || !w->isVisibleTo(panel)) continue;
+    EXPECT_FALSE(w->geometry().intersects(stop->geometry())) << FromQ(w->objectName());
+  }
+  frmRun->butSendStopClick();
+}
+
 std::string Repeat(const std::string& text, int times) {
   std::string all;
   for (int i = 0; i < times; ++i) all += text;

@@ -43,6 +43,8 @@ void CloseFd(int& fd) {
 // service thread looks again after this time; the open watch normally wakes it sooner.
 constexpr int kRecheckWithWatchMs = 50;
 constexpr int kRecheckWithoutWatchMs = 10;
+// How long the watch is given to tell an open that the master shows already.
+constexpr int kOpenEventWaitMs = 20;
 // Bytes read from the master in one pass before the replies get their turn.
 constexpr std::size_t kReadPerPass = 65536;
 // The stream: 50000 bytes a second once the PC is at its speed, written every few ms.
@@ -71,7 +73,8 @@ BoardPort::BoardPort(BoardKind kind, int comNumber)
     wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake_ < 0) ThrowErrno("eventfd");
     // The watch tells every open and close of the slave, even a close followed at once by a new
-    // open, which the master alone may never show. Without it the hang-up still does.
+    // open, which the master alone may never show: the line hangs up when the last of those
+    // that hold it closes. Without the watch the master's hang-up still tells that.
     watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch_ >= 0 && inotify_add_watch(watch_, name, IN_OPEN | IN_CLOSE) < 0) CloseFd(watch_);
 
@@ -138,19 +141,19 @@ void BoardPort::SetBusy(bool busy) {
   if (!busy) {
     if (busyFd_ < 0) return;
     // The program may have set its exclusive flag before its lock failed; it would outlive us.
+    // The other program leaves the line: the last one out hangs it up.
     ioctl(busyFd_, TIOCNXCL);
-    if (watch_ >= 0) ++ownCloses_;
     CloseFd(busyFd_);
     return;
   }
   if (busyFd_ >= 0) return;
   // The program's exclusive open takes an flock on the device node; holding one here makes
-  // its open fail the same way as a port that another program holds.
+  // its open fail the same way as a port that another program holds. That other program holds
+  // the line as the program does.
   const int fd = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) ThrowErrno("open " + devicePath_ + " to hold it");
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    if (watch_ >= 0) ++ownCloses_;
     close(fd);
     errno = error;
     ThrowErrno("flock " + devicePath_ + " (the program holds it)");
@@ -376,11 +379,12 @@ void BoardPort::Serve() {
     chunk.clear();
     bool down = lineDown && LineDown();
     if (!down) down = ReadMaster(chunk);
-    int closes = ReadCloses();
+    int closes = ReadLastCloses();
     // The close may have come after the read above: look again before taking it for a new open.
     if (closes > 0 && !down) down = ReadMaster(chunk);
     // Without the watch the hang-up itself is the only sign of a close.
     if (watch_ < 0 && down && !lineDown) closes = 1;
+
     {
       std::lock_guard lock(mutex_);
       const auto now = Clock::now();
@@ -459,29 +463,81 @@ bool BoardPort::ReadMaster(std::vector<std::uint8_t>& chunk) {
   return false;
 }
 
-int BoardPort::ReadCloses() {
-  if (watch_ < 0) return 0;
-  int closes = 0;
+std::vector<std::uint32_t> BoardPort::ReadWatch(int waitMs) {
+  std::vector<std::uint32_t> masks;
+  pollfd p{watch_, POLLIN, 0};
+  if (waitMs > 0 && poll(&p, 1, waitMs) <= 0) return masks;
   alignas(inotify_event) char buffer[4096];
   for (;;) {
     const ssize_t n = read(watch_, buffer, sizeof buffer);
     if (n <= 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->mask & IN_CLOSE) {
-        // Only the service thread takes from the count, so this cannot go below zero.
-        if (ownCloses_ > 0) {
-          --ownCloses_;
-        } else {
-          ++closes;
-        }
-      }
-      // Events were lost: one hang-up too many does no harm, a missed one would.
-      if (event->mask & IN_Q_OVERFLOW) ++closes;
+      masks.push_back(event->mask);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
-  return closes;
+  return masks;
+}
+
+bool BoardPort::SlaveOpen() const {
+  // The master reports a hang-up exactly while no file of the slave is open.
+  pollfd fd{master_, POLLIN, 0};
+  return poll(&fd, 1, 0) >= 0 && !(fd.revents & POLLHUP);
+}
+
+int BoardPort::ReadLastCloses() {
+  if (watch_ < 0) return 0;
+  // Each open file of the slave is one open and one close in the watch. A second program's
+  // open that the first one's lock refuses is opened and closed all the same and hangs
+  // nothing up: the line hangs up when the last of those that hold it closes it. The watch
+  // merges an event with the same one before it while neither is read (two opens in a row),
+  // so the count is checked against the master, which knows whether any file is open.
+  std::vector<std::uint32_t> masks = ReadWatch(0);
+  int lastCloses = 0;
+  for (std::size_t i = 0; i < masks.size(); ++i) {
+    const std::uint32_t mask = masks[i];
+    if (mask & IN_Q_OVERFLOW) {
+      // Events were lost: one hang-up too many does no harm, a missed one would.
+      ++lastCloses;
+      holders_ = SlaveOpen() ? 1 : 0;
+      continue;
+    }
+    if (mask & IN_OPEN) {
+      if (ownOpens_ > 0)
+        --ownOpens_;
+      else
+        ++holders_;
+    }
+    if (!(mask & IN_CLOSE)) continue;
+    if (ownCloses_ > 0) {
+      --ownCloses_;
+      continue;
+    }
+    if (holders_ == 0 || --holders_ > 0) continue;
+    auto openFollows = [&] {
+      for (std::size_t j = i + 1; j < masks.size(); ++j)
+        if (masks[j] & IN_OPEN) return true;
+      return false;
+    };
+    if (!openFollows() && SlaveOpen()) {
+      // Open again already, or still held by one whose open was merged with another's: the
+      // watch tells which soon after (an open's event follows the open itself closely).
+      const std::vector<std::uint32_t> more = ReadWatch(kOpenEventWaitMs);
+      masks.insert(masks.end(), more.begin(), more.end());
+      if (!openFollows()) {
+        holders_ = 1;
+        continue;
+      }
+    }
+    ++lastCloses;
+  }
+  // Closes merged the same way: nobody holds the slave now.
+  if (holders_ > 0 && !SlaveOpen()) {
+    holders_ = 0;
+    ++lastCloses;
+  }
+  return lastCloses;
 }
 
 void BoardPort::HangUp() {
@@ -495,20 +551,31 @@ void BoardPort::HangUp() {
 void BoardPort::FlushSlaveInput() {
   // Fails when the new opening is exclusive and we may not pass that; its reads then begin with
   // the old stream's last bytes, as a real line may have them in flight.
-  const int fd = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenOwn();
   if (fd < 0) return;
   tcflush(fd, TCIFLUSH);
-  if (watch_ >= 0) ++ownCloses_;
-  close(fd);
+  CloseOwn(fd);
 }
 
 void BoardPort::ClearLine() {
   // A real port drops its unread input and its exclusive flag at the last close; a
   // pseudo-terminal slave keeps both until the master goes, so clear them through a short open.
-  const int fd = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenOwn();
   if (fd < 0) return;  // opened again meanwhile, exclusively
   ioctl(fd, TIOCNXCL);
   tcflush(fd, TCIFLUSH);
+  CloseOwn(fd);
+}
+
+int BoardPort::OpenOwn() {
+  // Told apart in the watch: the simulator holds no line.
+  if (watch_ >= 0) ++ownOpens_;
+  const int fd = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && watch_ >= 0) --ownOpens_;
+  return fd;
+}
+
+void BoardPort::CloseOwn(int fd) {
   if (watch_ >= 0) ++ownCloses_;
   close(fd);
 }

@@ -84,8 +84,16 @@ class BoardPort final : public Board {
   bool LineDown() const;
   // Reads what the master holds; true when the line went down (EIO).
   bool ReadMaster(std::vector<std::uint8_t>& chunk);
-  // Closes of the slave by others than this simulator, from the open/close watch.
-  int ReadCloses();
+  // From the open/close watch: how often the last of those that hold the slave (the program,
+  // another program) closed it. The simulator's own short opens do not count.
+  int ReadLastCloses();
+  // The event masks the watch holds, after waiting up to waitMs for the first.
+  std::vector<std::uint32_t> ReadWatch(int waitMs);
+  // Whether any file of the slave is open.
+  bool SlaveOpen() const;
+  // A short open of the slave by the simulator itself, and its close.
+  int OpenOwn();
+  void CloseOwn(int fd);
   // Back to command mode; replies still waiting are lost.
   void HangUp();
   // Leaves the slave as a real port is after its last close: no unread input, not exclusive.
@@ -129,8 +137,11 @@ class BoardPort final : public Board {
   Clock::time_point streamStart_;
   std::uint64_t streamBytes_ = 0;
   std::vector<std::uint8_t> streamOut_;
-  // Closes of the slave done by this simulator, still to be told apart in the watch.
-  std::atomic<int> ownCloses_{0};
+  // Open files of the slave, the simulator's own left out; opens and closes of the simulator
+  // still to be told apart in the watch.
+  int holders_ = 0;
+  int ownOpens_ = 0;
+  int ownCloses_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
