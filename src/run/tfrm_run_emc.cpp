@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "frames/core/lf_analysis.h"
-#include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "run/core/decoder.h"
