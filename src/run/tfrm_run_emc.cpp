@@ -274,7 +274,7 @@ void TfrmRun::BuildEMCPanels() {
 
 // ---- Run start ----
 
-// The phase records belong to the run configuration window, which is made after this one.
+// The cycle works on the run's own phase records (its settings), which each start prepares.
 EMCCycle& TfrmRun::TestCycle() {
   if (!Cycle) {
     CycleHost = std::make_unique<EMCHost>(*this);
