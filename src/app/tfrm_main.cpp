@@ -34,8 +34,8 @@
 #include "app/tfrm_log.h"
 #include "app/tfrm_splash.h"
 #include "boardlink/receiver_types.h"
+#include "frames/core/item_string.h"
 #include "frames/core/rf_analysis.h"
-#include "frames/move_item.h"
 #include "frames/tfrm_crc.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_processing.h"
@@ -94,7 +94,6 @@ TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
   toolkit::MarkMainForm(*this, true);
   toolkit::SetModifiedHook([this] { SetModified(); });
   runHost_ = MakeRunHost(*this);
-  SetRunHost(runHost_.get());
   // Below this height a page shows little more than its scroll bar.
   setMinimumSize(790, 300);
   BuildActions();
@@ -156,7 +155,6 @@ TfrmMain::~TfrmMain() {
   const bool newest = toolkit::MainForm() == this;
   toolkit::MarkMainForm(*this, false);
   if (newest) toolkit::SetModifiedHook({});
-  if (InstalledRunHost() == runHost_.get()) SetRunHost(nullptr);
 }
 
 void TfrmMain::BuildActions() {
@@ -332,12 +330,12 @@ void TfrmMain::CreateWindows() {
   w.frmLOS = new TfrmLOS();
   w.frmLOSM = new TfrmLOSM();
   w.frmAlert = new TfrmAlert(*w.frmHardware);
-  w.frmRun = new TfrmRun(config, *w.frmHardware, *w.frmLFConf, *w.frmRunConf,
-                         w.frmRunConf->Controller, *w.frmAlert, *w.frmLOS, *w.frmLOSM);
+  w.frmRun = new TfrmRun(config, *w.frmHardware, w.frmLFConf->LFFrameTable, w.frmRunConf->TestRun,
+                         w.frmRunConf->Controller, *w.frmAlert, *w.frmLOS, *w.frmLOSM, *runHost_);
   w.frmLFConfirm = new TfrmLFConfirm(*w.frmRun);
   w.frmLFStop = new TfrmLFStop(*w.frmRun);
   w.frmDtlgAide = new TfrmDtlgAide();
-  w.frmDtlg = new TfrmDtlg(config, *w.frmDtlgAide);
+  w.frmDtlg = new TfrmDtlg(config, *w.frmDtlgAide, *runHost_);
   w.frmAnalysis = new TfrmAnalysis(config, *w.frmHardware, *w.frmRun, *w.frmDtlg);
   w.frmAbout = new TfrmAbout();
   w.frmSplash = new TfrmSplash();

@@ -44,15 +44,6 @@ std::string ItemNames(const QListWidget* list) {
   return ItemNames(toolkit::ListItems(list));
 }
 
-std::string ItemNames(const std::vector<std::string>& items) {
-  std::string names;
-  for (const std::string& item : items) {
-    names += GetItemField(item, "Name");
-    names += '\n';
-  }
-  return names;
-}
-
 std::vector<QMetaObject::Connection> OnItemsChanged(QListWidget* list,
                                                     std::function<void()> changed) {
   QAbstractItemModel* m = list->model();

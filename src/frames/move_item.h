@@ -19,10 +19,8 @@ void MoveItemUp(QListWidget* list);
 // line.
 bool SetCurrentItemField(QListWidget* list, std::string_view key, std::string_view value);
 
-// The Name of every line's item string, each followed by "\n" (an empty line for a line without
-// a name); "" for an empty list.
+// The Name of every line's item string, as ItemNames of the items (frames/core/item_string.h).
 std::string ItemNames(const QListWidget* list);
-std::string ItemNames(const std::vector<std::string>& items);
 
 // Calls changed after each change of the list's lines: added, removed, rewritten or cleared.
 // The owner disconnects them before its members go: a list being destroyed still reports.

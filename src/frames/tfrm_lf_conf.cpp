@@ -79,7 +79,7 @@ TfrmLFConf::TfrmLFConf(model::Configuration& config)
   txtComment = Named(new QLineEdit(panParameters), "txtComment");
   cboBaudrate = Named(new QComboBox(panParameters), "cboBaudrate");
   cboFreq = Named(new QComboBox(panParameters), "cboFreq");
-  cboFreq->addItems({"119.0", "121.9", "125.0", "128.2", "131.6"});
+  for (const std::string& carrier : DefaultLFChoices().Carriers) cboFreq->addItem(ToQ(carrier));
   auto* rate = new QHBoxLayout;
   rate->addWidget(cboBaudrate);
   rate->addWidget(new QLabel(QStringLiteral("bauds Manchester"), panParameters));
@@ -362,11 +362,8 @@ void TfrmLFConf::butTestClick() {
 }
 
 bool TfrmLFConf::LFConfig() {
-  LFChoices choices;
-  for (int k = 0; k < cboFreq->count(); ++k)
-    choices.Carriers.push_back(FromQ(cboFreq->itemText(k)));
   std::vector<std::string> log;
-  const bool ok = LFFrameTable.LFConfig(config_.lfConf.Frames, choices, log);
+  const bool ok = LFFrameTable.LFConfig(config_.lfConf.Frames, DefaultLFChoices(), log);
   for (const std::string& line : log) LogAdd(line);
   return ok;
 }
@@ -377,13 +374,5 @@ bool TfrmLFConf::ParseFrameParameters(int frameIndex) {
 }
 
 std::string TfrmLFConf::BuildFrameCommand(int frameIndex) {
-  const TLFEMI* entry = LFFrameTable.LFFrameEntryAt(frameIndex);
-  if (!entry) {
-    LogAdd("Error in BuildFrameCommand : no LF frame " + toolkit::IntToText(frameIndex));
-    return {};
-  }
-  LFFrameCommand command = ::BuildFrameCommand(*entry);
-  if (!command.Fault.empty())
-    LogAdd("Error in BuildFrameCommand, frame '" + entry->FrameName + "' : " + command.Fault);
-  return std::move(command.Text);
+  return LFFrameTable.BuildFrameCommand(frameIndex);
 }

@@ -67,8 +67,8 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-TfrmDtlg::TfrmDtlg(model::Configuration& config, TfrmDtlgAide& help)
-    : TForm("frmDtlg", "DataLogger configuration"), config_(config), help_(help) {
+TfrmDtlg::TfrmDtlg(model::Configuration& config, TfrmDtlgAide& help, const RunHost& host)
+    : TForm("frmDtlg", "DataLogger configuration"), config_(config), help_(help), host_(host) {
   Position = toolkit::TPosition::poMainFormCenter;
   CloseOnEscape = true;
   auto* top = new QVBoxLayout(this);
@@ -518,8 +518,7 @@ void TfrmDtlg::mnuSaveClick() {
 }
 
 bool TfrmDtlg::ChooseSaveFile() {
-  RunHost* host = InstalledRunHost();
-  SaveDialog.initialDir = host ? FolderOf(host->ConfigurationName()) : std::string();
+  SaveDialog.initialDir = FolderOf(host_.ConfigurationName());
   const auto path = toolkit::SaveFileDialog(SaveDialog);
   if (!path) return false;
   txtFile->setText(ToQ(*path));

@@ -26,12 +26,14 @@ class Configuration;
 namespace toolkit {
 class TColumnListBox;
 }
+class RunHost;
 class TfrmDtlgAide;
 
 class TfrmDtlg : public toolkit::TForm {
  public:
-  // help: the manual window that the help picture opens.
-  TfrmDtlg(model::Configuration& config, TfrmDtlgAide& help);
+  // help: the manual window that the help picture opens; host: the main window's services (the
+  // configuration file's name).
+  TfrmDtlg(model::Configuration& config, TfrmDtlgAide& help, const RunHost& host);
   ~TfrmDtlg() override;
 
   // Run start: 1 valid (or the data logger not enabled), 0 refused with the reason logged.
@@ -125,4 +127,5 @@ class TfrmDtlg : public toolkit::TForm {
   std::string nameBefore_;          // the selected command's name as last accepted
   const model::Configuration& config_;
   TfrmDtlgAide& help_;
+  const RunHost& host_;
 };

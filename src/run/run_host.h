@@ -1,6 +1,6 @@
 // The main window's services that a run uses: its configuration check, its locks and a few of
-// its settings. The main window installs one at start-up, so the run never includes it.
-// GUI thread only.
+// its settings. The main window hands its own to the windows that use it, so the run never
+// includes it. GUI thread only.
 #pragma once
 
 #include <string>
@@ -49,7 +49,3 @@ class RunHost {
   virtual toolkit::TForm* LFConfirmWindow() const = 0;
   virtual toolkit::TForm* LFStopWindow() const = 0;
 };
-
-// Null (the default) until the main window installs its host.
-void SetRunHost(RunHost* host);
-RunHost* InstalledRunHost();

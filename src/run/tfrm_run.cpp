@@ -23,8 +23,8 @@
 #include <ctime>
 
 #include "boardlink/tx_link.h"
-#include "frames/move_item.h"
-#include "frames/tfrm_lf_conf.h"
+#include "frames/core/item_string.h"
+#include "frames/core/lf_analysis.h"
 #include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "platform/serial_port.h"
@@ -131,19 +131,20 @@ int SmallPageHeight() {
 
 }  // namespace
 
-TfrmRun::TfrmRun(model::Configuration& config, TfrmHardware& hardware, TfrmLFConf& lfConf,
-                 TfrmRunConf& runConf, TestController& controller, TfrmAlert& alert, TfrmLOS& los,
-                 TfrmLOSM& losm)
+TfrmRun::TfrmRun(model::Configuration& config, TfrmHardware& hardware, TLFFrameTable& lfFrames,
+                 ControllerRun& controllerRun, TestController& controller, TfrmAlert& alert,
+                 TfrmLOS& los, TfrmLOSM& losm, RunHost& host)
     : TForm("frmRun", " "),
       LevelMax(config.run.LevelMax),
       config_(config),
       hardware_(hardware),
-      lfConf_(lfConf),
-      runConf_(runConf),
+      lfFrames_(lfFrames),
+      controllerRun_(controllerRun),
       controller_(controller),
       alert_(alert),
       los_(los),
-      losm_(losm) {
+      losm_(losm),
+      host_(host) {
   alert_.BetweenManualFrames = [this] {
     return Settings.RunMode == LFMode::Manual && iStateLF == lf::kManualReady;
   };
@@ -500,11 +501,11 @@ TfrmRun::~TfrmRun() {
 }
 
 TLFEMI* TfrmRun::LFFrameEntryAt(int i) const {
-  return lfConf_.LFFrameTable.LFFrameEntryAt(i);
+  return lfFrames_.LFFrameEntryAt(i);
 }
 
 std::string TfrmRun::BuildLFFrameCommand(int frameIndex) const {
-  return lfConf_.BuildFrameCommand(frameIndex);
+  return lfFrames_.BuildFrameCommand(frameIndex);
 }
 
 void TfrmRun::InitDisplay() {

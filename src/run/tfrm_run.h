@@ -41,11 +41,12 @@ class TMMTimer;
 class TfraGraphic;
 class TfrmAlert;
 class TfrmHardware;
-class TfrmLFConf;
 class TfrmLOS;
 class TfrmLOSM;
-class TfrmRunConf;
+class ControllerRun;
+class RunHost;
 class TestController;
+class TLFFrameTable;
 struct TLFEMI;
 struct TCYCLIC;
 struct GaugeMeter;
@@ -77,12 +78,12 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
   enum class RunState { Idle, Starting, Running, Stopping };
 
-  // What the run works with: the boards' ports, the LF frames it sends, the run configuration
-  // that starts and stops a controller run, the test controller, the alert window it drives and
-  // the LSE sensor windows it refreshes.
-  TfrmRun(model::Configuration& config, TfrmHardware& hardware, TfrmLFConf& lfConf,
-          TfrmRunConf& runConf, TestController& controller, TfrmAlert& alert, TfrmLOS& los,
-          TfrmLOSM& losm);
+  // What the run works with: the boards' ports, the LF frame table of the frames it sends, the
+  // run configuration's side of a controller run (its start and stop), the test controller, the
+  // alert window it drives, the LSE sensor windows it refreshes and the main window's services.
+  TfrmRun(model::Configuration& config, TfrmHardware& hardware, TLFFrameTable& lfFrames,
+          ControllerRun& controllerRun, TestController& controller, TfrmAlert& alert, TfrmLOS& los,
+          TfrmLOSM& losm, RunHost& host);
   ~TfrmRun() override;
 
   void InitDisplay();
@@ -296,6 +297,9 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   // The clock that names the results folder.
   std::time_t (*Clock)(std::time_t*) = std::time;
   RFDescriptions Descriptions;  // compiled by RFConfig before a run
+  // The receiver name of channels 0..3 as the start found them ("?" until the boards answer);
+  // the attribution and every row's Channel take them, and lblChannel1..4 show them.
+  std::array<std::string, 4> ChannelReceiverNames{};
   std::unique_ptr<RunEngine> Engine;
   ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
   TReceiveRing ReceiveRing;     // filled by the reception tick, drained by the run
@@ -331,6 +335,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   bool ManualSendRequest = false;
   bool FrameSent = false;  // no manual sending has ended yet
   int ScriptLine = 0;
+  bool ScriptReExec = false;  // butReExecStop offers "Re-Exec" (else "Stop")
   int ScriptLineCount = 0;
   int ScriptWaitMs = 0;
   int WaitInLevel = 0;
@@ -515,12 +520,13 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
  private:
   model::Configuration& config_;
   TfrmHardware& hardware_;
-  TfrmLFConf& lfConf_;
-  TfrmRunConf& runConf_;
+  TLFFrameTable& lfFrames_;
+  ControllerRun& controllerRun_;
   TestController& controller_;
   TfrmAlert& alert_;
   TfrmLOS& los_;
   TfrmLOSM& losm_;
+  RunHost& host_;
   model::Observation observer_;
   // The LF frame table's entry i (nullptr outside it) and the command that sends frame i
   // (empty when it must not be sent).

@@ -1520,7 +1520,7 @@ void TfrmRun::mnuCopyIDLastClick(QListWidget* list) {
   if (!item) return;
   const std::string row = FromQ(item->text());
   // A row without an ID copies none: an ID copied before must not be pasted for it.
-  if (RunHost* host = InstalledRunHost()) host->SetCopiedIDs("");
+  host_.SetCopiedIDs("");
   static const std::string key = "ID=\"";
   // The ID attribute itself, not the tail of another name such as "_ID".
   std::size_t at = row.find(key);
@@ -1528,9 +1528,8 @@ void TfrmRun::mnuCopyIDLastClick(QListWidget* list) {
   if (at == std::string::npos) return;
   const std::size_t start = at + key.size();
   const std::size_t end = row.find('"', start);
-  if (RunHost* host = InstalledRunHost())
-    host->SetCopiedIDs(toolkit::XmlUnescaped(
-        row.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+  host_.SetCopiedIDs(toolkit::XmlUnescaped(
+      row.substr(start, end == std::string::npos ? std::string::npos : end - start)));
 }
 
 void TfrmRun::butDecalageGaucheDroite(QPushButton* sender) {

@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "frames/core/lf_analysis.h"
-#include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "run/core/decoder.h"
@@ -275,7 +274,7 @@ void TfrmRun::BuildEMCPanels() {
 
 // ---- Run start ----
 
-// The phase records belong to the run configuration window, which is made after this one.
+// The cycle works on the run's own phase records (its settings), which each start prepares.
 EMCCycle& TfrmRun::TestCycle() {
   if (!Cycle) {
     CycleHost = std::make_unique<EMCHost>(*this);

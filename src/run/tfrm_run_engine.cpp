@@ -16,13 +16,11 @@
 #include <QVariant>
 #include <algorithm>
 
-#include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "run/core/receive_ring.h"
 #include "run/image_index.h"
 #include "run/tfra_graphic.h"
-#include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/program_args.h"
@@ -69,7 +67,7 @@ void TfrmRun::RunEngine::StartRun() {
   s.LsePresent = run.hardware_.LSEPresent;
   s.LseSensor = run.hardware_.LSESensor;
   LseType = s.LsePresent ? s.LseSensor : 0;
-  for (std::size_t k = 0; k < 4; ++k) s.ReceiverNames[k] = FromQ(run.lblChannel[k]->text());
+  s.ReceiverNames = run.ChannelReceiverNames;
   Acq.AlwaysHexa = settings.AlwaysHexa;
   Rows.NoFiles = settings.NoFiles;
   MaxXmlLines = MaxXmlLinesValue(settings.RunConf.maxXml).value_or(MaxXmlLines);
@@ -77,7 +75,7 @@ void TfrmRun::RunEngine::StartRun() {
   Rows.FullListSize = settings.FullListSize;
   Rows.DataListSize = settings.DataListSize;
   Rows.RunMode = static_cast<int>(settings.RunMode);
-  Rows.IpcMode = InstalledRunHost() && InstalledRunHost()->IpcMode();
+  Rows.IpcMode = run.host_.IpcMode();
   FileWatch.Clear();
   ShowRowsNotSaved();
 }
@@ -192,8 +190,7 @@ void TfrmRun::RunEngine::SuperviseRow(const std::string& id, const std::string& 
   run.SupervisedIds.SuperviseRow(id, row);
 }
 bool TfrmRun::RunEngine::PluginRowGraphical(const std::string& row) {
-  const RunHost* host = InstalledRunHost();
-  return !host || ::PluginRowGraphical(host->Plugins(), row);
+  return ::PluginRowGraphical(run.host_.Plugins(), row);
 }
 
 void TfrmRun::RunEngine::RepaintBargraph() {
@@ -334,7 +331,7 @@ std::string TfrmRun::RunEngine::LseSpeedText() {
   return Lse.LseSpeedText;
 }
 void TfrmRun::RunEngine::AfterRow() {
-  if (RunHost* host = InstalledRunHost()) host->AfterResultRow();
+  run.host_.AfterResultRow();
 }
 
 // ---- The window's entry points ----
@@ -348,8 +345,6 @@ void TfrmRun::CreateEngine() {
 }
 
 bool TfrmRun::AttributeDescriptions() {
-  std::array<std::string, kChannelCount> names;
-  for (std::size_t k = 0; k < 4; ++k) names[k] = FromQ(lblChannel[k]->text());
   std::vector<AttributionColumn> columns;
   for (const model::RunConfSettings::Receiver& r : Settings.RunConf.receivers) {
     AttributionColumn a;
@@ -359,7 +354,7 @@ bool TfrmRun::AttributeDescriptions() {
     a.Frames = r.descriptions;
     columns.push_back(std::move(a));
   }
-  const bool ok = Engine->Acq.AttributeDescriptions(names, columns);
+  const bool ok = Engine->Acq.AttributeDescriptions(ChannelReceiverNames, columns);
   QLabel* receivers[4] = {lblRecepteur1, lblRecepteur2, lblRecepteur3, lblRecepteur4};
   for (int k = 0; k < 4; ++k) {
     const bool holds = Engine->Acq.HoldsDescriptions(k);
@@ -424,8 +419,7 @@ bool TfrmRun::RunUnderWay() const {
 }
 
 int TfrmRun::SaveLastAcquisitions() {
-  RunHost* host = InstalledRunHost();
-  return ::SaveLastAcquisitions(host ? host->LastAcquisitionsFile() : std::string(), ReceiveRing);
+  return ::SaveLastAcquisitions(host_.LastAcquisitionsFile(), ReceiveRing);
 }
 
 namespace {
@@ -463,11 +457,10 @@ void TfrmRun::tmrAcquisitionsTimer() {
     };
     if (!Engine->Acq.DrainLive(read)) return;
   } else if (AcqSource == AcquisitionSource::ReplayRequested) {
-    RunHost* host = InstalledRunHost();
-    Engine->Acq.Replay(host ? host->LastAcquisitionsFile() : std::string());
+    Engine->Acq.Replay(host_.LastAcquisitionsFile());
     if (RunGeneration != generation) return;
     AcqSource = AcquisitionSource::ReplayDone;
-    if (host) host->ReplayFinished();
+    host_.ReplayFinished();
   }
   if (toolkit::FirstArgument().find("+EV3") != std::string::npos) Engine->ScrollGauges();
 }

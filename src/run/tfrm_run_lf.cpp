@@ -12,7 +12,6 @@
 #include "frames/core/chip_encoder.h"
 #include "frames/core/lf_analysis.h"
 #include "frames/core/lf_limits.h"
-#include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "run/image_index.h"
@@ -95,8 +94,7 @@ void TfrmRun::BuildLFPanel() {
 }
 
 bool TfrmRun::AdminAccess() const {
-  const RunHost* host = InstalledRunHost();
-  return host && host->AdminAccess();
+  return host_.AdminAccess();
 }
 
 void TfrmRun::MoveLevelSlider(int position) {
@@ -222,9 +220,7 @@ void TfrmRun::ShowLevelQuestion(bool admin) {
   if (panLF->isEnabled()) sendEnabledBeforeQuestion_ = butSend->isEnabled();
   panLF->setEnabled(false);
   butSend->setEnabled(false);
-  const RunHost* host = InstalledRunHost();
-  if (!host) return;
-  toolkit::TForm* window = admin ? host->LFConfirmWindow() : host->LFStopWindow();
+  toolkit::TForm* window = admin ? host_.LFConfirmWindow() : host_.LFStopWindow();
   if (!window) return;
   window->show();
   window->raise();

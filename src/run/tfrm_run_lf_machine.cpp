@@ -15,7 +15,6 @@
 #include "frames/core/item_string.h"
 #include "frames/core/lf_analysis.h"
 #include "frames/core/lf_limits.h"
-#include "frames/tfrm_lf_conf.h"
 #include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "run/image_index.h"
@@ -75,10 +74,8 @@ void TfrmRun::tmrLFTimer() {
   // A box that is gone ends the run before any step is taken, sent or judged.
   if (CheckBoxPorts()) return;
   // A level waiting for its answer holds every emission.
-  if (const RunHost* host = InstalledRunHost()) {
-    for (const toolkit::TForm* w : {host->LFConfirmWindow(), host->LFStopWindow()})
-      if (w && w->isVisible()) return;
-  }
+  for (const toolkit::TForm* w : {host_.LFConfirmWindow(), host_.LFStopWindow()})
+    if (w && w->isVisible()) return;
   switch (Settings.RunMode) {
     case LFMode::Manual:
       ManualTick();
@@ -268,6 +265,7 @@ void TfrmRun::cboManualFramesChange() {
 // ---- Script mode ----
 
 void TfrmRun::ScriptEnded() {
+  ScriptReExec = true;
   butReExecStop->setText(QStringLiteral("Re-Exec"));
   butReExecStop->setToolTip(QStringLiteral("Execute another time the script"));
 }
@@ -280,6 +278,7 @@ void TfrmRun::ScriptTick() {
       case lf::kScriptStart:
         ScriptLine = 0;
         ScriptLineCount = static_cast<int>(config_.lfConf.Script.size());
+        ScriptReExec = false;
         butReExecStop->setText(QStringLiteral("Stop"));
         butReExecStop->setToolTip(QStringLiteral("Stop script execution"));
         iStateLF = lf::kScriptNextLine;
@@ -401,7 +400,7 @@ void TfrmRun::RunScriptLine() {
     TickTime = PhaseStart;
     iStateLF = lf::kScriptIdStop;
   } else if (command == "SENDF" || command == "SENDCW") {
-    const int i = FrameByName(lfConf_.LFFrameTable, p[0]);
+    const int i = FrameByName(lfFrames_, p[0]);
     if (i < 0) {
       toolkit::ShowMessage(p[0] + " description not found");
       ScriptLine = ScriptLineCount;
@@ -507,11 +506,12 @@ void TfrmRun::BuildScriptFrameChips(int frameIndex) {
 }
 
 void TfrmRun::butReExecStopClick() {
-  if (butReExecStop->text() == QStringLiteral("Stop")) {
+  if (!ScriptReExec) {
     butReExecStop->setEnabled(false);
     lblSCRIPTCommande->setText(QStringLiteral("STOP"));
     iStateLF = lf::kScriptStopRequested;
   } else {
+    ScriptReExec = false;
     butReExecStop->setText(QStringLiteral("Stop"));
     iStateLF = lf::kScriptStart;
   }

@@ -27,8 +27,8 @@
 #include "run/tfrm_alert.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
+#include "runconf/controller_run.h"
 #include "runconf/core/run_conf_check.h"
-#include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
@@ -99,14 +99,13 @@ int TfrmRun::StartRun() {
     toolkit::ShowMessage("SNIFFER : Stop the Sniffer before starting a run");
     return 1;
   }
-  RunHost* host = InstalledRunHost();
-  if (!host || host->NoConfiguration()) {
+  if (host_.NoConfiguration()) {
     toolkit::ShowMessage("You must load a configuration or create one new");
     return 1;
   }
   Engine->Acq.SampleCount = -1;
   // A refusal has been shown, and the plug-ins have stopped what they had started.
-  if (StartPlugins(host->Plugins()) != 0) return 1;
+  if (StartPlugins(host_.Plugins()) != 0) return 1;
 
   State = RunState::Starting;
   const unsigned generation = ++RunGeneration;
@@ -143,7 +142,7 @@ int TfrmRun::StartRun() {
       l->clear();
     Engine->Rows.ClearIds();
 
-    if (!host->CheckConfigurations()) throw StartFailure("");
+    if (!host_.CheckConfigurations()) throw StartFailure("");
     if (stopped()) return 1;
     // From here to the stop the run reads what it took now, not the configuration.
     if (const std::string fault = TakeRunSettings(config_, Settings); !fault.empty()) {
@@ -166,7 +165,8 @@ int TfrmRun::StartRun() {
     if (!Settings.NoFiles && !MakeResultsDirectory()) throw StartFailure("");
     createdFolder = ResultsFolder;
 
-    host->LockMenusForRun();
+    host_.LockMenusForRun();
+    ChannelReceiverNames.fill("?");
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
     lblDeltaT->setText(QStringLiteral("-"));
     lblDeltaT_ID->setText(QStringLiteral("-"));
@@ -188,11 +188,13 @@ int TfrmRun::StartRun() {
     if (!boardsOk) throw StartFailure("");
 
     hardware_.GetReceiversList();
-    for (std::size_t k = 0; k < 4; ++k)
-      lblChannel[k]->setText(ToQ(hardware_.ReceiverName(static_cast<int>(k) + 1)));
+    for (std::size_t k = 0; k < 4; ++k) {
+      ChannelReceiverNames[k] = hardware_.ReceiverName(static_cast<int>(k) + 1);
+      lblChannel[k]->setText(ToQ(ChannelReceiverNames[k]));
+    }
 
     if (!AttributeDescriptions()) {
-      if (host->IpcMode()) host->ShowMainWindow();
+      if (host_.IpcMode()) host_.ShowMainWindow();
       show();
       LogShow();
       throw StartFailure("");
@@ -239,11 +241,11 @@ int TfrmRun::StartRun() {
       case LFMode::EMC:
       case LFMode::TSTLF:
         // The phases are prepared and the controller port opened before the LF timer runs.
-        if (!runConf_.StartControllerRun(static_cast<int>(Settings.RunMode)))
+        if (!controllerRun_.StartControllerRun(static_cast<int>(Settings.RunMode)))
           throw StartFailure("");
         // The cycle's phases, as the controller run's start has just prepared them.
-        Settings.RunConf.EMCPhases = config_.runConf.EMCPhases;
-        Settings.RunConf.TSTLFPhases = config_.runConf.TSTLFPhases;
+        Settings.RunConf.EMCPhases = controllerRun_.EMCPhases;
+        Settings.RunConf.TSTLFPhases = controllerRun_.TSTLFPhases;
         RunStartTime = SteadyMs();
         if (std::string why = StartTestCycle(); !why.empty()) {
           LogAdd("Run not started: " + why);
@@ -259,10 +261,11 @@ int TfrmRun::StartRun() {
 
     if (Settings.Hardware.RxEnabled) {
       PortHandle rx = hardware_.RxHandle;
+      // The receiver channels 1..3 that the attribution gave descriptions.
       int enable = 0;
-      if (lblRecepteur2->isEnabled()) enable |= 1;
-      if (lblRecepteur3->isEnabled()) enable |= 2;
-      if (lblRecepteur4->isEnabled()) enable |= 4;
+      if (Engine->Acq.HoldsDescriptions(1)) enable |= 1;
+      if (Engine->Acq.HoldsDescriptions(2)) enable |= 2;
+      if (Engine->Acq.HoldsDescriptions(3)) enable |= 4;
       int fsk = 0xF8;
       const auto& att = Engine->Acq.ChannelAttachments;
       if (att[1].Fsk) fsk -= 0x08;
@@ -299,7 +302,8 @@ int TfrmRun::StartRun() {
     if (Engine->Acq.TriggerMode) {
       Engine->Acq.TriggerMask = Settings.TriggerMask;
       SetImageIndex(imgCh[0], 1);
-      lblChannel[0]->setText(QStringLiteral("Trigger"));
+      ChannelReceiverNames[0] = "Trigger";
+      lblChannel[0]->setText(ToQ(ChannelReceiverNames[0]));
       lblRecepteur1->setEnabled(true);
     }
 
@@ -334,7 +338,7 @@ int TfrmRun::StartRun() {
   butRun->setText(QStringLiteral("STOP"));
   butRun->setEnabled(true);
   shaRun->show();
-  host->LockForRun();
+  host_.LockForRun();
   State = RunState::Running;
   return 0;
 }
@@ -346,7 +350,7 @@ bool TfrmRun::SetUpAlert() {
   const model::RunConfSettings& c = Settings.RunConf;
   a.Active = c.alertActive;
   imgAlertON->setVisible(a.Active);
-  if (RunHost* host = InstalledRunHost()) host->ShowAlertStatus(a.Active);
+  host_.ShowAlertStatus(a.Active);
   alert_.Alert = &a;
   if (!a.Active) {
     alert_.Reset();
@@ -398,7 +402,7 @@ bool TfrmRun::SetUpAlert() {
 void TfrmRun::InitLse() {
   const bool present = hardware_.LSEPresent;
   lblLOS->setVisible(present);
-  if (RunHost* host = InstalledRunHost()) host->ShowLOSSensor(present);
+  host_.ShowLOSSensor(present);
   if (present) {
     lblRecepteur1->setEnabled(true);
     imgCh[0]->setEnabled(true);
@@ -421,8 +425,7 @@ void TfrmRun::StopRun() {
   stgSupIn->setEnabled(true);
   butSupLoad->setEnabled(true);
 
-  RunHost* host = InstalledRunHost();
-  if (host) host->UnlockMenusAfterRun(AcqSource == AcquisitionSource::Live);
+  host_.UnlockMenusAfterRun(AcqSource == AcquisitionSource::Live);
   AcqSource = AcquisitionSource::Live;
 
   StopReception();
@@ -438,15 +441,14 @@ void TfrmRun::StopRun() {
   SetLampAfterStop(imgOrvoRx);
 
   shaRun->hide();
-  if (host) host->UnlockAfterRun();
+  host_.UnlockAfterRun();
   SetImageIndex(imgLF, 0);
   butSendStop->hide();
-  for (toolkit::TForm* w :
-       {host ? host->LFConfirmWindow() : nullptr, host ? host->LFStopWindow() : nullptr})
+  for (toolkit::TForm* w : {host_.LFConfirmWindow(), host_.LFStopWindow()})
     if (w) w->hide();
   panLF->setEnabled(true);
   butSend->setEnabled(false);
-  if (host) StopPlugins(host->Plugins());
+  StopPlugins(host_.Plugins());
 
   switch (Settings.RunMode) {
     case LFMode::Manual:
@@ -470,10 +472,10 @@ void TfrmRun::StopRun() {
       }
       // The lines of a cycle cut short are kept too; a start that failed ran no cycle.
       if (!wasStarting) SaveResultsList();
-      runConf_.StopControllerRun(static_cast<int>(Settings.RunMode));
+      controllerRun_.StopControllerRun(static_cast<int>(Settings.RunMode));
       break;
     default:
-      runConf_.StopControllerRun(static_cast<int>(Settings.RunMode));
+      controllerRun_.StopControllerRun(static_cast<int>(Settings.RunMode));
       break;
   }
   State = RunState::Idle;
@@ -486,8 +488,7 @@ bool TfrmRun::MakeResultsDirectory() {
   localtime_r(&now, &t);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &t);
-  RunHost* host = InstalledRunHost();
-  const fs::path configuration(host ? host->ConfigurationName() : std::string());
+  const fs::path configuration(host_.ConfigurationName());
   const std::string stem = configuration.stem().string();
   const std::string base = platform::ProgramFile(std::string(stamp) + "_" + stem);
   // Two starts within one second get folders of their own: a run never writes into another's.
@@ -503,7 +504,7 @@ bool TfrmRun::MakeResultsDirectory() {
   // The save's message boxes let a stop run: then this start is over, and so is its folder.
   const unsigned generation = RunGeneration;
   try {
-    if (host) host->SaveConfiguration();
+    host_.SaveConfiguration();
   } catch (...) {
     fs::remove(folder, ec);  // the start is abandoned: no empty folder stays behind
     throw;
@@ -535,20 +536,19 @@ bool TfrmRun::MakeResultsDirectory() {
   }
   // Beside it, the files of the plug-ins' own settings the run works from (the data logger's
   // commands and conversions): the results are read with them.
-  if (host)
-    for (const RunPlugin* plugin : host->Plugins()) {
-      const std::string file = plugin->ResultsFile();
-      if (file.empty()) continue;
-      const std::string target = folder + "/" + fs::path(file).filename().string();
-      fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
-      if (ec) {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-        LogAdd("The file " + file + " could not be copied to " + target + ": " + ec.message());
-        LogShow();
-        return false;
-      }
+  for (const RunPlugin* plugin : host_.Plugins()) {
+    const std::string file = plugin->ResultsFile();
+    if (file.empty()) continue;
+    const std::string target = folder + "/" + fs::path(file).filename().string();
+    fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+      LogAdd("The file " + file + " could not be copied to " + target + ": " + ec.message());
+      LogShow();
+      return false;
     }
+  }
   ResultsBase = folder + "/" + stem;
   return true;
 }

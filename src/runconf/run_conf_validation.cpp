@@ -2,7 +2,6 @@
 #include "frames/core/item_string.h"
 #include "frames/core/lf_analysis.h"
 #include "frames/core/rf_analysis.h"
-#include "frames/move_item.h"
 #include "model/configuration.h"
 #include "model/run_conf_settings.h"
 #include "runconf/core/run_conf_check.h"

@@ -34,6 +34,7 @@
 #include "frames/core/item_string.h"
 #include "frames/move_item.h"
 #include "model/configuration.h"
+#include "runconf/core/controller_link.h"
 #include "runconf/run_conf_widgets.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/byte_string.h"
@@ -140,6 +141,7 @@ TfrmRunConf::TfrmRunConf(model::Configuration& config, TfrmHardware& hardware,
       EMCPhases(config.runConf.EMCPhases),
       TSTLFPhases(config.runConf.TSTLFPhases),
       Controller(hardware, config.runConf),
+      TestRun(config, Controller),
       config_(config),
       lfFrames_(lfFrames),
       emcConf_(emcConf) {
@@ -339,8 +341,8 @@ void TfrmRunConf::BuildEMCPanel(QWidget* parent) {
   txtEMCPort = Edit(rs, "txtEMCPort", "1");
   txtEMCPort->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtEMCPort));
-  cboEMCBaudrate =
-      Combo(rs, "cboEMCBaudrate", false, {"9600", "19200", "38400", "57600", "115200"});
+  cboEMCBaudrate = Combo(rs, "cboEMCBaudrate", false, {});
+  for (const int rate : kControllerBaudRates) cboEMCBaudrate->addItem(QString::number(rate));
   cboEMCBaudrate->setCurrentIndex(0);
   butEMCTest = Named(new QPushButton(QStringLiteral("Test"), rs), "butEMCTest");
   butEMCTest->setToolTip(QStringLiteral("Test the COM port presence"));
@@ -387,8 +389,8 @@ void TfrmRunConf::BuildTSTLFPanel(QWidget* parent) {
   txtTSTLFPort = Edit(rs, "txtTSTLFPort", "1");
   txtTSTLFPort->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtTSTLFPort));
-  cboTSTLFBaudrate =
-      Combo(rs, "cboTSTLFBaudrate", false, {"9600", "19200", "38400", "57600", "115200"});
+  cboTSTLFBaudrate = Combo(rs, "cboTSTLFBaudrate", false, {});
+  for (const int rate : kControllerBaudRates) cboTSTLFBaudrate->addItem(QString::number(rate));
   cboTSTLFBaudrate->setCurrentIndex(0);
   butTSTLFTest = Named(new QPushButton(QStringLiteral("Test"), rs), "butTSTLFTest");
   butTSTLFTest->setToolTip(QStringLiteral("Test the COM port presence"));

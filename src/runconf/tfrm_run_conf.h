@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/observation.h"
+#include "runconf/controller_run.h"
 #include "runconf/core/emc_phase.h"
 #include "runconf/test_controller.h"
 #include "toolkit/form.h"
@@ -127,16 +128,10 @@ class TfrmRunConf : public toolkit::TForm {
   void butEMCTestClick();
   void butTSTLFTestClick();
 
-  // Run start: the prepared fields of the four EMC records, or of the TSTLF record, from the
-  // window. False after one log line, the log window shown, when a value does not convert, is
-  // negative or the expectations do not fit; the fields prepared before the fault keep their
-  // new values.
+  // Run start and stop in EMC and TSTLF mode, as TestRun does them (its records hold what the
+  // preparations give).
   bool PrepareEMCPhases();
   bool PrepareTSTLF();
-
-  // The run start in EMC (4) or TSTLF (5) mode: the phases prepared, then the controller port
-  // opened when the mode's "Use RS232 Control" is checked. False when the start must stop (the
-  // reason logged or shown). The run stop closes the port again.
   bool StartControllerRun(int mode);
   void StopControllerRun(int mode);
 
@@ -152,11 +147,13 @@ class TfrmRunConf : public toolkit::TForm {
   // The channel list the open description chooser adds to; nullptr when it is closed.
   QListWidget* DescriptionTarget = nullptr;
 
-  // The phase records are the model's: their RF side is kept in the configuration.
+  // The phase records of the model: the RF side that the configuration keeps.
   std::array<TEMCPhase, 4>& EMCPhases;
   std::array<TTSTLFPhase, 4>& TSTLFPhases;
   // The test controller that the Test buttons and an EMC or TSTLF run under RS232 control use.
   TestController Controller;
+  // An EMC or TSTLF run's phases and controller port, which the run uses too.
+  ControllerRun TestRun;
 
   QTabWidget* PageControl;
   QWidget* tabLFParameters;

@@ -29,14 +29,6 @@
 namespace {
 
 using toolkit::FromQ;
-using toolkit::ToQ;
-
-constexpr int kEMCMode = 4;
-constexpr int kTSTLFMode = 5;
-
-std::vector<std::string> LFFrameNames(const model::Configuration& config) {
-  return SplitText(ItemNames(config.lfConf.Frames), '\n');
-}
 
 std::optional<int> IntegerText(const std::string& text) {
   const auto value = toolkit::ParseInteger(toolkit::TrimBlanks(text));
@@ -91,46 +83,11 @@ void TfrmRunConf::butTSTLFconfigureClick() {
 // Preparation.
 
 bool TfrmRunConf::PrepareEMCPhases() {
-  const std::vector<std::string> names = LFFrameNames(config_);
-  std::string fault;
-  bool ok = true;
-  for (int p = 1; p <= 4 && ok; ++p) {
-    const model::RunConfSettings::Phase& ph = Settings().phases[p - 1];
-    TPhaseControls c;
-    c.enabled = ph.checked;
-    c.lfFrame = ph.lfFrame;
-    c.duration = ph.duration;
-    c.interframe = ph.interframe;
-    c.silence = ph.silence;
-    c.caption = ph.caption;
-    c.rfMode = ph.rfMode;
-    ok = PrepareEMCPhaseLF(EMCPhases[p - 1], p, c, names, fault);
-  }
-  for (int p = 1; p <= 4 && ok; ++p)
-    if (EMCPhases[p - 1].Enabled)
-      ok = PrepareFieldExpectations(EMCPhases[p - 1], "EMC phase " + std::to_string(p), fault);
-  if (!ok) {
-    LogAdd(fault);
-    LogShow();
-  }
-  return ok;
+  return TestRun.PrepareEMCPhases();
 }
 
 bool TfrmRunConf::PrepareTSTLF() {
-  const model::RunConfSettings& s = Settings();
-  TPhaseControls c;
-  c.lfFrame = s.tstlfFrame;
-  c.duration = s.tstlfDuration;
-  c.interframe = s.tstlfInterframe;
-  c.silence = s.tstlfSilence;
-  std::string fault;
-  const bool ok = PrepareTSTLFLF(TSTLFPhases[0], c, LFFrameNames(config_), fault) &&
-                  PrepareFieldExpectations(TSTLFPhases[0], "TSTLF", fault);
-  if (!ok) {
-    LogAdd(fault);
-    LogShow();
-  }
-  return ok;
+  return TestRun.PrepareTSTLF();
 }
 
 // Test-controller link.
@@ -159,25 +116,9 @@ void TfrmRunConf::butTSTLFTestClick() {
 // Run start and stop.
 
 bool TfrmRunConf::StartControllerRun(int mode) {
-  const bool emc = mode == kEMCMode;
-  if (!emc && mode != kTSTLFMode) return true;
-  if (!(emc ? PrepareEMCPhases() : PrepareTSTLF())) return false;
-  const model::RunConfSettings& s = Settings();
-  if (!(emc ? s.emcCom : s.tstlfCom)) return true;
-  const auto baud = IntegerText(emc ? cboEMCBaudrate->itemText(s.emcBaudrate)
-                                    : cboTSTLFBaudrate->itemText(s.tstlfBaudrate));
-  const auto port = IntegerText(ToQ(emc ? s.emcPort : s.tstlfPort));
-  if (!baud || !port) {
-    LogAdd(std::string("Error, the ") + (emc ? "EMC" : "TSTLF") +
-           " controller port or baud rate is not an integer");
-    LogShow();
-    return false;
-  }
-  return !Controller.OpenControllerPort(*baud, *port);
+  return TestRun.StartControllerRun(mode);
 }
 
 void TfrmRunConf::StopControllerRun(int mode) {
-  const model::RunConfSettings& s = Settings();
-  if ((mode == kEMCMode && s.emcCom) || (mode == kTSTLFMode && s.tstlfCom))
-    Controller.CloseControllerPort();
+  TestRun.StopControllerRun(mode);
 }

@@ -259,14 +259,17 @@ TEST_F(EMCConfTest, PreparationTakesThePhasesFromTheWindow) {
   f->rdbPhase1_Y->setChecked(true);
   f->EMCPhases[0].FieldsText = JoinText({"A;Tol.;2.5;0.1;Y", "B;List;*;;N"}, kFieldListSep);
   // A disabled phase keeps the expectations of the earlier preparation, whatever its text.
+  f->chkLFPhase2->setChecked(true);
+  f->EMCPhases[1].FieldsText = "T;Tol.;1;0.5;N";
+  ASSERT_TRUE(f->PrepareEMCPhases());
+  ASSERT_EQ(f->TestRun.EMCPhases[1].FieldMode[0], 3);
   f->chkLFPhase2->setChecked(false);
-  f->EMCPhases[1].FieldMode[0] = 3;
   f->EMCPhases[1].FieldsText = "junk";
   f->cboLFPhase2->setEditText(QStringLiteral("(No emission)"));
   f->txtSilentPhase2->setText(QStringLiteral("5"));
 
   ASSERT_TRUE(f->PrepareEMCPhases());
-  const auto& p1 = f->EMCPhases[0];
+  const auto& p1 = f->TestRun.EMCPhases[0];
   EXPECT_TRUE(p1.Enabled);
   EXPECT_EQ(p1.LFFrameIndex, 1);
   EXPECT_EQ(p1.DurationS, 4);
@@ -278,19 +281,26 @@ TEST_F(EMCConfTest, PreparationTakesThePhasesFromTheWindow) {
   EXPECT_EQ(p1.FieldMode[0], 3);
   EXPECT_TRUE(p1.FieldSent[0]);
   EXPECT_EQ(p1.FieldMode[1], 2);
-  const auto& p2 = f->EMCPhases[1];
+  const auto& p2 = f->TestRun.EMCPhases[1];
   EXPECT_FALSE(p2.Enabled);
   EXPECT_EQ(p2.LFFrameIndex, -1);
   EXPECT_EQ(p2.SilenceTenths, 50);
   EXPECT_EQ(p2.FieldMode[0], 3);
+  // The RF side is the configuration's; the preparation writes nothing back into it.
+  EXPECT_EQ(p2.FieldsText, "junk");
+  EXPECT_EQ(f->EMCPhases[0].FieldCount, 0);
+  EXPECT_EQ(f->EMCPhases[0].FieldMode[0], 0);
 
   f->cboTSTLF->setEditText(QStringLiteral("Wake"));
   f->txtDurationTSTLF->setText(QStringLiteral("2"));
   f->TSTLFPhases[0].FieldsText = "C;Tol.;1;0.5;Y";
   ASSERT_TRUE(f->PrepareTSTLF());
-  EXPECT_EQ(f->TSTLFPhases[0].LFFrameIndex, 0);
-  EXPECT_EQ(f->TSTLFPhases[0].DurationS, 2);
-  EXPECT_EQ(f->TSTLFPhases[0].FieldMode[0], 3);
+  const auto& t = f->TestRun.TSTLFPhases[0];
+  EXPECT_EQ(t.LFFrameIndex, 0);
+  EXPECT_EQ(t.DurationS, 2);
+  EXPECT_EQ(t.FieldMode[0], 3);
+  EXPECT_EQ(t.FieldsText, "C;Tol.;1;0.5;Y");
+  EXPECT_EQ(f->TSTLFPhases[0].FieldMode[0], 0);
 }
 
 TEST_F(EMCConfTest, APreparationFaultStopsTheStartWithALogLine) {

@@ -60,3 +60,12 @@ std::string JoinText(const std::vector<std::string>& elements, char sep) {
   }
   return out;
 }
+
+std::string ItemNames(const std::vector<std::string>& items) {
+  std::string names;
+  for (const std::string& item : items) {
+    names += GetItemField(item, "Name");
+    names += '\n';
+  }
+  return names;
+}

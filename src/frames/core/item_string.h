@@ -27,3 +27,7 @@ void SplitText(std::string_view text, char sep, std::vector<std::string>& out);
 std::vector<std::string> SplitText(std::string_view text, char sep);
 // The elements joined with sep between them.
 std::string JoinText(const std::vector<std::string>& elements, char sep);
+
+// The Name of every item string, each followed by "\n" (an empty line for an item without a
+// name); "" for no items.
+std::string ItemNames(const std::vector<std::string>& items);

@@ -5,6 +5,7 @@
 #include "frames/core/chip_encoder.h"
 #include "frames/core/item_string.h"
 #include "toolkit/core/byte_string.h"
+#include "toolkit/core/hooks.h"
 
 namespace {
 
@@ -140,6 +141,18 @@ TLFEMI* TLFFrameTable::LFFrameEntryAt(int i) {
 
 const TLFEMI* TLFFrameTable::LFFrameEntryAt(int i) const {
   return i >= 0 && i < count_ ? &entries_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+std::string TLFFrameTable::BuildFrameCommand(int frameIndex) const {
+  const TLFEMI* entry = LFFrameEntryAt(frameIndex);
+  if (!entry) {
+    LogAdd("Error in BuildFrameCommand : no LF frame " + toolkit::IntToText(frameIndex));
+    return {};
+  }
+  LFFrameCommand command = ::BuildFrameCommand(*entry);
+  if (!command.Fault.empty())
+    LogAdd("Error in BuildFrameCommand, frame '" + entry->FrameName + "' : " + command.Fault);
+  return std::move(command.Text);
 }
 
 bool TLFFrameTable::LFConfig(const std::vector<std::string>& items, const LFChoices& choices,

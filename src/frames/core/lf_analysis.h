@@ -37,11 +37,11 @@ struct TLFEMI {
   std::array<std::string, kLFMaxParams> ParamValue;
 };
 
-// The carrier choices of the LF frame editor the analysis checks against (cboFreq items).
+// The carrier choices the analysis checks against.
 struct LFChoices {
   std::vector<std::string> Carriers;
 };
-// The editor's five carriers.
+// The five carriers, which the LF frame editor offers (cboFreq) and LFConfig checks against.
 LFChoices DefaultLFChoices();
 
 // A numeric Baudrate gives the divider 500000 / baud rate, which the frame command carries in
@@ -80,6 +80,10 @@ class TLFFrameTable {
   // nullptr unless 0 <= i < LFFrameCount().
   TLFEMI* LFFrameEntryAt(int i);
   const TLFEMI* LFFrameEntryAt(int i) const;
+  // The Tx frame command text of entry frameIndex from its SendChips. Empty when the entry
+  // cannot be sent (no such entry, or refused as above): the reason is logged and the caller
+  // must send nothing.
+  std::string BuildFrameCommand(int frameIndex) const;
 
   // Analyses the frame items in order into a new table that replaces this one only when every
   // item is valid. Appends the progress and the one fault line to log.

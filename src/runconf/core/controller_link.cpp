@@ -5,6 +5,11 @@
 #include "platform/serial_port.h"
 #include "toolkit/core/hooks.h"
 
+std::optional<int> ControllerBaudRate(int index) {
+  if (index < 0 || index >= static_cast<int>(kControllerBaudRates.size())) return std::nullopt;
+  return kControllerBaudRates[static_cast<std::size_t>(index)];
+}
+
 bool TakeControllerLine(platform::SerialPort* port, const TControllerLineState& s) {
   if (!port) return false;
   if (s.buffer.find('\r') == std::string::npos) {

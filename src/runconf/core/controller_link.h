@@ -6,8 +6,10 @@
 //                      | TRIG:n <result> | #;nnnnn;<values> CR LF
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,12 @@ class SerialPort;
 inline constexpr std::size_t kControllerLineMax = 4096;
 // Lines the history keeps, oldest first.
 inline constexpr std::size_t kControllerHistoryLines = 5;
+
+// The rates the controller port offers, in the order of their choice (the RUNCONF record keeps
+// the index of the one chosen).
+inline constexpr std::array<int, 5> kControllerBaudRates = {9600, 19200, 38400, 57600, 115200};
+// The rate of choice index; none outside the choices.
+std::optional<int> ControllerBaudRate(int index);
 
 struct TControllerLineState {
   std::string& buffer;     // received since the last complete line
