@@ -111,14 +111,13 @@ class ApiTest : public BoxProgramTest {
     ASSERT_TRUE(frmRun->Running);
   }
   // Telegrams with these IDs; returns once rows have come for all of them (the host function
-  // counting them) or the time is up.
+  // counting them) or the hang limit is up.
   void Stream(const std::vector<int>& ids, const int& rows, int expected) {
     for (int id : ids) box_->Rx().QueueTelegram(1, Manchester(id), kChipSamples, kIdle);
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (rows < expected && std::chrono::steady_clock::now() < end)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    testwait::Eventually([&] { return rows >= expected; }, Pump);
     ASSERT_EQ(rows, expected);
   }
+  static void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
   std::unique_ptr<IpcBlock> block_;
 };
 
@@ -223,9 +222,7 @@ TEST_F(ApiTest, RowsOfARunGoToTheReadListsOneFreadAtATimeAndToTheHostFunction) {
   // Unregistered: the rows only wait in the lists.
   ASSERT_EQ(Api("CALLBACK", "0"), 0);
   box_->Rx().QueueTelegram(1, Manchester(0x44), kChipSamples, kIdle);
-  const auto end = std::chrono::steady_clock::now() + 30s;
-  while (frmRun->Engine->Rows.ReadList1.empty() && std::chrono::steady_clock::now() < end)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  testwait::Eventually([this] { return !frmRun->Engine->Rows.ReadList1.empty(); }, Pump);
   EXPECT_EQ(frmRun->Engine->Rows.ReadList1.size(), 1u);
   EXPECT_EQ(rows, 3);
 }
@@ -296,7 +293,7 @@ TEST_F(ApiTest, SendfThatSentNothingFailsAndSendfKeepsTheManualPanel) {
   EXPECT_EQ(toolkit::FromQ(frmRun->txtDuration->text()), "abc");
 
   EXPECT_EQ(Api("SENDF", "Wake"), 0);
-  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 10s));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
   EXPECT_EQ(box_->Tx().Emissions()[0].count, 2);
   EXPECT_EQ(box_->Tx().Emissions()[0].interframe, 5);
 }
@@ -331,8 +328,8 @@ TEST_F(ApiTest, UnloadingDuringARunStopsItCleanlyAndALaterLoadRunsAgain) {
   EXPECT_EQ(frmMain, nullptr);
   EXPECT_EQ(frmRun, nullptr);
   // Both ports were closed before the windows went.
-  EXPECT_TRUE(box_->Tx().WaitHangUps(txHangUps + 1, 5s));
-  EXPECT_TRUE(box_->Rx().WaitHangUps(rxHangUps + 1, 5s));
+  EXPECT_TRUE(box_->Tx().WaitHangUps(txHangUps + 1, testwait::kHangLimit));
+  EXPECT_TRUE(box_->Rx().WaitHangUps(rxHangUps + 1, testwait::kHangLimit));
   EXPECT_FALSE(box_->Rx().Streaming());
 
   api::RecordLoadingThread();

@@ -48,7 +48,7 @@ class IpcServerTest : public BoxProgramTest {
   IpcBlock& B() { return *frmMain->SharedMemory; }
   // Posts and runs the program's loop until the answer; 0xFF when none came in time.
   int Post(const std::string& word, const ipctest::Inputs& inputs = {},
-           std::chrono::milliseconds timeout = 10s) {
+           std::chrono::milliseconds timeout = testwait::kHangLimit) {
     ipctest::PostOnly(B(), word, inputs);
     const auto answer = ipctest::AwaitAnswer(
         B(), timeout, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
@@ -112,9 +112,9 @@ TEST_F(IpcServerTest, CommandWordsAreComparedExactly) {
 TEST_F(IpcServerTest, ClearSetsStatusWithoutRunningTheWord) {
   ipc::WriteText(B().Command, "DLLTRACES");
   ipc::StoreStatus(B(), ipc::kClear);
-  ASSERT_TRUE(ipctest::AwaitAnswer(B(), 5s, [] { QCoreApplication::processEvents(); }));
-  for (int i = 0; i < 50 && ipc::LoadStatus(B()) != 0; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(ipc::LoadStatus(B()), 0);
+  // The clear mark is itself no 'c': wait for the status the server sets.
+  EXPECT_TRUE(testwait::Eventually([this] { return ipc::LoadStatus(B()) == 0; },
+                                   [] { QCoreApplication::processEvents(); }));
   EXPECT_TRUE(frmRun->panDLLTraces->isHidden());
   // Any other value is the peer's own: left alone.
   ipc::StoreStatus(B(), 0x55);
@@ -168,7 +168,8 @@ TEST_F(IpcServerTest, TextsAreReadWithinTheirField) {
   const auto word = [](IpcBlock& b) { std::memset(b.Command, 'X', sizeof b.Command); };
   word(B());
   ipc::StoreStatus(B(), ipc::kPosted);
-  EXPECT_TRUE(ipctest::AwaitAnswer(B(), 5s, [] { QCoreApplication::processEvents(); }));
+  EXPECT_TRUE(
+      ipctest::AwaitAnswer(B(), testwait::kHangLimit, [] { QCoreApplication::processEvents(); }));
   EXPECT_EQ(ipc::LoadStatus(B()), 2);
 }
 
@@ -257,7 +258,7 @@ TEST_F(IpcServerTest, SenderCommands) {
 
   EXPECT_EQ(Post("SENDF", frame("Wake")), 0);
   EXPECT_EQ(frmRun->iStateLF, 2);
-  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 5s));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
   EXPECT_EQ(box_->Tx().Emissions()[0].count, 2);
   EXPECT_EQ(box_->Tx().Emissions()[0].interframe, 7);
   frmRun->FrameSent = true;
@@ -292,7 +293,8 @@ TEST_F(IpcServerTest, SimulatorPostsWithinTheFieldsAndNotOverAWaitingCommand) {
   EXPECT_EQ(B().Command[0], 'C');
   EXPECT_EQ(FromQ(frmDebug->lblStatus->text()),
             "A command is still waiting (Status 'c'): nothing was written");
-  ASSERT_TRUE(ipctest::AwaitAnswer(B(), 5s, [] { QCoreApplication::processEvents(); }));
+  ASSERT_TRUE(
+      ipctest::AwaitAnswer(B(), testwait::kHangLimit, [] { QCoreApplication::processEvents(); }));
   EXPECT_EQ(ipc::LoadStatus(B()), 2);
 
   // A byte that is no integer: refused, nothing written.

@@ -230,7 +230,7 @@ TEST_F(LfTest, CloseDropsTheEmission) {
   tx_.Send(Frame(0, 0, {0x4A}));
   EXPECT_EQ(tx_.Read(1), Bytes{kFrameTaken});
   tx_.Close();
-  ASSERT_TRUE(board_.WaitHangUps(1, kWait));
+  ASSERT_TRUE(board_.WaitHangUps(1, testwait::kHangLimit));
   EXPECT_FALSE(board_.Emitting());
   ASSERT_TRUE(tx_.Open());
   EXPECT_TRUE(tx_.Read(1, kQuiet).empty());
@@ -327,7 +327,7 @@ TEST_F(LfTest, SilencedAcknowledgementLeavesTheReports) {
   // A silent board emits all the same, and says nothing of it.
   board_.SetSilent(true);
   tx_.Send(Frame(1, 0, {0x4A}));
-  ASSERT_TRUE(board_.WaitEmissions(3, kWait));
+  ASSERT_TRUE(board_.WaitEmissions(3, testwait::kHangLimit));
   EXPECT_TRUE(tx_.Read(1, kQuiet).empty());
   EXPECT_EQ(board_.FeSent(), 2u);
 }
@@ -341,13 +341,13 @@ TEST_F(LfTest, SilencedStopOrEndStillEndsTheEmission) {
   const Bytes frame = Frame(0, 0, {0x4A});
   tx_.Send(Join({frame, kStop}));
   EXPECT_EQ(tx_.Read(1), Bytes{kFrameTaken});
-  ASSERT_TRUE(board_.WaitReceived(frame.size() + 1, kWait));
+  ASSERT_TRUE(board_.WaitReceived(frame.size() + 1, testwait::kHangLimit));
   EXPECT_FALSE(board_.Emitting());
   EXPECT_EQ(tx_.Ask(kIdentify, 1), Bytes{105});
 
   tx_.Send(Join({frame, kEnd}));
   EXPECT_EQ(tx_.Read(1), Bytes{kFrameTaken});
-  ASSERT_TRUE(board_.WaitFeSent(1, kWait));
+  ASSERT_TRUE(board_.WaitFeSent(1, testwait::kHangLimit));
   EXPECT_FALSE(board_.Emitting());
   EXPECT_EQ(tx_.Ask(kIdentify, 2), (Bytes{kFE, 105}));
 }

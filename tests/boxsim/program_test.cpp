@@ -58,7 +58,7 @@ class Program {
     char c;
     while (true) {
       pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(kWait.count())) <= 0 || read(out_, &c, 1) != 1) return "";
+      if (poll(&p, 1, testwait::kHangLimitMs) <= 0 || read(out_, &c, 1) != 1) return "";
       if (c == '\n') return line;
       line += c;
     }

@@ -269,9 +269,10 @@ TEST_F(HardwareTest, ReadsTimeOutAndTheRateReachesTheBoard) {
 
   EXPECT_EQ(box_->Rx().PcBaud(), 115200);
   EXPECT_FALSE(frmHardware->SetBaudRate(rx, 1000000));
-  for (int i = 0; i < 100 && box_->Rx().PcBaud() != 1000000; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(box_->Rx().PcBaud(), 1000000);
+  EXPECT_TRUE(
+      testwait::Eventually([this] { return box_->Rx().PcBaud() == 1000000; },
+                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }))
+      << box_->Rx().PcBaud();
   EXPECT_TRUE(frmHardware->SetBaudRate(rx, 12345));
 
   // The register command: a write then a read of the value.

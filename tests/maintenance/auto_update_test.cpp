@@ -201,7 +201,7 @@ TEST_F(AutoUpdateTest, TheWaitWindowPaintsAndAnswersWhileAServerHangs) {
     SCOPED_TRACE(file);
     WriteSettings("?", "1", "?");
     frmAutoUpdate->LoadSettings();
-    server.Hold(file, std::chrono::seconds(20));
+    server.Hold(file, testwait::kHangLimit);
     const std::size_t before = server.Requests().size();
     paints.count = 0;
     QTimer poll;
@@ -220,7 +220,7 @@ TEST_F(AutoUpdateTest, TheWaitWindowPaintsAndAnswersWhileAServerHangs) {
     poll.stop();
     EXPECT_TRUE(paintedWhileHeld);
     EXPECT_TRUE(server.Released());
-    server.Hold(file, std::chrono::seconds(0));
+    server.Hold(file, std::chrono::milliseconds(0));
   }
   frmAutoUpdate->frmWait->removeEventFilter(&paints);
 }

@@ -260,7 +260,7 @@ TEST_F(RunSimTest, ARefusedStreamSwitchStopsTheRun) {
     EXPECT_EQ(frmRun->StartRun(), 1);
     EXPECT_EQ(LogLines().back(), "Hardware command 0x04 not recognized");
     ExpectIdle();
-    EXPECT_TRUE(box_->Rx().WaitHangUps(hangUps + 1, std::chrono::seconds(5)));
+    EXPECT_TRUE(box_->Rx().WaitHangUps(hangUps + 1, testwait::kHangLimit));
     EXPECT_FALSE(box_->Rx().Streaming());
     EXPECT_EQ(prompts_.records.back().text, "frmLog");
   }
@@ -519,7 +519,7 @@ TEST_F(RunSimTest, AnOpticalSensorWritesItsSpeedOnceASecond) {
   EXPECT_TRUE(frmHardware->LSEPresent);
   EXPECT_FALSE(frmRun->lblLOS->isHidden());
   box_->Rx().QueueSamples(OpticalWheel(25));  // 2.5 s of stream
-  ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 2; }, 20000));
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 2; }));
   frmRun->StopRun();
   const std::string row = FromQ(frmRun->lstFull->item(1)->text());
   EXPECT_NE(row.find(" Channel=\"LSE\" Desc=\"Optical\" RotSpeed=\"600.0\" RotSpeedU=\"rpm\""),
