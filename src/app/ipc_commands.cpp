@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/ipc_texts.h"
 #include "app/tfrm_main.h"
 #include "model/configuration.h"
 #include "platform/ipc_block.h"
@@ -27,16 +28,6 @@ constexpr int kManualSending = 2;
 
 std::string Entry(const std::vector<std::string>& list, std::size_t i) {
   return i < list.size() ? list[i] : std::string();
-}
-
-// The characters the ID list edit takes from the keyboard, lower-case hex digits raised.
-std::string IdListText(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == ' ' || c == ',') out += c;
-  }
-  return out;
 }
 
 // The run window, or null once the windows are gone (a wait lets the message loop run, and the
@@ -187,9 +178,8 @@ int IdRead(TfrmMain& main, IpcBlock& b) {
   if (!ReadList1(main).empty()) {
     const std::string row = ReadList1(main).front();
     DropEntries(main, 1);
-    if (const auto at = row.find("ID="); at != std::string::npos) {
-      const std::size_t start = std::min(at + 4, row.size());
-      const std::string id = row.substr(start, row.find('"', start) - start);
+    if (const std::optional<std::string> found = RowId(row)) {
+      const std::string& id = *found;
       WriteText(b.StringOut1, id);
       WriteText(b.StringOut2, row);
       b.ByteOut1 = 1;

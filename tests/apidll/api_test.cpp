@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "apidll/api.h"
+#include "app/ipc_texts.h"
 #include "app/tfrm_debug.h"
 #include "common/box_fixture.h"
 #include "common/lf_frame_item.h"
@@ -185,7 +186,7 @@ TEST_F(ApiTest, CallbackTextIsAWholeDecimalNumberThatFitsAPointer) {
         Case{"-1", {}}, Case{"+1", {}}, Case{" 1", {}}, Case{"1 ", {}}, Case{"0x10", {}},
         Case{"12a", {}}, Case{"1.0", {}}}) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(api::ParseAddress(c.text), c.value);
+    EXPECT_EQ(ipc::ParseAddress(c.text), c.value);
   }
   ASSERT_EQ(Register(HostFunction), 0);
   for (const char* bad : {"", "-1", "18446744073709551616", "12a"}) {

@@ -1,5 +1,6 @@
 // Serial ports, board identification and connection against the box simulator.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -68,6 +70,27 @@ TEST(OpenFailureText, NamesTheDeviceAndTheReason) {
   EXPECT_EQ(platform::OpenFailureText(99, "", ENOENT),
             "COM99 (/no/ports/COM99): No such file or directory");
   unsetenv("TELLAVIX_PORTS");
+}
+
+// The port folder's entries that are COM ports: named COMn as Windows writes n (1 to 127, no
+// leading zero), leading to something.
+TEST(ComMap, FolderEntriesNamedAsAPortAndLeadingSomewhere) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("com-map-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "node") << "";
+  for (const char* name : {"COM1", "COM07", "COM128", "COM0", "COMx", "COM5x", "COM127"})
+    fs::create_symlink(folder / "node", folder / name);
+  fs::create_symlink(folder / "gone", folder / "COM9");
+  std::ofstream(folder / "COM12") << "";
+  setenv("TELLAVIX_PORTS", folder.c_str(), 1);
+  std::vector<std::string> ports;
+  for (const platform::ComPort& p : platform::ListComPorts())
+    ports.push_back(std::to_string(p.number) + " " + fs::path(p.device).filename().string());
+  EXPECT_EQ(ports, (std::vector<std::string>{"1 COM1", "12 COM12", "127 COM127"}));
+  EXPECT_EQ(platform::ComDevice(7), "");
+  unsetenv("TELLAVIX_PORTS");
+  fs::remove_all(folder);
 }
 
 class HardwareTest : public ProgramTest {
