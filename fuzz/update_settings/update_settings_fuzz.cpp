@@ -35,7 +35,7 @@ std::tm Moment(const std::uint8_t* b) {
 std::tm NextDay(const std::tm& t) {
   using namespace std::chrono;
   const sys_days today = year{t.tm_year + 1900} / month{static_cast<unsigned>(t.tm_mon + 1)} /
-                       day{static_cast<unsigned>(t.tm_mday)};
+                         day{static_cast<unsigned>(t.tm_mday)};
   const year_month_day next{today + days{1}};
   std::tm n = t;
   n.tm_year = static_cast<int>(next.year()) - 1900;

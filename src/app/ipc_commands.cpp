@@ -1,7 +1,6 @@
 // The command routines shared by the IPC server and the library's API.
 #include "app/ipc_commands.h"
 
-
 #include <algorithm>
 #include <filesystem>
 #include <string>

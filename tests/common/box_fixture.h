@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,30 +16,8 @@
 #include "boxsim.h"
 #include "common/hang_limit.h"
 #include "common/program_fixture.h"
+#include "common/simulated_replies.h"
 #include "platform/serial_port.h"
-
-// A reply of the simulated boards is awaited for as long as the simulator takes on a busy machine
-// (up to the hang limit, for a test that fails); a port that no board sits behind never answers,
-// so it is not waited for at all. Installed by AwaitSimulatedReplies, for the test that needs it.
-inline boxsim::Box* SimulatedBox = nullptr;
-
-inline int AwaitSimulatedReply(platform::SerialPort* port) {
-  const std::string fd = "/proc/self/fd/" + std::to_string(port->Fd());
-  std::error_code ec;
-  const std::string device = std::filesystem::read_symlink(fd, ec).string();
-  if (device != SimulatedBox->Tx().DevicePath() && device != SimulatedBox->Rx().DevicePath())
-    return port->ReadByte();
-  int b = -1;
-  testwait::Eventually([&] { return (b = port->ReadByte()) >= 0; },
-                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
-  return b;
-}
-
-// Until SetReplyWait(nullptr): a board of `box` that answers is never late by the clock.
-inline void AwaitSimulatedReplies(boxsim::Box* box) {
-  SimulatedBox = box;
-  platform::SetReplyWait(AwaitSimulatedReply);
-}
 
 class BoxProgramTest : public ProgramTest {
  protected:
@@ -46,10 +25,11 @@ class BoxProgramTest : public ProgramTest {
     ProgramTest::SetUp();
     box_ = std::make_unique<boxsim::Box>();
     setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    AwaitSimulatedReplies([this] { return box_.get(); });
   }
   void TearDown() override {
     ProgramTest::TearDown();
-    platform::SetReplyWait(nullptr);
+    StopAwaitingSimulatedReplies();
     box_.reset();
     unsetenv("TELLAVIX_PORTS");
   }

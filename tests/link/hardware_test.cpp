@@ -98,12 +98,13 @@ class HardwareTest : public ProgramTest {
   void Start(const boxsim::Options& options) {
     box_ = std::make_unique<boxsim::Box>(options);
     setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    AwaitSimulatedReplies(box_.get());
     StartProgram("");
     LogClear();
   }
   void TearDown() override {
     ProgramTest::TearDown();
-    platform::SetReplyWait(nullptr);
+    StopAwaitingSimulatedReplies();
     box_.reset();
     unsetenv("TELLAVIX_PORTS");
   }
@@ -117,7 +118,6 @@ TEST_F(HardwareTest, SearchTriesEveryPortUpwardsUntilTheBoard) {
   o.deadComs = {1, 2};
   Start(o);
   box_->Tx().SetVersion(4, 1, 1);
-  AwaitSimulatedReplies(box_.get());
   frmHardware->FindPort(1);
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"----- Find Tx COM port -----",

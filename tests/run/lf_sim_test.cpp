@@ -111,7 +111,7 @@ TEST_F(LFSimTest, AcknowledgementsSetTheTxLamp) {
   ReplyWaits = 0;
   platform::SetReplyWait(CountReplyWait);
   frmRun->SendLFFrame(0, 1, 0);
-  platform::SetReplyWait(nullptr);
+  platform::SetReplyWait(AwaitSimulatedReply);
   EXPECT_EQ(ReplyWaits, 2);
   EXPECT_EQ(TxLamp(), 3);
 }

@@ -369,6 +369,10 @@ void BoardPort::Serve() {
     }
     if (poll(fds, count, PollTimeout(lineDown)) < 0 && errno != EINTR) break;
     if (stop_) break;
+    {
+      std::lock_guard lock(mutex_);
+      inPass_ = true;
+    }
     std::uint64_t drained;
     while (read(wake_, &drained, sizeof drained) > 0) {
     }
@@ -412,7 +416,20 @@ void BoardPort::Serve() {
     lineDown = down;
     WriteDue(lineDown);
     Stream(lineDown);
+    std::lock_guard lock(mutex_);
+    inPass_ = false;
+    ++passes_;
+    changed_.notify_all();
   }
+}
+
+void BoardPort::Settle() const {
+  std::unique_lock lock(mutex_);
+  // A pass under way may have read the port before the call: the one after it has not.
+  const std::uint64_t until = passes_ + (inPass_ ? 2 : 1);
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+  changed_.wait(lock, [&] { return passes_ >= until || stop_; });
 }
 
 int BoardPort::PollTimeout(bool lineDown) const {
