@@ -182,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!host.UnknownState, "state " + std::to_string(before));
         FUZZ_CHECK(KnownState(state, tstlf), "state " + std::to_string(state));
         if (host.Stopped)
-          FUZZ_CHECK(awaitingTrigger && stopLine && o.Com, "stopped in state " + std::to_string(before));
+          FUZZ_CHECK(awaitingTrigger && stopLine && o.Com,
+                     "stopped in state " + std::to_string(before));
         break;
       }
     }

@@ -24,7 +24,8 @@ using Clock = plugins::SnifferReadLoop::Clock;
 void CheckChannels(const SnifferMonitor& m) {
   for (int c = 0; c < 4; ++c) {
     const SnifferMonitor::Channel& ch = m.At(c);
-    FUZZ_CHECK(ch.width == 0 || (ch.width >= 4 && ch.width <= 99), "width " + std::to_string(ch.width));
+    FUZZ_CHECK(ch.width == 0 || (ch.width >= 4 && ch.width <= 99),
+               "width " + std::to_string(ch.width));
     FUZZ_CHECK(ch.meanWidth <= 99 && ch.bestWidth <= 99, "mean width");
     FUZZ_CHECK(ch.stability <= SnifferMonitor::kMaxStability &&
                    ch.bestStability <= SnifferMonitor::kMaxStability,
@@ -57,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!stopped, "a read after the stop");
     now += std::chrono::microseconds(40 * (sizes + 1));
     if (read >= total || length == 0) return -1;
-    const std::size_t wanted = (reads++ * (sizes | 1)) % 67;
+    // Now and then nothing is waiting; otherwise 1 to 67 bytes.
+    ++reads;
+    const std::size_t wanted = reads % 5 == 0 ? 0 : 1 + (reads * (sizes | 1)) % 67;
     const std::size_t n = std::min({wanted, max, total - read});
     for (std::size_t i = 0; i < n; ++i) buffer[i] = stream[(read + i) % length];
     read += n;
@@ -90,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return stopped;
   };
   loop.Run();
-  FUZZ_CHECK(samples == 2 * read, std::to_string(samples) + " samples of " + std::to_string(read) +
-                                      " bytes");
+  FUZZ_CHECK(samples == 2 * read,
+             std::to_string(samples) + " samples of " + std::to_string(read) + " bytes");
   CheckChannels(monitor);
   const std::string delta = monitor.Delta3Text();
   FUZZ_CHECK(delta == std::to_string(monitor.At(2).bestWidth) + " " +

@@ -32,7 +32,9 @@ void CheckLine(const std::string& line) {
     FUZZ_CHECK(value == toolkit::ParseInteger(p), p);
     if (!value) FUZZ_CHECK(ScriptIntegerFault(p).find(p) != std::string::npos, p);
   }
-  // Unpadded, the line's first two elements again.
+  // Unpadded, the line's first two elements again, as a string list splits them: a line ends at
+  // a NUL or a line end (the file's lines hold none), a final separator gives no empty element.
+  if (line.find_first_of(std::string("\0\r\n", 3)) != std::string::npos) return;
   const ScriptLine bare = SplitScriptLine(line);
   const std::size_t first = line.find(';');
   if (first == std::string::npos) {
@@ -43,7 +45,8 @@ void CheckLine(const std::string& line) {
   std::string again = bare.command + ";";
   for (std::size_t i = 0; i < bare.params.size(); ++i)
     again += (i ? std::string(1, kScriptParamSep) : std::string()) + bare.params[i];
-  FUZZ_CHECK(again == line.substr(0, second), line);
+  const std::string prefix = line.substr(0, second);
+  FUZZ_CHECK(again == prefix || again + kScriptParamSep == prefix, line);
 }
 
 }  // namespace

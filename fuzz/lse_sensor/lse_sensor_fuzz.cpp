@@ -39,10 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int level = (data[1 + i / 8] >> (i % 8)) & 1;
     pattern = (pattern * 2 + level) & (sensor == 'O' ? 0x1FF : 0xF);
     const bool seen = s.Sample(sensor, level);
-    const bool want = sensor == 'O'
-                          ? pattern == 0xFE || pattern == 0xFC || pattern == 0xF8 ||
-                                pattern == 0xF0 || pattern == 0xE0 || pattern == 0xC0
-                          : pattern == 3;
+    const bool want = sensor == 'O' ? pattern == 0xFE || pattern == 0xFC || pattern == 0xF8 ||
+                                          pattern == 0xF0 || pattern == 0xE0 || pattern == 0xC0
+                                    : pattern == 3;
     FUZZ_CHECK(seen == want, "sample " + std::to_string(i));
     CheckState(s);
     if ((data[0] & 2) && i == samples / 2) {
@@ -56,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const EventRow row = s.LseRow(sensor, "_RTime=\"1.000\" ");
   FUZZ_CHECK(row.RowText.find("RotSpeed=\"" + s.LseSpeedText + "\"") != std::string::npos,
              row.RowText);
-  FUZZ_CHECK(row.RowText.starts_with("_RTime=\"1.000\" ") && row.RowText.ends_with("RotSpeedU=\"rpm\""),
-             row.RowText);
+  FUZZ_CHECK(
+      row.RowText.starts_with("_RTime=\"1.000\" ") && row.RowText.ends_with("RotSpeedU=\"rpm\""),
+      row.RowText);
   return 0;
 }

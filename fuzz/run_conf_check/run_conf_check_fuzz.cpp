@@ -38,7 +38,8 @@ void CheckRunConfiguration(Reader& r, const std::vector<std::string>& items) {
   std::vector<std::string> analysis;
   table.LFConfig(items, DefaultLFChoices(), analysis);
   std::vector<std::string> names;
-  for (int i = 0; i < table.LFFrameCount(); ++i) names.push_back(table.LFFrameEntryAt(i)->FrameName);
+  for (int i = 0; i < table.LFFrameCount(); ++i)
+    names.push_back(table.LFFrameEntryAt(i)->FrameName);
 
   RunConfInputs in;
   in.broadcast = r.Flag();
@@ -128,7 +129,8 @@ void CheckPhase(Reader& r, const std::vector<std::string>& names) {
   const bool tstlfOk = PrepareTSTLFLF(*tstlf, controls, names, fault);
   FUZZ_CHECK(tstlfOk == fault.empty() && (tstlfOk || fault.starts_with("Error, TSTLF: ")), fault);
   if (tstlfOk) FUZZ_CHECK(tstlf->DurationS >= 0 && tstlf->SilenceTenths >= 0, "a negative time");
-  for (int i : {emc->LFFrameIndex, tstlf->LFFrameIndex})
+  // The frame is looked up by name (before the numbers in TSTLF, after the duration in EMC).
+  for (int i : {ok ? emc->LFFrameIndex : -1, tstlf->LFFrameIndex})
     FUZZ_CHECK(i >= -1 && i < static_cast<int>(names.size()), "the phase's frame");
 
   const std::string fields = r.Next();
@@ -146,7 +148,11 @@ void CheckPhase(Reader& r, const std::vector<std::string>& names) {
   for (const std::string& element : defaults) {
     const std::vector<std::string> cols =
         ElementColumns(EditedElement(element, mode, value, tolerance, sent));
-    if ((mode + value + tolerance + sent).find(';') != std::string::npos || sent.empty()) continue;
+    // The dialogs' texts hold no column separator and no line end (which splits a list's text).
+    if ((mode + value + tolerance + sent).find_first_of(std::string(";\r\n\0", 4)) !=
+            std::string::npos ||
+        sent.empty())
+      continue;
     FUZZ_CHECK(cols.size() >= 5 && cols[1] == mode && cols[2] == value && cols[3] == tolerance &&
                    cols[4] == sent,
                element);
