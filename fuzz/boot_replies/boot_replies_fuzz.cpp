@@ -16,6 +16,7 @@
 
 #include "boardlink/board_link.h"
 #include "boardlink/boot_loader.h"
+#include "common/box_port.h"
 #include "common/fuzz_support.h"
 #include "common/lines.h"
 #include "common/pty_port.h"
@@ -92,10 +93,7 @@ void CheckProgramming(const std::vector<std::string>& lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::SetReplyWait(Wait);
-  Pty = new fuzz::PtyPort;
-  Port = boardlink::OpenBoxPort(Pty->ComNumber());
-  if (!Port) fuzz::Fail(__FILE__, __LINE__, "the pseudo-terminal does not open as a box port");
+  Port = fuzz::OpenBoxPort(Pty, Wait);
   return 0;
 }
 

@@ -18,6 +18,7 @@
 
 #include "boardlink/board_link.h"
 #include "boardlink/tx_link.h"
+#include "common/box_port.h"
 #include "common/fuzz_support.h"
 #include "common/pty_port.h"
 #include "platform/serial_port.h"
@@ -71,10 +72,7 @@ void CheckLevels(int percent) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::SetReplyWait(Wait);
-  Pty = new fuzz::PtyPort;
-  Port = boardlink::OpenBoxPort(Pty->ComNumber());
-  if (!Port) fuzz::Fail(__FILE__, __LINE__, "the pseudo-terminal does not open as a box port");
+  Port = fuzz::OpenBoxPort(Pty, Wait);
   return 0;
 }
 
