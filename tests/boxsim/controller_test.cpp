@@ -67,7 +67,7 @@ TEST(TestController, LinksItsPortAndTalksLines) {
   controller.SetAnswerRF(false);
   pc.Send(Of("RFOFF\r#;00003;1;2\r\n\rINIT:OK\r"));
   ASSERT_TRUE(controller.WaitReceived(6, testwait::kHangLimit));
-  EXPECT_TRUE(pc.Read(1, 100ms).empty());  // silent
+  EXPECT_TRUE(pc.Read(1, testwait::kQuietWindow).empty());  // silent
   const auto lines = controller.Received();
   std::vector<std::string> texts;
   for (const auto& l : lines) texts.push_back(l.text);

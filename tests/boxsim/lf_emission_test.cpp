@@ -23,8 +23,6 @@ constexpr std::uint8_t kFF = 0xFF;
 const Bytes kIdentify{0xF5, 0xB8, 0x00, 0x01, 0x00, 0x00, 0x51};
 const Bytes kStop{0x00};
 const Bytes kEnd{0xFF};
-// Nothing can prove a byte will never come; this is long beside the periods used here.
-constexpr milliseconds kQuiet{300};
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -222,7 +220,7 @@ TEST_F(LfTest, AnotherCommandDropsTheEmissionWithoutAWord) {
   EXPECT_EQ(upToVersion.back(), 0xF8);
   EXPECT_EQ(tx_.Read(2), (Bytes{1, 1}));
   EXPECT_FALSE(board_.Emitting());
-  EXPECT_TRUE(tx_.Read(1, kQuiet).empty());
+  EXPECT_TRUE(tx_.Read(1, testwait::kQuietWindow).empty());
 }
 
 TEST_F(LfTest, CloseDropsTheEmission) {
@@ -233,7 +231,7 @@ TEST_F(LfTest, CloseDropsTheEmission) {
   ASSERT_TRUE(board_.WaitHangUps(1, testwait::kHangLimit));
   EXPECT_FALSE(board_.Emitting());
   ASSERT_TRUE(tx_.Open());
-  EXPECT_TRUE(tx_.Read(1, kQuiet).empty());
+  EXPECT_TRUE(tx_.Read(1, testwait::kQuietWindow).empty());
 }
 
 TEST_F(LfTest, CarrierIsTakenThenEndsAfterItsTime) {
@@ -328,7 +326,7 @@ TEST_F(LfTest, SilencedAcknowledgementLeavesTheReports) {
   board_.SetSilent(true);
   tx_.Send(Frame(1, 0, {0x4A}));
   ASSERT_TRUE(board_.WaitEmissions(3, testwait::kHangLimit));
-  EXPECT_TRUE(tx_.Read(1, kQuiet).empty());
+  EXPECT_TRUE(tx_.Read(1, testwait::kQuietWindow).empty());
   EXPECT_EQ(board_.FeSent(), 2u);
 }
 

@@ -106,7 +106,7 @@ TEST(DeadPort, TakesBytesAndNeverAnswers) {
   ASSERT_TRUE(dead.IsOpen());
   dead.Send({0xF5, 0xB2, 0x00, 0x00, 0x00, 0x00, 0x58, 0x07, 0x00, 0x0C, 0x00, 0x05, 0x00});
   // Nothing can prove a reply will never come; the wait is long beside a board's answer.
-  EXPECT_TRUE(dead.Read(1, std::chrono::milliseconds(300)).empty());
+  EXPECT_TRUE(dead.Read(1, testwait::kQuietWindow).empty());
   // Meanwhile the real boards answer.
   PortClient tx(box.PortFolder() + "/COM3");
   EXPECT_EQ(tx.Ask(kIdentify, 1), Bytes{105});
@@ -182,7 +182,7 @@ TEST_F(PortTest, CloseEndsTheSampleStreamAndTheBoardServesTheNextOpen) {
   EXPECT_TRUE(box_.Rx().Streaming());
   // No command is taken while the stream runs.
   rx.Send(kIdentify);
-  EXPECT_TRUE(rx.Read(1, std::chrono::milliseconds(200)).empty());
+  EXPECT_TRUE(rx.Read(1, testwait::kQuietWindow).empty());
   // Opened again at once, as the next run would.
   rx.Close();
   ASSERT_TRUE(rx.Open());

@@ -16,8 +16,6 @@ namespace {
 
 const Bytes kIdentify{0xF5, 0xB8, 0x00, 0x01, 0x00, 0x00, 0x51};
 const Bytes kSpeedSwitch{0x04, 0x00};
-// Nothing can prove a stream will never come; this is long beside its 5 ms chunks.
-constexpr std::chrono::milliseconds kQuiet{300};
 
 // The levels of every sample, in time order: a byte's low nibble first.
 std::vector<int> Samples(const Bytes& bytes) {
@@ -59,7 +57,8 @@ class StreamTest : public ::testing::Test {
 
 TEST_F(StreamTest, StartsOnlyAtFullSpeedThenRunsAtFiftyThousandBytesASecond) {
   ASSERT_EQ(rx_.Ask(kSpeedSwitch, 1), Bytes{0xFB});
-  EXPECT_TRUE(rx_.Read(1, kQuiet).empty()) << "stream while the PC is still at 115200";
+  EXPECT_TRUE(rx_.Read(1, testwait::kQuietWindow).empty())
+      << "stream while the PC is still at 115200";
   // The stream can start only after the PC's switch, and it keeps to its schedule from its
   // start (a late pass sends what fell due, never more): a second of it cannot come sooner
   // than a second after the switch, however slow or loaded the machine is.
@@ -95,11 +94,12 @@ TEST_P(NoStream, NothingIsSent) {
   if (s.switchAsked) {
     rx_.Send(kSpeedSwitch);
     ASSERT_TRUE(board_.WaitReceived(kSpeedSwitch.size(), testwait::kHangLimit));
-    // Only the PC's speed is read from here on: give the FB reply its time to go out.
-    EXPECT_EQ(rx_.Read(1, kQuiet), s.silent ? Bytes{} : Bytes{0xFB});
+    // Only the PC's speed is read from here on: the FB reply goes out first.
+    EXPECT_EQ(s.silent ? rx_.Read(1, testwait::kQuietWindow) : rx_.Read(1),
+              s.silent ? Bytes{} : Bytes{0xFB});
   }
   ASSERT_TRUE(rx_.SetCustomSpeed(s.pcBaud));
-  EXPECT_TRUE(rx_.Read(1, kQuiet).empty());
+  EXPECT_TRUE(rx_.Read(1, testwait::kQuietWindow).empty());
   EXPECT_EQ(board_.SamplesSent(), 0u);
 }
 
@@ -212,7 +212,7 @@ TEST_F(StreamTest, CloseStopsTheStreamAndTheNextOpenIsInCommandMode) {
   ASSERT_TRUE(board_.WaitHangUps(1, testwait::kHangLimit));
   const std::uint64_t sent = board_.SamplesSent();
   ASSERT_TRUE(rx_.Open());
-  EXPECT_TRUE(rx_.Read(1, kQuiet).empty()) << "stream bytes after the close";
+  EXPECT_TRUE(rx_.Read(1, testwait::kQuietWindow).empty()) << "stream bytes after the close";
   EXPECT_EQ(board_.SamplesSent(), sent);
   EXPECT_FALSE(board_.Streaming());
   EXPECT_EQ(board_.PcBaud(), 115200);

@@ -202,8 +202,10 @@ TEST_F(HardwareTest, TestReportsTheFirstFailingStep) {
     const auto bytes = Bytes(tx);
     EXPECT_EQ(std::find(bytes.begin(), bytes.end(), 0x07) != bytes.end(), c.versionQuerySent);
     EXPECT_NE(frmHardware->TxHandle, nullptr);  // a test leaves its port open
-    // Replies the test did not wait for must not reach the next case.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Replies the test did not wait for must not reach the next case: the board has sent them
+    // once it settled, and the terminal passes them on at once.
+    tx.Settle();
+    std::this_thread::sleep_for(testwait::kQuietWindow);
     frmHardware->DrainInput(frmHardware->TxHandle);
     frmHardware->CloseTx();
   }

@@ -87,7 +87,7 @@ TEST_F(AutoUpdateTest, ProgramKeptOpenStartsNothing) {
   prompts.answers = {MsgResult::No};
   frmAutoUpdate->UpdateNow();
   EXPECT_EQ(closes, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(testwait::kQuietWindow);
   EXPECT_FALSE(fs::exists(dir + "/ran.txt"));
 }
 

@@ -500,7 +500,7 @@ TEST_F(SoundPlayerTest, TheFileNameReachesThePlayerUntouchedAndStopEndsIt) {
   const pid_t pid3 = std::stoi(Logged().at(0));
   platform::PlaySoundFile("missing.wav");
   EXPECT_TRUE(Gone(pid3));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(testwait::kQuietWindow);
   EXPECT_FALSE(std::filesystem::exists(Log()));
 }
 
