@@ -14,6 +14,7 @@
 
 #include "boardlink/board_link.h"
 #include "boardlink/receiver_types.h"
+#include "common/box_port.h"
 #include "common/fuzz_support.h"
 #include "common/pty_port.h"
 #include "platform/serial_port.h"
@@ -72,10 +73,7 @@ std::string Name(int op) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::SetReplyWait([](platform::SerialPort* port) { return port->ReadByte(); });
-  Pty = new fuzz::PtyPort;
-  Port = boardlink::OpenBoxPort(Pty->ComNumber());
-  if (!Port) fuzz::Fail(__FILE__, __LINE__, "the pseudo-terminal does not open as a box port");
+  Port = fuzz::OpenBoxPort(Pty, [](platform::SerialPort* port) { return port->ReadByte(); });
   return 0;
 }
 

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QThread>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "app/ipc_commands.h"
+#include "app/ipc_texts.h"
 #include "app/tfrm_main.h"
 #include "platform/ipc_block.h"
 #include "run/tfrm_run.h"
@@ -95,7 +95,7 @@ std::uint8_t FrameRead(TfrmMain& main, IpcBlock& b) {
 }
 
 std::uint8_t Callback(IpcBlock& b) {
-  const auto address = ParseAddress(ipc::ReadText(b.StringIn1));
+  const auto address = ipc::ParseAddress(ipc::ReadText(b.StringIn1));
   if (!address) return ipc::kFailed;
   g_callback = reinterpret_cast<HostFunction>(*address);
   return ipc::kDone;
@@ -270,16 +270,6 @@ std::uint8_t Call(const char* command, IpcBlock* block) {
     }
   }
   return result;
-}
-
-std::optional<std::uintptr_t> ParseAddress(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  for (char c : text)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::uintptr_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 HostFunction ReceiveCallback() {

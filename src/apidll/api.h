@@ -7,8 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 struct IpcBlock;
 class TfrmMain;
@@ -35,8 +33,6 @@ void Detach();
 // another call or the host function is under way, every word but FREAD, FSENT and CLRBUF.
 std::uint8_t Call(const char* command, IpcBlock* block);
 
-// CALLBACK's text: a whole decimal number of digits only that fits in a pointer.
-std::optional<std::uintptr_t> ParseAddress(std::string_view text);
 // The registered host function; null when none.
 HostFunction ReceiveCallback();
 // The library's main window: null before the first call and after the unload.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/ipc_texts.h"
 #include "app/tfrm_main.h"
 #include "model/configuration.h"
 #include "platform/ipc_block.h"
@@ -180,9 +181,8 @@ int IdRead(TfrmMain& main, IpcBlock& b) {
   if (!ReadList1(main).empty()) {
     const std::string row = ReadList1(main).front();
     DropEntries(main, 1);
-    if (const auto at = row.find("ID="); at != std::string::npos) {
-      const std::size_t start = std::min(at + 4, row.size());
-      const std::string id = row.substr(start, row.find('"', start) - start);
+    if (const std::optional<std::string> found = RowId(row)) {
+      const std::string& id = *found;
       WriteText(b.StringOut1, id);
       WriteText(b.StringOut2, row);
       b.ByteOut1 = 1;

@@ -21,6 +21,7 @@
 
 #include "frames/core/item_string.h"
 #include "frames/core/lf_limits.h"
+#include "frames/core/lf_script.h"
 #include "frames/move_item.h"
 #include "frames/tfrm_lf_conf.h"
 #include "toolkit/column_list_box.h"
@@ -69,20 +70,6 @@ class ParameterValidator : public QValidator {
     return Acceptable;
   }
 };
-
-struct ScriptLine {
-  std::string command;
-  std::vector<std::string> params;
-};
-
-// Only the first two ';' elements are read: the command and the parameter text.
-ScriptLine SplitScriptLine(std::string_view line) {
-  ScriptLine out;
-  const std::vector<std::string> parts = SplitText(line, ';');
-  if (!parts.empty()) out.command = parts[0];
-  if (parts.size() > 1) out.params = SplitText(parts[1], kScriptParamSep);
-  return out;
-}
 
 // A parameter that a short line lacks reads as empty.
 std::string Param(const ScriptLine& line, std::size_t i) {

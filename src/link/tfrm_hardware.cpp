@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -656,19 +657,10 @@ void TfrmHardware::GetReceiversList() {
   for (int c = 0; c < 4; ++c)
     ChannelLabel(c + 1)->setText(name(ClassifyReceiverLevel(ReadChannelLevel(c))));
 
-  const std::string& arg = toolkit::FirstArgument();
-  if (const std::size_t at = arg.find("+REC"); at != std::string::npos) {
-    for (int k = 0; k < 4; ++k) {
-      const std::size_t p = at + 4 + static_cast<std::size_t>(k);
-      if (p >= arg.size()) break;
-      const char d = arg[p];
-      int type = -1;
-      if (d >= '0' && d <= '9') type = d - '0';
-      if (d >= 'A' && d <= 'F') type = d - 'A' + 10;
-      if (d >= 'a' && d <= 'f') type = d - 'a' + 10;
-      if (type >= 0) ChannelLabel(k + 1)->setText(name(type));
-    }
-  }
+  const std::array<int, 4> types = toolkit::ReceiverTypeSwitch(toolkit::FirstArgument());
+  for (int k = 0; k < 4; ++k)
+    if (types[static_cast<std::size_t>(k)] >= 0)
+      ChannelLabel(k + 1)->setText(name(types[static_cast<std::size_t>(k)]));
   const QString first = lblChannel1->text();
   LSEPresent = false;
   if (first == QStringLiteral("LSE Optical")) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/ini_file.h"
 
@@ -42,12 +43,14 @@ Key Bool(std::string name, bool& field, bool missing, std::optional<bool> reset)
           }};
 }
 
-// An edit of at most maxLength characters keeps the head of a longer text.
+// An edit of at most maxLength characters keeps the head of a longer text, without the blanks
+// the cut may leave at its end: a load never reads those, so a save would not load as it was.
 Key Text(std::string name, std::string& field, std::string missing,
          std::optional<std::string> reset, std::size_t maxLength = std::string::npos) {
   return {[name, &field](toolkit::IniFile& ini) { ini.WriteString(kSection, name, field); },
           [name, &field, missing, maxLength](const toolkit::IniFile& ini) {
-            field = ini.ReadString(kSection, name, missing).substr(0, maxLength);
+            const std::string head = ini.ReadString(kSection, name, missing).substr(0, maxLength);
+            field = std::string(toolkit::TrimBlanks(head));
           },
           [&field, reset, maxLength] {
             if (reset) field = reset->substr(0, maxLength);

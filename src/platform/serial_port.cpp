@@ -135,7 +135,10 @@ std::vector<ComPort> ListComPorts() {
       while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0) continue;
-        if (name.find_first_not_of("0123456789", 3) != std::string::npos) continue;
+        // The number as Windows writes it: "COM07" would stand for COM7 beside "COM7" itself,
+        // and which of the two a listing took would depend on the folder's order.
+        if (name[3] == '0' || name.find_first_not_of("0123456789", 3) != std::string::npos)
+          continue;
         const int n = std::atoi(name.c_str() + 3);
         const std::string path = std::string(folder) + "/" + name;
         if (n >= 1 && n <= 127 && Exists(path)) ports[n] = path;

@@ -16,7 +16,8 @@ struct ComPort {
 };
 
 // The COM ports of the machine in ascending order. With TELLAVIX_PORTS set, the entries named
-// COMn of that folder (links to device nodes); otherwise /dev/ttyS0..31 as COM1..32,
+// COMn of that folder (n as Windows writes it, without a leading zero; links to device nodes);
+// otherwise /dev/ttyS0..31 as COM1..32,
 // /dev/ttyUSB0..31 as COM33..64 and /dev/ttyACM0..31 as COM65..96, existing nodes only.
 std::vector<ComPort> ListComPorts();
 // The device of one COM number, or "" when the machine has none.

@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <charconv>
 #include <ctime>
 
 #include "boardlink/tx_link.h"
@@ -115,18 +114,7 @@ std::string Name(const char* base, int n) {
 
 // The digits that immediately follow "+SMALL" in the first argument; -1 when there are none.
 int SmallPageHeight() {
-  const std::string& arg = toolkit::FirstArgument();
-  const auto at = arg.find("+SMALL");
-  if (at == std::string::npos) return -1;
-  const char* first = arg.data() + at + 6;
-  const char* last = arg.data() + arg.size();
-  const char* end = first;
-  while (end != last && *end >= '0' && *end <= '9') ++end;
-  if (end == first) return -1;
-  long long value = 0;
-  const auto r = std::from_chars(first, end, value);
-  if (r.ec == std::errc::result_out_of_range) value = kMaxPageHeight;
-  return static_cast<int>(std::clamp<long long>(value, kMinPageHeight, kMaxPageHeight));
+  return toolkit::SwitchNumber(toolkit::FirstArgument(), "+SMALL", kMinPageHeight, kMaxPageHeight);
 }
 
 }  // namespace

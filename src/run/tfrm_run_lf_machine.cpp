@@ -15,6 +15,7 @@
 #include "frames/core/item_string.h"
 #include "frames/core/lf_analysis.h"
 #include "frames/core/lf_limits.h"
+#include "frames/core/lf_script.h"
 #include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "run/image_index.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr int kTickMs = 50;  // tmrLF's interval, allowed for by the cyclic ON and OFF times
 constexpr int kScriptVariables = 16;
-constexpr char kParamSeparator = '\xA0';
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -51,8 +51,8 @@ struct ScriptError {
 };
 
 int ScriptInteger(const std::string& text) {
-  if (auto v = toolkit::ParseInteger(text)) return *v;
-  throw ScriptError{"'" + text + "' is not a valid integer value"};
+  if (const std::optional<int> v = ::ScriptInteger(text)) return *v;
+  throw ScriptError{ScriptIntegerFault(text)};
 }
 
 // The first of the LF frame table's names equal to name, or -1.
@@ -369,11 +369,9 @@ void TfrmRun::RunScriptLine() {
     return;
   }
   const std::string line = script[static_cast<std::size_t>(ScriptLine)];
-  const std::vector<std::string> parts = SplitText(line, ';');
-  const std::string command = parts.empty() ? std::string() : parts[0];
-  std::vector<std::string> p =
-      parts.size() > 1 ? SplitText(parts[1], kParamSeparator) : std::vector<std::string>{};
-  p.resize(std::max<std::size_t>(p.size(), 3));
+  const ::ScriptLine parsed = SplitScriptLine(line, 3);
+  const std::string& command = parsed.command;
+  const std::vector<std::string>& p = parsed.params;
 
   std::string shown = line;
   std::replace(shown.begin(), shown.end(), ';', ' ');
@@ -468,41 +466,11 @@ std::string TfrmRun::ScriptVariableValue(const std::string& name) const {
 void TfrmRun::BuildScriptFrameChips(int frameIndex) {
   TLFEMI* entry = LFFrameEntryAt(frameIndex);
   if (!entry) return;
-  if (entry->Chips.find('@') == std::string::npos) {
-    entry->SendChips = entry->Chips;
-    return;
-  }
-  std::string result;
-  for (const std::string& raw : SplitText(entry->Chips, ' ')) {
-    const std::string piece(toolkit::TrimBlanks(raw));
-    if (piece.empty()) continue;
-    if (piece[0] != '@') {
-      result += piece;
-      continue;
-    }
-    std::string name = piece.substr(1);
-    int size = -1;
-    if (const auto open = name.find('('); open != std::string::npos) {
-      const auto close = name.find(')', open);
-      if (close != std::string::npos) {
-        size = toolkit::ParseInteger(name.substr(open + 1, close - open - 1)).value_or(-1);
-      } else {
-        toolkit::ShowMessage("Error with parameter in LF description");
-      }
-      name.erase(open);
-    }
-    std::string v = EncodeFrameText(ScriptVariableValue(name), entry->Inverted == 1 ? 1 : 0);
-    if (std::string_view(v) > "@") {
-      toolkit::ShowMessage(v);
-      entry->SendChips.clear();
-      return;
-    }
-    if (size >= 0 && v.size() > 2 * static_cast<std::size_t>(size))
-      v.erase(0, v.size() - 2 * static_cast<std::size_t>(size));
-    result += v;
-  }
-  result.erase(std::remove(result.begin(), result.end(), ' '), result.end());
-  entry->SendChips = result;
+  const ScriptChips chips =
+      ScriptFrameChips(entry->Chips, entry->Inverted == 1,
+                       [this](const std::string& name) { return ScriptVariableValue(name); });
+  for (const std::string& message : chips.messages) toolkit::ShowMessage(message);
+  entry->SendChips = chips.chips;
 }
 
 void TfrmRun::butReExecStopClick() {

@@ -25,6 +25,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "common/hang_limit.h"
+
 enum {
   kStringIn1 = 0,
   kByteIn1 = 4096,
@@ -75,8 +77,8 @@ static int Api(const char* word, const char* text) {
 }
 
 /* The library lets its message loop run inside every call: FSENT serves as the host's pump. */
-static int PumpUntilRows(int expected, double seconds) {
-  const double end = Now() + seconds;
+static int PumpUntilRows(int expected) {
+  const double end = Now() + TESTWAIT_HANG_LIMIT_SECONDS;
   while (rows < expected && Now() < end) {
     Api("FSENT", NULL);
     Pause(5);
@@ -199,7 +201,7 @@ static int EndWithoutUnload(const char* mode, int boxsimFd, const char* cfg) {
     RegisterOnRow();
     CHECK(Api("RUN", NULL) == 0);
     Telegram(0x55);
-    CHECK(PumpUntilRows(1, 30));
+    CHECK(PumpUntilRows(1));
   }
   if (strcmp(mode, "unload-elsewhere") == 0) {
     pthread_t thread;
@@ -303,7 +305,7 @@ int main(int argc, char** argv) {
   Telegram(0x11);
   Telegram(0x22);
   Telegram(0x33);
-  CHECK(PumpUntilRows(3, 30));
+  CHECK(PumpUntilRows(3));
   CHECK(rows == 3);
   static const char* const ids[] = {"ID=\"11\"", "ID=\"22\"", "ID=\"33\""};
   for (int n = 3; n >= 1; --n) {
@@ -321,7 +323,7 @@ int main(int argc, char** argv) {
   block[kByteIn2] = 5;          /* ms between them */
   CHECK(Api("SENDF", "Wake") == 0);
   int sent = 0;
-  for (const double end = Now() + 10; !sent && Now() < end; Pause(5)) {
+  for (const double end = Now() + TESTWAIT_HANG_LIMIT_SECONDS; !sent && Now() < end; Pause(5)) {
     CHECK(Api("FSENT", NULL) == 0);
     sent = block[kByteOut1] == 1;
   }
@@ -348,7 +350,7 @@ int main(int argc, char** argv) {
   RegisterOnRow();
   CHECK(Api("RUN", NULL) == 0);
   Telegram(0x44);
-  CHECK(PumpUntilRows(1, 30));
+  CHECK(PumpUntilRows(1));
   CHECK(Api("FREAD", NULL) == 0);
   CHECK(block[kByteOut1] == 1);
   CHECK(Contains((char*)block + kStringOut1, "ID=\"44\""));

@@ -15,6 +15,9 @@ import time
 
 STRING_IN1, STRING_OUT1, BYTE_OUT1, BLOCK_SIZE = 0, 4100, 8196, 8197
 FOOTER = b"</ROWDATA>\r\n"
+# The hang limit of the C++ tests (tests/common/hang_limit.h), which CMake hands over: a wait for
+# what must happen gives up only there, so that a slow machine never fails the test.
+HANG_LIMIT = float(os.environ.get("TESTWAIT_HANG_LIMIT_SECONDS", "120"))
 
 
 def telegram(ident):
@@ -43,7 +46,7 @@ def host(library, configuration, mode, boxsim_input):
         boxsim_input.write(telegram(0x55))
         boxsim_input.flush()
         # The row is in the read list once its file holds it.
-        end = time.monotonic() + 30
+        end = time.monotonic() + HANG_LIMIT
         while time.monotonic() < end:
             if api(b"FREAD") != 0:
                 return 3
@@ -92,7 +95,7 @@ def main():
                        HOST_BOXSIM_INPUT=str(sim.stdin.fileno()))
             env.setdefault("QT_QPA_PLATFORM", "offscreen")
             rc = subprocess.run([sys.executable, __file__, library, boxsim, cfg, mode], env=env,
-                                pass_fds=(sim.stdin.fileno(),), timeout=120).returncode
+                                pass_fds=(sim.stdin.fileno(),), timeout=2 * HANG_LIMIT).returncode
             files, closed = result_files(folder)
             expected = 1 if mode == "run" else 0
             if rc != 0 or files != expected or closed != files:
@@ -101,7 +104,7 @@ def main():
                 failures += 1
     finally:
         sim.stdin.close()  # the simulator ends with its input
-        sim.wait(timeout=30)
+        sim.wait(timeout=HANG_LIMIT)
         shutil.rmtree(home, ignore_errors=True)
     if failures == 0:
         print("the Python hosts ended with the library loaded, status 0, files closed")

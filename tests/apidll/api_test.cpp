@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "apidll/api.h"
+#include "app/ipc_texts.h"
 #include "app/tfrm_debug.h"
 #include "common/box_fixture.h"
 #include "common/lf_frame_item.h"
@@ -109,14 +110,13 @@ class ApiTest : public BoxProgramTest {
     ASSERT_TRUE(frmRun->Running);
   }
   // Telegrams with these IDs; returns once rows have come for all of them (the host function
-  // counting them) or the time is up.
+  // counting them) or the hang limit is up.
   void Stream(const std::vector<int>& ids, const int& rows, int expected) {
     for (int id : ids) box_->Rx().QueueTelegram(1, Manchester(id), kChipSamples, kIdle);
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (rows < expected && std::chrono::steady_clock::now() < end)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    testwait::Eventually([&] { return rows >= expected; }, Pump);
     ASSERT_EQ(rows, expected);
   }
+  static void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
   std::unique_ptr<IpcBlock> block_;
 };
 
@@ -184,7 +184,7 @@ TEST_F(ApiTest, CallbackTextIsAWholeDecimalNumberThatFitsAPointer) {
         Case{"-1", {}}, Case{"+1", {}}, Case{" 1", {}}, Case{"1 ", {}}, Case{"0x10", {}},
         Case{"12a", {}}, Case{"1.0", {}}}) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(api::ParseAddress(c.text), c.value);
+    EXPECT_EQ(ipc::ParseAddress(c.text), c.value);
   }
   ASSERT_EQ(Register(HostFunction), 0);
   for (const char* bad : {"", "-1", "18446744073709551616", "12a"}) {
@@ -221,9 +221,7 @@ TEST_F(ApiTest, RowsOfARunGoToTheReadListsOneFreadAtATimeAndToTheHostFunction) {
   // Unregistered: the rows only wait in the lists.
   ASSERT_EQ(Api("CALLBACK", "0"), 0);
   box_->Rx().QueueTelegram(1, Manchester(0x44), kChipSamples, kIdle);
-  const auto end = std::chrono::steady_clock::now() + 30s;
-  while (frmRun->Engine->Rows.ReadList1.empty() && std::chrono::steady_clock::now() < end)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  testwait::Eventually([this] { return !frmRun->Engine->Rows.ReadList1.empty(); }, Pump);
   EXPECT_EQ(frmRun->Engine->Rows.ReadList1.size(), 1u);
   EXPECT_EQ(rows, 3);
 }
@@ -294,7 +292,7 @@ TEST_F(ApiTest, SendfThatSentNothingFailsAndSendfKeepsTheManualPanel) {
   EXPECT_EQ(toolkit::FromQ(frmRun->txtDuration->text()), "abc");
 
   EXPECT_EQ(Api("SENDF", "Wake"), 0);
-  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 10s));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
   EXPECT_EQ(box_->Tx().Emissions()[0].count, 2);
   EXPECT_EQ(box_->Tx().Emissions()[0].interframe, 5);
 }
@@ -306,7 +304,7 @@ TEST_F(ApiTest, ACarrierFrameGoesOutForTheDurationANewConfigurationGives) {
   B().ByteIn1 = 1;
   B().ByteIn2 = 5;
   ASSERT_EQ(Api("SENDF", "Cw"), 0) << ::testing::PrintToString(prompts_.MessageTexts());
-  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 10s));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
   EXPECT_TRUE(box_->Tx().Emissions()[0].carrier);
   EXPECT_EQ(box_->Tx().Emissions()[0].carrierMs, 1000);
   // The board ends it after its time.
@@ -351,8 +349,8 @@ TEST_F(ApiTest, UnloadingDuringARunStopsItCleanlyAndALaterLoadRunsAgain) {
   EXPECT_EQ(frmMain, nullptr);
   EXPECT_EQ(frmRun, nullptr);
   // Both ports were closed before the windows went.
-  EXPECT_TRUE(box_->Tx().WaitHangUps(txHangUps + 1, 5s));
-  EXPECT_TRUE(box_->Rx().WaitHangUps(rxHangUps + 1, 5s));
+  EXPECT_TRUE(box_->Tx().WaitHangUps(txHangUps + 1, testwait::kHangLimit));
+  EXPECT_TRUE(box_->Rx().WaitHangUps(rxHangUps + 1, testwait::kHangLimit));
   EXPECT_FALSE(box_->Rx().Streaming());
 
   api::RecordLoadingThread();

@@ -120,9 +120,8 @@ class IpcPeerTest : public BoxProgramTest {
     for (int id : ids)
       box_->Rx().QueueTelegram(1, Manchester("101010101010" + Bits(id)), kChipSamples, kIdle);
     rows_ += static_cast<int>(ids.size());
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (RowsWritten() < rows_ && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(20ms);
+    testwait::Eventually([this] { return RowsWritten() >= rows_; },
+                         [] { std::this_thread::sleep_for(20ms); });
     ASSERT_EQ(RowsWritten(), rows_);
   }
   int rows_ = 0;
@@ -146,7 +145,7 @@ TEST_F(IpcPeerTest, APeerRunsTheBoxThroughTheBlock) {
   ipctest::ProgramPeer peer(Block());
   ASSERT_TRUE(peer.Start("+IPC"));
   const auto path = [&](IpcBlock& b) { ipc::WriteText(b.StringIn1, cfg); };
-  ASSERT_EQ(peer.Post("LOAD", path, 60s), 0);
+  ASSERT_EQ(peer.Post("LOAD", path), 0);
   ASSERT_EQ(peer.Post("RUN"), 0);
   EXPECT_TRUE(box_->Rx().Streaming());
   IpcBlock& b = Block();
@@ -184,21 +183,16 @@ TEST_F(IpcPeerTest, APeerRunsTheBoxThroughTheBlock) {
     in.ByteIn3 = in.ByteIn4 = 0;
   };
   ASSERT_EQ(peer.Post("SENDF", wake), 0);
-  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 10s));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
   EXPECT_EQ(box_->Tx().Emissions()[0].count, 2);
   EXPECT_EQ(box_->Tx().Emissions()[0].interframe, 5);
-  bool sent = false;
-  for (int i = 0; i < 500 && !sent; ++i) {
-    ASSERT_EQ(peer.Post("FSENT"), 0);
-    sent = b.ByteOut1 == 1;
-    if (!sent) std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_TRUE(sent);
+  EXPECT_TRUE(testwait::Eventually([&] { return peer.Post("FSENT") == 0 && b.ByteOut1 == 1; },
+                                   [] { std::this_thread::sleep_for(10ms); }));
   EXPECT_EQ(peer.Post("STOPF"), 0);
   EXPECT_EQ(peer.Post("STOP"), 0);
   // The simulator sees the stream switched off a moment after the answer.
-  for (int i = 0; i < 500 && box_->Rx().Streaming(); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(box_->Rx().Streaming());
+  EXPECT_TRUE(testwait::Eventually([this] { return !box_->Rx().Streaming(); },
+                                   [] { std::this_thread::sleep_for(10ms); }));
   EXPECT_TRUE(peer.Alive());
 }
 
@@ -211,16 +205,16 @@ TEST_F(IpcPeerTest, FramesGoOutByTheirExactNameAtTheLevelAskedForWhileARunIsActi
   ipctest::ProgramPeer peer(Block());
   ASSERT_TRUE(peer.Start("+IPC"));
   IpcBlock& b = Block();
-  ASSERT_EQ(peer.Post("FSENT", {}, 60s), 0);
+  ASSERT_EQ(peer.Post("FSENT", {}, testwait::kHangLimit), 0);
   EXPECT_EQ(b.ByteOut1, 0);  // no frame was ever sent
 
-  ASSERT_EQ(peer.Post("LOAD", Text1(cfg), 60s), 0);
+  ASSERT_EQ(peer.Post("LOAD", Text1(cfg), testwait::kHangLimit), 0);
   ASSERT_EQ(peer.Post("RUN"), 0);
   box_->Tx().ClearEmissions();
   // Admin mode (no password), LevelMax 6 (15 %): 100 % is index 18, code 0x3F.
   ASSERT_EQ(peer.Post("LFPWR", [](IpcBlock& in) { in.ByteIn1 = 100; }), 0);
   ASSERT_EQ(peer.Post("SENDF", Frame("WAKE")), 0);
-  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 10s));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
   EXPECT_EQ(box_->Tx().Emissions()[0].chips, Manchester(Bits(0x5A)));
   EXPECT_EQ(box_->Tx().Emissions()[0].levelCode, 0x3F);
   bool sent = false;
@@ -286,7 +280,7 @@ TEST_F(IpcPeerTest, TheProgramRefusesABlockOthersCouldDrive) {
     close(fd);
     ipctest::ProgramPeer peer(Block());
     ASSERT_TRUE(peer.Start("+IPC"));
-    const std::string err = peer.ErrorOutputWith("Mapping error", 60s);
+    const std::string err = peer.ErrorOutputWith("Mapping error", testwait::kHangLimit);
     EXPECT_NE(err.find("IPC mode request\r\nClose Program\r\n- Mapping error"), std::string::npos)
         << err;
     // Untouched (the shrunk block cannot be read past its end here either).
@@ -311,12 +305,12 @@ TEST_F(IpcPeerTest, UnattendedProgramAnswersItsPromptsAndServesTheNextCommand) {
     ScopedEnvironment env(c.env);
     ipctest::ProgramPeer peer(Block());
     ASSERT_TRUE(peer.Start("+IPC"));
-    EXPECT_EQ(peer.Post("RUN", {}, 60s), 3);  // nothing loaded: the run start refuses
+    EXPECT_EQ(peer.Post("RUN"), 3);  // nothing loaded: the run start refuses
     EXPECT_EQ(peer.Post("FSENT"), 0);
     EXPECT_EQ(peer.Post("NOSUCH"), 2);
     const std::string line =
         "Tellavix message [Tellavix v1604.30]: You must load a configuration or create one new\n";
-    const std::string err = peer.ErrorOutputWith(line, 10s);
+    const std::string err = peer.ErrorOutputWith(line, testwait::kHangLimit);
     EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_TRUE(peer.Alive());
   }
@@ -326,8 +320,9 @@ TEST_F(IpcPeerTest, WithADisplayAndNoVariableTheBoxWaitsForItsUser) {
   ScopedEnvironment env(Env{{"TELLAVIX_UNATTENDED", nullptr}});
   ipctest::ProgramPeer peer(Block());
   ASSERT_TRUE(peer.Start("+IPC"));
-  ASSERT_EQ(peer.Post("FSENT", {}, 60s), 0);
+  ASSERT_EQ(peer.Post("FSENT"), 0);
   // The refusal box stands (offscreen here, on a screen at a station): RUN stays unanswered.
+  // Nothing proves it never is; a slow machine could only make this pass when it should fail.
   EXPECT_EQ(peer.Post("RUN", {}, 2s), std::nullopt);
   EXPECT_EQ(peer.ErrorOutputWith("Tellavix message", 0ms).find("Tellavix message"),
             std::string::npos);
@@ -337,13 +332,13 @@ TEST_F(IpcPeerTest, APeerThatShrinksTheBlockEndsIpcModeWithTheMappingMessage) {
   ScopedEnvironment env(Env{{"TELLAVIX_UNATTENDED", "1"}});
   ipctest::ProgramPeer peer(Block());
   ASSERT_TRUE(peer.Start("+IPC"));
-  ASSERT_EQ(peer.Post("FSENT", {}, 60s), 0);
+  ASSERT_EQ(peer.Post("FSENT"), 0);
   const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, 4096), 0);
   close(fd);
   // From here on only the block's first page may be touched, here as in the program.
-  const std::optional<int> status = peer.ExitStatus(60s);
+  const std::optional<int> status = peer.ExitStatus(testwait::kHangLimit);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -361,7 +356,7 @@ TEST_F(IpcPeerTest, AShrinkWhileSendfWaitsEndsIpcModeWithTheMappingMessage) {
   const std::string cfg = SaveConfiguration();
   ipctest::ProgramPeer peer(Block());
   ASSERT_TRUE(peer.Start("+IPC"));
-  ASSERT_EQ(peer.Post("LOAD", Text1(cfg), 60s), 0);
+  ASSERT_EQ(peer.Post("LOAD", Text1(cfg), testwait::kHangLimit), 0);
   ASSERT_EQ(peer.Post("RUN"), 0);
   // The first frame keeps the sender busy for a while; the second SENDF waits for it.
   box_->Tx().SetFramePeriod(1800ms);
@@ -373,7 +368,7 @@ TEST_F(IpcPeerTest, AShrinkWhileSendfWaitsEndsIpcModeWithTheMappingMessage) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, 4096), 0);
   close(fd);
-  const std::optional<int> status = peer.ExitStatus(60s);
+  const std::optional<int> status = peer.ExitStatus(testwait::kHangLimit);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 0);

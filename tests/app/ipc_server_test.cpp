@@ -54,7 +54,7 @@ class IpcServerTest : public BoxProgramTest {
   IpcBlock& B() { return *frmMain->SharedMemory; }
   // Posts and runs the program's loop until the answer; 0xFF when none came in time.
   int Post(const std::string& word, const ipctest::Inputs& inputs = {},
-           std::chrono::milliseconds timeout = 10s) {
+           std::chrono::milliseconds timeout = testwait::kHangLimit) {
     ipctest::PostOnly(B(), word, inputs);
     const auto answer = ipctest::AwaitAnswer(
         B(), timeout, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
@@ -152,9 +152,9 @@ TEST_F(IpcServerTest, LoadOfAFileThatIsNoConfigurationToLoadFails) {
 TEST_F(IpcServerTest, ClearSetsStatusWithoutRunningTheWord) {
   ipc::WriteText(B().Command, "DLLTRACES");
   ipc::StoreStatus(B(), ipc::kClear);
-  ASSERT_TRUE(ipctest::AwaitAnswer(B(), 5s, [] { QCoreApplication::processEvents(); }));
-  for (int i = 0; i < 50 && ipc::LoadStatus(B()) != 0; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(ipc::LoadStatus(B()), 0);
+  // The clear mark is itself no 'c': wait for the status the server sets.
+  EXPECT_TRUE(testwait::Eventually([this] { return ipc::LoadStatus(B()) == 0; },
+                                   [] { QCoreApplication::processEvents(); }));
   EXPECT_TRUE(frmRun->panDLLTraces->isHidden());
   // Any other value is the peer's own: left alone.
   ipc::StoreStatus(B(), 0x55);
@@ -213,7 +213,8 @@ TEST_F(IpcServerTest, TextsAreReadWithinTheirField) {
   const auto word = [](IpcBlock& b) { std::memset(b.Command, 'X', sizeof b.Command); };
   word(B());
   ipc::StoreStatus(B(), ipc::kPosted);
-  EXPECT_TRUE(ipctest::AwaitAnswer(B(), 5s, [] { QCoreApplication::processEvents(); }));
+  EXPECT_TRUE(
+      ipctest::AwaitAnswer(B(), testwait::kHangLimit, [] { QCoreApplication::processEvents(); }));
   EXPECT_EQ(ipc::LoadStatus(B()), 2);
 }
 
@@ -305,7 +306,7 @@ TEST_F(IpcServerTest, SenderCommands) {
 
   EXPECT_EQ(Post("SENDF", frame("Wake")), 0);
   EXPECT_EQ(frmRun->iStateLF, 2);
-  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 5s));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
   EXPECT_EQ(box_->Tx().Emissions()[0].count, 2);
   EXPECT_EQ(box_->Tx().Emissions()[0].interframe, 7);
   frmRun->FrameSent = true;
@@ -323,6 +324,38 @@ TEST_F(IpcServerTest, SenderCommands) {
   frmRun->Settings.RunMode = LFMode::Script;
   EXPECT_EQ(Post("SENDF", frame("Wake")), 3);
   EXPECT_EQ(frmRun->iStateLF, 1);
+}
+
+TEST_F(IpcServerTest, SimulatorPostsWithinTheFieldsAndNotOverAWaitingCommand) {
+  ASSERT_NE(frmDebug, nullptr);
+  frmDebug->txtCommand->setText(ToQ(std::string(3000, 'C')));
+  frmDebug->txtStringIn1->setText(ToQ(std::string(2000, 's')));
+  frmDebug->txtByteIn1->setText(QStringLiteral("300"));
+  ipc::WriteText(B().StringIn2, "next");
+  frmDebug->butExecClick();
+  EXPECT_EQ(strnlen(B().Command, 1024), 1023u);
+  EXPECT_EQ(strnlen(B().StringIn1, 1024), 1023u);
+  EXPECT_STREQ(B().StringIn2, "next");
+  EXPECT_EQ(B().ByteIn1, 300 & 0xFF);
+  EXPECT_EQ(ipc::LoadStatus(B()), ipc::kPosted);
+  EXPECT_TRUE(frmDebug->lblStatus->text().isEmpty());
+
+  // While 'c' stands, a second EXEC touches nothing, and says why.
+  frmDebug->txtCommand->setText(QStringLiteral("STOP"));
+  frmDebug->butExecClick();
+  EXPECT_EQ(B().Command[0], 'C');
+  EXPECT_EQ(FromQ(frmDebug->lblStatus->text()),
+            "A command is still waiting (Status 'c'): nothing was written");
+  ASSERT_TRUE(
+      ipctest::AwaitAnswer(B(), testwait::kHangLimit, [] { QCoreApplication::processEvents(); }));
+  EXPECT_EQ(ipc::LoadStatus(B()), 2);
+
+  // A byte that is no integer: refused, nothing written.
+  frmDebug->txtByteIn2->setText(QStringLiteral("x"));
+  frmDebug->butExecClick();
+  EXPECT_EQ(B().Command[0], 'C');
+  EXPECT_EQ(ipc::LoadStatus(B()), 2);
+  EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"'x' is not a valid integer value"});
 }
 
 TEST_F(IpcServerTest, AShrunkBlockEndsIpcModeWithTheMappingMessage) {

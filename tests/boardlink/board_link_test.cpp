@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boxsim.h"
+#include "common/simulated_replies.h"
 #include "platform/serial_port.h"
 
 namespace {
@@ -46,6 +47,7 @@ TEST(BoardLink, IdentificationStopsAtTheFirstFailingStepAndKeepsTheNumbersThatCa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     boxsim::Box box;  // each case its own board: no reply of one reaches the next
+    const ScopedSimulatedReplies replies(box);
     setenv("TELLAVIX_PORTS", box.PortFolder().c_str(), 1);
     box.Tx().SetVersion(4, 1, 1);
     c.fault(box.Tx());

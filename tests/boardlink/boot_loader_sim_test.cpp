@@ -9,6 +9,7 @@
 #include "boardlink/boot_loader.h"
 #include "boot_loader.h"
 #include "boxsim.h"
+#include "common/simulated_replies.h"
 #include "platform/serial_port.h"
 
 namespace {
@@ -48,6 +49,7 @@ class BootLoaderTest : public ::testing::Test {
     unsetenv("TELLAVIX_PORTS");
   }
   boxsim::Box box_;
+  const ScopedSimulatedReplies replies_{box_};
   platform::SerialPort* port_ = nullptr;
 };
 

@@ -10,7 +10,7 @@ TEST(LFLevels, NearestLevelOfAPercent) {
     int percent, index;
   };
   // Ties go to the lower index: 3 % is as near 2 % as 4 %.
-  const Case cases[] = {{0, 0},   {3, 2},   {5, 3},   {55, 13}, {65, 14},
+  const Case cases[] = {{0, 0},   {3, 2},    {5, 3},   {55, 13},  {65, 14},
                         {95, 17}, {150, 18}, {-20, 0}, {100, 18}, {12, 5}};
   for (const Case& c : cases) EXPECT_EQ(NearestLFLevel(c.percent), c.index) << c.percent;
   EXPECT_EQ(kLFLevels[6].percent, 15);
@@ -37,7 +37,9 @@ std::string Hex(const std::string& bytes) {
 TEST(LFCommands, CountAndInterframeReplaceBytesSixAndSeven) {
   // 125.0 kHz, divider 10, continuous, interframe 10: whatever the text holds there.
   EXPECT_EQ(Hex(FrameCommandBytes("03050905000AA5BC01014A", 0, 10)), "03050905000A000A01014A");
-  EXPECT_EQ(Hex(FrameCommandBytes("030509050080010001014A", 3, 255)), "030509050080" "03FF01014A");
+  EXPECT_EQ(Hex(FrameCommandBytes("030509050080010001014A", 3, 255)),
+            "030509050080"
+            "03FF01014A");
   // Shorter texts are sent as they are; an odd last digit is ignored.
   EXPECT_EQ(Hex(FrameCommandBytes("030509", 7, 7)), "030509");
   EXPECT_EQ(Hex(FrameCommandBytes("03050905000A0", 7, 7)), "03050905000A");

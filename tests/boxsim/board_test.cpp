@@ -182,7 +182,7 @@ TEST_F(BoardTest, SilentBoardActsButAnswersNothing) {
   const Bytes sent = Join({kIdentify, kMajor, kVersionQuery, {0x0C, 0x80, 0x05, 0x01}});
   tx_.Send(sent);
   // The board has taken in every byte (and dropped its replies) once they are all logged.
-  ASSERT_TRUE(box_.Tx().WaitReceived(sent.size(), kWait));
+  ASSERT_TRUE(box_.Tx().WaitReceived(sent.size(), testwait::kHangLimit));
   box_.Tx().SetSilent(false);
   EXPECT_EQ(tx_.Ask(kMajor, 1), Bytes{7});
   EXPECT_EQ(box_.Tx().Register(0x05), 1);

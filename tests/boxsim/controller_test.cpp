@@ -60,14 +60,14 @@ TEST(TestController, LinksItsPortAndTalksLines) {
   std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(pc.Open());
   EXPECT_EQ(Text(pc.Read(17)), "INIT\rTRIG_1\rSTOP\r");
-  EXPECT_TRUE(controller.WaitSent(kWait));
+  EXPECT_TRUE(controller.WaitSent(testwait::kHangLimit));
 
   pc.Send(Of("RFOFF\r\nRFON\r"));
   EXPECT_EQ(Text(pc.Read(17)), "RFOFF:OK\rRFON:OK\r");
   controller.SetAnswerRF(false);
   pc.Send(Of("RFOFF\r#;00003;1;2\r\n\rINIT:OK\r"));
-  ASSERT_TRUE(controller.WaitReceived(6, kWait));
-  EXPECT_TRUE(pc.Read(1, 100ms).empty());  // silent
+  ASSERT_TRUE(controller.WaitReceived(6, testwait::kHangLimit));
+  EXPECT_TRUE(pc.Read(1, testwait::kQuietWindow).empty());  // silent
   const auto lines = controller.Received();
   std::vector<std::string> texts;
   for (const auto& l : lines) texts.push_back(l.text);
@@ -84,7 +84,7 @@ TEST(TestController, UnreadLinesDoNotReachTheNextOpening) {
   PortClient pc(folder.Path() / "COM4");
   ASSERT_TRUE(pc.Open());
   controller.SendLine("OLD");
-  ASSERT_TRUE(controller.WaitSent(kWait));
+  ASSERT_TRUE(controller.WaitSent(testwait::kHangLimit));
   std::this_thread::sleep_for(50ms);
   pc.Close();
   std::this_thread::sleep_for(100ms);

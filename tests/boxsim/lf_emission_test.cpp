@@ -23,8 +23,6 @@ constexpr std::uint8_t kFF = 0xFF;
 const Bytes kIdentify{0xF5, 0xB8, 0x00, 0x01, 0x00, 0x00, 0x51};
 const Bytes kStop{0x00};
 const Bytes kEnd{0xFF};
-// Nothing can prove a byte will never come; this is long beside the periods used here.
-constexpr milliseconds kQuiet{300};
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -222,7 +220,7 @@ TEST_F(LfTest, AnotherCommandDropsTheEmissionWithoutAWord) {
   EXPECT_EQ(upToVersion.back(), 0xF8);
   EXPECT_EQ(tx_.Read(2), (Bytes{1, 1}));
   EXPECT_FALSE(board_.Emitting());
-  EXPECT_TRUE(tx_.Read(1, kQuiet).empty());
+  EXPECT_TRUE(tx_.Read(1, testwait::kQuietWindow).empty());
 }
 
 TEST_F(LfTest, CloseDropsTheEmission) {
@@ -230,10 +228,10 @@ TEST_F(LfTest, CloseDropsTheEmission) {
   tx_.Send(Frame(0, 0, {0x4A}));
   EXPECT_EQ(tx_.Read(1), Bytes{kFrameTaken});
   tx_.Close();
-  ASSERT_TRUE(board_.WaitHangUps(1, kWait));
+  ASSERT_TRUE(board_.WaitHangUps(1, testwait::kHangLimit));
   EXPECT_FALSE(board_.Emitting());
   ASSERT_TRUE(tx_.Open());
-  EXPECT_TRUE(tx_.Read(1, kQuiet).empty());
+  EXPECT_TRUE(tx_.Read(1, testwait::kQuietWindow).empty());
 }
 
 TEST_F(LfTest, CarrierIsTakenThenEndsAfterItsTime) {
@@ -327,8 +325,8 @@ TEST_F(LfTest, SilencedAcknowledgementLeavesTheReports) {
   // A silent board emits all the same, and says nothing of it.
   board_.SetSilent(true);
   tx_.Send(Frame(1, 0, {0x4A}));
-  ASSERT_TRUE(board_.WaitEmissions(3, kWait));
-  EXPECT_TRUE(tx_.Read(1, kQuiet).empty());
+  ASSERT_TRUE(board_.WaitEmissions(3, testwait::kHangLimit));
+  EXPECT_TRUE(tx_.Read(1, testwait::kQuietWindow).empty());
   EXPECT_EQ(board_.FeSent(), 2u);
 }
 
@@ -341,13 +339,13 @@ TEST_F(LfTest, SilencedStopOrEndStillEndsTheEmission) {
   const Bytes frame = Frame(0, 0, {0x4A});
   tx_.Send(Join({frame, kStop}));
   EXPECT_EQ(tx_.Read(1), Bytes{kFrameTaken});
-  ASSERT_TRUE(board_.WaitReceived(frame.size() + 1, kWait));
+  ASSERT_TRUE(board_.WaitReceived(frame.size() + 1, testwait::kHangLimit));
   EXPECT_FALSE(board_.Emitting());
   EXPECT_EQ(tx_.Ask(kIdentify, 1), Bytes{105});
 
   tx_.Send(Join({frame, kEnd}));
   EXPECT_EQ(tx_.Read(1), Bytes{kFrameTaken});
-  ASSERT_TRUE(board_.WaitFeSent(1, kWait));
+  ASSERT_TRUE(board_.WaitFeSent(1, testwait::kHangLimit));
   EXPECT_FALSE(board_.Emitting());
   EXPECT_EQ(tx_.Ask(kIdentify, 2), (Bytes{kFE, 105}));
 }

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+#include "common/hang_limit.h"
 
-// Long enough for a loaded machine; a passing test never waits for it.
-inline constexpr std::chrono::milliseconds kWait{5000};
+using Bytes = std::vector<std::uint8_t>;
 
 class PortClient {
  public:
@@ -27,7 +26,7 @@ class PortClient {
 
   void Send(const Bytes& bytes);
   // Up to count bytes, waiting at most timeout for all of them.
-  Bytes Read(std::size_t count, std::chrono::milliseconds timeout = kWait);
+  Bytes Read(std::size_t count, std::chrono::milliseconds timeout = testwait::kHangLimit);
   // Sends and reads the reply of the given length.
   Bytes Ask(const Bytes& bytes, std::size_t replyLength);
 

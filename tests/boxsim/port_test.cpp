@@ -108,7 +108,7 @@ TEST(DeadPort, TakesBytesAndNeverAnswers) {
   ASSERT_TRUE(dead.IsOpen());
   dead.Send({0xF5, 0xB2, 0x00, 0x00, 0x00, 0x00, 0x58, 0x07, 0x00, 0x0C, 0x00, 0x05, 0x00});
   // Nothing can prove a reply will never come; the wait is long beside a board's answer.
-  EXPECT_TRUE(dead.Read(1, std::chrono::milliseconds(300)).empty());
+  EXPECT_TRUE(dead.Read(1, testwait::kQuietWindow).empty());
   // Meanwhile the real boards answer.
   PortClient tx(box.PortFolder() + "/COM3");
   EXPECT_EQ(tx.Ask(kIdentify, 1), Bytes{105});
@@ -149,9 +149,9 @@ TEST_F(PortTest, LogHoldsEveryByteReceivedWithItsTime) {
   const Bytes sent{0x42, 0xF5, 0xB8, 0x00, 0x01, 0x00, 0x00, 0x50, 0x07, 0x00};
   const auto before = std::chrono::steady_clock::now();
   tx.Send({sent.begin(), sent.begin() + 4});
-  ASSERT_TRUE(box_.Tx().WaitReceived(4, kWait));
+  ASSERT_TRUE(box_.Tx().WaitReceived(4, testwait::kHangLimit));
   tx.Send({sent.begin() + 4, sent.end()});
-  ASSERT_TRUE(box_.Tx().WaitReceived(sent.size(), kWait));
+  ASSERT_TRUE(box_.Tx().WaitReceived(sent.size(), testwait::kHangLimit));
   const auto after = std::chrono::steady_clock::now();
 
   const auto log = box_.Tx().Received();
@@ -172,8 +172,8 @@ TEST_F(PortTest, LogHoldsEveryByteReceivedWithItsTime) {
   EXPECT_TRUE(box_.Tx().Received().empty());
   rx.Send(kIdentify);
   tx.Send({0x07});
-  ASSERT_TRUE(box_.Tx().WaitReceived(1, kWait));
-  ASSERT_TRUE(box_.Rx().WaitReceived(kIdentify.size(), kWait));
+  ASSERT_TRUE(box_.Tx().WaitReceived(1, testwait::kHangLimit));
+  ASSERT_TRUE(box_.Rx().WaitReceived(kIdentify.size(), testwait::kHangLimit));
   EXPECT_EQ(box_.Tx().Received().size(), 1u);
   EXPECT_EQ(box_.Tx().Received()[0].value, 0x07);
 }
@@ -184,7 +184,7 @@ TEST_F(PortTest, CloseEndsTheSampleStreamAndTheBoardServesTheNextOpen) {
   EXPECT_TRUE(box_.Rx().Streaming());
   // No command is taken while the stream runs.
   rx.Send(kIdentify);
-  EXPECT_TRUE(rx.Read(1, std::chrono::milliseconds(200)).empty());
+  EXPECT_TRUE(rx.Read(1, testwait::kQuietWindow).empty());
   // Opened again at once, as the next run would.
   rx.Close();
   ASSERT_TRUE(rx.Open());
@@ -193,7 +193,7 @@ TEST_F(PortTest, CloseEndsTheSampleStreamAndTheBoardServesTheNextOpen) {
   EXPECT_EQ(box_.Rx().HangUps(), 1);
   // And once more, with time between.
   rx.Close();
-  ASSERT_TRUE(box_.Rx().WaitHangUps(2, kWait));
+  ASSERT_TRUE(box_.Rx().WaitHangUps(2, testwait::kHangLimit));
   ASSERT_TRUE(rx.Open());
   EXPECT_EQ(rx.Ask(kMajor, 1), Bytes{4});
 }
@@ -234,10 +234,10 @@ TEST_F(PortTest, OnlyTheLastCloseHangsTheLineUp) {
   EXPECT_EQ(second.Ask(kMajor, 1), Bytes{4});
   EXPECT_EQ(box_.Tx().HangUps(), 0);
   second.Close();
-  ASSERT_TRUE(box_.Tx().WaitHangUps(1, kWait));
+  ASSERT_TRUE(box_.Tx().WaitHangUps(1, testwait::kHangLimit));
   // And the program's own close still does.
   rx.Close();
-  ASSERT_TRUE(box_.Rx().WaitHangUps(1, kWait));
+  ASSERT_TRUE(box_.Rx().WaitHangUps(1, testwait::kHangLimit));
   EXPECT_FALSE(box_.Rx().Streaming());
 }
 
@@ -245,9 +245,9 @@ TEST_F(PortTest, RepliesDueAfterACloseAreNotHeardByTheNextOpen) {
   PortClient tx(box_.Tx().DevicePath());
   box_.Tx().SetReplyDelay(std::chrono::milliseconds(300));
   tx.Send(kIdentify);
-  ASSERT_TRUE(box_.Tx().WaitReceived(kIdentify.size(), kWait));
+  ASSERT_TRUE(box_.Tx().WaitReceived(kIdentify.size(), testwait::kHangLimit));
   tx.Close();
-  ASSERT_TRUE(box_.Tx().WaitHangUps(1, kWait));
+  ASSERT_TRUE(box_.Tx().WaitHangUps(1, testwait::kHangLimit));
   box_.Tx().SetReplyDelay(std::chrono::milliseconds(0));
   ASSERT_TRUE(tx.Open());
   EXPECT_EQ(tx.Ask(kMajor, 1), Bytes{4});
@@ -257,7 +257,7 @@ TEST_F(PortTest, BytesSentBeforeACloseStillActButTheirRepliesAreDropped) {
   PortClient tx(box_.Tx().DevicePath());
   tx.Send({0x0C, 0x80, 0x05, 0x01});
   tx.Close();
-  ASSERT_TRUE(box_.Tx().WaitHangUps(1, kWait));
+  ASSERT_TRUE(box_.Tx().WaitHangUps(1, testwait::kHangLimit));
   EXPECT_EQ(box_.Tx().Register(0x05), 1);
   ASSERT_TRUE(tx.Open());
   // The unread reply (05 01) of the write is gone, as a real port drops its input at the close.
@@ -268,7 +268,7 @@ TEST_F(PortTest, ExclusiveFlagDoesNotOutliveTheClose) {
   PortClient tx(box_.Tx().DevicePath());
   ASSERT_EQ(ioctl(tx.Fd(), TIOCEXCL), 0);
   tx.Close();
-  ASSERT_TRUE(box_.Tx().WaitHangUps(1, kWait));
+  ASSERT_TRUE(box_.Tx().WaitHangUps(1, testwait::kHangLimit));
   ASSERT_TRUE(tx.Open());
   int exclusive = -1;
   ASSERT_EQ(ioctl(tx.Fd(), TIOCGEXCL, &exclusive), 0);

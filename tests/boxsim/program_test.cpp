@@ -58,7 +58,7 @@ class Program {
     char c;
     while (true) {
       pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(kWait.count())) <= 0 || read(out_, &c, 1) != 1) return "";
+      if (poll(&p, 1, testwait::kHangLimitMs) <= 0 || read(out_, &c, 1) != 1) return "";
       if (c == '\n') return line;
       line += c;
     }
@@ -111,7 +111,7 @@ TEST(Program, FaultOptionsReachTheBoards) {
   EXPECT_EQ(tx.Ask(kIdentify, 1), Bytes{150});
   EXPECT_EQ(tx.Ask({0x07, 0x00}, 3), (Bytes{0xF8, 9, 9}));
   rx.Send(kIdentify);
-  EXPECT_TRUE(rx.Read(1, std::chrono::milliseconds(300)).empty());
+  EXPECT_TRUE(rx.Read(1, testwait::kQuietWindow).empty());
   EXPECT_EQ(program.Stop(SIGINT), 0);
 }
 
@@ -219,7 +219,7 @@ TEST(Program, PlaysTheTestControllerOnItsOwnPort) {
   const Bytes script = controller.Read(12);
   EXPECT_EQ(std::string(script.begin(), script.end()), "INIT\rTRIG_1\r");
   controller.Send({'R', 'F', 'O', 'N', '\r'});
-  EXPECT_TRUE(controller.Read(1, std::chrono::milliseconds(200)).empty());
+  EXPECT_TRUE(controller.Read(1, testwait::kQuietWindow).empty());
   controller.Close();
   EXPECT_EQ(program.Stop(SIGTERM), 0);
   EXPECT_TRUE(fs::is_empty(scratch.Path()));

@@ -47,7 +47,7 @@ TEST(PulseFeederTest, TheStreamCarriesThePatternOverAndOver) {
   ASSERT_EQ(rx.Ask({0x04, 0x00}, 1), Bytes{0xFB});
   ASSERT_TRUE(rx.SetSpeed(B1000000));
   // A second of stream, well beyond what the feeder queues ahead.
-  const Bytes bytes = rx.Read(50000, std::chrono::seconds(5));
+  const Bytes bytes = rx.Read(50000);
   ASSERT_EQ(bytes.size(), 50000u);
   std::vector<std::pair<int, int>> runs;  // (channel 2 level, samples)
   for (const std::uint8_t b : bytes) {

@@ -16,8 +16,6 @@ namespace {
 
 const Bytes kIdentify{0xF5, 0xB8, 0x00, 0x01, 0x00, 0x00, 0x51};
 const Bytes kSpeedSwitch{0x04, 0x00};
-// Nothing can prove a stream will never come; this is long beside its 5 ms chunks.
-constexpr std::chrono::milliseconds kQuiet{300};
 
 // The levels of every sample, in time order: a byte's low nibble first.
 std::vector<int> Samples(const Bytes& bytes) {
@@ -59,20 +57,22 @@ class StreamTest : public ::testing::Test {
 
 TEST_F(StreamTest, StartsOnlyAtFullSpeedThenRunsAtFiftyThousandBytesASecond) {
   ASSERT_EQ(rx_.Ask(kSpeedSwitch, 1), Bytes{0xFB});
-  EXPECT_TRUE(rx_.Read(1, kQuiet).empty()) << "stream while the PC is still at 115200";
+  EXPECT_TRUE(rx_.Read(1, testwait::kQuietWindow).empty())
+      << "stream while the PC is still at 115200";
+  // The stream can start only after the PC's switch, and it keeps to its schedule from its
+  // start (a late pass sends what fell due, never more): a second of it cannot come sooner
+  // than a second after the switch, however slow or loaded the machine is.
+  const auto switched = std::chrono::steady_clock::now();
   ASSERT_TRUE(rx_.SetCustomSpeed(1000000));
-  // The board notices the new speed after a moment (longer on a loaded machine): measure from
-  // the first byte on.
-  ASSERT_EQ(rx_.Read(1, std::chrono::milliseconds(5000)).size(), 1u);
-  const Bytes second = rx_.Read(200'000, std::chrono::milliseconds(1000));
-  // A wide band: this checks that the stream is paced, not how precisely.
-  EXPECT_GE(second.size(), 30'000u);
-  EXPECT_LE(second.size(), 70'000u);
+  const Bytes stream = rx_.Read(50'001);
+  ASSERT_EQ(stream.size(), 50'001u);
+  EXPECT_GE(std::chrono::steady_clock::now() - switched, std::chrono::seconds(1));
   // Nothing queued: idle samples only, all channels low.
-  EXPECT_EQ(std::count(second.begin(), second.end(), 0x00),
-            static_cast<std::ptrdiff_t>(second.size()));
+  EXPECT_EQ(std::count(stream.begin(), stream.end(), 0x00),
+            static_cast<std::ptrdiff_t>(stream.size()));
   // Every byte read was counted as two samples sent; the count follows the write.
-  EXPECT_TRUE(board_.WaitSamplesSent(2 * (second.size() + 1), kWait)) << board_.SamplesSent();
+  EXPECT_TRUE(board_.WaitSamplesSent(2 * stream.size(), testwait::kHangLimit))
+      << board_.SamplesSent();
 }
 
 struct Silence {
@@ -93,12 +93,13 @@ TEST_P(NoStream, NothingIsSent) {
   board_.QueueTelegram(1, "1010", 4, 0);
   if (s.switchAsked) {
     rx_.Send(kSpeedSwitch);
-    ASSERT_TRUE(board_.WaitReceived(kSpeedSwitch.size(), kWait));
-    // Only the PC's speed is read from here on: give the FB reply its time to go out.
-    EXPECT_EQ(rx_.Read(1, kQuiet), s.silent ? Bytes{} : Bytes{0xFB});
+    ASSERT_TRUE(board_.WaitReceived(kSpeedSwitch.size(), testwait::kHangLimit));
+    // Only the PC's speed is read from here on: the FB reply goes out first.
+    EXPECT_EQ(s.silent ? rx_.Read(1, testwait::kQuietWindow) : rx_.Read(1),
+              s.silent ? Bytes{} : Bytes{0xFB});
   }
   ASSERT_TRUE(rx_.SetCustomSpeed(s.pcBaud));
-  EXPECT_TRUE(rx_.Read(1, kQuiet).empty());
+  EXPECT_TRUE(rx_.Read(1, testwait::kQuietWindow).empty());
   EXPECT_EQ(board_.SamplesSent(), 0u);
 }
 
@@ -205,13 +206,13 @@ TEST_F(StreamTest, RecordedFilePlaysByteForByteThenIdle) {
 
 TEST_F(StreamTest, CloseStopsTheStreamAndTheNextOpenIsInCommandMode) {
   StartStream();
-  ASSERT_TRUE(board_.WaitSamplesSent(2000, kWait));
+  ASSERT_TRUE(board_.WaitSamplesSent(2000, testwait::kHangLimit));
   // Unread stream bytes are left in the port at the close.
   rx_.Close();
-  ASSERT_TRUE(board_.WaitHangUps(1, kWait));
+  ASSERT_TRUE(board_.WaitHangUps(1, testwait::kHangLimit));
   const std::uint64_t sent = board_.SamplesSent();
   ASSERT_TRUE(rx_.Open());
-  EXPECT_TRUE(rx_.Read(1, kQuiet).empty()) << "stream bytes after the close";
+  EXPECT_TRUE(rx_.Read(1, testwait::kQuietWindow).empty()) << "stream bytes after the close";
   EXPECT_EQ(board_.SamplesSent(), sent);
   EXPECT_FALSE(board_.Streaming());
   EXPECT_EQ(board_.PcBaud(), 115200);

@@ -7,38 +7,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "boxsim.h"
+#include "common/hang_limit.h"
 #include "common/program_fixture.h"
+#include "common/simulated_replies.h"
 #include "platform/serial_port.h"
-
-// A reply of the simulated boards is awaited for as long as the simulator takes on a busy machine
-// (10 s at most, for a test that fails); a port that no board sits behind never answers, so it
-// is not waited for at all. Installed by AwaitSimulatedReplies, for the test that needs it.
-inline boxsim::Box* SimulatedBox = nullptr;
-
-inline int AwaitSimulatedReply(platform::SerialPort* port) {
-  const std::string fd = "/proc/self/fd/" + std::to_string(port->Fd());
-  std::error_code ec;
-  const std::string device = std::filesystem::read_symlink(fd, ec).string();
-  if (device != SimulatedBox->Tx().DevicePath() && device != SimulatedBox->Rx().DevicePath())
-    return port->ReadByte();
-  for (int i = 0; i < 5000; ++i) {
-    if (const int b = port->ReadByte(); b >= 0) return b;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return -1;
-}
-
-// Until SetReplyWait(nullptr): a board of `box` that answers is never late by the clock.
-inline void AwaitSimulatedReplies(boxsim::Box* box) {
-  SimulatedBox = box;
-  platform::SetReplyWait(AwaitSimulatedReply);
-}
 
 class BoxProgramTest : public ProgramTest {
  protected:
@@ -46,22 +25,19 @@ class BoxProgramTest : public ProgramTest {
     ProgramTest::SetUp();
     box_ = std::make_unique<boxsim::Box>();
     setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    AwaitSimulatedReplies([this] { return box_.get(); });
   }
   void TearDown() override {
     ProgramTest::TearDown();
-    platform::SetReplyWait(nullptr);
+    StopAwaitingSimulatedReplies();
     box_.reset();
     unsetenv("TELLAVIX_PORTS");
   }
-  // Pumps the program until done() or a generous time-out (for a test that fails).
+  // Pumps the program until done(), or the hang limit for a test that fails.
   template <class Done>
-  bool PumpUntil(Done done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+  bool PumpUntil(Done done) {
+    return testwait::Eventually(done,
+                                [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
   }
   // Every byte a board has received, in order.
   static std::vector<std::uint8_t> Bytes(const boxsim::Board& board) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "common/hang_limit.h"
+
 class FifoRescue {
  public:
   explicit FifoRescue(std::string fifo) : thread_([this, f = std::move(fifo)] { Watch(f); }) {}
@@ -36,7 +38,7 @@ class FifoRescue {
   void Watch(const std::string& fifo) {
     std::unique_lock<std::mutex> lock(mutex_);
     // Generous: a loaded machine under the sanitizers is slow, and only a stuck call waits here.
-    if (wake_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) return;
+    if (wake_.wait_for(lock, testwait::kHangLimit, [this] { return done_; })) return;
     while (!done_) {
       // Succeeds only while a reader is waiting in its open.
       const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);

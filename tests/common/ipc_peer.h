@@ -1,5 +1,6 @@
 // A peer of the program: starts `tellavix` as a child process on a block the caller created,
-// posts commands into it with a time-out, and reads what the program says on standard error.
+// posts commands into it, each awaited up to the hang limit, and reads what the program says on
+// standard error.
 #pragma once
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "common/hang_limit.h"
 #include "common/ipc_post.h"
 
 extern char** environ;
@@ -50,7 +52,7 @@ class ProgramPeer {
 
   // The answer of one command; nothing after the time-out or when the program is gone.
   std::optional<std::uint8_t> Post(const std::string& word, const Inputs& inputs = {},
-                                   std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+                                   std::chrono::milliseconds timeout = testwait::kHangLimit) {
     if (!AwaitAnswer(block_, timeout, [] { Sleep(); })) return std::nullopt;
     PostOnly(block_, word, inputs);
     return AwaitAnswer(block_, timeout, [this] {

@@ -1,5 +1,6 @@
 // Serial ports, board identification and connection against the box simulator.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -76,17 +78,39 @@ TEST(OpenFailureText, NamesTheDeviceAndTheReason) {
   unsetenv("TELLAVIX_PORTS");
 }
 
+// The port folder's entries that are COM ports: named COMn as Windows writes n (1 to 127, no
+// leading zero), leading to something.
+TEST(ComMap, FolderEntriesNamedAsAPortAndLeadingSomewhere) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("com-map-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "node") << "";
+  for (const char* name : {"COM1", "COM07", "COM128", "COM0", "COMx", "COM5x", "COM127"})
+    fs::create_symlink(folder / "node", folder / name);
+  fs::create_symlink(folder / "gone", folder / "COM9");
+  std::ofstream(folder / "COM12") << "";
+  setenv("TELLAVIX_PORTS", folder.c_str(), 1);
+  std::vector<std::string> ports;
+  for (const platform::ComPort& p : platform::ListComPorts())
+    ports.push_back(std::to_string(p.number) + " " + fs::path(p.device).filename().string());
+  EXPECT_EQ(ports, (std::vector<std::string>{"1 COM1", "12 COM12", "127 COM127"}));
+  EXPECT_EQ(platform::ComDevice(7), "");
+  unsetenv("TELLAVIX_PORTS");
+  fs::remove_all(folder);
+}
+
 class HardwareTest : public ProgramTest {
  protected:
   void Start(const boxsim::Options& options) {
     box_ = std::make_unique<boxsim::Box>(options);
     setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    AwaitSimulatedReplies(box_.get());
     StartProgram("");
     LogClear();
   }
   void TearDown() override {
     ProgramTest::TearDown();
-    platform::SetReplyWait(nullptr);
+    StopAwaitingSimulatedReplies();
     box_.reset();
     unsetenv("TELLAVIX_PORTS");
   }
@@ -100,7 +124,6 @@ TEST_F(HardwareTest, SearchTriesEveryPortUpwardsUntilTheBoard) {
   o.deadComs = {1, 2};
   Start(o);
   box_->Tx().SetVersion(4, 1, 1);
-  AwaitSimulatedReplies(box_.get());
   frmHardware->FindPort(1);
   const std::string folder = box_->PortFolder();
   EXPECT_EQ(
@@ -261,8 +284,10 @@ TEST_F(HardwareTest, TestReportsTheFirstFailingStep) {
     const auto bytes = Bytes(tx);
     EXPECT_EQ(std::find(bytes.begin(), bytes.end(), 0x07) != bytes.end(), c.versionQuerySent);
     EXPECT_NE(frmHardware->TxHandle, nullptr);  // a test leaves its port open
-    // Replies the test did not wait for must not reach the next case.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Replies the test did not wait for must not reach the next case: the board has sent them
+    // once it settled, and the terminal passes them on at once.
+    tx.Settle();
+    std::this_thread::sleep_for(testwait::kQuietWindow);
     frmHardware->DrainInput(frmHardware->TxHandle);
     frmHardware->CloseTx();
   }
@@ -352,9 +377,10 @@ TEST_F(HardwareTest, ReadsTimeOutAndTheRateReachesTheBoard) {
 
   EXPECT_EQ(box_->Rx().PcBaud(), 115200);
   EXPECT_FALSE(frmHardware->SetBaudRate(rx, 1000000));
-  for (int i = 0; i < 100 && box_->Rx().PcBaud() != 1000000; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(box_->Rx().PcBaud(), 1000000);
+  EXPECT_TRUE(
+      testwait::Eventually([this] { return box_->Rx().PcBaud() == 1000000; },
+                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }))
+      << box_->Rx().PcBaud();
   EXPECT_TRUE(frmHardware->SetBaudRate(rx, 12345));
 
   // The register command: a write then a read of the value.

@@ -13,6 +13,7 @@
 #include "app/tfrm_log.h"
 #include "boxsim.h"
 #include "common/program_fixture.h"
+#include "common/simulated_replies.h"
 #include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "run/tfrm_run.h"
@@ -47,6 +48,7 @@ class ReceiversTest : public ProgramTest {
   void Start(const std::string& arg) {
     box_ = std::make_unique<boxsim::Box>();
     setenv("TELLAVIX_PORTS", box_->PortFolder().c_str(), 1);
+    AwaitSimulatedReplies(box_.get());
     StartProgram(arg);
   }
   void Connect() {
@@ -58,6 +60,7 @@ class ReceiversTest : public ProgramTest {
   }
   void TearDown() override {
     ProgramTest::TearDown();
+    StopAwaitingSimulatedReplies();
     box_.reset();
     unsetenv("TELLAVIX_PORTS");
   }

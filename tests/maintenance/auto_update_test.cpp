@@ -88,7 +88,7 @@ TEST_F(AutoUpdateTest, ProgramKeptOpenStartsNothing) {
   prompts.answers = {MsgResult::No};
   frmAutoUpdate->UpdateNow();
   EXPECT_EQ(closes, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(testwait::kQuietWindow);
   EXPECT_FALSE(fs::exists(dir + "/ran.txt"));
 }
 
@@ -202,7 +202,7 @@ TEST_F(AutoUpdateTest, TheWaitWindowPaintsAndAnswersWhileAServerHangs) {
     SCOPED_TRACE(file);
     WriteSettings("?", "1", "?");
     frmAutoUpdate->LoadSettings();
-    server.Hold(file, std::chrono::seconds(20));
+    server.Hold(file, testwait::kHangLimit);
     const std::size_t before = server.Requests().size();
     paints.count = 0;
     QTimer poll;
@@ -221,7 +221,7 @@ TEST_F(AutoUpdateTest, TheWaitWindowPaintsAndAnswersWhileAServerHangs) {
     poll.stop();
     EXPECT_TRUE(paintedWhileHeld);
     EXPECT_TRUE(server.Released());
-    server.Hold(file, std::chrono::seconds(0));
+    server.Hold(file, std::chrono::milliseconds(0));
   }
   frmAutoUpdate->frmWait->removeEventFilter(&paints);
 }

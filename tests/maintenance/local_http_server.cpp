@@ -51,7 +51,7 @@ void LocalHttpServer::Redirect(const std::string& path, const std::string& locat
   redirects_[path] = location;
 }
 
-void LocalHttpServer::Hold(const std::string& path, std::chrono::seconds holdLimit) {
+void LocalHttpServer::Hold(const std::string& path, std::chrono::milliseconds holdLimit) {
   std::lock_guard<std::mutex> lock(mutex_);
   held_[path] = holdLimit;
   released_ = false;

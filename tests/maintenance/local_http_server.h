@@ -22,7 +22,7 @@ class LocalHttpServer {
   void Redirect(const std::string& path, const std::string& location);
   // Answers path only once Release is called (or after holdLimit, as a server that hangs
   // would time out), then as Serve would.
-  void Hold(const std::string& path, std::chrono::seconds holdLimit);
+  void Hold(const std::string& path, std::chrono::milliseconds holdLimit);
   void Release();
   // True when the held answer went out because of Release.
   bool Released() const;
@@ -44,7 +44,7 @@ class LocalHttpServer {
   std::map<std::string, std::string> files_;
   std::map<std::string, std::string> redirects_;
   std::vector<std::string> requests_;
-  std::map<std::string, std::chrono::seconds> held_;
+  std::map<std::string, std::chrono::milliseconds> held_;
   bool released_ = false;
   std::condition_variable release_;
   std::map<std::string, std::chrono::milliseconds> trickled_;

@@ -72,7 +72,6 @@ class ReprogrammingTest : public BoxProgramTest {
 TEST_F(ReprogrammingTest, YesProgramsTheBoardAndTheConnectionSucceeds) {
   Start(549);
   Answer(true);
-  AwaitSimulatedReplies(box_.get());
   const auto before = std::chrono::steady_clock::now();
   EXPECT_TRUE(frmHardware->ConnectTx());
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(

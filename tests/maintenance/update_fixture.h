@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/hang_limit.h"
 #include "local_http_server.h"
 #include "maintenance/tfrm_auto_update.h"
 #include "platform/signature.h"
@@ -136,11 +137,11 @@ class UpdateFixture {
     return names;
   }
 
-  // Waits for the new copy's report of its arguments, at most 20 s.
+  // Waits for the new copy's report of its arguments, up to the hang limit.
   std::string WaitForRun() const {
     const std::string ran = dir + "/ran.txt";
-    for (int i = 0; i < 400 && !fs::exists(ran); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testwait::Eventually([&] { return fs::exists(ran); },
+                         [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
     return ReadFile(ran);
   }
 

@@ -53,7 +53,7 @@ TEST_F(UpdateProgramTest, CancelledSaveQuestionKeepsTheProgramAndStartsNothing) 
                                       "Do you want to save the actual configuration before ?"}));
   EXPECT_FALSE(frmMain->Closed);
   ASSERT_NE(frmAutoUpdate, nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(testwait::kQuietWindow);
   EXPECT_FALSE(fs::exists(dir + "/ran.txt"));
 }
 

@@ -250,6 +250,10 @@ TEST(RunConfSettingsTest, AReadShowsWhatTheControlsWouldHold) {
                            {"txtInterframePhase1=12345\r\ntxtRecalibration=123456",
                             "txtInterframePhase1=123|"
                             "txtRecalibration=1234"},
+                           // ... without the blanks a cut leaves at the end, which no load reads.
+                           {"txtInterframePhase1=1 \x05"
+                            "9\r\ntxtRecalibration=12\t\t12",
+                            "txtInterframePhase1=1|txtRecalibration=12"},
                            // An LF receiver has no modulation.
                            {"cbo1=LF 125\r\nMode1=ASK\r\ncbo2=RF\r\nMode2=ASK", "Mode1=|Mode2=ASK"},
                            {"EMCSimulation=1", "EMCSimulation=1"},

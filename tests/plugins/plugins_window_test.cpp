@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "app/tfrm_main.h"
+#include "common/hang_limit.h"
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "common/xml_rows.h"
@@ -98,9 +99,8 @@ TEST_F(PluginsTest, ARunWritesADruckRowEveryPeriodAndStopsTheDevice) {
   EXPECT_TRUE(frmAnalysis->tmrDruck->isActive());
   EXPECT_TRUE(platform::GpibLoaded());
 
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (DruckRows().size() < 3 && std::chrono::steady_clock::now() < end)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  testwait::Eventually([this] { return DruckRows().size() >= 3; },
+                       [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
   const auto rows = DruckRows();
   ASSERT_GE(rows.size(), 3u);
   for (const std::string& row : rows) {

@@ -64,10 +64,10 @@ class SnifferSimTest : public BoxProgramTest {
     BoxProgramTest::TearDown();
   }
   // Presses Start and, while the monitor streams, calls `step` about every millisecond until it
-  // returns true (a generous time-out presses Stop instead); returns when the monitor is idle.
+  // returns true (the hang limit presses Stop instead); returns when the monitor is idle.
   void RunMonitor(std::function<bool()> step) {
     QTimer poll;
-    const auto end = Clock::now() + std::chrono::seconds(20);
+    const auto end = Clock::now() + testwait::kHangLimit;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       if (!frmAnalysis->butTestSniffer->isEnabled()) return;
       if (FromQ(frmAnalysis->butTestSniffer->text()) != "Stop") return;
@@ -152,7 +152,7 @@ TEST_F(SnifferSimTest, ShowsTheKnownLevelsOfTheStreamAndStopsItWithBothPortsClos
   // Stop, pressed while the stream keeps coming, ends the reading at once: not a sample after it.
   EXPECT_EQ(frmAnalysis->Sniffer.SampleCount(), samplesAtStop);
   ExpectPortsClosed();
-  EXPECT_TRUE(box_->Rx().WaitHangUps(hangUpsWhileStreaming + 1, std::chrono::seconds(2)));
+  EXPECT_TRUE(box_->Rx().WaitHangUps(hangUpsWhileStreaming + 1, testwait::kHangLimit));
   EXPECT_FALSE(box_->Rx().Streaming());
   EXPECT_TRUE(prompts_.MessageTexts().empty());
 }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/hang_limit.h"
 #include "common/program_fixture.h"
 #include "platform/sound.h"
 #include "run/core/alert_state.h"
@@ -418,8 +419,8 @@ class SoundPlayerTest : public ::testing::Test {
   }
   // The logged lines (pid, program, arguments) once the player has started.
   std::vector<std::string> Logged() const {
-    for (int n = 0; n < 500 && !std::filesystem::exists(Log()); ++n)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testwait::Eventually([this] { return std::filesystem::exists(Log()); },
+                         [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
     std::ifstream in(Log());
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -499,7 +500,7 @@ TEST_F(SoundPlayerTest, TheFileNameReachesThePlayerUntouchedAndStopEndsIt) {
   const pid_t pid3 = std::stoi(Logged().at(0));
   platform::PlaySoundFile("missing.wav");
   EXPECT_TRUE(Gone(pid3));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(testwait::kQuietWindow);
   EXPECT_FALSE(std::filesystem::exists(Log()));
 }
 

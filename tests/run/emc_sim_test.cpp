@@ -122,7 +122,7 @@ TEST_F(EMCSimTest, APhaseEmitsItsLFFrameContinuouslyUntilItsDurationEnds) {
   frmRunConf->txtInterframePhase1->setText(QStringLiteral("12"));
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
   ASSERT_TRUE(PumpToState(21));
-  ASSERT_TRUE(box_->Tx().WaitEmissions(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
   const boxsim::LfEmission sent = box_->Tx().Emissions().back();
   EXPECT_FALSE(sent.carrier);
   EXPECT_EQ(sent.count, 0);  // until stopped
@@ -452,7 +452,7 @@ TEST_F(EMCControllerTest, ATriggerWaitingWhenADueRecalibrationStartsIsCarriedOut
   ASSERT_TRUE(PumpToState(21));
   // The next condition is already in the port when the recalibration falls due.
   controller_->SendLine("TRIG_2");
-  ASSERT_TRUE(controller_->WaitSent(std::chrono::seconds(5)));
+  ASSERT_TRUE(controller_->WaitSent(testwait::kHangLimit));
   controller_->ClearReceived();
   now_ += 3000;
   EndPhase();

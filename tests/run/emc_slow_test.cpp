@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "common/hang_limit.h"
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "run/core/emc_cycle.h"
@@ -55,8 +56,7 @@ TEST_F(EMCRealTimeTest, TwoPhasesOfOneSecondMakeACycle) {
     const auto lines = toolkit::ListItems(frmRun->lstEXTDatas);
     return std::find(lines.begin(), lines.end(), "CYCLE 1 SUMMARY: OK ") != lines.end();
   };
-  while (!summary() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  testwait::Eventually(summary, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
   const auto took = std::chrono::steady_clock::now() - start;
   frmRun->StopRun();
   ASSERT_TRUE(summary());

@@ -78,10 +78,10 @@ class LFMachineTest : public BoxProgramTest {
     frmRun->Running = true;
     frmRun->RunStartTime = 0;
   }
-  // Ticks of the state machine, 50 ms apart, until done() or a generous time-out.
+  // Ticks of the state machine, 50 ms apart, until done() or the hang limit.
   template <class Done>
-  bool TickUntil(Done done, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+  bool TickUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + testwait::kHangLimit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
       frmRun->tmrLFTimer();
@@ -141,11 +141,13 @@ TEST_F(LFMachineTest, WaitsEndAtTheirTimeOrTheirEvent) {
   ASSERT_TRUE(TickUntil([&] { return frmRun->ScriptLine == 1; }));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
 
-  // IDSTOP: the awaited ID ends the wait at once with abort Y; without it, one event row.
-  Script({Line("IDSTART", {"12AB"}), Line("IDSTOP", {"60000", "Y", "Y"}), Line("END")});
+  // IDSTOP: the awaited ID ends the wait at once with abort Y (its own time would outlast the
+  // hang limit); without it, one event row.
+  const std::string beyondHangLimit = std::to_string(2 * testwait::kHangLimitMs);
+  Script({Line("IDSTART", {"12AB"}), Line("IDSTOP", {beyondHangLimit, "Y", "Y"}), Line("END")});
   ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 7; }));
   frmRun->Engine->Rows.AwaitedIdSeen = true;
-  ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }, 2s));
+  ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
   EXPECT_EQ(frmRun->lstFull->count(), 0);
 
   Script({Line("IDSTART", {"12AB"}), Line("IDSTOP", {"200", "N", "Y"})});
@@ -216,7 +218,7 @@ TEST_F(LFMachineTest, ManualSendsComeBackWhenTheBoardEndsThem) {
   frmRun->cboNFrame->setCurrentText(QStringLiteral("Cont"));
   ASSERT_TRUE(frmRun->SendManualFrame());
   EXPECT_FALSE(frmRun->butSendStop->isHidden());
-  ASSERT_TRUE(box_->Tx().WaitEmissions(3, 5s));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(3, testwait::kHangLimit));
   EXPECT_EQ(box_->Tx().Emissions()[1].count, 255);
   EXPECT_EQ(box_->Tx().Emissions()[2].count, 0);
 }
@@ -305,7 +307,7 @@ TEST_F(LFMachineTest, RefusedSendsEndTheScriptOrLeaveTheSenderReady) {
     LogClear();
     Script({Line("SET", {"V", tooManyPairs}), Line(carrier ? "SENDCW" : "SENDF", c.send),
             Line("SET", {"After", "1"})});
-    ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }, 2s));
+    ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
     ASSERT_FALSE(LogLines().empty());
     const std::string line = LogLines().back();
     EXPECT_EQ(line.rfind(std::string("Script line [2] : ") + c.refusal, 0), 0u) << line;
@@ -383,7 +385,7 @@ TEST_F(LFFramesBeyondTheChoices, ARateOfNoChoiceGoesOutWithItsDivider) {
   frmRun->tmrLFTimer();  // ready
   Panel(0, "1", "0", "");
   ASSERT_TRUE(frmRun->SendManualFrame());
-  ASSERT_TRUE(box_->Tx().WaitEmissions(1, 5s));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
   // 03, the 125.0 kHz carrier, divider 500000 / 7000 = 71 (47h), one frame, no interframe,
   // high byte 01, then A5h in Manchester (1001 1001 0110 0110): two pairs.
   EXPECT_EQ(AfterLevel(), (std::vector<std::uint8_t>{0x03, 0x05, 0x09, 0x05, 0x00, 0x47, 0x01, 0x00,
@@ -444,7 +446,7 @@ TEST_F(LFMachineTest, DisablingTheAlertOutputWaitsForTheEmissionToEnd) {
   frmRun->butSend->setEnabled(true);
   frmRun->butSend->click();
   ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 2; }));
-  ASSERT_TRUE(box_->Tx().WaitFeSent(1, 5s));
+  ASSERT_TRUE(box_->Tx().WaitFeSent(1, testwait::kHangLimit));
   frmAlert->chkOutputEnabled->setChecked(false);
   frmAlert->tmrAlertTimer();
   EXPECT_TRUE(box_->Tx().Emitting());

@@ -68,20 +68,17 @@ TEST_F(LFSimTest, AFrameGoesOutWithTheLevelInForceAndItsCountAndInterframe) {
   Prepare(0);
   frmRun->SendLFFrame(0, 3, 10);
   EXPECT_EQ(TxLamp(), 3);
-  ASSERT_TRUE(box_->Tx().WaitEmissions(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
   const boxsim::LfEmission e = box_->Tx().Emissions()[0];
   EXPECT_EQ(e.levelCode, 0x2E);
   EXPECT_EQ(e.count, 3);
   EXPECT_EQ(e.interframe, 10);
   EXPECT_EQ(e.chips, EncodeFrameText("A5h", 0));
   // The burst reports its three frames, and the end of the burst.
-  ASSERT_TRUE(box_->Tx().WaitFeSent(3, std::chrono::seconds(5)));
+  ASSERT_TRUE(box_->Tx().WaitFeSent(3, testwait::kHangLimit));
   int counted = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (counted < 3 && std::chrono::steady_clock::now() < end) {
-    counted += frmRun->CountTxSentFrames();
-    QCoreApplication::processEvents();
-  }
+  testwait::Eventually([&] { return (counted += frmRun->CountTxSentFrames()) >= 3; },
+                       [] { QCoreApplication::processEvents(); });
   EXPECT_EQ(counted, 3);
 }
 
@@ -114,7 +111,7 @@ TEST_F(LFSimTest, AcknowledgementsSetTheTxLamp) {
   ReplyWaits = 0;
   platform::SetReplyWait(CountReplyWait);
   frmRun->SendLFFrame(0, 1, 0);
-  platform::SetReplyWait(nullptr);
+  platform::SetReplyWait(AwaitSimulatedReply);
   EXPECT_EQ(ReplyWaits, 2);
   EXPECT_EQ(TxLamp(), 3);
 }
@@ -127,7 +124,7 @@ TEST_F(LFSimTest, CarriersCountInTwoMicrosecondUnits) {
                                               0x01, 0x02, 0xF4, 0x11, 0x2E, 0x12, 0x05, 0x09,
                                               0x05, 0x00, 0x01, 0x08, 0xA2, 0x20};
   EXPECT_EQ(Bytes(box_->Tx()), expected);
-  ASSERT_TRUE(box_->Tx().WaitEmissions(2, std::chrono::seconds(5)));
+  ASSERT_TRUE(box_->Tx().WaitEmissions(2, testwait::kHangLimit));
   EXPECT_EQ(box_->Tx().Emissions()[1].carrierMs, 1000);
 
   // Durations the count cannot carry are refused before anything is sent, and the caller is
@@ -144,7 +141,7 @@ TEST_F(LFSimTest, StopRetriesUntilTheBoardEndsTheEmission) {
   Prepare(1);
   box_->Tx().SetIgnoredStops(1);
   frmRun->SendLFFrame(1, 0, 5);  // continuous
-  ASSERT_TRUE(box_->Tx().WaitFeSent(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(box_->Tx().WaitFeSent(1, testwait::kHangLimit));
   frmRun->butSendStop->show();
   frmRun->panDLLTraces->show();
   frmRun->iStateLF = 2;

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/hang_limit.h"
 #include "common/open_files.h"
 #include "common/program_fixture.h"
 #include "frames/tfrm_rf_conf.h"
@@ -203,7 +204,7 @@ TEST_F(ResultListsTest, RowsThatKeepComingArePaintedAtMostFiveTimesASecond) {
   after(20);
   burst(6);
   EXPECT_EQ(counter.paints, 4);
-  for (int round = 0; counter.paints == 4 && round < 1000; ++round) toolkit::SleepPumping(10);
+  testwait::Eventually([&] { return counter.paints != 4; }, [] { toolkit::SleepPumping(10); });
   EXPECT_EQ(counter.paints, 5);
   EXPECT_EQ(frmRun->lstFull->currentRow(), 5);
 }

@@ -72,15 +72,6 @@ class RunServiceTest : public BoxProgramTest {
     toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     frmRun->tmrEndurancesStartStop->setInterval(kTick);
   }
-  template <class Done>
-  bool PumpUntil(Done done, int ms = 60000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-  }
   bool Idle() const { return !frmRun->Running && frmRun->State == TfrmRun::RunState::Idle; }
 };
 
@@ -101,7 +92,7 @@ TEST_F(RunServiceTest, EnduranceStartsAndStopsARunEveryTickUntilTheRxConnectionF
   EXPECT_EQ(frmRun->EnduranceTag, 8);
   EXPECT_EQ(FromQ(frmRun->lblLED_TX->text()), "4");
   EXPECT_EQ(frmRun->RunGeneration - generation, 8u);  // four starts, four stops
-  EXPECT_TRUE(box_->Rx().WaitHangUps(4, 2s));
+  EXPECT_TRUE(box_->Rx().WaitHangUps(4, testwait::kHangLimit));
   EXPECT_EQ(box_->Rx().HangUps(), 4);
   EXPECT_FALSE(activeInside);
   EXPECT_TRUE(frmRun->tmrEndurancesStartStop->isActive());
@@ -147,7 +138,7 @@ TEST_F(RunServiceTest, ATickWhileAStartIsUnderWayNeitherCountsNorToggles) {
 TEST_F(RunServiceTest, WithoutTheSwitchTheFirstTickEndsTheTimerAndTheDoubleClickDoesNothing) {
   Start("");
   ASSERT_TRUE(frmRun->tmrEndurancesStartStop->isActive());
-  ASSERT_TRUE(PumpUntil([this] { return !frmRun->tmrEndurancesStartStop->isActive(); }, 5000));
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->tmrEndurancesStartStop->isActive(); }));
   SetImageIndex(frmRun->imgOrvoRx, 4);
   Mouse(frmRun->imgOrvoRx, QEvent::MouseButtonDblClick);
   EXPECT_FALSE(frmRun->tmrEndurancesStartStop->isActive());
@@ -169,7 +160,7 @@ TEST_F(RunServiceTest, TheTestRowIsReadBackByFread) {
 
   ipctest::PostOnly(b, "FREAD");
   const auto answer = ipctest::AwaitAnswer(
-      b, 10s, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+      b, testwait::kHangLimit, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, 0);
   EXPECT_EQ(b.ByteOut1, 2);

@@ -405,7 +405,7 @@ TEST_F(RunSimTest, ARefusedStreamSwitchStopsTheRun) {
     EXPECT_EQ(frmRun->StartRun(), 1);
     EXPECT_EQ(LogLines().back(), "Hardware command 0x04 not recognized");
     ExpectIdle();
-    EXPECT_TRUE(box_->Rx().WaitHangUps(hangUps + 1, std::chrono::seconds(5)));
+    EXPECT_TRUE(box_->Rx().WaitHangUps(hangUps + 1, testwait::kHangLimit));
     EXPECT_FALSE(box_->Rx().Streaming());
     EXPECT_EQ(prompts_.records.back().text, "frmLog");
   }
@@ -596,7 +596,7 @@ TEST_F(RunSimTest, ASilentBoxIsStillToldByItsTwoSilenceReports) {
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
   ASSERT_TRUE(PumpUntil([this] { return frmRun->ReceiveRing.WriteCount() > 0; }));
   box_->Rx().SetSilent(true);
-  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }, 60000));
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
   EXPECT_EQ(FromQ(frmRun->lblNoRecept->text()), "2");
   const std::vector<std::string> texts = prompts_.MessageTexts();
   ASSERT_EQ(texts.size(), 1u);
@@ -740,7 +740,7 @@ TEST_F(RunSimTest, AnOpticalSensorWritesItsSpeedOnceASecond) {
   EXPECT_TRUE(frmHardware->LSEPresent);
   EXPECT_FALSE(frmRun->lblLOS->isHidden());
   box_->Rx().QueueSamples(OpticalWheel(25));  // 2.5 s of stream
-  ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 2; }, 20000));
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 2; }));
   frmRun->StopRun();
   const std::string row = FromQ(frmRun->lstFull->item(1)->text());
   EXPECT_NE(row.find(" Channel=\"LSE\" Desc=\"Optical\" RotSpeed=\"600.0\" RotSpeedU=\"rpm\""),
@@ -841,7 +841,7 @@ TEST_F(RunSimTest, AMaxXmlLinesChangedDuringTheRunSplitsTheFullFileFromTheNextRo
   // Telegrams queued until the files hold the rows expected.
   const auto send = [&](int n, int expected) {
     for (int i = 0; i < n; ++i) box_->Rx().QueueTelegram(1, chips, kChipSamples, 300);
-    return PumpUntil([&] { return RowsInFile(first) + RowsInFile(second) >= expected; }, 300000);
+    return PumpUntil([&] { return RowsInFile(first) + RowsInFile(second) >= expected; });
   };
   ASSERT_TRUE(send(900, 900));
   frmRunConf->txtCSVLines->setText(QStringLiteral("1000"));

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/hang_limit.h"
 #include "controller.h"
 #include "platform/serial_port.h"
 #include "toolkit/core/hooks.h"
@@ -54,14 +55,15 @@ class ControllerLinkTest : public ::testing::Test {
     int before = 0;
     ioctl(port_->Fd(), FIONREAD, &before);
     controller_->Send(bytes);
-    ASSERT_TRUE(controller_->WaitSent(5s));
-    for (int i = 0; i < 500; ++i) {
-      int n = 0;
-      ioctl(port_->Fd(), FIONREAD, &n);
-      if (n >= before + static_cast<int>(bytes.size())) return;
-      std::this_thread::sleep_for(10ms);
-    }
-    FAIL() << "bytes did not arrive";
+    ASSERT_TRUE(controller_->WaitSent(testwait::kHangLimit));
+    const bool arrived = testwait::Eventually(
+        [&] {
+          int n = 0;
+          ioctl(port_->Fd(), FIONREAD, &n);
+          return n >= before + static_cast<int>(bytes.size());
+        },
+        [] { std::this_thread::sleep_for(10ms); });
+    ASSERT_TRUE(arrived) << "bytes did not arrive";
   }
   bool Take() { return TakeControllerLine(port_, {buffer_, last_, history_, discarding_}); }
 
@@ -155,7 +157,7 @@ TEST_F(ControllerLinkTest, ALineWithoutEndIsDroppedAtTheCapAndLoggedOnce) {
 TEST_F(ControllerLinkTest, LinesAreWrittenEachWithCR) {
   WriteControllerLines(port_, TextLines("[RUNCONF]\r\nkey=1\r\n\r\nlast\n"));
   WriteControllerLine(port_, "INIT:OK");
-  ASSERT_TRUE(controller_->WaitReceived(5, 5s));
+  ASSERT_TRUE(controller_->WaitReceived(5, testwait::kHangLimit));
   std::vector<std::string> got;
   for (const auto& l : controller_->Received()) got.push_back(l.text);
   EXPECT_EQ(got, (std::vector<std::string>{"[RUNCONF]", "key=1", "", "last", "INIT:OK"}));
@@ -176,7 +178,7 @@ TEST_F(ControllerLinkTest, ARequestOffersTheLinesBeforeAndBesideItsAnswer) {
     if (++polls == 1) {
       Arrive("IG_12\rNOISE\r");
       controller_->SendLine("RFOFF:OK");
-      ASSERT_TRUE(controller_->WaitSent(5s));
+      ASSERT_TRUE(controller_->WaitSent(testwait::kHangLimit));
     }
     std::this_thread::sleep_for(10ms);
   };
@@ -186,7 +188,7 @@ TEST_F(ControllerLinkTest, ARequestOffersTheLinesBeforeAndBesideItsAnswer) {
   EXPECT_FALSE(AskController(port_, r));
   // The old answer came before the request: offered, not taken as the answer.
   EXPECT_EQ(kept, (std::vector<std::string>{"TRIG_11", "RFOFF:OK", "TRIG_12", "NOISE"}));
-  ASSERT_TRUE(controller_->WaitReceived(1, 5s));
+  ASSERT_TRUE(controller_->WaitReceived(1, testwait::kHangLimit));
   EXPECT_EQ(controller_->Received()[0].text, "RFOFF");
 }
 

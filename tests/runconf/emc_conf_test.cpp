@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/tfrm_main.h"
+#include "common/hang_limit.h"
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "controller.h"
@@ -415,7 +416,7 @@ TEST_F(ControllerPortTest, ConfigurationFileLineByLineThenInitOk) {
   ASSERT_FALSE(f->Controller.OpenControllerPort(9600, kControllerCom));
   EXPECT_FALSE(f->Controller.SendConfigurationFile());
   f->Controller.SendInitOk();
-  ASSERT_TRUE(controller_->WaitReceived(5, 5s));
+  ASSERT_TRUE(controller_->WaitReceived(5, testwait::kHangLimit));
   EXPECT_EQ(Received(), (std::vector<std::string>{"[RUNCONF]", "aFieldsPhase1=A;None;;;", "", "end",
                                                   "INIT:OK"}));
 
@@ -473,13 +474,14 @@ TEST_F(ControllerPortTest, RFRequests) {
 
 TEST_F(ControllerPortTest, ARunStopEndsAWaitingRequest) {
   controller_->SetAnswerRF(false);
-  f->Controller.RFPollCount = 3000;  // 30 s
+  // Unstopped, the request would poll for the hang limit at least.
+  f->Controller.RFPollCount = testwait::kHangLimitMs / f->Controller.RFPollMs;
   ASSERT_TRUE(f->StartControllerRun(kEMC));
   frmRun->Settings.RunMode = LFMode::EMC;
   QTimer::singleShot(100, [this] { frmRun->StopRun(); });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(f->Controller.RequestRFOff());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testwait::kHangLimit);
   EXPECT_EQ(f->Controller.ControllerPort, nullptr);
 }
 

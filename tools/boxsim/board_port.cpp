@@ -372,6 +372,10 @@ void BoardPort::Serve() {
     }
     if (poll(fds, count, PollTimeout(lineDown)) < 0 && errno != EINTR) break;
     if (stop_) break;
+    {
+      std::lock_guard lock(mutex_);
+      inPass_ = true;
+    }
     std::uint64_t drained;
     while (read(wake_, &drained, sizeof drained) > 0) {
     }
@@ -416,7 +420,30 @@ void BoardPort::Serve() {
     lineDown = down;
     WriteDue(lineDown);
     Stream(lineDown);
+    bool again = false;
+    {
+      std::lock_guard lock(mutex_);
+      inPass_ = false;
+      ++passes_;
+      again = passes_ < settleUntil_;
+      changed_.notify_all();
+    }
+    // A Settle that came during this pass may have had its wake drained by it: pass once more.
+    if (again) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+    }
   }
+}
+
+void BoardPort::Settle() const {
+  std::unique_lock lock(mutex_);
+  // A pass under way may have read the port before the call: the one after it has not.
+  const std::uint64_t until = passes_ + (inPass_ ? 2 : 1);
+  settleUntil_ = std::max(settleUntil_, until);
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+  changed_.wait(lock, [&] { return passes_ >= until || stop_; });
 }
 
 int BoardPort::PollTimeout(bool lineDown) const {

@@ -45,6 +45,7 @@ class BoardPort final : public Board {
   std::vector<ReceivedByte> Received() const override;
   void ClearReceived() override;
   bool WaitReceived(std::size_t count, std::chrono::milliseconds timeout) const override;
+  void Settle() const override;
   int PcBaud() const override;
 
   bool Streaming() const override;
@@ -123,6 +124,11 @@ class BoardPort final : public Board {
   std::vector<ReceivedByte> received_;
   std::chrono::milliseconds delay_{0};
   int hangUps_ = 0;
+  // Passes of the service thread done, and whether one is under way (Settle counts on them).
+  std::uint64_t passes_ = 0;
+  bool inPass_ = false;
+  // The pass that the latest Settle waits for: its wake may be drained by the pass under way.
+  mutable std::uint64_t settleUntil_ = 0;
   int busyFd_ = -1;
   SampleSource samples_;
   std::uint64_t samplesSent_ = 0;

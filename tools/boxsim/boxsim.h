@@ -79,6 +79,11 @@ class Board {
   virtual void ClearReceived() = 0;
   // Waits until at least count bytes were received; false on time-out.
   virtual bool WaitReceived(std::size_t count, std::chrono::milliseconds timeout) const = 0;
+  // Returns once the board has read and acted on every byte that had reached it before the
+  // call: the replies due by then are written, those with a later time (a reply delay, the LF
+  // reports) wait for it. However slow the machine, a reader may then wait for a reply by the
+  // clock alone, as the program does against a real board.
+  virtual void Settle() const = 0;
   // Speed the program has set on its side of the port, read on the master (which carries the
   // slave's settings); a custom rate such as 1000000 shows as itself.
   virtual int PcBaud() const = 0;
