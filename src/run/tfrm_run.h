@@ -40,7 +40,6 @@ class EMCCycleHost;
 class TMMTimer;
 class TfraGraphic;
 class TfrmAlert;
-class TfrmHardware;
 class TfrmLFConf;
 class TfrmLOS;
 class TfrmLOSM;
@@ -50,6 +49,9 @@ struct TLFEMI;
 struct TCYCLIC;
 struct GaugeMeter;
 struct TRXREC;
+namespace boardlink {
+class Boards;
+}
 namespace platform {
 class SerialPort;
 }
@@ -80,7 +82,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   // What the run works with: the boards' ports, the LF frames it sends, the run configuration
   // that starts and stops a controller run, the test controller, the alert window it drives and
   // the LSE sensor windows it refreshes.
-  TfrmRun(model::Configuration& config, TfrmHardware& hardware, TfrmLFConf& lfConf,
+  TfrmRun(model::Configuration& config, boardlink::Boards& boards, TfrmLFConf& lfConf,
           TfrmRunConf& runConf, TestController& controller, TfrmAlert& alert, TfrmLOS& los,
           TfrmLOSM& losm);
   ~TfrmRun() override;
@@ -514,7 +516,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
 
  private:
   model::Configuration& config_;
-  TfrmHardware& hardware_;
+  boardlink::Boards& boards_;
   TfrmLFConf& lfConf_;
   TfrmRunConf& runConf_;
   TestController& controller_;

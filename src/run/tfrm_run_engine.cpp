@@ -16,8 +16,8 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "boardlink/boards.h"
 #include "frames/tfrm_rf_conf.h"
-#include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "run/core/receive_ring.h"
 #include "run/image_index.h"
@@ -66,8 +66,8 @@ void TfrmRun::RunEngine::StartRun() {
   s.RejectBadContent = settings.RunConf.reject;
   s.IdFilter = settings.IdFilter;
   s.IdFilterList = settings.IdFilterList;
-  s.LsePresent = run.hardware_.LSEPresent;
-  s.LseSensor = run.hardware_.LSESensor;
+  s.LsePresent = run.boards_.LSEPresent;
+  s.LseSensor = run.boards_.LSESensor;
   LseType = s.LsePresent ? s.LseSensor : 0;
   for (std::size_t k = 0; k < 4; ++k) s.ReceiverNames[k] = FromQ(run.lblChannel[k]->text());
   Acq.AlwaysHexa = settings.AlwaysHexa;
