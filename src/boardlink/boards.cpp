@@ -79,19 +79,9 @@ void Boards::TellStatus(Board board) {
   if (observer_) observer_->StatusChanged(board);
 }
 
-void Boards::SetFoundPort(Board board, const std::string& text) {
-  std::string& found = ChoiceOf(board).found;
-  if (found != text) {
-    found = text;
-    if (PortsFoundAreEdits) toolkit::SetModified();
-  }
-  if (observer_) observer_->PortChoiceChanged(board);
-}
-
-void Boards::SetFixedPort(Board board, const std::string& text) {
-  std::string& fixed = ChoiceOf(board).fixed;
-  if (fixed != text) {
-    fixed = text;
+void Boards::WritePortChoice(Board board, std::string& field, const std::string& text) {
+  if (field != text) {
+    field = text;
     if (PortsFoundAreEdits) toolkit::SetModified();
   }
   if (observer_) observer_->PortChoiceChanged(board);
@@ -147,7 +137,7 @@ void Boards::TestPort(Board board) {
   const int n = PortNumberOfText(ChoiceOf(board).fixed);
   ScanComPorts();
   LogAdd("Available COM ports : " + PortListText);
-  SetFixedPort(board, "COM" + toolkit::IntToText(n));
+  WritePortChoice(board, ChoiceOf(board).fixed, "COM" + toolkit::IntToText(n));
   LogAdd("Try " + platform::ComPortName(n));
   // A port a previous test left open is closed before it is replaced.
   LinkOf(board).Close();
@@ -221,7 +211,7 @@ void Boards::FindPort(Board board) {
 
   PortHandle h = nullptr;
   for (;;) {
-    SetFoundPort(board, "COM" + toolkit::IntToText(n));
+    WritePortChoice(board, ChoiceOf(board).found, "COM" + toolkit::IntToText(n));
     LogAdd("Try " + platform::ComPortName(n));
     if (observer_) observer_->LetMessagesRun();
 
@@ -269,7 +259,7 @@ void Boards::FindPort(Board board) {
     if (n == 0) {
       status.find = "not found";
       TellStatus(board);
-      SetFoundPort(board, "");
+      WritePortChoice(board, ChoiceOf(board).found, "");
       break;
     }
   }

@@ -129,8 +129,8 @@ class Boards {
   LinkPort& LinkOf(Board board);
   PortChoice& ChoiceOf(Board board);
   BoardStatus& StatusOf(Board board);
-  void SetFoundPort(Board board, const std::string& text);
-  void SetFixedPort(Board board, const std::string& text);
+  // A found or fixed port written back; a change is an edit unless PortsFoundAreEdits is off.
+  void WritePortChoice(Board board, std::string& field, const std::string& text);
   void KeepFirmwareNumbers(const BoardIdentity& identity);
   std::string FirmwareText() const;
   void TellStatus(Board board);
