@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "boardlink/board_link.h"
 #include "toolkit/form.h"
 
 class QLabel;
@@ -16,16 +17,11 @@ class QRadioButton;
 class QTabWidget;
 class QFrame;
 class QWidget;
-namespace platform {
-class SerialPort;
-}
 namespace boardlink {
 class BoardMaintenance;
 class Boards;
 struct ImageCheck;
 }  // namespace boardlink
-
-using PortHandle = platform::SerialPort*;
 
 class TfrmAutotests : public toolkit::TForm {
  public:

@@ -339,6 +339,26 @@ TEST_F(BoardsTest, ReadsTimeOutAndTheRateReachesTheBoard) {
   boardlink::ClosePort(rx);
 }
 
+// A link holds one port: the one it held is closed when it is given another, and when it goes.
+TEST_F(BoardsTest, ALinkClosesThePortItHeldWhenGivenAnother) {
+  Start();
+  const int txHangUps = box_->Tx().HangUps();
+  const int rxHangUps = box_->Rx().HangUps();
+  {
+    boardlink::TxLink link;
+    link.Attach(boards_.OpenBoxPort(1));
+    ASSERT_TRUE(link.IsOpen());
+    link.Attach(boards_.OpenBoxPort(2));
+    EXPECT_TRUE(box_->Tx().WaitHangUps(txHangUps + 1, std::chrono::seconds(60)));
+    EXPECT_EQ(box_->Rx().HangUps(), rxHangUps);
+  }
+  EXPECT_TRUE(box_->Rx().WaitHangUps(rxHangUps + 1, std::chrono::seconds(60)));
+  // The port is free again.
+  PortHandle again = boards_.OpenComPort(2, 115200, 0, 0);
+  EXPECT_NE(again, nullptr);
+  boardlink::ClosePort(again);
+}
+
 // The speed switch: the board streams once it answered FB and the PC reads at its rate.
 TEST_F(BoardsTest, TheRxBoardSwitchesToItsSampleStream) {
   Start();
