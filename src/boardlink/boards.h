@@ -78,8 +78,8 @@ class Boards {
   // Rebuilds PortAvailable and PortListText.
   void ScanComPorts();
 
-  // The test of the fixed port and the search; each logs its steps and leaves the board's port
-  // open in its link (closed when the search found nothing).
+  // The test of the fixed port and the search; each logs its steps and leaves the port it
+  // opened in the board's link: a test whatever the board answered, a search the port found.
   void TestPort(Board board);
   void FindPort(Board board);
   // True when the board was identified with a firmware of 4.1.1 or later (or programmed on the
