@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < table.LFFrameCount(); ++i) {
     TLFEMI& e = *table.LFFrameEntryAt(i);
     FUZZ_CHECK(e.Chips.size() <= kLFMaxChips && e.ParamCount <= kLFMaxParams, e.FrameName);
-    FUZZ_CHECK(e.CarrierIndex < choices.Carriers.size(), e.FrameName);
+    // A carrier frame never uses its Freq; a data frame needs one of the carriers.
+    FUZZ_CHECK(!e.IsData || e.CarrierIndex < choices.Carriers.size(), e.FrameName);
     e.SendChips = SendChipsOf(e);
     CheckCommand(e);
   }

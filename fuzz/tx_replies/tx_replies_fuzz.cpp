@@ -27,6 +27,8 @@ namespace {
 
 fuzz::PtyPort* Pty = nullptr;
 platform::SerialPort* Port = nullptr;
+// The link holds the port for the whole run of the target, as a run's Tx link holds it.
+boardlink::TxLink* Link = nullptr;
 FuzzedDataProvider* In = nullptr;
 std::vector<std::uint8_t> Events;  // the wait events of the operation, in order
 bool LateAllowed = false;          // only the level's wait before a frame or carrier
@@ -73,13 +75,15 @@ void CheckLevels(int percent) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Port = fuzz::OpenBoxPort(Pty, Wait);
+  Link = new boardlink::TxLink;
+  Link->Attach(Port);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   In = &in;
-  TxLink link(Port);
+  boardlink::TxLink& link = *Link;
   for (int ops = 0; ops < 6 && in.remaining_bytes() > 0; ++ops) {
     const int op = in.ConsumeIntegralInRange(0, 5);
     Events.clear();

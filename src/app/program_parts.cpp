@@ -16,8 +16,8 @@ class Parts final : public ProgramParts {
     windows_ = &windows;
     windows.frmDebug = new TfrmDebug(main);
     windows.frmAutoUpdate = new TfrmAutoUpdate();
-    windows.frmAutotests = new TfrmAutotests(*windows.frmHardware);
-    windows.frmReprogramming = new TfrmReprogramming(*windows.frmHardware, *windows.frmAutotests);
+    windows.frmAutotests = new TfrmAutotests(main.Boards());
+    windows.frmReprogramming = new TfrmReprogramming(main.Boards(), *windows.frmAutotests);
     windows.frmAutoUpdate->RunActive = [&windows] {
       return windows.frmRun && windows.frmRun->Running;
     };

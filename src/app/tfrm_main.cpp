@@ -33,6 +33,7 @@
 #include "app/tfrm_lf_stop.h"
 #include "app/tfrm_log.h"
 #include "app/tfrm_splash.h"
+#include "boardlink/boards.h"
 #include "boardlink/receiver_types.h"
 #include "frames/core/item_string.h"
 #include "frames/core/rf_analysis.h"
@@ -85,12 +86,20 @@ QFrame* Highlight(QWidget* parent, const char* name, const QRect& buttonRect) {
   return sha;
 }
 
+// The boards choose their ports as the HARDWARE record says.
+std::unique_ptr<boardlink::Boards> MakeBoards(model::HardwareSettings& h) {
+  return std::make_unique<boardlink::Boards>(
+      boardlink::PortChoice{h.rdbAutomaticTx, h.rdbManualTx, h.txtAutomaticTx, h.cboManualTx},
+      boardlink::PortChoice{h.rdbAutomaticRx, h.rdbManualRx, h.txtAutomaticRx, h.cboManualRx});
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
     : TForm("frmMain", ""),
       parts_(std::move(parts)),
-      config_(std::make_unique<model::Configuration>()) {
+      config_(std::make_unique<model::Configuration>()),
+      boards_(MakeBoards(config_->hardware)) {
   toolkit::MarkMainForm(*this, true);
   toolkit::SetModifiedHook([this] { SetModified(); });
   runHost_ = MakeRunHost(*this);
@@ -315,7 +324,8 @@ void TfrmMain::CreateWindows() {
   // Each window is given those it works with, which exist before it and go after it.
   model::Configuration& config = *config_;
   ProgramWindows& w = windows_;
-  w.frmHardware = new TfrmHardware(config);
+  boardlink::Boards& boards = *boards_;
+  w.frmHardware = new TfrmHardware(config, boards);
   w.frmLog = new TfrmLog(config);
   w.frmCRC = new TfrmCRC();
   w.frmProcessing = new TfrmProcessing();
@@ -326,25 +336,25 @@ void TfrmMain::CreateWindows() {
       new TfrmRFConf(config, *w.frmCRC, *w.frmProcessing, *w.frmRFParameter, *w.frmRFParameterComp);
   w.frmEMCParameter = new TfrmEMCParameter();
   w.frmEMCConf = new TfrmEMCConf(config.rfFrame, *w.frmEMCParameter);
-  w.frmRunConf = new TfrmRunConf(config, *w.frmHardware, w.frmLFConf->LFFrameTable, *w.frmEMCConf);
+  w.frmRunConf = new TfrmRunConf(config, boards, w.frmLFConf->LFFrameTable, *w.frmEMCConf);
   w.frmLOS = new TfrmLOS();
   w.frmLOSM = new TfrmLOSM();
-  w.frmAlert = new TfrmAlert(*w.frmHardware);
-  w.frmRun = new TfrmRun(config, *w.frmHardware, w.frmLFConf->LFFrameTable, w.frmRunConf->TestRun,
+  w.frmAlert = new TfrmAlert(boards);
+  w.frmRun = new TfrmRun(config, boards, w.frmLFConf->LFFrameTable, w.frmRunConf->TestRun,
                          w.frmRunConf->Controller, *w.frmAlert, *w.frmLOS, *w.frmLOSM, *runHost_);
   w.frmLFConfirm = new TfrmLFConfirm(*w.frmRun);
   w.frmLFStop = new TfrmLFStop(*w.frmRun);
   w.frmDtlgAide = new TfrmDtlgAide();
   w.frmDtlg = new TfrmDtlg(config, *w.frmDtlgAide, *runHost_);
-  w.frmAnalysis = new TfrmAnalysis(config, *w.frmHardware, *w.frmRun, *w.frmDtlg);
+  w.frmAnalysis = new TfrmAnalysis(config, boards, *w.frmRun, *w.frmDtlg);
   w.frmAbout = new TfrmAbout();
   w.frmSplash = new TfrmSplash();
   if (parts_) parts_->CreateWindows(*this, w);
 
   // What the windows ask of the main window and of each other, without including their headers.
-  w.frmHardware->CurrentLFMode = [this] { return CurrentLFMode(); };
+  boards.CurrentLFMode = [this] { return CurrentLFMode(); };
   w.frmHardware->OnExternalLabelChange = [this] { CopyExternalReceiverLabel(); };
-  w.frmHardware->OfferUpgrade = [this](int board) { return OfferFirmwareUpgrade(board); };
+  boards.OfferUpgrade = [this](int board) { return OfferFirmwareUpgrade(board); };
   w.frmRunConf->CopiedIDs = [this] { return CopiedIDs; };
   w.frmRunConf->Controller.ConfigurationFileName = [this] { return ConfigurationName; };
   w.frmRunConf->ReceivedIDs = [this](int count) {
@@ -1034,7 +1044,7 @@ void TfrmMain::ShowAutotests() {
     toolkit::ShowMessage("The maintenance window cannot be opened while a run is active");
     return;
   }
-  if (windows_.frmHardware && windows_.frmHardware->PortsHeldByMonitor) {
+  if (boards_->PortsHeldByMonitor) {
     toolkit::ShowMessage("The maintenance window cannot be opened while the Sniffer is running");
     return;
   }
@@ -1087,8 +1097,7 @@ void TfrmMain::mnuSaveLastClick() {
 }
 
 void TfrmMain::mnuLOSSensorClick() {
-  ShowLseWindow(*windows_.frmLOS, *windows_.frmLOSM, windows_.frmHardware->LSEPresent,
-                windows_.frmHardware->LSESensor);
+  ShowLseWindow(*windows_.frmLOS, *windows_.frmLOSM, boards_->LSEPresent, boards_->LSESensor);
 }
 
 void TfrmMain::mnuAlertStatusClick() {

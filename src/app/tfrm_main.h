@@ -32,6 +32,9 @@ class TFormDisplay;
 namespace model {
 class Configuration;
 }
+namespace boardlink {
+class Boards;
+}
 class RunHost;
 class TfrmMain;
 
@@ -60,6 +63,8 @@ class TfrmMain : public toolkit::TForm {
   ~TfrmMain() override;
   bool LibraryBuild() const { return !parts_; }
   model::Configuration& Config() { return *config_; }
+  // The box's boards, which the windows that use them are given.
+  boardlink::Boards& Boards() { return *boards_; }
   // The windows it owns; their pointers are null before they are created and once destroyed.
   const ProgramWindows& Windows() const { return windows_; }
 
@@ -296,6 +301,8 @@ class TfrmMain : public toolkit::TForm {
   std::unique_ptr<ProgramParts> parts_;
   // The configuration the windows show; it outlives them.
   std::unique_ptr<model::Configuration> config_;
+  // Their port choice is the configuration's; they outlive the windows.
+  std::unique_ptr<boardlink::Boards> boards_;
   ProgramWindows windows_;
 };
 

@@ -12,11 +12,30 @@ void Sleep(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+}  // namespace
+
 void WriteBytes(platform::SerialPort* port, const std::uint8_t* bytes, std::size_t count) {
   if (port && count > 0) port->Write(bytes, count);
 }
 
-}  // namespace
+int ReadByte(platform::SerialPort* port) {
+  return port ? port->ReadByte() : -1;
+}
+
+void FlushPort(platform::SerialPort* port) {
+  if (port) port->PurgeOutput();
+}
+
+void PulseRts(platform::SerialPort* port) {
+  if (!port) return;
+  port->SetRts(false);
+  Sleep(10);
+  port->SetRts(true);
+}
+
+bool SetBaudRate(platform::SerialPort* port, int baud) {
+  return !port || !port->SetBaud(baud);
+}
 
 platform::SerialPort* OpenBoxPort(int comNumber) {
   platform::SerialPort* port = platform::SerialPort::Open(comNumber, 115200, 0, 0);

@@ -14,11 +14,15 @@
 //   register read    0C 00 rr 00 (at once)  -> two bytes, the second is the register's value
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
 class SerialPort;
 }
+
+// A port as the boards' exchanges take it: null when closed.
+using PortHandle = platform::SerialPort*;
 
 namespace boardlink {
 
@@ -33,6 +37,15 @@ void ClosePort(platform::SerialPort*& port);
 
 // A closed (null) port takes the writes and answers nothing.
 void WriteByte(platform::SerialPort* port, std::uint8_t b);
+void WriteBytes(platform::SerialPort* port, const std::uint8_t* bytes, std::size_t count);
+// One non-blocking read: the byte, or -1.
+int ReadByte(platform::SerialPort* port);
+// Drops pending output; received bytes stay.
+void FlushPort(platform::SerialPort* port);
+// RTS low, 10 ms, RTS high.
+void PulseRts(platform::SerialPort* port);
+// True when the rate is refused (or the port is closed).
+bool SetBaudRate(platform::SerialPort* port, int baud);
 
 std::uint8_t FramedCheckByte(std::uint8_t command, std::uint8_t p1, std::uint8_t p2,
                              std::uint8_t p3, std::uint8_t p4);

@@ -1,7 +1,9 @@
 #include "boardlink/tx_link.h"
 
+#include <chrono>
 #include <cstdlib>
 
+#include "boardlink/board_link.h"
 #include "platform/serial_port.h"
 
 const LFLevel kLFLevels[kLFLevelCount] = {
@@ -47,21 +49,7 @@ std::string FrameCommandBytes(std::string_view text, std::uint8_t count, std::ui
   return bytes;
 }
 
-void TxLink::Drain() {
-  platform::DrainInput(port_);
-}
-
-void TxLink::Write(std::span<const std::uint8_t> bytes) {
-  if (port_ && !bytes.empty()) port_->Write(bytes.data(), bytes.size());
-}
-
-int TxLink::ReadByte() {
-  return port_ ? port_->ReadByte() : -1;
-}
-
-int TxLink::ReadByteTimeout() {
-  return platform::ReadByteTimeout(port_);
-}
+namespace boardlink {
 
 void TxLink::SendLevel(std::uint8_t code) {
   Drain();
@@ -114,3 +102,23 @@ int TxLink::CountSentFrames() {
     if (buffer[i] == 0xFE) ++frames;
   return frames;
 }
+
+void TxLink::StopEmission() {
+  if (!port_) return;
+  PulseRts();
+  WriteByte(0x07);
+  WriteByte(0x00);
+  for (int i = 0; i < 3; ++i) ReadByteTimeout();
+}
+
+void TxLink::SetOutputPin(int level) {
+  if (!port_) return;
+  // Drop what the board sent before, but never wait on a board that keeps sending.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  for (int n = 0; n < 256 && std::chrono::steady_clock::now() < deadline; ++n)
+    if (ReadByteTimeout() < 0) break;
+  WriteRegister(0x85, 0xFE);
+  WriteRegister(0x05, level == 1 ? 1 : 0);
+}
+
+}  // namespace boardlink

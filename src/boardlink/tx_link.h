@@ -1,6 +1,7 @@
 // The byte exchanges with the Tx board (the LF generator): level, frame, carrier, progress,
-// end of burst and stop. Every reader of the Tx stream goes through one TxLink, so the drains,
-// the level command, the frame and the reads always come in the order the board expects.
+// end of burst, stop and the output pin. Every reader of the Tx stream goes through the one
+// TxLink of the boards (boardlink/boards.h), so the drains, the level command, the frame and
+// the reads always come in the order the board expects.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +9,8 @@
 #include <span>
 #include <string>
 
+#include "boardlink/link_port.h"
 #include "frames/core/lf_limits.h"
-
-namespace platform {
-class SerialPort;
-}
 
 // The 19 LF levels: the percent shown and the code sent to the board.
 inline constexpr int kLFLevelCount = 19;
@@ -34,19 +32,11 @@ std::uint32_t CarrierCount(std::int64_t durationMs);
 std::string FrameCommandBytes(std::string_view commandText, std::uint8_t count,
                               std::uint8_t interframe);
 
-class TxLink {
+namespace boardlink {
+
+// The Tx board's link: it owns the Tx port.
+class TxLink : public LinkPort {
  public:
-  // The port may be null (no board): writes do nothing and reads return -1 at once.
-  explicit TxLink(platform::SerialPort* port) : port_(port) {}
-
-  // Discards pending input.
-  void Drain();
-  void Write(std::span<const std::uint8_t> bytes);
-  // One non-blocking read: the byte or -1.
-  int ReadByte();
-  // Up to 50 reads 2 ms apart: the byte or -1.
-  int ReadByteTimeout();
-
   // 11 cc and its reply, which is not checked.
   void SendLevel(std::uint8_t code);
   // Level, then the frame command; reads up to 20 times while nothing comes. stillRunning is
@@ -58,7 +48,13 @@ class TxLink {
   int SendCarrier(std::uint8_t levelCode, std::int64_t durationMs);
   // One non-blocking read of up to 1024 bytes: how many are FE (frames emitted).
   int CountSentFrames();
-
- private:
-  platform::SerialPort* port_;
+  // The stop of an emission: an RTS pulse, then 07 00 and its three reply bytes. Nothing while
+  // the port is closed.
+  void StopEmission();
+  // The output pin: what the board sent before is dropped (at most 256 bytes within 300 ms,
+  // never waiting on a board that keeps sending), then 85 := FE and 05 := 1 for level 1, else
+  // 0. Nothing while the port is closed.
+  void SetOutputPin(int level);
 };
+
+}  // namespace boardlink

@@ -9,24 +9,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <array>
-#include <cerrno>
-#include <chrono>
-#include <thread>
 #include <utility>
 
-#include "boardlink/board_link.h"
 #include "boardlink/receiver_types.h"
 #include "model/configuration.h"
 #include "platform/serial_port.h"
-#include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/ini_file.h"
-#include "toolkit/core/program_args.h"
 #include "toolkit/named.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
@@ -35,10 +27,6 @@ namespace {
 
 using toolkit::FromQ;
 using toolkit::ToQ;
-
-void Sleep(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 using toolkit::Named;
 
@@ -52,49 +40,9 @@ QLabel* Panel(QWidget* parent, const char* name) {
 }
 
 void SetPanel(QLabel* panel, const std::string& text) {
+  if (FromQ(panel->text()) == text) return;
   panel->setText(ToQ(text));
   panel->repaint();
-}
-
-std::string PanelText(const QLabel* panel) {
-  return FromQ(panel->text());
-}
-
-// What the log adds to a port's failed result: the COM number, its device and why.
-std::string PortWhy(int n, const std::string& reason) {
-  return " - " + platform::ComPortName(n) + ": " + reason;
-}
-
-std::string NotAvailableWhy(int n) {
-  return " - " + platform::OpenFailureText(n, platform::ComDevice(n), ENOENT);
-}
-
-// A board that does not answer: what the port itself reports when it failed, else silence.
-std::string Silence(platform::SerialPort* port) {
-  const std::string failure = port ? port->Failure() : std::string();
-  return failure.empty() ? "no reply" : failure;
-}
-
-std::string IdentifyWhy(int n, const boardlink::BoardIdentity& identity, int boardId,
-                        platform::SerialPort* port) {
-  using boardlink::IdentifyFault;
-  switch (identity.fault) {
-    case IdentifyFault::WrongId:
-      return PortWhy(n, "it answered ID " + toolkit::IntToText(identity.id) + " instead of " +
-                            toolkit::IntToText(boardId));
-    case IdentifyFault::NoVersionMark:
-      return PortWhy(n, "its version reply does not begin with F8");
-    case IdentifyFault::NoMinor:
-    case IdentifyFault::NoBuild:
-      return PortWhy(n, "its version reply stops short");
-    default:
-      return PortWhy(n, Silence(port));
-  }
-}
-
-std::string Version(int major, int minor, int build) {
-  return "OK v" + toolkit::IntToText(major) + "." + toolkit::IntToText(minor) + "." +
-         toolkit::IntToText(build);
 }
 
 // The check boxes and radio buttons of the window and the values of the record they show.
@@ -117,24 +65,16 @@ std::array<BoxValue, 12> Boxes(const TfrmHardware& w) {
 
 }  // namespace
 
-int PortNumberOfText(const std::string& text) {
-  if (text.size() < 4) return 1;
-  const std::string digits = text.substr(3, 2);
-  if (digits.find_first_not_of("0123456789") != std::string::npos) return 1;
-  const int n = std::stoi(digits);
-  return n >= 1 && n <= 127 ? n : 1;
-}
-
-TfrmHardware::TfrmHardware(model::Configuration& config)
-    : TForm("frmHardware", "Hardware"), config_(config) {
+TfrmHardware::TfrmHardware(model::Configuration& config, boardlink::Boards& boards)
+    : TForm("frmHardware", "Hardware"), config_(config), boards_(boards) {
   setWindowFlags(Qt::Tool);
   Position = toolkit::TPosition::poMainFormCenter;
   auto* top = new QVBoxLayout(this);
-  auto* boards = new QHBoxLayout;
-  auto board = [this, boards](const char* title, QCheckBox*& on, QRadioButton*& automatic,
-                              QRadioButton*& manual, QLineEdit*& autoEdit, QComboBox*& combo,
-                              QPushButton*& test, QPushButton*& find, QLabel*& testPanel,
-                              QLabel*& findPanel, const char* suffix) {
+  auto* boardRow = new QHBoxLayout;
+  auto board = [this, boardRow](const char* title, QCheckBox*& on, QRadioButton*& automatic,
+                                QRadioButton*& manual, QLineEdit*& autoEdit, QComboBox*& combo,
+                                QPushButton*& test, QPushButton*& find, QLabel*& testPanel,
+                                QLabel*& findPanel, const char* suffix) {
     auto* group = new QGroupBox(QString::fromLatin1(title), this);
     auto* g = new QGridLayout(group);
     const std::string s = suffix;
@@ -162,7 +102,7 @@ TfrmHardware::TfrmHardware(model::Configuration& config)
     g->addWidget(testPanel, 2, 3);
     on->setChecked(true);
     automatic->setChecked(true);
-    boards->addWidget(group);
+    boardRow->addWidget(group);
     return g;
   };
   board("Tx", chkTx, rdbAutomaticTx, rdbManualTx, txtAutomaticTx, cboManualTx, butTestTx, butFindTx,
@@ -179,7 +119,7 @@ TfrmHardware::TfrmHardware(model::Configuration& config)
   rx->addWidget(chkSimulation, 4, 0);
   cboManualTx->setCurrentText(QStringLiteral("COM3"));
   cboManualRx->setCurrentText(QStringLiteral("COM4"));
-  top->addLayout(boards);
+  top->addLayout(boardRow);
 
   auto* receivers = new QGroupBox(QStringLiteral("Receivers"), this);
   auto* r = new QGridLayout(receivers);
@@ -266,11 +206,11 @@ TfrmHardware::TfrmHardware(model::Configuration& config)
   Loading = true;  // the initial colours are no edit
   chkRxPin2UsedClick();
   Loading = false;
+  boards_.SetObserver(this);
 }
 
 TfrmHardware::~TfrmHardware() {
-  CloseComPort(TxHandle);
-  CloseComPort(RxHandle);
+  boards_.SetObserver(nullptr);
 }
 
 void TfrmHardware::MarkModified() {
@@ -300,20 +240,51 @@ void TfrmHardware::ShowSettings() {
   Loading = false;
 }
 
-std::string TfrmHardware::ReceiverName(int channel) const {
-  return FromQ(ChannelLabel(channel)->text());
-}
-
 std::string TfrmHardware::ExternalLabel() const {
   return FromQ(lblExt->text());
+}
+
+// ---- what the boards tell -------------------------------------------------------------------
+
+void TfrmHardware::StatusChanged(boardlink::Board board) {
+  const bool tx = board == boardlink::Board::Tx;
+  const boardlink::BoardStatus& status = boards_.Status(board);
+  (tx ? butTestTx : butTestRx)->setEnabled(!status.testing);
+  (tx ? butFindTx : butFindRx)->setEnabled(!status.searching);
+  SetPanel(tx ? panTestTx : panTestRx, status.test);
+  SetPanel(tx ? panFindTx : panFindRx, status.find);
+}
+
+void TfrmHardware::PortChoiceChanged(boardlink::Board board) {
+  // The boards wrote the model; shown without counting as an edit of the window.
+  const bool tx = board == boardlink::Board::Tx;
+  const model::HardwareSettings& h = config_.hardware;
+  const bool wasLoading = Loading;
+  Loading = true;
+  QLineEdit* edit = tx ? txtAutomaticTx : txtAutomaticRx;
+  edit->setText(ToQ(tx ? h.txtAutomaticTx : h.txtAutomaticRx));
+  edit->repaint();
+  (tx ? cboManualTx : cboManualRx)->setCurrentText(ToQ(tx ? h.cboManualTx : h.cboManualRx));
+  Loading = wasLoading;
+}
+
+void TfrmHardware::ReceiversChanged() {
+  for (int c = 1; c <= 4; ++c) ChannelLabel(c)->setText(ToQ(boards_.ReceiverName(c)));
+}
+
+void TfrmHardware::LetMessagesRun() {
+  toolkit::ProcessMessages();
+}
+
+QLabel* TfrmHardware::ChannelLabel(int channel) const {
+  QLabel* const labels[] = {lblChannel1, lblChannel2, lblChannel3, lblChannel4};
+  return labels[channel - 1];
 }
 
 // ---- serial primitives ----------------------------------------------------------------------
 
 PortHandle TfrmHardware::OpenComPort(int port, int baud, int rts, int dtr) {
-  PortHandle h = platform::SerialPort::Open(port, baud, rts, dtr);
-  if (h) LastPort = port;
-  return h;
+  return boards_.OpenComPort(port, baud, rts, dtr);
 }
 
 void TfrmHardware::CloseComPort(PortHandle& handle) {
@@ -321,7 +292,7 @@ void TfrmHardware::CloseComPort(PortHandle& handle) {
 }
 
 void TfrmHardware::FlushPort(PortHandle handle) {
-  if (handle) handle->PurgeOutput();
+  boardlink::FlushPort(handle);
 }
 
 void TfrmHardware::WriteByte(PortHandle handle, std::uint8_t b) {
@@ -331,15 +302,15 @@ void TfrmHardware::WriteByte(PortHandle handle, std::uint8_t b) {
 void TfrmHardware::WriteFourBytes(PortHandle handle, std::uint8_t b0, std::uint8_t b1,
                                   std::uint8_t b2, std::uint8_t b3) {
   const std::uint8_t bytes[4] = {b0, b1, b2, b3};
-  WriteBuffer(handle, 4, bytes);
+  boardlink::WriteBytes(handle, bytes, 4);
 }
 
 void TfrmHardware::WriteBuffer(PortHandle handle, int count, const std::uint8_t* bytes) {
-  if (handle && count > 0) handle->Write(bytes, static_cast<std::size_t>(count));
+  if (count > 0) boardlink::WriteBytes(handle, bytes, static_cast<std::size_t>(count));
 }
 
 int TfrmHardware::ReadByte(PortHandle handle) {
-  return handle ? handle->ReadByte() : -1;
+  return boardlink::ReadByte(handle);
 }
 
 int TfrmHardware::ReadByteTimeout(PortHandle handle) {
@@ -347,14 +318,11 @@ int TfrmHardware::ReadByteTimeout(PortHandle handle) {
 }
 
 void TfrmHardware::PulseRts(PortHandle handle) {
-  if (!handle) return;
-  handle->SetRts(false);
-  Sleep(10);
-  handle->SetRts(true);
+  boardlink::PulseRts(handle);
 }
 
 bool TfrmHardware::SetBaudRate(PortHandle handle, int baud) {
-  return !handle || !handle->SetBaud(baud);
+  return boardlink::SetBaudRate(handle, baud);
 }
 
 void TfrmHardware::DrainInput(PortHandle handle) {
@@ -362,267 +330,68 @@ void TfrmHardware::DrainInput(PortHandle handle) {
 }
 
 void TfrmHardware::ScanComPorts() {
-  PortAvailable.fill(false);
-  PortListText.clear();
-  for (const platform::ComPort& p : platform::ListComPorts()) {
-    PortAvailable[static_cast<std::size_t>(p.number)] = true;
-    if (!PortListText.empty()) PortListText += ", ";
-    PortListText += "COM" + toolkit::IntToText(p.number);
-  }
+  boards_.ScanComPorts();
 }
 
 PortHandle TfrmHardware::OpenBoxPort(int port) {
-  PortHandle h = boardlink::OpenBoxPort(port);
-  if (h) LastPort = port;
-  return h;
+  return boards_.OpenBoxPort(port);
 }
 
-// ---- board commands -------------------------------------------------------------------------
+// ---- identification and connection ---------------------------------------------------------
 
-std::uint8_t TfrmHardware::FramedCheckByte(std::uint8_t command, std::uint8_t p1, std::uint8_t p2,
-                                           std::uint8_t p3, std::uint8_t p4) {
-  return boardlink::FramedCheckByte(command, p1, p2, p3, p4);
+namespace {
+boardlink::Board BoardOf(int board) {
+  return board == 1 ? boardlink::Board::Tx : boardlink::Board::Rx;
 }
-
-int TfrmHardware::FramedCommand(PortHandle handle, std::uint8_t command, std::uint8_t p1,
-                                std::uint8_t p2, std::uint8_t p3, std::uint8_t p4) {
-  return boardlink::FramedCommand(handle, command, p1, p2, p3, p4);
-}
-
-void TfrmHardware::WriteRegister(PortHandle handle, int reg, int value) {
-  boardlink::WriteRegister(handle, reg, value);
-}
-
-int TfrmHardware::ReadRegister(PortHandle handle, int reg) {
-  return boardlink::ReadRegister(handle, reg);
-}
-
-// ---- identification -------------------------------------------------------------------------
+}  // namespace
 
 void TfrmHardware::TestPort(int board) {
-  const bool tx = board == 1;
-  QPushButton* button = tx ? butTestTx : butTestRx;
-  QLabel* panel = tx ? panTestTx : panTestRx;
-  QComboBox* combo = tx ? cboManualTx : cboManualRx;
-  PortHandle& handle = tx ? TxHandle : RxHandle;
-  const int id = tx ? boardlink::kTxBoardId : boardlink::kRxBoardId;
-
-  LogAdd(tx ? "----- Test Tx COM port -----" : "----- Test Rx COM port -----");
-  button->setEnabled(false);
-  SetPanel(panel, "-");
-  const int n = PortNumberOfText(FromQ(combo->currentText()));
-  ScanComPorts();
-  LogAdd("Available COM ports : " + PortListText);
-  combo->setCurrentText(ToQ("COM" + toolkit::IntToText(n)));
-  LogAdd("Try " + platform::ComPortName(n));
-  // A port a previous test left open is closed before it is replaced.
-  CloseComPort(handle);
-
-  PortHandle h = nullptr;
-  if (!PortAvailable[static_cast<std::size_t>(n)]) {
-    SetPanel(panel, "Port not available");
-    LogAdd("Port not available" + NotAvailableWhy(n));
-  } else if (!(h = OpenBoxPort(n))) {
-    SetPanel(panel, "Port busy");
-    LogAdd("Port busy - " + platform::LastOpenFailure());
-  } else {
-    // The first failing step ends the test: no "OK v" with numbers of another board.
-    struct Outcome {
-      const char* text;
-      bool onPanel;
-    };
-    const boardlink::BoardIdentity identity =
-        boardlink::IdentifyBoard(h, id, boardlink::IdentifyOrder::IdFirst);
-    KeepFirmwareNumbers(identity);
-    const Outcome outcome = [&]() -> Outcome {
-      switch (identity.fault) {
-        case boardlink::IdentifyFault::NoId:
-          return {"Error 4", false};
-        case boardlink::IdentifyFault::WrongId:
-          return {"Bad ID", false};
-        case boardlink::IdentifyFault::NoMajor:
-          return {"No response", true};
-        case boardlink::IdentifyFault::NoVersionMark:
-          return {"Error A1", true};
-        case boardlink::IdentifyFault::NoMinor:
-          return {"Error A2", true};
-        case boardlink::IdentifyFault::NoBuild:
-          return {"Error A3", true};
-        case boardlink::IdentifyFault::None:
-          break;
-      }
-      return {nullptr, true};
-    }();
-    if (outcome.text) {
-      if (outcome.onPanel) SetPanel(panel, outcome.text);
-      LogAdd(std::string("  ") + outcome.text + IdentifyWhy(n, identity, id, h));
-    } else {
-      const std::string ok = Version(FirmwareMajor, FirmwareMinor, FirmwareBuild);
-      SetPanel(panel, ok);
-      LogAdd("  " + ok);
-    }
-  }
-  button->setEnabled(true);
-  handle = h;
+  boards_.TestPort(BoardOf(board));
 }
 
 void TfrmHardware::FindPort(int board) {
-  const bool tx = board == 1;
-  QPushButton* button = tx ? butFindTx : butFindRx;
-  QLabel* panel = tx ? panFindTx : panFindRx;
-  QLineEdit* edit = tx ? txtAutomaticTx : txtAutomaticRx;
-  PortHandle& handle = tx ? TxHandle : RxHandle;
-  const int id = tx ? boardlink::kTxBoardId : boardlink::kRxBoardId;
-
-  LogAdd(tx ? "----- Find Tx COM port -----" : "----- Find Rx COM port -----");
-  button->setEnabled(false);
-  SetPanel(panel, "-");
-  const std::string remembered = FromQ(edit->text());
-  int n = PortNumberOfText(remembered.empty() ? "1" : remembered);
-  ScanComPorts();
-  LogAdd("Available COM ports : " + PortListText);
-  CloseComPort(handle);
-
-  PortHandle h = nullptr;
-  for (;;) {
-    edit->setText(ToQ("COM" + toolkit::IntToText(n)));
-    edit->repaint();
-    LogAdd("Try " + platform::ComPortName(n));
-    toolkit::ProcessMessages();
-
-    // One identification; the first failing step gives the result line.
-    const std::string result = [&]() -> std::string {
-      if (!PortAvailable[static_cast<std::size_t>(n)])
-        return "  Not available" + NotAvailableWhy(n);
-      if (!(h = OpenBoxPort(n))) return "  Busy - " + platform::LastOpenFailure();
-      const boardlink::BoardIdentity identity =
-          boardlink::IdentifyBoard(h, id, boardlink::IdentifyOrder::VersionFirst);
-      KeepFirmwareNumbers(identity);
-      const char* text = nullptr;
-      switch (identity.fault) {
-        case boardlink::IdentifyFault::NoMajor:
-          text = "  No response";
-          break;
-        case boardlink::IdentifyFault::NoId:
-          text = "  Error 4";
-          break;
-        case boardlink::IdentifyFault::WrongId:
-          text = "  Bad ID";
-          break;
-        case boardlink::IdentifyFault::NoVersionMark:
-          text = "  Error 2";
-          break;
-        case boardlink::IdentifyFault::NoMinor:
-        case boardlink::IdentifyFault::NoBuild:
-          text = "  Error 3";
-          break;
-        case boardlink::IdentifyFault::None:
-          return {};
-      }
-      return text + IdentifyWhy(n, identity, id, h);
-    }();
-    if (result.empty()) {
-      SetPanel(panel, Version(FirmwareMajor, FirmwareMinor, FirmwareBuild));
-      LogAdd("  Found : " + PanelText(panel));
-      break;
-    }
-    LogAdd(result);
-    CloseComPort(h);
-    PortAvailable[static_cast<std::size_t>(n)] = false;
-    n = 0;
-    for (int m = 1; m <= 127 && n == 0; ++m)
-      if (PortAvailable[static_cast<std::size_t>(m)]) n = m;
-    if (n == 0) {
-      SetPanel(panel, "not found");
-      edit->clear();
-      break;
-    }
-  }
-  button->setEnabled(true);
-  handle = h;
-}
-
-void TfrmHardware::KeepFirmwareNumbers(const boardlink::BoardIdentity& identity) {
-  // Each number as soon as its byte came: a failed identification can leave a mix.
-  if (identity.major >= 0) FirmwareMajor = identity.major;
-  if (identity.minor >= 0) FirmwareMinor = identity.minor;
-  if (identity.build >= 0) FirmwareBuild = identity.build;
-}
-
-bool TfrmHardware::Connect(int board) {
-  const bool tx = board == 1;
-  QRadioButton* automatic = tx ? rdbAutomaticTx : rdbAutomaticRx;
-  QRadioButton* manual = tx ? rdbManualTx : rdbManualRx;
-  auto identify = [&] {
-    if (automatic->isChecked()) {
-      FindPort(board);
-      return PanelText(tx ? panFindTx : panFindRx).rfind("OK", 0) == 0;
-    }
-    if (manual->isChecked()) {
-      TestPort(board);
-      return PanelText(tx ? panTestTx : panTestRx).rfind("OK", 0) == 0;
-    }
-    LogAdd(tx ? "Tx board : neither automatic nor manual port mode is selected"
-              : "Rx board : neither automatic nor manual port mode is selected");
-    return false;
-  };
-  bool connected = identify();
-  if (connected && FirmwareMajor * 100 + FirmwareMinor * 10 + FirmwareBuild < 411) {
-    tx ? CloseTx() : CloseRx();
-    // The prompt programs the board on LastPort, the port just closed. After a programming the
-    // board is searched or tested again, its version no longer compared.
-    if (OfferUpgrade && OfferUpgrade(board)) {
-      connected = identify();
-    } else {
-      LogAdd(std::string(tx ? "Tx" : "Rx") + " board firmware v" +
-             toolkit::IntToText(FirmwareMajor) + "." + toolkit::IntToText(FirmwareMinor) + "." +
-             toolkit::IntToText(FirmwareBuild) + " is older than v4.1.1 and was not upgraded");
-      connected = false;
-    }
-  }
-  return connected;
+  boards_.FindPort(BoardOf(board));
 }
 
 bool TfrmHardware::ConnectTx() {
-  return Connect(1);
+  return boards_.ConnectTx();
 }
+
 bool TfrmHardware::ConnectRx() {
-  return Connect(0);
+  return boards_.ConnectRx();
 }
 
 void TfrmHardware::CloseTx() {
-  FlushPort(TxHandle);
-  CloseComPort(TxHandle);
+  boards_.CloseTx();
 }
 
 void TfrmHardware::CloseRx() {
-  FlushPort(RxHandle);
-  CloseComPort(RxHandle);
+  boards_.CloseRx();
 }
 
 void TfrmHardware::butTestTxClick() {
-  TestPort(1);
-  CloseComPort(TxHandle);
+  boards_.TestPort(boardlink::Board::Tx);
+  boards_.CloseTx();
 }
 
 void TfrmHardware::butTestRxClick() {
-  TestPort(0);
-  CloseComPort(RxHandle);
+  boards_.TestPort(boardlink::Board::Rx);
+  boards_.CloseRx();
 }
 
 void TfrmHardware::butFindTxClick() {
-  FindPort(1);
-  CloseComPort(TxHandle);
+  boards_.FindPort(boardlink::Board::Tx);
+  boards_.CloseTx();
 }
 
 void TfrmHardware::butFindRxClick() {
-  FindPort(0);
-  CloseComPort(RxHandle);
+  boards_.FindPort(boardlink::Board::Rx);
+  boards_.CloseRx();
 }
 
 void TfrmHardware::FormClose() {
-  CloseTx();
-  CloseRx();
+  boards_.CloseTx();
+  boards_.CloseRx();
 }
 
 void TfrmHardware::closeEvent(QCloseEvent* event) {
@@ -632,16 +401,8 @@ void TfrmHardware::closeEvent(QCloseEvent* event) {
 
 // ---- receivers and the output pin ----------------------------------------------------------
 
-QLabel* TfrmHardware::ChannelLabel(int channel) const {
-  QLabel* const labels[] = {lblChannel1, lblChannel2, lblChannel3, lblChannel4};
-  return labels[channel - 1];
-}
-
 int TfrmHardware::ReadChannelLevel(int channel) {
-  const boardlink::ChannelLevel level = boardlink::ReadChannelLevel(TxHandle, channel);
-  if (!level.Complete())
-    LogAdd("Channel" + toolkit::IntToText(channel + 1) + " : no level reply from the Tx board");
-  return level.Reading();
+  return boards_.ReadChannelLevel(channel);
 }
 
 int TfrmHardware::ClassifyReceiverLevel(int reading) {
@@ -649,53 +410,15 @@ int TfrmHardware::ClassifyReceiverLevel(int reading) {
 }
 
 void TfrmHardware::GetReceiversList() {
-  WriteRegister(RxHandle, 0x87, 0xFF);
-  WriteRegister(RxHandle, 0x07, 0x07);
-  WriteRegister(RxHandle, 0x87, 0xF8);
-  LogAdd("----- Get Receivers list -----");
-  auto name = [](int type) { return ToQ(boardlink::kReceiverTypeNames[type]); };
-  for (int c = 0; c < 4; ++c)
-    ChannelLabel(c + 1)->setText(name(ClassifyReceiverLevel(ReadChannelLevel(c))));
-
-  const std::array<int, 4> types = toolkit::ReceiverTypeSwitch(toolkit::FirstArgument());
-  for (int k = 0; k < 4; ++k)
-    if (types[static_cast<std::size_t>(k)] >= 0)
-      ChannelLabel(k + 1)->setText(name(types[static_cast<std::size_t>(k)]));
-  const QString first = lblChannel1->text();
-  LSEPresent = false;
-  if (first == QStringLiteral("LSE Optical")) {
-    LSEPresent = true;
-    LSESensor = 'O';
-  } else if (first == QStringLiteral("LSE Magnetic")) {
-    LSEPresent = true;
-    LSESensor = 'M';
-  }
-  EMCOutput = first == name(0) && CurrentLFMode && CurrentLFMode() == 4;
-  if (EMCOutput) lblChannel1->setText(QStringLiteral("EMC Output"));
-  for (int c = 1; c <= 4; ++c)
-    LogAdd("Channel" + toolkit::IntToText(c) + "=" + FromQ(ChannelLabel(c)->text()));
+  boards_.GetReceiversList();
 }
 
 void TfrmHardware::SetOutputPin(int level) {
-  if (!TxHandle) return;
-  // Drop what the board sent before, but never wait on a board that keeps sending.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  for (int n = 0; n < 256 && std::chrono::steady_clock::now() < deadline; ++n)
-    if (ReadByteTimeout(TxHandle) < 0) break;
-  WriteRegister(TxHandle, 0x85, 0xFE);
-  WriteRegister(TxHandle, 0x05, level == 1 ? 1 : 0);
+  boards_.Tx().SetOutputPin(level);
 }
 
 void TfrmHardware::butGetTypesClick() {
-  const bool rx = ConnectRx();
-  const bool tx = ConnectTx();
-  if (rx && tx) {
-    GetReceiversList();
-  } else {
-    for (int c = 1; c <= 4; ++c) ChannelLabel(c)->setText(QStringLiteral("?"));
-  }
-  CloseTx();
-  CloseRx();
+  boards_.GetTypes();
 }
 
 void TfrmHardware::chkRxPin2UsedClick() {

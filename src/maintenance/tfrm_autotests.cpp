@@ -13,9 +13,9 @@
 
 #include "boardlink/board_link.h"
 #include "boardlink/board_maintenance.h"
+#include "boardlink/boards.h"
 #include "boardlink/boot_loader.h"
 #include "boardlink/receiver_types.h"
-#include "link/tfrm_hardware.h"
 #include "platform/program_folder.h"
 #include "platform/serial_port.h"
 #include "toolkit/core/byte_string.h"
@@ -108,9 +108,9 @@ class TfrmAutotests::Action {
   std::vector<QWidget*> disabled_;
 };
 
-TfrmAutotests::TfrmAutotests(TfrmHardware& hardware)
+TfrmAutotests::TfrmAutotests(boardlink::Boards& boards)
     : TForm("frmAutotests", "Autotests"),
-      hardware_(hardware),
+      boards_(boards),
       image_(std::make_unique<boardlink::ImageCheck>()) {
   Position = toolkit::TPosition::poMainFormCenter;
   CloseOnEscape = true;
@@ -432,7 +432,7 @@ PortHandle TfrmAutotests::OpenChosenPort(int board, QLabel* label) {
     toolkit::ShowMessage(kChoosePort);
     return nullptr;
   }
-  PortHandle port = hardware_.OpenBoxPort(n);
+  PortHandle port = boards_.OpenBoxPort(n);
   if (!port) {
     SetLabel(label, kError);
     toolkit::ShowMessage(kBusy);
@@ -448,14 +448,14 @@ void TfrmAutotests::rdbComClick(QRadioButton* button) {
     return;
   }
   Action action(this, label);
-  PortHandle port = hardware_.OpenBoxPort(button->property("Tag").toInt());
+  PortHandle port = boards_.OpenBoxPort(button->property("Tag").toInt());
   if (!port) {
     SetLabel(label, kError);
     toolkit::ShowMessage(kBusy);
     return;
   }
   const int version = boardlink::BootVersion(port);
-  hardware_.CloseComPort(port);
+  boardlink::ClosePort(port);
   if (version < 0) {
     SetLabel(label, kError);
     toolkit::ShowMessage(tx ? "Pas de r\xE9ponse du microcontr\xF4leur TX"
@@ -515,7 +515,7 @@ void TfrmAutotests::butProgClick(int board) {
     }
   }
   panProg->hide();
-  hardware_.CloseComPort(port);
+  boardlink::ClosePort(port);
 }
 
 void TfrmAutotests::butVersionClick(int board) {
@@ -524,7 +524,7 @@ void TfrmAutotests::butVersionClick(int board) {
   PortHandle port = OpenChosenPort(board, label);
   if (!port) return;
   const boardlink::VersionReply reply = boardlink::QueryVersion(port);
-  hardware_.CloseComPort(port);
+  boardlink::ClosePort(port);
   if (!reply.marked || reply.minor < 0 || reply.build < 0) {
     SetLabel(label, kError);
     toolkit::ShowMessage("Pas de r\xE9ponse");
@@ -541,8 +541,7 @@ void TfrmAutotests::butRecepteursClick() {
     toolkit::ShowMessage(kListPorts);
     return;
   }
-  // The window's own ports: the hardware window's handles, and a board it holds, stay as they
-  // are.
+  // The window's own ports: the boards' links, and a board they hold, stay as they are.
   auto open = [this](int board) -> PortHandle {
     const int n = ChosenPort(board);
     if (n < 0) {
@@ -550,7 +549,7 @@ void TfrmAutotests::butRecepteursClick() {
                                       : "Vous devez choisir un port COM pour le RX");
       return nullptr;
     }
-    PortHandle port = hardware_.OpenComPort(n, 115200, 0, 0);
+    PortHandle port = boards_.OpenComPort(n, 115200, 0, 0);
     if (!port) {
       SetLabel(lblRecepteurs, kError);
       toolkit::ShowMessage(kBusy);
@@ -561,12 +560,12 @@ void TfrmAutotests::butRecepteursClick() {
   if (!tx) return;
   PortHandle rx = open(0);
   if (!rx) {
-    hardware_.CloseComPort(tx);
+    boardlink::ClosePort(tx);
     return;
   }
   Sleep(50);
   for (PortHandle port : {tx, rx}) {
-    hardware_.FlushPort(port);
+    boardlink::FlushPort(port);
     port->SetDtr(true);
     port->SetRts(true);
     Sleep(50);
@@ -581,6 +580,6 @@ void TfrmAutotests::butRecepteursClick() {
     text += std::string(prefixes[c]) + boardlink::kReceiverTypeNames[type] + "\n";
   }
   SetLabel(lblRecepteurs, text);
-  hardware_.CloseComPort(tx);
-  hardware_.CloseComPort(rx);
+  boardlink::ClosePort(tx);
+  boardlink::ClosePort(rx);
 }

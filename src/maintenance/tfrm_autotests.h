@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "boardlink/board_link.h"
 #include "toolkit/form.h"
 
 class QLabel;
@@ -16,21 +17,16 @@ class QRadioButton;
 class QTabWidget;
 class QFrame;
 class QWidget;
-namespace platform {
-class SerialPort;
-}
 namespace boardlink {
 class BoardMaintenance;
+class Boards;
 struct ImageCheck;
 }  // namespace boardlink
 
-using PortHandle = platform::SerialPort*;
-class TfrmHardware;
-
 class TfrmAutotests : public toolkit::TForm {
  public:
-  // The hardware window opens and closes the boards' ports.
-  explicit TfrmAutotests(TfrmHardware& hardware);
+  // The boards open the ports (and remember the last one).
+  explicit TfrmAutotests(boardlink::Boards& boards);
   ~TfrmAutotests() override;
 
   // Sends the image as flash records: 0 done, 1 no reply, 2 reply 0, 3 reply 3, 4 a data line
@@ -107,7 +103,7 @@ class TfrmAutotests : public toolkit::TForm {
   PortHandle OpenChosenPort(int board, QLabel* label);
   std::vector<QWidget*> ActionControls() const;
 
-  TfrmHardware& hardware_;
+  boardlink::Boards& boards_;
   std::string imageFile_;
   std::unique_ptr<boardlink::ImageCheck> image_;
   std::unique_ptr<boardlink::BoardMaintenance> maintenance_;

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "boardlink/board_maintenance.h"
+#include "boardlink/boards.h"
 #include "boardlink/boot_loader.h"
-#include "link/tfrm_hardware.h"
 #include "maintenance/tfrm_autotests.h"
 #include "platform/serial_port.h"
 #include "toolkit/named.h"
@@ -29,8 +29,8 @@ void Sleep(int ms) {
 
 }  // namespace
 
-TfrmReprogramming::TfrmReprogramming(TfrmHardware& hardware, TfrmAutotests& autotests)
-    : TForm("frmReprogramming", "Reprogramming"), hardware_(hardware), autotests_(autotests) {
+TfrmReprogramming::TfrmReprogramming(boardlink::Boards& boards, TfrmAutotests& autotests)
+    : TForm("frmReprogramming", "Reprogramming"), boards_(boards), autotests_(autotests) {
   Position = toolkit::TPosition::poMainFormCenter;
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   auto* top = new QVBoxLayout(this);
@@ -97,13 +97,13 @@ void TfrmReprogramming::butYesClick() {
     SetModalResult(toolkit::mrOk);
     return;
   }
-  PortHandle port = hardware_.OpenComPort(hardware_.LastPort, 115200, 0, 0);
+  PortHandle port = boards_.OpenComPort(boards_.LastPort, 115200, 0, 0);
   if (port) {
     boardlink::BoardMaintenance programming;
     Programming = true;
     pgcSteps->setCurrentIndex(1);
     Sleep(50);
-    hardware_.FlushPort(port);
+    boardlink::FlushPort(port);
     port->SetDtr(true);
     port->SetRts(true);
     Sleep(50);
@@ -125,7 +125,7 @@ void TfrmReprogramming::butYesClick() {
   } else {
     toolkit::ShowMessage("Error with COM port");
   }
-  hardware_.CloseComPort(port);
+  boardlink::ClosePort(port);
   SetModalResult(toolkit::mrOk);
 }
 

@@ -10,13 +10,14 @@ class QPushButton;
 class QStackedWidget;
 class QFrame;
 class TfrmAutotests;
-class TfrmHardware;
+namespace boardlink {
+class Boards;
+}
 
 class TfrmReprogramming : public toolkit::TForm {
  public:
-  // The hardware window opens the board's port; the maintenance window holds the image and
-  // programs it.
-  TfrmReprogramming(TfrmHardware& hardware, TfrmAutotests& autotests);
+  // The boards open the board's port; the maintenance window holds the image and programs it.
+  TfrmReprogramming(boardlink::Boards& boards, TfrmAutotests& autotests);
 
   // board: 1 Tx, 0 Rx (only the text differs). Runs the prompt modally; Succeeded tells the
   // outcome afterwards.
@@ -40,6 +41,6 @@ class TfrmReprogramming : public toolkit::TForm {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  TfrmHardware& hardware_;
+  boardlink::Boards& boards_;
   TfrmAutotests& autotests_;
 };

@@ -92,11 +92,11 @@ bool ReadAddress(const char* part, const std::string (&texts)[3], int* const (&o
 
 }  // namespace
 
-TfrmAnalysis::TfrmAnalysis(model::Configuration& config, TfrmHardware& hardware, PluginRunSide& run,
-                           TfrmDtlg& dataLogger)
+TfrmAnalysis::TfrmAnalysis(model::Configuration& config, boardlink::Boards& boards,
+                           PluginRunSide& run, TfrmDtlg& dataLogger)
     : TForm("frmAnalysis", "Plugins"),
       config_(config),
-      hardware_(hardware),
+      boards_(boards),
       run_(run),
       dtlg_(dataLogger) {
   Pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };

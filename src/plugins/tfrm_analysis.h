@@ -31,13 +31,15 @@ namespace plugins {
 class GpibBus;
 }
 class TfrmDtlg;
-class TfrmHardware;
+namespace boardlink {
+class Boards;
+}
 
 class TfrmAnalysis : public toolkit::TForm {
  public:
-  // The hardware's ports serve the Sniffer panel; the plug-ins' rows go to the run; the
-  // data-logger window holds the unit's commands and decodes its readings.
-  TfrmAnalysis(model::Configuration& config, TfrmHardware& hardware, PluginRunSide& run,
+  // The boards serve the Sniffer panel; the plug-ins' rows go to the run; the data-logger
+  // window holds the unit's commands and decodes its readings.
+  TfrmAnalysis(model::Configuration& config, boardlink::Boards& boards, PluginRunSide& run,
                TfrmDtlg& dataLogger);
   ~TfrmAnalysis() override;  // FormDestroy: the plug-ins are stopped
 
@@ -209,7 +211,7 @@ class TfrmAnalysis : public toolkit::TForm {
   void EnableButtons(bool enabled);
 
   model::Configuration& config_;
-  TfrmHardware& hardware_;
+  boardlink::Boards& boards_;
   PluginRunSide& run_;
   TfrmDtlg& dtlg_;
   model::Observation observer_;

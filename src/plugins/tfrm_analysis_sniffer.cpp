@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "boardlink/board_maintenance.h"
-#include "link/tfrm_hardware.h"
+#include "boardlink/boards.h"
 #include "platform/serial_port.h"
 #include "plugins/sniffer_read_loop.h"
 #include "plugins/tfrm_analysis.h"
@@ -16,10 +16,6 @@
 #include "toolkit/qt_text.h"
 
 namespace {
-
-constexpr std::uint8_t kSpeedSwitch = 0x04;
-constexpr int kSpeedSwitchAccepted = 0xFB;
-constexpr int kStreamBaud = 1000000;
 
 bool HasCaption(QPushButton* button, const char* text) {
   return button->text() == QLatin1String(text);
@@ -34,7 +30,7 @@ void TfrmAnalysis::butTestSnifferClick() {
     butTestSniffer->setEnabled(false);
     return;
   }
-  if (hardware_.PortsHeldByMonitor) return;
+  if (boards_.PortsHeldByMonitor) return;
   if (run_.RunUnderWay()) {
     toolkit::ShowMessage("SNIFFER : Not available while a run is active");
     return;
@@ -44,36 +40,30 @@ void TfrmAnalysis::butTestSnifferClick() {
     return;
   }
   butTestSniffer->setEnabled(false);
-  hardware_.PortsHeldByMonitor = true;
-  // Both are always attempted. A port found on the way is remembered in the hardware window
-  // but is no edit of the configuration: watching the boards changes nothing to save.
-  const bool wasLoading = hardware_.Loading;
-  hardware_.Loading = true;
-  const bool rx = hardware_.ConnectRx();
-  const bool tx = hardware_.ConnectTx();
-  hardware_.Loading = wasLoading;
+  boards_.PortsHeldByMonitor = true;
+  // Both are always attempted. A port found on the way is remembered in the configuration but
+  // is no edit of it: watching the boards changes nothing to save.
+  const bool wereEdits = boards_.PortsFoundAreEdits;
+  boards_.PortsFoundAreEdits = false;
+  const bool rx = boards_.ConnectRx();
+  const bool tx = boards_.ConnectTx();
+  boards_.PortsFoundAreEdits = wereEdits;
   if (!rx || !tx) {
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
   } else {
-    hardware_.GetReceiversList();
-    for (int c = 0; c < 4; ++c) lblChannel[c]->setText(toolkit::ToQ(hardware_.ReceiverName(c + 1)));
-    PortHandle port = hardware_.RxHandle;
-    hardware_.WriteByte(port, kSpeedSwitch);
-    hardware_.WriteByte(port, 0x00);
-    if (hardware_.ReadByteTimeout(port) != kSpeedSwitchAccepted) {
-      LogAdd("Hardware command 0x04 not recognized");
-      LogShow();
-    } else if (hardware_.SetBaudRate(port, kStreamBaud)) {
-      LogAdd("Error to change the baudrate on this port");
+    boards_.GetReceiversList();
+    for (int c = 0; c < 4; ++c) lblChannel[c]->setText(toolkit::ToQ(boards_.ReceiverName(c + 1)));
+    if (const std::string fault = boards_.Rx().StartSampleStream(); !fault.empty()) {
+      LogAdd(fault);
       LogShow();
     } else {
       butTestSniffer->setText(QStringLiteral("Stop"));
       butTestSniffer->setEnabled(true);
       Sniffer.Start();
       plugins::SnifferReadLoop loop;
-      // The hardware window may close the port meanwhile (its own closing): that ends the loop.
+      // The port may be closed meanwhile (the hardware window's closing): that ends the loop.
       loop.read = [this](std::uint8_t* buffer, std::size_t max) -> long {
-        PortHandle p = hardware_.RxHandle;
+        PortHandle p = boards_.Rx().Port();
         return p ? static_cast<long>(p->Read(buffer, max)) : -1;
       };
       loop.sample = [this](std::uint8_t s) { SnifferSample(s); };
@@ -87,9 +77,9 @@ void TfrmAnalysis::butTestSnifferClick() {
       butTestSniffer->setText(QStringLiteral("Start"));
     }
   }
-  hardware_.CloseTx();
-  hardware_.CloseRx();
-  hardware_.PortsHeldByMonitor = false;
+  boards_.CloseTx();
+  boards_.CloseRx();
+  boards_.PortsHeldByMonitor = false;
   butTestSniffer->setEnabled(true);
 }
 

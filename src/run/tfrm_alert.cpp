@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "link/tfrm_hardware.h"
+#include "boardlink/boards.h"
 #include "platform/sound.h"
 #include "run/core/alert_state.h"
 #include "toolkit/core/program_args.h"
@@ -42,9 +42,9 @@ QCheckBox* CheckBox(QWidget* parent, const char* name, const char* text, int x, 
 
 }  // namespace
 
-TfrmAlert::TfrmAlert(TfrmHardware& hardware) : TForm("frmAlert", "Alert Status") {
+TfrmAlert::TfrmAlert(boardlink::Boards& boards) : TForm("frmAlert", "Alert Status") {
   resize(290, 190);
-  SendOutputPin = [&hardware](int level) { hardware.SetOutputPin(level); };
+  SendOutputPin = [&boards](int level) { boards.Tx().SetOutputPin(level); };
 
   shAlert = new QFrame(this);
   shAlert->setObjectName("shAlert");

@@ -12,8 +12,10 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTimer;
-class TfrmHardware;
 struct TAlertState;
+namespace boardlink {
+class Boards;
+}
 
 class TfrmAlert : public toolkit::TForm {
  public:
@@ -24,8 +26,8 @@ class TfrmAlert : public toolkit::TForm {
   static constexpr QRgb clYellow = 0xFFFF00;
   static constexpr QRgb clOlive = 0x808000;
 
-  // The output pin is the hardware window's.
-  explicit TfrmAlert(TfrmHardware& hardware);
+  // The output pin is the Tx board's.
+  explicit TfrmAlert(boardlink::Boards& boards);
 
   // Clears the latches, the time-out and the display, and asks for the output off.
   void Reset();
@@ -52,7 +54,7 @@ class TfrmAlert : public toolkit::TForm {
 
   // The run's alert state, set by the run window; without one the tick does nothing.
   TAlertState* Alert = nullptr;
-  // Sends a level to the output pin; the hardware window's by default.
+  // Sends a level to the output pin; the Tx board's by default.
   std::function<void(int level)> SendOutputPin;
   // What the run tells of the Tx port, which the pin's register writes share with the LF
   // emission: a manual run waits between two frames, and no emission is under way. Set by the

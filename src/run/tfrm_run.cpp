@@ -21,10 +21,10 @@
 #include <algorithm>
 #include <ctime>
 
+#include "boardlink/boards.h"
 #include "boardlink/tx_link.h"
 #include "frames/core/item_string.h"
 #include "frames/core/lf_analysis.h"
-#include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "platform/serial_port.h"
 #include "run/core/emc_cycle.h"
@@ -119,13 +119,13 @@ int SmallPageHeight() {
 
 }  // namespace
 
-TfrmRun::TfrmRun(model::Configuration& config, TfrmHardware& hardware, TLFFrameTable& lfFrames,
+TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFrameTable& lfFrames,
                  ControllerRun& controllerRun, TestController& controller, TfrmAlert& alert,
                  TfrmLOS& los, TfrmLOSM& losm, RunHost& host)
     : TForm("frmRun", " "),
       LevelMax(config.run.LevelMax),
       config_(config),
-      hardware_(hardware),
+      boards_(boards),
       lfFrames_(lfFrames),
       controllerRun_(controllerRun),
       controller_(controller),
@@ -714,7 +714,7 @@ bool TfrmRun::StartReception() {
   Reception.PortLost = false;
   NoReceptCount = 0;
   lblNoRecept->setText(QStringLiteral("0"));
-  rxPort_ = hardware_.RxHandle;
+  rxPort_ = boards_.Rx().Port();
   rxEnabled_ = Settings.Hardware.RxEnabled;
   reception_.fetch_add(1);
   Timer = std::make_unique<TMMTimer>();
@@ -768,10 +768,11 @@ void TfrmRun::SilenceReported(unsigned reception) {
 bool TfrmRun::CheckBoxPorts() {
   if (!Running) return false;
   const bool rxLost = Reception.PortLost.load();
-  if (!rxLost && !(hardware_.TxHandle && hardware_.TxHandle->Gone())) return false;
+  platform::SerialPort* tx = boards_.Tx().Port();
+  if (!rxLost && !(tx && tx->Gone())) return false;
   // The tick is done with the Rx port once the reception is stopped: its failure can be read.
   StopReception();
-  platform::SerialPort* port = rxLost ? rxPort_ : hardware_.TxHandle;
+  platform::SerialPort* port = rxLost ? rxPort_ : tx;
   LogAdd(std::string("The box is lost (") + (rxLost ? "Rx" : "Tx") +
          " board's port: " + (port ? port->Failure() : std::string("gone")) + "): the run stops");
   BrokenDialog();

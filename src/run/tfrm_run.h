@@ -40,7 +40,6 @@ class EMCCycleHost;
 class TMMTimer;
 class TfraGraphic;
 class TfrmAlert;
-class TfrmHardware;
 class TfrmLOS;
 class TfrmLOSM;
 class ControllerRun;
@@ -51,6 +50,9 @@ struct TLFEMI;
 struct TCYCLIC;
 struct GaugeMeter;
 struct TRXREC;
+namespace boardlink {
+class Boards;
+}
 namespace platform {
 class SerialPort;
 }
@@ -78,10 +80,10 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
   enum class RunState { Idle, Starting, Running, Stopping };
 
-  // What the run works with: the boards' ports, the LF frame table of the frames it sends, the
-  // run configuration's side of a controller run (its start and stop), the test controller, the
+  // What the run works with: the boards, the LF frame table of the frames it sends, the run
+  // configuration's side of a controller run (its start and stop), the test controller, the
   // alert window it drives, the LSE sensor windows it refreshes and the main window's services.
-  TfrmRun(model::Configuration& config, TfrmHardware& hardware, TLFFrameTable& lfFrames,
+  TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFrameTable& lfFrames,
           ControllerRun& controllerRun, TestController& controller, TfrmAlert& alert, TfrmLOS& los,
           TfrmLOSM& losm, RunHost& host);
   ~TfrmRun() override;
@@ -519,7 +521,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
 
  private:
   model::Configuration& config_;
-  TfrmHardware& hardware_;
+  boardlink::Boards& boards_;
   TLFFrameTable& lfFrames_;
   ControllerRun& controllerRun_;
   TestController& controller_;

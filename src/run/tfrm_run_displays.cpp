@@ -35,7 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "link/tfrm_hardware.h"
+#include "boardlink/boards.h"
 #include "model/configuration.h"
 #include "run/image_index.h"
 #include "run/run_host.h"
@@ -1542,7 +1542,7 @@ void TfrmRun::butDecalageGaucheDroite(QPushButton* sender) {
 
 void TfrmRun::tmrLEDTimer() {
   if (!Engine) return;
-  if (hardware_.LSEPresent) ShowLseLabels(los_, losm_, Engine->Lse, hardware_.LSESensor);
+  if (boards_.LSEPresent) ShowLseLabels(los_, losm_, Engine->Lse, boards_.LSESensor);
   for (std::size_t k = 0; k < 4; ++k) {
     int& activity = Engine->Acq.ChannelAttachments[k].Activity;
     if (activity == 100) {
@@ -1556,7 +1556,7 @@ void TfrmRun::tmrLEDTimer() {
 }
 
 void TfrmRun::lblChannel1DblClick() {
-  ShowLseWindow(los_, losm_, hardware_.LSEPresent, hardware_.LSESensor);
+  ShowLseWindow(los_, losm_, boards_.LSEPresent, boards_.LSESensor);
 }
 
 void TfrmRun::tmrPerfTimer() {

@@ -18,8 +18,8 @@
 #include <fstream>
 #include <thread>
 
+#include "boardlink/boards.h"
 #include "frames/core/lf_analysis.h"
-#include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "run/core/decoder.h"
 #include "run/core/emc_cycle.h"
@@ -133,7 +133,7 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
   }
   void SelectFrame(int frame) override { run.cboManualFrames->setCurrentIndex(frame); }
   void SetOutputPin(int level) override {
-    run.hardware_.SetOutputPin(level);
+    run.boards_.Tx().SetOutputPin(level);
     run.CheckBoxPorts();
   }
   void SendPauseFrame() override {
@@ -392,18 +392,12 @@ bool TfrmRun::StartPhaseEmission(int frame, int interframe) {
 }
 
 void TfrmRun::StopLFEmission() {
-  PortHandle tx = hardware_.TxHandle;
-  if (!tx) return;
-  hardware_.PulseRts(tx);
-  hardware_.WriteByte(tx, 0x07);
-  hardware_.WriteByte(tx, 0x00);
-  for (int i = 0; i < 3; ++i) hardware_.ReadByteTimeout(tx);
+  boards_.Tx().StopEmission();
 }
 
 void TfrmRun::SendToController(const std::string& text) {
   if (platform::SerialPort* port = controller_.ControllerPort) {
-    hardware_.WriteBuffer(port, static_cast<int>(text.size()),
-                          reinterpret_cast<const std::uint8_t*>(text.data()));
+    boardlink::WriteBytes(port, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     controller_.CheckControllerPort();
   }
 }

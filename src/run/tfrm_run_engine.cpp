@@ -16,7 +16,7 @@
 #include <QVariant>
 #include <algorithm>
 
-#include "link/tfrm_hardware.h"
+#include "boardlink/boards.h"
 #include "model/configuration.h"
 #include "run/core/receive_ring.h"
 #include "run/image_index.h"
@@ -64,8 +64,8 @@ void TfrmRun::RunEngine::StartRun() {
   s.RejectBadContent = settings.RunConf.reject;
   s.IdFilter = settings.IdFilter;
   s.IdFilterList = settings.IdFilterList;
-  s.LsePresent = run.hardware_.LSEPresent;
-  s.LseSensor = run.hardware_.LSESensor;
+  s.LsePresent = run.boards_.LSEPresent;
+  s.LseSensor = run.boards_.LSESensor;
   LseType = s.LsePresent ? s.LseSensor : 0;
   s.ReceiverNames = run.ChannelReceiverNames;
   Acq.AlwaysHexa = settings.AlwaysHexa;

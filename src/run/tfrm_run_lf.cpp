@@ -8,11 +8,10 @@
 #include <QSlider>
 #include <algorithm>
 
-#include "boardlink/tx_link.h"
+#include "boardlink/boards.h"
 #include "frames/core/chip_encoder.h"
 #include "frames/core/lf_analysis.h"
 #include "frames/core/lf_limits.h"
-#include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "run/image_index.h"
 #include "run/run_host.h"
@@ -25,10 +24,6 @@ namespace {
 
 // The frame command is at most 256 bytes.
 constexpr std::size_t kMaxCommandText = 512;
-
-TxLink BoardLink(const TfrmHardware& hardware) {
-  return TxLink(hardware.TxHandle);
-}
 
 std::uint8_t LevelCode(int index) {
   return kLFLevels[std::clamp(index, 0, kLFLevelCount - 1)].code;
@@ -137,8 +132,8 @@ std::string TfrmRun::SendLFFrame(int frameIndex, int count, int interframe) {
   const std::string bytes = FrameCommandBytes(entry->CommandText, static_cast<std::uint8_t>(count),
                                               static_cast<std::uint8_t>(interframe));
   const bool waitReply = Settings.Hardware.TxEnabled;
-  const int reply = BoardLink(hardware_).SendFrame(LevelCode(LFLevelIndex), bytes, waitReply,
-                                                   [this] { return Running; });
+  const int reply =
+      boards_.Tx().SendFrame(LevelCode(LFLevelIndex), bytes, waitReply, [this] { return Running; });
   if (reply == -2) return {};  // the run stopped while the board was silent
   if (Running) SetImageIndex(imgOrvoTx, reply == 0xFC ? 3 : 4);
   return {};
@@ -146,7 +141,7 @@ std::string TfrmRun::SendLFFrame(int frameIndex, int count, int interframe) {
 
 std::string TfrmRun::SendLFCarrier(std::int64_t durationMs) {
   if (std::string refusal = LFCarrierRefusal(durationMs); !refusal.empty()) return refusal;
-  const int reply = BoardLink(hardware_).SendCarrier(LevelCode(LFLevelIndex), durationMs);
+  const int reply = boards_.Tx().SendCarrier(LevelCode(LFLevelIndex), durationMs);
   SetImageIndex(imgOrvoTx, reply == 0xED ? 3 : 4);
   return {};
 }
@@ -182,7 +177,7 @@ int TfrmRun::ApplyFrameParameters(int frameIndex, const std::string& value1,
 }
 
 int TfrmRun::CountTxSentFrames() {
-  return BoardLink(hardware_).CountSentFrames();
+  return boards_.Tx().CountSentFrames();
 }
 
 void TfrmRun::butSendStopClick() {
@@ -193,7 +188,7 @@ void TfrmRun::StopManualFrame() {
   butSendStop->hide();
   for (int attempt = 0; attempt < 5; ++attempt) {
     const std::uint8_t stop = 0x00;
-    BoardLink(hardware_).Write({&stop, 1});
+    boards_.Tx().Write({&stop, 1});
     for (int round = 0; round < 50; ++round) {
       toolkit::SleepPumping(10);
       if (iStateLF == lf::kManualReady) return;

@@ -11,12 +11,12 @@
 #include <chrono>
 #include <thread>
 
+#include "boardlink/boards.h"
 #include "frames/core/chip_encoder.h"
 #include "frames/core/item_string.h"
 #include "frames/core/lf_analysis.h"
 #include "frames/core/lf_limits.h"
 #include "frames/core/lf_script.h"
-#include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "run/image_index.h"
 #include "run/run_host.h"
@@ -114,17 +114,18 @@ std::int64_t TfrmRun::PhaseElapsed() const {
 bool TfrmRun::EndBurst() {
   const unsigned generation = RunGeneration;
   const std::uint8_t end = 0xFF;
-  hardware_.WriteBuffer(hardware_.TxHandle, 1, &end);
+  boardlink::TxLink& tx = boards_.Tx();
+  tx.Write({&end, 1});
   for (int round = 0; round < 1000; ++round) {
-    if (!hardware_.TxHandle) return true;
-    const int b = hardware_.ReadByte(hardware_.TxHandle);
+    if (!tx.IsOpen()) return true;
+    const int b = tx.ReadByte();
     if (b == 0xFF) return true;
     if (b == 0xFE) ++SentFrameCount;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     toolkit::ProcessMessages();
     if (RunGeneration != generation) return false;
   }
-  hardware_.PulseRts(hardware_.TxHandle);
+  tx.PulseRts();
   return true;
 }
 
@@ -159,7 +160,7 @@ void TfrmRun::ManualTick() {
       break;
     case lf::kManualSending: {
       bool ended = !Settings.Hardware.TxEnabled;
-      for (int b; !ended && (b = hardware_.ReadByte(hardware_.TxHandle)) >= 0;)
+      for (int b; !ended && (b = boards_.Tx().ReadByte()) >= 0;)
         if (b == 0xFF) ended = true;
       if (!ended) break;
       FrameSent = true;
@@ -300,7 +301,7 @@ void TfrmRun::ScriptTick() {
           break;
         }
         // The first end of emission moves the script on; what follows waits for the next line.
-        for (int b; (b = hardware_.ReadByte(hardware_.TxHandle)) >= 0;) {
+        for (int b; (b = boards_.Tx().ReadByte()) >= 0;) {
           if (b != 0xFF) continue;
           ++ScriptLine;
           SetImageIndex(imgLF, 0);
@@ -310,9 +311,9 @@ void TfrmRun::ScriptTick() {
         break;
       case lf::kScriptStopRequested: {
         bool ended = ImageIndex(imgLF) != 1;
-        for (int b; !ended && (b = hardware_.ReadByte(hardware_.TxHandle)) >= 0;)
+        for (int b; !ended && (b = boards_.Tx().ReadByte()) >= 0;)
           if (b == 0xFF) ended = true;
-        if (!hardware_.TxHandle) ended = true;
+        if (!boards_.Tx().IsOpen()) ended = true;
         if (!ended) break;
         if (ImageIndex(imgLF) == 1) {
           butSend->setEnabled(true);
@@ -556,13 +557,13 @@ void TfrmRun::BroadcastTick() {
       const unsigned generation = RunGeneration;
       const std::int64_t deadline = PhaseStart + c.OnMs + 1000;
       bool ended = false;
-      while (!ended && hardware_.TxHandle) {
+      while (!ended && boards_.Tx().IsOpen()) {
         ShowElapsed(lblBRODElapsed);
         if (TickTime > deadline) {
-          hardware_.PulseRts(hardware_.TxHandle);
+          boards_.Tx().PulseRts();
           break;
         }
-        const int b = hardware_.ReadByte(hardware_.TxHandle);
+        const int b = boards_.Tx().ReadByte();
         if (b == 0xFE) ++SentFrameCount;
         ended = b == 0xFF;
         if (b < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "boardlink/board_maintenance.h"
-#include "link/tfrm_hardware.h"
+#include "boardlink/boards.h"
 #include "model/configuration.h"
 #include "platform/program_folder.h"
 #include "run/image_index.h"
@@ -83,8 +83,8 @@ void TfrmRun::StartStopRun() {
 // before the connection opened its own: close what it left open, unless a new run owns them.
 int TfrmRun::ClosePortsOfStoppedStart() {
   if (State == RunState::Idle) {
-    hardware_.CloseRx();
-    hardware_.CloseTx();
+    boards_.CloseRx();
+    boards_.CloseTx();
   }
   return 1;
 }
@@ -95,7 +95,7 @@ int TfrmRun::StartRun() {
     toolkit::ShowMessage("No run can start while the boards are under maintenance");
     return 1;
   }
-  if (hardware_.PortsHeldByMonitor) {
+  if (boards_.PortsHeldByMonitor) {
     toolkit::ShowMessage("SNIFFER : Stop the Sniffer before starting a run");
     return 1;
   }
@@ -174,22 +174,22 @@ int TfrmRun::StartRun() {
     // Boards: a failed connection has logged its reason.
     bool boardsOk = true;
     if (Settings.Hardware.TxEnabled) {
-      const bool ok = hardware_.ConnectTx();
+      const bool ok = boards_.ConnectTx();
       if (stopped()) return ClosePortsOfStoppedStart();
       SetImageIndex(imgOrvoTx, ok ? 3 : 4);
       boardsOk = boardsOk && ok;
     }
     if (Settings.Hardware.RxEnabled) {
-      const bool ok = hardware_.ConnectRx();
+      const bool ok = boards_.ConnectRx();
       if (stopped()) return ClosePortsOfStoppedStart();
       SetImageIndex(imgOrvoRx, ok ? 3 : 4);
       boardsOk = boardsOk && ok;
     }
     if (!boardsOk) throw StartFailure("");
 
-    hardware_.GetReceiversList();
+    boards_.GetReceiversList();
     for (std::size_t k = 0; k < 4; ++k) {
-      ChannelReceiverNames[k] = hardware_.ReceiverName(static_cast<int>(k) + 1);
+      ChannelReceiverNames[k] = boards_.ReceiverName(static_cast<int>(k) + 1);
       lblChannel[k]->setText(ToQ(ChannelReceiverNames[k]));
     }
 
@@ -205,9 +205,9 @@ int TfrmRun::StartRun() {
     InitLse();
 
     // Tx board: level 1, its reply unchecked, then the board's settling time.
-    hardware_.WriteByte(hardware_.TxHandle, 0x11);
-    hardware_.WriteByte(hardware_.TxHandle, 0x01);
-    hardware_.ReadByteTimeout(hardware_.TxHandle);
+    boards_.Tx().WriteByte(0x11);
+    boards_.Tx().WriteByte(0x01);
+    boards_.Tx().ReadByteTimeout();
     toolkit::ProcessMessages();
     toolkit::SleepPumping(1500);
     if (stopped()) return 1;
@@ -260,7 +260,7 @@ int TfrmRun::StartRun() {
     tmrLF->start(50);
 
     if (Settings.Hardware.RxEnabled) {
-      PortHandle rx = hardware_.RxHandle;
+      boardlink::RxLink& rx = boards_.Rx();
       // The receiver channels 1..3 that the attribution gave descriptions.
       int enable = 0;
       if (Engine->Acq.HoldsDescriptions(1)) enable |= 1;
@@ -275,19 +275,10 @@ int TfrmRun::StartRun() {
                                          {0x07, static_cast<std::uint8_t>(enable)},
                                          {0x87, static_cast<std::uint8_t>(fsk)}};
       for (const auto& v : values) {
-        hardware_.WriteFourBytes(rx, 0x0C, 0x80, v[0], v[1]);
-        hardware_.ReadByteTimeout(rx);
-        hardware_.ReadByteTimeout(rx);
+        rx.WriteRegister(v[0], v[1]);
       }
-      hardware_.WriteByte(rx, 0x04);
-      hardware_.WriteByte(rx, 0x00);
-      if (hardware_.ReadByteTimeout(rx) != 0xFB) {
-        LogAdd("Hardware command 0x04 not recognized");
-        LogShow();
-        throw StartFailure("");
-      }
-      if (hardware_.SetBaudRate(rx, 1000000)) {
-        LogAdd("Error to change the baudrate on this port");
+      if (const std::string fault = rx.StartSampleStream(); !fault.empty()) {
+        LogAdd(fault);
         LogShow();
         throw StartFailure("");
       }
@@ -400,7 +391,7 @@ bool TfrmRun::SetUpAlert() {
 }
 
 void TfrmRun::InitLse() {
-  const bool present = hardware_.LSEPresent;
+  const bool present = boards_.LSEPresent;
   lblLOS->setVisible(present);
   host_.ShowLOSSensor(present);
   if (present) {
@@ -435,8 +426,8 @@ void TfrmRun::StopRun() {
   Engine->RecordUnsaved();
   Engine->FileWatch.Finish();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  hardware_.CloseRx();
-  hardware_.CloseTx();
+  boards_.CloseRx();
+  boards_.CloseTx();
   SetLampAfterStop(imgOrvoTx);
   SetLampAfterStop(imgOrvoRx);
 

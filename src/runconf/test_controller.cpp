@@ -1,6 +1,6 @@
 #include "runconf/test_controller.h"
 
-#include "link/tfrm_hardware.h"
+#include "boardlink/boards.h"
 #include "model/configuration.h"
 #include "model/run_conf_settings.h"
 #include "platform/serial_port.h"
@@ -10,8 +10,8 @@
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
 
-TestController::TestController(TfrmHardware& hardware, const model::RunConfSettings& settings)
-    : hardware_(hardware), settings_(settings) {}
+TestController::TestController(boardlink::Boards& boards, const model::RunConfSettings& settings)
+    : boards_(boards), settings_(settings) {}
 
 bool TestController::OpenControllerPort(int baud, int port) {
   ControllerLineBuffer.clear();
@@ -21,7 +21,7 @@ bool TestController::OpenControllerPort(int baud, int port) {
   // A port left open would stay held until the program ends.
   if (ControllerPort) CloseControllerPort();
   ++generation_;
-  ControllerPort = hardware_.OpenComPort(port, baud, -1, -1);
+  ControllerPort = boards_.OpenComPort(port, baud, -1, -1);
   if (ControllerPort) return false;
   // The COM number alone does not tell a Linux user which device failed, nor why.
   toolkit::ShowMessage("COM port can not be opened.\r\n" + platform::LastOpenFailure());
@@ -30,7 +30,7 @@ bool TestController::OpenControllerPort(int baud, int port) {
 
 void TestController::CloseControllerPort() {
   ++generation_;
-  hardware_.CloseComPort(ControllerPort);
+  boardlink::ClosePort(ControllerPort);
 }
 
 void TestController::CheckControllerPort() {

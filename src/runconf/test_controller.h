@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-class TfrmHardware;
+namespace boardlink {
+class Boards;
+}
 namespace platform {
 class SerialPort;
 }
@@ -17,8 +19,9 @@ struct RunConfSettings;
 
 class TestController {
  public:
-  // The hardware window opens and closes the port; settings say whether RS232 control is used.
-  TestController(TfrmHardware& hardware, const model::RunConfSettings& settings);
+  // The boards open the port (and remember it as the last one opened); settings say whether
+  // RS232 control is used.
+  TestController(boardlink::Boards& boards, const model::RunConfSettings& settings);
 
   // True when the port could not be opened (after the message box).
   bool OpenControllerPort(int baud, int port);
@@ -57,7 +60,7 @@ class TestController {
  private:
   bool RequestRF(const char* request, const char* answer);
 
-  TfrmHardware& hardware_;
+  boardlink::Boards& boards_;
   const model::RunConfSettings& settings_;
   // Inside a controller line that overflowed: dropped up to its CR.
   bool discarding_ = false;

@@ -135,12 +135,12 @@ QStringList Lines(const std::string& text) {
 
 // ---- construction ----------------------------------------------------------------------------
 
-TfrmRunConf::TfrmRunConf(model::Configuration& config, TfrmHardware& hardware,
+TfrmRunConf::TfrmRunConf(model::Configuration& config, boardlink::Boards& boards,
                          const TLFFrameTable& lfFrames, TfrmEMCConf& emcConf)
     : TForm("frmRunConf", "Run Conf"),
       EMCPhases(config.runConf.EMCPhases),
       TSTLFPhases(config.runConf.TSTLFPhases),
-      Controller(hardware, config.runConf),
+      Controller(boards, config.runConf),
       TestRun(config, Controller),
       config_(config),
       lfFrames_(lfFrames),

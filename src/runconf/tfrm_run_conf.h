@@ -48,18 +48,20 @@ class Configuration;
 struct RunConfSettings;
 }  // namespace model
 class TfrmEMCConf;
-class TfrmHardware;
 class TLFFrameTable;
+namespace boardlink {
+class Boards;
+}
 
 class TfrmRunConf : public toolkit::TForm {
  public:
   using TEMCPhase = ::TEMCPhase;
   using TTSTLFPhase = ::TTSTLFPhase;
 
-  // The hardware opens the test controller's port; the LF frame table is the one the check
+  // The boards open the test controller's port; the LF frame table is the one the check
   // compiles the cyclic list from; the EMC dialog edits a phase's RF side.
-  TfrmRunConf(model::Configuration& config, TfrmHardware& hardware, const TLFFrameTable& lfFrames,
-              TfrmEMCConf& emcConf);
+  TfrmRunConf(model::Configuration& config, boardlink::Boards& boards,
+              const TLFFrameTable& lfFrames, TfrmEMCConf& emcConf);
   ~TfrmRunConf() override;
 
   void InitForm();

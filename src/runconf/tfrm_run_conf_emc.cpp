@@ -8,7 +8,6 @@
 
 #include "frames/core/item_string.h"
 #include "frames/move_item.h"
-#include "link/tfrm_hardware.h"
 #include "model/configuration.h"
 #include "model/run_conf_settings.h"
 #include "platform/serial_port.h"

@@ -80,7 +80,7 @@ class IpcServerTest : public BoxProgramTest {
     std::vector<std::string> log;
     ASSERT_TRUE(frmLFConf->LFFrameTable.LFConfig(
         {LfFrame("Wake", "A5h", true), LfFrame("Cw", "", false)}, DefaultLFChoices(), log));
-    ASSERT_TRUE(frmHardware->ConnectTx());
+    ASSERT_TRUE(Boards().ConnectTx());
     frmRun->Running = true;
     frmRun->iStateLF = 1;
     box_->Tx().ClearReceived();

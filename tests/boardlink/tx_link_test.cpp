@@ -47,7 +47,7 @@ TEST(LFCommands, CountAndInterframeReplaceBytesSixAndSeven) {
 }
 
 TEST(LFCommands, ClosedPortReadsNothingAtOnce) {
-  TxLink link(nullptr);
+  boardlink::TxLink link;  // no port
   EXPECT_EQ(link.ReadByteTimeout(), -1);
   EXPECT_EQ(link.CountSentFrames(), 0);
   EXPECT_EQ(link.SendFrame(0, "\x03", true, [] { return true; }), -1);

@@ -1,6 +1,6 @@
 // Fixture of the window tests: a program folder of its own, the scripted prompt responder, and
 // the program started and torn down around each test. The test reaches the program's windows by
-// their names, as the main window that StartProgram made holds them.
+// their names, and its boards, as the main window that StartProgram made holds them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 #include "app/program_windows.h"
 #include "app/tfrm_main.h"
-#include "link/tfrm_hardware.h"
+#include "boardlink/boards.h"
 #include "model/configuration.h"
 #include "platform/ipc_block.h"
 #include "platform/shared_memory.h"
@@ -50,6 +50,8 @@ class TestProgram {
   virtual ~TestProgram() { StopProgram(); }
   // The main window the windows are read from: the one StartProgram made.
   virtual TfrmMain* Main() const { return program_.get(); }
+  // The boards that main window owns.
+  boardlink::Boards& Boards() const { return Main()->Boards(); }
 
  protected:
   // The program started as its command line's first argument starts it.

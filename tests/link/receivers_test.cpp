@@ -1,4 +1,5 @@
-// Receiver types, the output pin and the HARDWARE section.
+// The receivers as the hardware window shows them, and the HARDWARE section (the receiver
+// types, the list itself and the output pin are tested in tests/boardlink).
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -8,10 +9,10 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <cstdlib>
-#include <sstream>
 
 #include "app/tfrm_log.h"
 #include "boxsim.h"
+#include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "common/simulated_replies.h"
 #include "link/tfrm_hardware.h"
@@ -24,20 +25,6 @@
 namespace {
 
 using toolkit::FromQ;
-
-std::vector<std::uint8_t> Bytes(const boxsim::Board& board) {
-  std::vector<std::uint8_t> out;
-  for (const auto& r : board.Received()) out.push_back(r.value);
-  return out;
-}
-
-TEST(ReceiverTypes, ThresholdsAreUpperBounds) {
-  const std::pair<int, int> cases[] = {{31, 0},   {32, 1},   {224, 3},  {225, 4},   {860, 13},
-                                       {861, 14}, {914, 14}, {915, 15}, {1023, 15}, {-257, 0},
-                                       {0, 0},    {597, 10}, {664, 11}};
-  for (const auto& [reading, type] : cases)
-    EXPECT_EQ(TfrmHardware::ClassifyReceiverLevel(reading), type) << reading;
-}
 
 class ReceiversTest : public ProgramTest {
  protected:
@@ -67,19 +54,8 @@ class ReceiversTest : public ProgramTest {
   std::unique_ptr<boxsim::Box> box_;
 };
 
-TEST_F(ReceiversTest, OneChannelReadingIsThisRegisterSequence) {
-  Start("");
-  Connect();
-  box_->Tx().SetChannelLevel(2, 861);
-  EXPECT_EQ(frmHardware->ReadChannelLevel(2), 861);
-  EXPECT_EQ(Bytes(box_->Tx()),
-            (std::vector<std::uint8_t>{0x0C, 0x80, 0x85, 0xFF, 0x0C, 0x80, 0x9F, 0x80,  //
-                                       0x0C, 0x80, 0x1F, 0x91, 0x0C, 0x80, 0x1F, 0x95,  //
-                                       0x0C, 0x00, 0x1E, 0x00, 0x0C, 0x00, 0x9E, 0x00}));
-  frmHardware->CloseTx();
-  frmHardware->CloseRx();
-}
-
+// The window shows the names the boards found; the run configuration's mode decides the EMC
+// output.
 TEST_F(ReceiversTest, ChannelsAreNamedFromTheirLevels) {
   Start("");
   const int levels[4] = {31, 32, 224, 860};
@@ -88,43 +64,17 @@ TEST_F(ReceiversTest, ChannelsAreNamedFromTheirLevels) {
   frmHardware->GetReceiversList();
   EXPECT_EQ(Channels(), (std::vector<std::string>{"not connected", "LF 125.00kHz", "RF 433.92MHz",
                                                   "not defined"}));
-  std::istringstream log(FromQ(frmLog->txtLog->toPlainText()));
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(log, l);) lines.push_back(l);
-  EXPECT_EQ(lines, (std::vector<std::string>{"----- Get Receivers list -----",
-                                             "Channel1=not connected", "Channel2=LF 125.00kHz",
-                                             "Channel3=RF 433.92MHz", "Channel4=not defined"}));
-  EXPECT_FALSE(frmHardware->LSEPresent);
-  EXPECT_FALSE(frmHardware->EMCOutput);
-  // The Rx board is prepared first.
-  const auto rx = Bytes(box_->Rx());
-  ASSERT_GE(rx.size(), 12u);
-  EXPECT_EQ(std::vector<std::uint8_t>(rx.begin(), rx.begin() + 12),
-            (std::vector<std::uint8_t>{0x0C, 0x80, 0x87, 0xFF, 0x0C, 0x80, 0x07, 0x07, 0x0C, 0x80,
-                                       0x87, 0xF8}));
+  EXPECT_EQ(LogLines().back(), "Channel4=not defined");
 
   // Channel 1 unconnected in EMC mode is the EMC output.
   frmRunConf->rdbLFEMC->setChecked(true);
   frmHardware->GetReceiversList();
   EXPECT_EQ(Channels()[0], "EMC Output");
-  EXPECT_TRUE(frmHardware->EMCOutput);
+  EXPECT_TRUE(Boards().EMCOutput);
   frmRunConf->rdbLFScript->setChecked(true);
   frmHardware->GetReceiversList();
   EXPECT_EQ(Channels()[0], "not connected");
-  EXPECT_FALSE(frmHardware->EMCOutput);
-  frmHardware->CloseTx();
-  frmHardware->CloseRx();
-}
-
-TEST_F(ReceiversTest, TheRecSwitchNamesTheChannels) {
-  Start("+RECA100");
-  for (int c = 0; c < 4; ++c) box_->Tx().SetChannelLevel(c, 500);
-  Connect();
-  frmHardware->GetReceiversList();
-  EXPECT_EQ(Channels(), (std::vector<std::string>{"LSE Optical", "LF 125.00kHz", "not connected",
-                                                  "not connected"}));
-  EXPECT_TRUE(frmHardware->LSEPresent);
-  EXPECT_EQ(frmHardware->LSESensor, 'O');
+  EXPECT_FALSE(Boards().EMCOutput);
   frmHardware->CloseTx();
   frmHardware->CloseRx();
 }
@@ -134,22 +84,8 @@ TEST_F(ReceiversTest, GetTypesWithoutTheBoxShowsQuestionMarks) {
   box_->Tx().SetSilent(true);
   frmHardware->butGetTypesClick();
   EXPECT_EQ(Channels(), (std::vector<std::string>{"?", "?", "?", "?"}));
-  EXPECT_EQ(frmHardware->TxHandle, nullptr);
-  EXPECT_EQ(frmHardware->RxHandle, nullptr);
-}
-
-TEST_F(ReceiversTest, OutputPin) {
-  Start("");
-  frmHardware->SetOutputPin(1);  // Tx port closed: nothing is sent
-  EXPECT_TRUE(box_->Tx().Received().empty());
-  Connect();
-  frmHardware->SetOutputPin(1);
-  EXPECT_EQ(box_->Tx().Register(0x05), 1);
-  frmHardware->SetOutputPin(2);
-  EXPECT_EQ(box_->Tx().Register(0x05), 0);
-  EXPECT_EQ(box_->Tx().Register(0x85), 0xFE);
-  frmHardware->CloseTx();
-  frmHardware->CloseRx();
+  EXPECT_FALSE(Boards().Tx().IsOpen());
+  EXPECT_FALSE(Boards().Rx().IsOpen());
 }
 
 TEST_F(ReceiversTest, HardwareSectionResetDefaultsAndRoundTrip) {

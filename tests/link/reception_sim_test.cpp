@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "common/box_fixture.h"
-#include "link/tfrm_hardware.h"
 #include "run/core/receive_ring.h"
 #include "run/tfrm_run.h"
 
@@ -23,12 +22,8 @@ class ReceptionSimTest : public BoxProgramTest {
 
 TEST_F(ReceptionSimTest, TheTickMovesTheStreamIntoTheRingInOrder) {
   box_->Rx().QueueTelegram(1, "1100110011110000", 4, 40);
-  ASSERT_TRUE(frmHardware->ConnectRx());
-  PortHandle rx = frmHardware->RxHandle;
-  frmHardware->WriteByte(rx, 0x04);
-  frmHardware->WriteByte(rx, 0x00);
-  ASSERT_EQ(frmHardware->ReadByteTimeout(rx), 0xFB);
-  ASSERT_FALSE(frmHardware->SetBaudRate(rx, 1000000));
+  ASSERT_TRUE(Boards().ConnectRx());
+  ASSERT_EQ(Boards().Rx().StartSampleStream(), "");
   frmRun->Running = true;
   ASSERT_TRUE(frmRun->StartReception());
   while (frmRun->ReceiveRing.WriteCount() < 20000) QCoreApplication::processEvents();
@@ -52,7 +47,7 @@ TEST_F(ReceptionSimTest, TheTickMovesTheStreamIntoTheRingInOrder) {
   for (std::size_t i = 0; i < telegram.size(); ++i) EXPECT_EQ(runs[i], telegram[i]) << i;
   EXPECT_EQ(runs[6].first, 0);  // the last chips, then idle
   EXPECT_EQ(frmRun->Reception.NoDataCount.load(), 0);
-  frmHardware->CloseRx();
+  Boards().CloseRx();
 }
 
 }  // namespace

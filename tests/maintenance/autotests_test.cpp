@@ -20,7 +20,6 @@
 #include "boot_loader.h"
 #include "common/box_fixture.h"
 #include "common/log_lines.h"
-#include "link/tfrm_hardware.h"
 #include "maintenance/tfrm_autotests.h"
 #include "maintenance/tfrm_reprogramming.h"
 #include "run/tfrm_run.h"
@@ -275,9 +274,9 @@ TEST_F(AutotestsTest, FailuresOfTheBoardSteps) {
     EXPECT_EQ(FlashRecordsReceived(tx), c.records);
     // The step's port is free again.
     tx.SetBusy(false);
-    PortHandle again = frmHardware->OpenComPort(1, 115200, 0, 0);
+    PortHandle again = Boards().OpenComPort(1, 115200, 0, 0);
     EXPECT_NE(again, nullptr);
-    frmHardware->CloseComPort(again);
+    boardlink::ClosePort(again);
     EXPECT_TRUE(c.button == nullptr || c.button->isEnabled());
   }
 
@@ -328,17 +327,17 @@ TEST_F(AutotestsTest, ReceiversCheckUsesItsOwnPorts) {
   const int levels[] = {10, 60, 200, 700};
   for (int c = 0; c < 4; ++c) box_->Tx().SetChannelLevel(c, levels[c]);
   // The hardware window's handles stay as they were, whatever they hold.
-  PortHandle held = frmHardware->OpenComPort(3, 115200, 0, 0);
+  PortHandle held = Boards().OpenComPort(3, 115200, 0, 0);
   ASSERT_NE(held, nullptr);
-  frmHardware->TxHandle = held;
-  frmHardware->RxHandle = nullptr;
+  Boards().Tx().Attach(held);
+  Boards().Rx().Close();
   frmAutotests->butRecepteurs->click();
   EXPECT_EQ(Text(frmAutotests->lblRecepteurs),
             "Ext  : not connected\nInt1 : LF 125.00kHz\nInt2 : RF 433.92MHz\n"
             "Int3 : LSE Magnetic\n");
-  EXPECT_EQ(frmHardware->TxHandle, held);
-  EXPECT_EQ(frmHardware->RxHandle, nullptr);
-  frmHardware->CloseComPort(frmHardware->TxHandle);
+  EXPECT_EQ(Boards().Tx().Port(), held);
+  EXPECT_FALSE(Boards().Rx().IsOpen());
+  Boards().Tx().Close();
   // The Rx board got its three register writes.
   const std::vector<std::uint8_t> rx = Bytes(box_->Rx());
   EXPECT_EQ(rx, (std::vector<std::uint8_t>{0x0C, 0x80, 0x87, 0xFF, 0x0C, 0x80, 0x07, 0x07, 0x0C,
@@ -441,9 +440,9 @@ TEST_F(AutotestsTest, MaintenanceWindowIsRefusedWhileARunIsActiveOrTheSnifferHol
   frmRun->Running = true;
   frmMain->ShowAutotests();
   frmRun->Running = false;
-  frmHardware->PortsHeldByMonitor = true;
+  Boards().PortsHeldByMonitor = true;
   frmMain->ShowAutotests();
-  frmHardware->PortsHeldByMonitor = false;
+  Boards().PortsHeldByMonitor = false;
   ASSERT_EQ(prompts_.records.size(), 2u);
   EXPECT_EQ(prompts_.records[0].text,
             "The maintenance window cannot be opened while a run is active");

@@ -88,7 +88,7 @@ TEST_F(ReprogrammingTest, YesProgramsTheBoardAndTheConnectionSucceeds) {
   EXPECT_TRUE(box_->Rx().Boot().Flash().empty());
   // Searched again: found with the new version, and left open for the caller.
   EXPECT_EQ(FromQ(frmHardware->panFindTx->text()), "OK v4.1.1");
-  ASSERT_NE(frmHardware->TxHandle, nullptr);
+  ASSERT_TRUE(Boards().Tx().IsOpen());
   frmHardware->CloseTx();
   // The next connection needs no prompt.
   EXPECT_TRUE(frmHardware->ConnectTx());
@@ -106,7 +106,7 @@ TEST_F(ReprogrammingTest, NoLeavesTheBoardUntouchedAndTheConnectionFails) {
   EXPECT_EQ(frmReprogramming->ModalResult, toolkit::mrNo);
   EXPECT_TRUE(prompts_.MessageTexts().empty());
   EXPECT_EQ(box_->Tx().Boot().RecordsReceived(), 0);
-  EXPECT_EQ(frmHardware->TxHandle, nullptr);
+  EXPECT_FALSE(Boards().Tx().IsOpen());
   ASSERT_FALSE(LogLines().empty());
   EXPECT_EQ(LogLines().back(),
             "Tx board firmware v4.0.9 is older than v4.1.1 and was not upgraded");
@@ -155,7 +155,7 @@ TEST_F(ReprogrammingTest, FailuresOfTheProgramming) {
     EXPECT_FALSE(frmReprogramming->Succeeded);
     EXPECT_EQ(FromQ(frmReprogramming->lblProg->text()), c.progress);
     EXPECT_EQ(box_->Tx().Boot().Flash().size(), static_cast<std::size_t>(c.flashed));
-    EXPECT_EQ(frmHardware->TxHandle, nullptr);
+    EXPECT_FALSE(Boards().Tx().IsOpen());
   }
 }
 
@@ -214,7 +214,7 @@ TEST_F(ReprogrammingTest, AnImageThatCannotBeUsedSendsNoRecordAndSaysWhy) {
 TEST_F(ReprogrammingTest, ThePromptIsRefusedWhileARunIsUnderWay) {
   Start(15);
   Answer(true);
-  frmHardware->LastPort = 1;
+  Boards().LastPort = 1;
   frmRun->Running = true;
   frmRun->State = TfrmRun::RunState::Running;
   EXPECT_FALSE(frmMain->OfferFirmwareUpgrade(1));

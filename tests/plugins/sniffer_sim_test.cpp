@@ -15,7 +15,6 @@
 #include "boardlink/board_maintenance.h"
 #include "common/box_fixture.h"
 #include "common/log_lines.h"
-#include "link/tfrm_hardware.h"
 #include "plugins/tfrm_analysis.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
@@ -83,9 +82,9 @@ class SnifferSimTest : public BoxProgramTest {
     poll.stop();
   }
   void ExpectPortsClosed() {
-    EXPECT_EQ(frmHardware->TxHandle, nullptr);
-    EXPECT_EQ(frmHardware->RxHandle, nullptr);
-    EXPECT_FALSE(frmHardware->PortsHeldByMonitor);
+    EXPECT_FALSE(Boards().Tx().IsOpen());
+    EXPECT_FALSE(Boards().Rx().IsOpen());
+    EXPECT_FALSE(Boards().PortsHeldByMonitor);
     EXPECT_EQ(FromQ(frmAnalysis->butTestSniffer->text()), "Start");
     EXPECT_TRUE(frmAnalysis->butTestSniffer->isEnabled());
   }
@@ -146,7 +145,7 @@ TEST_F(SnifferSimTest, ShowsTheKnownLevelsOfTheStreamAndStopsItWithBothPortsClos
   EXPECT_EQ(shown[1], (Shown{"HHLL", "10 100"}));  // the width of 20 reset the stability...
   EXPECT_EQ(shown[2], (Shown{"HHLL", "0 0"}));     // ...and Raz the best values
   EXPECT_EQ(shown[3], (Shown{"HHLL", "20 3"}));    // so that three widths of 20 give 3
-  EXPECT_EQ(Text(frmAnalysis->lblChannel[1]), Text(frmHardware->lblChannel2));
+  EXPECT_EQ(Text(frmAnalysis->lblChannel[1]), Boards().ReceiverName(2));
   EXPECT_NE(Text(frmAnalysis->lblChannel[1]), "?");
 
   // Stop, pressed while the stream keeps coming, ends the reading at once: not a sample after it.
@@ -201,9 +200,9 @@ TEST_F(SnifferSimTest, TheMonitorAndARunRefuseEachOther) {
   int refused = -1;
   PortHandle rx = nullptr;
   RunMonitor([&] {
-    rx = frmHardware->RxHandle;
+    rx = Boards().Rx().Port();
     refused = frmRun->StartRun();
-    EXPECT_EQ(frmHardware->RxHandle, rx);
+    EXPECT_EQ(Boards().Rx().Port(), rx);
     EXPECT_TRUE(box_->Rx().Streaming());
     frmAnalysis->butTestSniffer->click();
     return true;
@@ -219,11 +218,11 @@ TEST_F(SnifferSimTest, TheMonitorAndARunRefuseEachOther) {
   prompts_.Clear();
   box_->Rx().ClearReceived();
   box_->Tx().ClearReceived();
-  PortHandle runRx = frmHardware->RxHandle;
+  PortHandle runRx = Boards().Rx().Port();
   frmAnalysis->butTestSniffer->click();
   EXPECT_EQ(prompts_.MessageTexts(),
             std::vector<std::string>{"SNIFFER : Not available while a run is active"});
-  EXPECT_EQ(frmHardware->RxHandle, runRx);
+  EXPECT_EQ(Boards().Rx().Port(), runRx);
   EXPECT_TRUE(Bytes(box_->Rx()).empty());
   EXPECT_TRUE(Bytes(box_->Tx()).empty());
   EXPECT_EQ(FromQ(frmAnalysis->butTestSniffer->text()), "Start");

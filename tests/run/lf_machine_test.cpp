@@ -18,7 +18,6 @@
 #include "frames/core/chip_encoder.h"
 #include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
-#include "link/tfrm_hardware.h"
 #include "run/image_index.h"
 #include "run/tfrm_alert.h"
 #include "run/tfrm_run.h"
@@ -57,7 +56,7 @@ class LFMachineTest : public BoxProgramTest {
   void SetUp() override {
     BoxProgramTest::SetUp();
     StartProgram("");
-    ASSERT_TRUE(frmHardware->ConnectTx());
+    ASSERT_TRUE(Boards().ConnectTx());
     toolkit::SetListItems(frmLFConf->lstFrames,
                           {Frame("Wake", "@ID(32)"), Frame("Plain", "A5h"), Frame("CW", "", "0"),
                            Frame("Free", "@V"), Frame("Bent", "A5h")});
@@ -558,7 +557,7 @@ TEST_F(LFMachineTest, ACyclicRunThatCannotSendStops) {
     ASSERT_FALSE(prompts_.records.empty());
     EXPECT_EQ(prompts_.records.back().text, "frmLog");
     EXPECT_TRUE(box_->Tx().Emissions().empty());
-    ASSERT_TRUE(frmHardware->ConnectTx());  // the stop closed the port
+    ASSERT_TRUE(Boards().ConnectTx());  // the stop closed the port
   }
 }
 

@@ -14,7 +14,6 @@
 #include "frames/core/chip_encoder.h"
 #include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
-#include "link/tfrm_hardware.h"
 #include "platform/serial_port.h"
 #include "run/image_index.h"
 #include "run/tfrm_run.h"
@@ -44,7 +43,7 @@ class LFSimTest : public BoxProgramTest {
   void SetUp() override {
     BoxProgramTest::SetUp();
     StartProgram("");
-    ASSERT_TRUE(frmHardware->ConnectTx());
+    ASSERT_TRUE(Boards().ConnectTx());
     std::vector<std::string> log;
     ASSERT_TRUE(frmLFConf->LFFrameTable.LFConfig({Frame("Wake", "A5h"), Frame("Long", "FFFFh")},
                                                  DefaultLFChoices(), log));
@@ -148,7 +147,7 @@ TEST_F(LFSimTest, StopRetriesUntilTheBoardEndsTheEmission) {
   // Stands in for the emission state machine: the board's FF makes it ready again.
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [this] {
-    for (int b; (b = frmHardware->ReadByte(frmHardware->TxHandle)) >= 0;)
+    for (int b; (b = Boards().Tx().ReadByte()) >= 0;)
       if (b == 0xFF) frmRun->iStateLF = 1;
   });
   watcher.start(5);

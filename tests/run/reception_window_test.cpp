@@ -82,9 +82,9 @@ TEST_F(ReceptionWindowTest, AnRxPortWhoseDeviceIsGoneStopsTheRunAtTheNextLookOfT
   std::filesystem::create_directory(folder);
   std::filesystem::create_symlink(ptsname(master), folder + "/COM7");
   setenv("TELLAVIX_PORTS", folder.c_str(), 1);
-  frmHardware->RxHandle = platform::SerialPort::Open(7, 115200, 0, 0);
+  Boards().Rx().Attach(platform::SerialPort::Open(7, 115200, 0, 0));
   unsetenv("TELLAVIX_PORTS");
-  ASSERT_NE(frmHardware->RxHandle, nullptr);
+  ASSERT_TRUE(Boards().Rx().IsOpen());
   StartWithoutTimer(true);
   frmRun->StopReception();
 
@@ -117,7 +117,7 @@ TEST_F(ReceptionWindowTest, AnRxPortWhoseDeviceIsGoneStopsTheRunAtTheNextLookOfT
   frmRun->tmrAcquisitionsTimer();
   EXPECT_FALSE(frmRun->Running);
   EXPECT_FALSE(runningAtMessage);
-  EXPECT_EQ(frmHardware->RxHandle, nullptr);  // the stop closed it
+  EXPECT_FALSE(Boards().Rx().IsOpen());  // the stop closed it
   const auto texts = prompts_.MessageTexts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_NE(texts[0].find(" : BROKEN DIALOG !\n"), std::string::npos) << texts[0];

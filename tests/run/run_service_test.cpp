@@ -107,7 +107,7 @@ TEST_F(RunServiceTest, EnduranceStartsAndStopsARunEveryTickUntilTheRxConnectionF
   EXPECT_EQ(ImageIndex(frmRun->imgOrvoRx), 4);
   EXPECT_EQ(FromQ(frmRun->lblLED_TX->text()), "5");
   EXPECT_TRUE(Idle());
-  EXPECT_EQ(frmHardware->RxHandle, nullptr);
+  EXPECT_FALSE(Boards().Rx().IsOpen());
   QCoreApplication::processEvents(QEventLoop::AllEvents, 3 * kTick);
   EXPECT_EQ(frmRun->EnduranceTag, 10);
 

@@ -113,8 +113,8 @@ class RunSimTest : public BoxProgramTest {
     EXPECT_EQ(frmRun->State, TfrmRun::RunState::Idle);
     EXPECT_EQ(FromQ(frmRun->butRun->text()), "START");
     EXPECT_TRUE(frmRun->butRun->isEnabled());
-    EXPECT_EQ(frmHardware->TxHandle, nullptr);
-    EXPECT_EQ(frmHardware->RxHandle, nullptr);
+    EXPECT_FALSE(Boards().Tx().IsOpen());
+    EXPECT_FALSE(Boards().Rx().IsOpen());
     EXPECT_FALSE(frmRun->tmrAcquisitions->isActive());
     EXPECT_FALSE(frmRun->tmrLF->isActive());
     EXPECT_TRUE(frmMain->mnuHardware->isEnabled());
@@ -438,7 +438,7 @@ TEST_F(RunSimTest, AStopInsideTheRxConnectionLeavesNoPortOpen) {
   watch.setInterval(0);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (stopped || frmRun->State != TfrmRun::RunState::Starting) return;
-    if (ImageIndex(frmRun->imgOrvoTx) != 3 || frmHardware->RxHandle) return;
+    if (ImageIndex(frmRun->imgOrvoTx) != 3 || Boards().Rx().IsOpen()) return;
     stopped = true;  // the Tx board is connected and the Rx connection is under way
     frmRun->StopRun();
   });
@@ -737,7 +737,7 @@ std::vector<std::uint8_t> OpticalWheel(int revolutions) {
 TEST_F(RunSimTest, AnOpticalSensorWritesItsSpeedOnceASecond) {
   Configure(false, "+RECA302");  // LSE Optical on the external channel
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
-  EXPECT_TRUE(frmHardware->LSEPresent);
+  EXPECT_TRUE(Boards().LSEPresent);
   EXPECT_FALSE(frmRun->lblLOS->isHidden());
   box_->Rx().QueueSamples(OpticalWheel(25));  // 2.5 s of stream
   ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 2; }));
