@@ -328,6 +328,20 @@ TEST_F(IpcPeerTest, WithADisplayAndNoVariableTheBoxWaitsForItsUser) {
             std::string::npos);
 }
 
+// The program ended IPC mode for a block that shrank: a normal exit, the mapping-error message
+// on standard error; what it wrote there.
+std::string ExpectMappingErrorExit(ipctest::ProgramPeer& peer) {
+  const std::optional<int> status = peer.ExitStatus(testwait::kHangLimit);
+  EXPECT_TRUE(status.has_value());
+  if (!status) return {};
+  EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  const std::string err = peer.ErrorOutputWith("Mapping error", 0ms);
+  EXPECT_NE(err.find("IPC mode request\r\nClose Program\r\n- Mapping error"), std::string::npos)
+      << err;
+  return err;
+}
+
 TEST_F(IpcPeerTest, APeerThatShrinksTheBlockEndsIpcModeWithTheMappingMessage) {
   ScopedEnvironment env(Env{{"TELLAVIX_UNATTENDED", "1"}});
   ipctest::ProgramPeer peer(Block());
@@ -338,13 +352,7 @@ TEST_F(IpcPeerTest, APeerThatShrinksTheBlockEndsIpcModeWithTheMappingMessage) {
   ASSERT_EQ(ftruncate(fd, 4096), 0);
   close(fd);
   // From here on only the block's first page may be touched, here as in the program.
-  const std::optional<int> status = peer.ExitStatus(testwait::kHangLimit);
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
-  const std::string err = peer.ErrorOutputWith("Mapping error", 0ms);
-  EXPECT_NE(err.find("IPC mode request\r\nClose Program\r\n- Mapping error"), std::string::npos)
-      << err;
+  const std::string err = ExpectMappingErrorExit(peer);
   EXPECT_NE(err.find("]: IPC mode request / Close Program / - Mapping error\n"), std::string::npos)
       << err;
 }
@@ -368,13 +376,7 @@ TEST_F(IpcPeerTest, AShrinkWhileSendfWaitsEndsIpcModeWithTheMappingMessage) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, 4096), 0);
   close(fd);
-  const std::optional<int> status = peer.ExitStatus(testwait::kHangLimit);
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
-  const std::string err = peer.ErrorOutputWith("Mapping error", 0ms);
-  EXPECT_NE(err.find("IPC mode request\r\nClose Program\r\n- Mapping error"), std::string::npos)
-      << err;
+  ExpectMappingErrorExit(peer);
 }
 
 }  // namespace
