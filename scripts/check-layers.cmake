@@ -15,6 +15,7 @@
 #   uses     the folders it may include besides its own, each a row below it; "-" none; "*" any
 #            (a layer whose folders are not settled yet; its qt and windows columns still hold)
 # Only the program's sources are checked: tests/, bench/, fuzz/ and tools/ may include any window.
+cmake_minimum_required(VERSION 3.25)
 set(layers
   # folder        qt            windows  uses
   "platform       none          none     -"
@@ -36,12 +37,11 @@ set(layers
   "plugins        all           own      platform toolkit/core toolkit calc frames/core boardlink plugins/core model run/core frames run"
   "app            all           all      platform toolkit/core toolkit frames/core boardlink model frames link maintenance runconf run plugins"
   "apidll         all           all      platform toolkit/core toolkit run app"
-  # The two test-station libraries: plain C, nothing of the rest.
+  # The two test-station libraries: a plain C interface, nothing of the rest.
   "dorvik         none          none     -"
   "marbeck        none          none     -"
 )
 
-cmake_minimum_required(VERSION 3.25)
 foreach(required ROOT QT_WIDGETS_DIR)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "check-layers.cmake needs -D${required}=...")
