@@ -1,0 +1,3 @@
+#include <QString>
+#include <qglobal.h>
+#include "toolkit/qt_text.h"

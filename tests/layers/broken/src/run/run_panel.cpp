@@ -1,0 +1,2 @@
+#include "runconf/controller_run.h"
+#include "runconf/tfrm_run_conf.h"

@@ -1,0 +1,4 @@
+#include "run/tfrm_run.h"
+#include <QtWidgets/QDialog>
+#include <QWidget>
+#include "toolkit/form.h"

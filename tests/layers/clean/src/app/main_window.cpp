@@ -1,0 +1,2 @@
+#include "link/tfrm_hardware.h"
+#include "run/tfrm_run.h"

@@ -1,0 +1,2 @@
+#include "runconf/core/emc_phase.h"
+#include "toolkit/core/hooks.h"

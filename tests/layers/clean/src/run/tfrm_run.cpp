@@ -1,0 +1,2 @@
+#include "run/tfrm_run.h"
+#include "run/core/decoder.h"
