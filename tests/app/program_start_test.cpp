@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/hang_limit.h"
+
 extern char** environ;
 
 namespace {
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Long enough for a loaded machine; a passing test never waits for it.
-constexpr auto kLimit = 60s;
+constexpr auto kLimit = testwait::kHangLimit;
 
 // Variables to set, or with no value to remove, for a child's environment.
 using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;

@@ -234,6 +234,8 @@ TEST_F(DtlgTest, AFastScanIsFetchedOverSeveralBoundedTicksAndNoReadingIsLost) {
                     Line("Format", "FORM:READ:TIME ON;:FORM:READ:CHAN ON;:FORM:READ:UNIT OFF"),
                     Line("Trigger", "TRIG:SOUR IMM;:TRIG:TIMER 0.001"),
                     Line("Count", "TRIG:COUN 30"), Line("Start", "INIT")}));
+  // Only the ticks below fetch: a period that passed while the start ran would fetch too.
+  frmAnalysis->tmrDtlg->setInterval(std::chrono::hours(1));
   StartRun();
   frmRun->Engine->Rows.FullListSize = 2000;  // the list keeps every row
   frmAnalysis->DtlgRoundsPerTick = 500;
