@@ -23,6 +23,7 @@
 #include "platform/shared_memory.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
+#include "toolkit/application.h"
 #include "toolkit/core/program_args.h"
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
@@ -136,12 +137,16 @@ void EndOnChangedBlock(TfrmMain& main) {
   TfrmRun* run = main.Windows().frmRun;
   if (run && (run->Running || run->State != TfrmRun::RunState::Idle)) run->StopRun();
   toolkit::ShowMessage(message);
-  if (main.Closed) return;
-  main.close();
-  if (!main.Closed) {
-    main.FormClose();
-    QCoreApplication::quit();
-  }
+  // Seen inside another handler's wait (a drain of the run yields to the loop), the windows
+  // close once that handler has returned: it still works in them.
+  toolkit::WhenOutermost(main, [&main] {
+    if (main.Closed) return;
+    main.close();
+    if (!main.Closed) {
+      main.FormClose();
+      QCoreApplication::quit();
+    }
+  });
 }
 
 // The outputs back into the peer's block: the output fields, and the slots a FREAD that was

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tfrm_debug.h"
@@ -368,6 +369,38 @@ TEST_F(IpcServerTest, AShrunkBlockEndsIpcModeWithTheMappingMessage) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_TRUE(frmMain->Closed);
   EXPECT_EQ(frmMain->SharedMemory, nullptr);
+  EXPECT_EQ(prompts_.MessageTexts(),
+            std::vector<std::string>{"IPC mode request\r\nClose Program\r\n- Mapping error"});
+}
+
+// The server sees the shrunk block inside another handler's wait, as when a run's drain yields
+// to the loop: that handler still works in the windows, which close only once it has returned.
+TEST_F(IpcServerTest, AShrunkBlockSeenInsideAnotherHandlersWaitClosesAfterIt) {
+  ASSERT_EQ(Post("FSENT"), 0);
+  const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 4096), 0);
+  close(fd);
+  bool handled = false;
+  QMetaObject::invokeMethod(
+      frmMain,
+      [&] {
+        // The server's poll is due; this handler's wait lets it run.
+        const auto end = std::chrono::steady_clock::now() + testwait::kHangLimit;
+        while (frmMain->SharedMemory && std::chrono::steady_clock::now() < end) {
+          std::this_thread::sleep_for(5ms);
+          QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(frmMain->SharedMemory, nullptr);
+        EXPECT_FALSE(frmMain->Closed);
+        EXPECT_NE(frmMain->Windows().frmRun, nullptr);
+        handled = true;
+      },
+      Qt::QueuedConnection);
+  for (int i = 0; i < 4000 && !frmMain->Closed; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(frmMain->Closed);
   EXPECT_EQ(prompts_.MessageTexts(),
             std::vector<std::string>{"IPC mode request\r\nClose Program\r\n- Mapping error"});
 }
