@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstddef>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -580,8 +581,9 @@ TEST_F(IpcRunTest, IdFilterBetweenTwoCyclesChangesTheNextPhasesFrameOnly) {
   r->cboTSTLF->setEditText(QStringLiteral("Wake"));
   r->txtDurationTSTLF->setText(QStringLiteral("1"));
   r->txtSilentTSTLF->setText(QStringLiteral("0"));
-  std::int64_t now = 5'000'000;
-  frmRun->PhaseClock = [&now] { return now; };
+  // The clock outlives the test: a stop in the teardown may read it.
+  const auto now = std::make_shared<std::int64_t>(5'000'000);
+  frmRun->PhaseClock = [now] { return *now; };
   const auto emissions = [this] { return box_->Tx().Emissions(); };
   for (const char* run : {"RUN_EMC", "RUN_TSTLF"}) {
     SCOPED_TRACE(run);
@@ -591,7 +593,7 @@ TEST_F(IpcRunTest, IdFilterBetweenTwoCyclesChangesTheNextPhasesFrameOnly) {
     ASSERT_TRUE(PumpUntil([&] { return emissions().size() == 1; }));
     EXPECT_EQ(emissions()[0].chips, ByteChips(0xA5) + ByteChips(0x12));
     ASSERT_EQ(Post("IDFILTER", Text1("34")), 0);
-    now += 1000;  // the phase ends; the next cycle's starts
+    *now += 1000;  // the phase ends; the next cycle's starts
     ASSERT_TRUE(PumpUntil([&] { return emissions().size() == 2; }));
     EXPECT_EQ(emissions()[1].chips, ByteChips(0xA5) + ByteChips(0x34));
     // The decoder still filters with 12 and 56: 34 goes by.

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -154,10 +155,12 @@ TEST_F(ResultListsTest, RowsThatKeepComingArePaintedAtMostFiveTimesASecond) {
   TfrmRun::RunEngine& engine = *frmRun->Engine;
   // A manual clock and tick: what is painted depends on the time the engine is told, never on
   // how fast this machine runs the test.
-  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-  const auto after = [&](int ms) { now += std::chrono::milliseconds(ms); };
+  // The clock outlives the test: the window's close reads it too.
+  const auto now = std::make_shared<std::chrono::steady_clock::time_point>(
+      std::chrono::steady_clock::time_point{} + std::chrono::hours(1));
+  const auto after = [now](int ms) { *now += std::chrono::milliseconds(ms); };
   std::vector<int> armed;
-  engine.PaintClock = [&] { return now; };
+  engine.PaintClock = [now] { return *now; };
   engine.ArmRelease = [&](int ms) { armed.push_back(ms); };
   PaintCounter counter(frmRun->lstFull->viewport());
   auto burst = [&](int n) {
