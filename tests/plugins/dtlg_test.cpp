@@ -99,8 +99,14 @@ class DtlgTest : public ProgramTest {
     frmRunConf->chk1->setChecked(false);
     // No results folder: the run start would save the (empty) configuration.
     frmRunConf->chkNoFiles->setChecked(true);
+    // The tests tick by hand: a period that passed on a slow machine would fetch once more.
+    pollInterval_ = frmAnalysis->tmrDtlg->interval();
+    frmAnalysis->tmrDtlg->setInterval(std::chrono::hours(1));
     prompts_.Clear();
   }
+  // The data logger's own period, for a test that lets it poll.
+  void PollOnItsOwn() { frmAnalysis->tmrDtlg->setInterval(pollInterval_); }
+  int pollInterval_ = 0;
   // The data logger enabled on a file of these commands.
   std::string UseFile(const std::string& text, const std::string& name = "bench.dtlg") {
     const std::string path = Home(name);
@@ -193,6 +199,7 @@ TEST_F(DtlgTest, ABusThatWaitsOutItsTimeOutHoldsNeitherTheWindowNorTheStop) {
   constexpr int kBlockMs = 4000;
   sim_.Configure("block " + std::to_string(kBlockMs) + "\ntimeout read 6\n");
   Start();
+  PollOnItsOwn();
   UseFile(DtlgText(kTwoChannels));
   const EventLoopGaps gaps;
   StartRun();
@@ -234,8 +241,6 @@ TEST_F(DtlgTest, AFastScanIsFetchedOverSeveralBoundedTicksAndNoReadingIsLost) {
                     Line("Format", "FORM:READ:TIME ON;:FORM:READ:CHAN ON;:FORM:READ:UNIT OFF"),
                     Line("Trigger", "TRIG:SOUR IMM;:TRIG:TIMER 0.001"),
                     Line("Count", "TRIG:COUN 30"), Line("Start", "INIT")}));
-  // Only the ticks below fetch: a period that passed while the start ran would fetch too.
-  frmAnalysis->tmrDtlg->setInterval(std::chrono::hours(1));
   StartRun();
   frmRun->Engine->Rows.FullListSize = 2000;  // the list keeps every row
   frmAnalysis->DtlgRoundsPerTick = 500;
