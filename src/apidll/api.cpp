@@ -214,7 +214,7 @@ void Detach() {
                    "Tellavix: unloaded on another thread than the one that loaded it; its "
                    "windows are left in place (unload the library on its loading thread)\n");
     g_leftBehind = true;
-    if (TfrmRun* run = RunWindow()) run->StopReception();
+    if (TfrmRun* run = RunWindow()) run->Session().StopReception();
     g_loaded = false;
     return;
   }
@@ -222,7 +222,8 @@ void Detach() {
     // The reception thread and the timers must not outlive the windows, nor the ports them; a
     // run's files are closed by its stop.
     TfrmRun* run = RunWindow();
-    if (run && (run->Running || run->State != TfrmRun::RunState::Idle)) run->StopRun();
+    if (run && (run->Session().Running || run->Session().State != RunSession::RunState::Idle))
+      run->StopRun();
     delete g_main;
     g_main = nullptr;
   }

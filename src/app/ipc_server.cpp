@@ -134,7 +134,8 @@ void EndOnChangedBlock(TfrmMain& main) {
   std::fprintf(stderr, "%s (the shared block's size changed)\n", message.c_str());
   // Nothing must go on writing while the box is open, nor keep the window from closing.
   TfrmRun* run = main.Windows().frmRun;
-  if (run && (run->Running || run->State != TfrmRun::RunState::Idle)) run->StopRun();
+  if (run && (run->Session().Running || run->Session().State != RunSession::RunState::Idle))
+    run->StopRun();
   toolkit::ShowMessage(message);
   if (main.Closed) return;
   main.close();

@@ -15,9 +15,9 @@
 #include "frames/tfrm_rf_conf.h"
 #include "model/configuration.h"
 #include "plugins/tfrm_analysis.h"
-#include "run/run_host.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
+#include "session/run_host.h"
 #include "toolkit/qt_text.h"
 
 void TfrmMain::LockForRun() {

@@ -132,9 +132,12 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
       alert_(alert),
       los_(los),
       losm_(losm),
-      host_(host) {
+      host_(host),
+      session_(boards, host) {
+  session_.AddObserver(this);
+  session_.StopRun = [this] { StopRun(); };
   alert_.BetweenManualFrames = [this] {
-    return Settings.RunMode == LFMode::Manual && iStateLF == lf::kManualReady;
+    return session_.Settings.RunMode == LFMode::Manual && iStateLF == lf::kManualReady;
   };
   alert_.TxLinkIdle = [this] { return TxLinkIdle(); };
   resize(1022, 598);
@@ -480,7 +483,8 @@ void TfrmRun::BuildPages() {
 }
 
 TfrmRun::~TfrmRun() {
-  StopReception();
+  session_.StopReception();
+  session_.RemoveObserver(this);
   // The alert window and the test controller outlive this window: nothing of it stays in them.
   alert_.BetweenManualFrames = nullptr;
   alert_.TxLinkIdle = nullptr;
@@ -523,7 +527,7 @@ void TfrmRun::InitDisplay() {
   cboEMCInterFrame->addItems(bytes);
 
   ShowLFLevel();
-  Running = false;
+  session_.Running = false;
 }
 
 int TfrmRun::ConfigurationIni(toolkit::IniFile* ini, int mode) {
@@ -624,7 +628,7 @@ void TfrmRun::FormClose() {
   for (QTimer* t :
        {tmrLED, tmrLF, tmrPerf, tmrAcquisitions, tmrSupervising, tmrEndurancesStartStop})
     t->stop();
-  StopReception();
+  session_.StopReception();
   // The engine's lists and tables go with the window's lists.
   if (Engine) Engine->Release();
 }
@@ -705,93 +709,15 @@ void TfrmRun::tmrSupervisingTimer() {
   ShowSupervision();
 }
 
-bool TfrmRun::StartReception() {
-  StopReception();
-  ReceiveRing.Reset();
-  Reception.NoDataCount = 0;
-  Reception.TickReads = 0;
-  Reception.TickReadsMax = 0;
-  Reception.PortLost = false;
-  NoReceptCount = 0;
-  lblNoRecept->setText(QStringLiteral("0"));
-  rxPort_ = boards_.Rx().Port();
-  rxEnabled_ = Settings.Hardware.RxEnabled;
-  reception_.fetch_add(1);
-  Timer = std::make_unique<TMMTimer>();
-  Timer->SetInterval(50);
-  Timer->SetResolution(2);
-  Timer->SetType(etPeriodic);
-  if (Timer->TimerId == 0) {
-    Timer.reset();
-    toolkit::ShowMessage("The reception timer could not be started");
-    return false;
-  }
-  Timer->OnMMTimer = [this](TMMTimer* sender) { ReceiveTick(sender); };
-  Timer->Enabled = true;
-  return true;
+void TfrmRun::ResultsFolderMade(const std::string& folder) {
+  lblDirectory->setText(ToQ(folder + " "));
+  lblDirectory->setToolTip(ToQ(folder));
 }
 
-void TfrmRun::StopReception() {
-  if (!Timer) return;
-  Timer->Enabled = false;
-  Timer.reset();  // waits for a running tick
+void TfrmRun::SilenceCountChanged() {
+  lblNoRecept->setText(QString::number(session_.NoReceptCount));
 }
 
-int TfrmRun::ReadRingByte() {
-  return ReceiveRing.ReadByte();
-}
-
-void TfrmRun::ReceiveTick(TMMTimer*) {
-  if (!rxEnabled_.load()) return;
-  platform::SerialPort* port = rxPort_;
-  // A read error counts as an empty read; a device that is gone is told apart only after one.
-  const int reports = ReceptionTick(
-      [port](std::uint8_t* buffer, std::size_t max) { return port ? port->Read(buffer, max) : 0; },
-      ReceiveRing, Reception);
-  if (port && Reception.NoDataCount.load(std::memory_order_relaxed) > 0 && port->Gone())
-    Reception.PortLost.store(true);
-  const unsigned reception = reception_.load();
-  for (int i = 0; i < reports; ++i) {
-    QMetaObject::invokeMethod(
-        this, [this, reception] { SilenceReported(reception); }, Qt::QueuedConnection);
-  }
-}
-
-void TfrmRun::SilenceReported(unsigned reception) {
-  // A report of an earlier reception, or one that came after the stop, is ignored.
-  if (!Running || reception != reception_.load()) return;
-  ++NoReceptCount;
-  lblNoRecept->setText(QString::number(NoReceptCount));
-  if (NoReceptCount == 2) BrokenDialog();
-}
-
-bool TfrmRun::CheckBoxPorts() {
-  if (!Running) return false;
-  const bool rxLost = Reception.PortLost.load();
-  platform::SerialPort* tx = boards_.Tx().Port();
-  if (!rxLost && !(tx && tx->Gone())) return false;
-  // The tick is done with the Rx port once the reception is stopped: its failure can be read.
-  StopReception();
-  platform::SerialPort* port = rxLost ? rxPort_ : tx;
-  LogAdd(std::string("The box is lost (") + (rxLost ? "Rx" : "Tx") +
-         " board's port: " + (port ? port->Failure() : std::string("gone")) + "): the run stops");
-  BrokenDialog();
-  return true;
-}
-
-void TfrmRun::BrokenDialog() {
-  static const char* const kMonths[] = {"January",   "February", "March",    "April",
-                                        "May",       "June",     "July",     "August",
-                                        "September", "October",  "November", "December"};
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%02d-%s-%04d %02d:%02d", t.tm_mday, kMonths[t.tm_mon],
-                t.tm_year + 1900, t.tm_hour, t.tm_min);
-  // Stopped first: the box's timers would go on measuring and answering inside the message box.
-  StopRun();
-  toolkit::ShowMessage(std::string(stamp) +
-                       " : BROKEN DIALOG !\nYou must disconnect USB cable,\nreconnect it,\nand "
-                       "restart the test.");
+void TfrmRun::MessageToShow(const std::string& text) {
+  toolkit::ShowMessage(text);
 }

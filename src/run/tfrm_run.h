@@ -2,9 +2,7 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,12 +11,12 @@
 
 #include "frames/core/rf_analysis.h"
 #include "model/observation.h"
-#include "run/core/reception_tick.h"
 #include "run/core/run_modes.h"
 #include "run/core/run_settings.h"
 #include "run/core/supervision.h"
-#include "run/run_plugin.h"
 #include "runconf/core/run_conf_check.h"
+#include "session/run_plugin.h"
+#include "session/run_session.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -37,7 +35,6 @@ class QTimer;
 class QWidget;
 class EMCCycle;
 class EMCCycleHost;
-class TMMTimer;
 class TfraGraphic;
 class TfrmAlert;
 class TfrmLOS;
@@ -53,9 +50,6 @@ struct TRXREC;
 namespace boardlink {
 class Boards;
 }
-namespace platform {
-class SerialPort;
-}
 namespace toolkit {
 class IniFile;
 class TColumnListBox;
@@ -64,7 +58,7 @@ namespace model {
 class Configuration;
 }
 
-class TfrmRun : public toolkit::TForm, public PluginRunSide {
+class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver {
  public:
   using TStringList = std::vector<std::string>;
 
@@ -77,8 +71,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
     QLabel* lblNF = nullptr;
     QLabel* lblMis = nullptr;
   };
-  // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
-  enum class RunState { Idle, Starting, Running, Stopping };
 
   // What the run works with: the boards, the LF frame table of the frames it sends, the run
   // configuration's side of a controller run (its start and stop), the test controller, the
@@ -129,11 +121,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   int StartRun();
   int ClosePortsOfStoppedStart();
   void StopRun();
-  // False (logged and shown) when the folder could not be created or the configuration not
-  // copied into it; also false, and the folder gone, when a stop ran inside the save.
-  bool MakeResultsDirectory();
-  // 0 when the file could not be written.
-  int SaveLastAcquisitions();
 
   // The run engine's entry points.
   bool AttributeDescriptions();
@@ -153,19 +140,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   bool RunUnderWay() const override;
   std::string RowTimePrefix() const override { return TimePrefix(nullptr); }
   std::string& EmulatedReading() override { return DtlgTestInput; }
-
-  // Reception: the tick moves the Rx port's bytes into the ring on the timer's thread.
-  // False, reported, when the timer could not start.
-  bool StartReception();
-  void StopReception();
-  int ReadRingByte();
-  void ReceiveTick(TMMTimer* Sender);
-  // On the GUI thread: one silence report of the tick of the given reception.
-  void SilenceReported(unsigned reception);
-  // On the GUI thread, on each run timer and after the exchanges with the Tx board: when a
-  // port of the box has lost its device (an unplugged box), the run stops at once and "BROKEN
-  // DIALOG" is shown; true then. A silent box without an error is the silence reports' case.
-  bool CheckBoxPorts();
 
   // LF emission on the Tx board, with the level in force. Each returns why nothing was sent
   // (for the caller to report and act on), or the empty text once the command went out.
@@ -282,12 +256,10 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   void butClearDLLTracesClick();
   void imgAlertONClick();
 
-  bool Running = false;
-  RunState State = RunState::Idle;
-  // Bumped by every start and stop: code that let the message loop run compares it afterwards.
-  unsigned RunGeneration = 0;
-  // What the run reads of the configuration, taken at its start.
-  RunSettings Settings;
+  // The run: its state, settings, results folder and reception.
+  RunSession& Session() { return session_; }
+  const RunSession& Session() const { return session_; }
+
   // The main window asks for a replay here; the stop returns to the live stream.
   AcquisitionSource AcqSource = AcquisitionSource::Live;
   std::string LastManualFrame;
@@ -295,23 +267,16 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   int CyclicCycle = 0;
   TCYCLIC CyclicList;           // filled by the run configuration's check
   RunConfValues CheckedValues;  // filled by the run configuration's check
-  std::string ResultsFolder;
-  // The clock that names the results folder.
-  std::time_t (*Clock)(std::time_t*) = std::time;
   RFDescriptions Descriptions;  // compiled by RFConfig before a run
   // The receiver name of channels 0..3 as the start found them ("?" until the boards answer);
   // the attribution and every row's Channel take them, and lblChannel1..4 show them.
   std::array<std::string, 4> ChannelReceiverNames{};
   std::unique_ptr<RunEngine> Engine;
-  ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
-  TReceiveRing ReceiveRing;     // filled by the reception tick, drained by the run
-  int NoReceptCount = 0;        // silence reports shown in lblNoRecept
 
   std::int64_t PhaseStart = 0;
   std::int64_t TickTime = 0;
   std::array<std::string, 16> ScriptVariableNames{};
   std::array<std::string, 16> ScriptVariableValues{};
-  std::string ResultsBase;
   std::string ResultsFileName;
   std::string DtlgTestInput;
   // The cycle's state (phase, cycle number, requests, trigger and summary lines), made at the
@@ -529,6 +494,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   TfrmLOS& los_;
   TfrmLOSM& losm_;
   RunHost& host_;
+  RunSession session_;
   model::Observation observer_;
   // The LF frame table's entry i (nullptr outside it) and the command that sends frame i
   // (empty when it must not be sent).
@@ -556,8 +522,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   void ShowElapsed(QLabel* label);
   std::int64_t PhaseElapsed() const;
   void ScriptEnded();
-  // Stops the run, then shows the message of a box that no longer answers.
-  void BrokenDialog();
   void MoveLevelSlider(int position);  // a move by the program, which applies nothing
   void ShowLevelQuestion(bool admin);
   bool AdminAccess() const;
@@ -572,8 +536,8 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   void BuildServiceControls();
   bool closed_ = false;  // FormClose ran: no timer is started again
 
-  std::unique_ptr<TMMTimer> Timer;
-  platform::SerialPort* rxPort_ = nullptr;  // the Rx port the tick reads
-  std::atomic<bool> rxEnabled_{false};
-  std::atomic<unsigned> reception_{0};  // tags silence reports with their reception
+  // What the session tells: the folder, the silence count, its messages.
+  void ResultsFolderMade(const std::string& folder) override;
+  void SilenceCountChanged() override;
+  void MessageToShow(const std::string& text) override;
 };

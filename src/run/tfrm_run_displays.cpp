@@ -38,11 +38,11 @@
 #include "boardlink/boards.h"
 #include "model/configuration.h"
 #include "run/image_index.h"
-#include "run/run_host.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_los.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
+#include "session/run_host.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/xml_text.h"
 #include "toolkit/qt_text.h"
@@ -1560,8 +1560,8 @@ void TfrmRun::lblChannel1DblClick() {
 }
 
 void TfrmRun::tmrPerfTimer() {
-  lblBoucle->setText(QString::number(Reception.TickReadsMax.load()));
-  lblBouclesCourant->setText(QString::number(Reception.TickReads.load()));
+  lblBoucle->setText(QString::number(session_.Reception.TickReadsMax.load()));
+  lblBouclesCourant->setText(QString::number(session_.Reception.TickReads.load()));
   if (Engine) {
     lblBoucleMsg->setText(QString::number(Engine->Acq.DrainBlocksMax));
     lblBouclesCourantMsg->setText(QString::number(Engine->Acq.DrainBlocks));
@@ -1569,8 +1569,8 @@ void TfrmRun::tmrPerfTimer() {
 }
 
 void TfrmRun::butRazInformationsClick() {
-  Reception.TickReadsMax = 0;
-  Reception.TickReads = 0;
+  session_.Reception.TickReadsMax = 0;
+  session_.Reception.TickReads = 0;
   if (Engine) {
     Engine->Acq.DrainBlocksMax = 0;
     Engine->Acq.DrainBlocks = 0;

@@ -3,7 +3,7 @@
 #include "run/tfrm_run_engine.h"
 
 #include "run/core/emc_cycle.h"
-#include "run/run_host.h"
+#include "session/run_host.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,7 +55,7 @@ TfrmRun::RunEngine::RunEngine(TfrmRun& window)
 
 void TfrmRun::RunEngine::StartRun() {
   DecodeSettings& s = Decoder.Settings;
-  const RunSettings& settings = run.Settings;
+  const RunSettings& settings = run.Session().Settings;
   s.Pwm0 = settings.Pwm0;
   s.Pwm1 = settings.Pwm1;
   // The list holds the digits 0 .. 8 in order; nothing chosen is none.
@@ -71,7 +71,7 @@ void TfrmRun::RunEngine::StartRun() {
   Acq.AlwaysHexa = settings.AlwaysHexa;
   Rows.NoFiles = settings.NoFiles;
   MaxXmlLines = MaxXmlLinesValue(settings.RunConf.maxXml).value_or(MaxXmlLines);
-  Rows.ResultsBase = run.ResultsBase;
+  Rows.ResultsBase = run.Session().ResultsBase;
   Rows.FullListSize = settings.FullListSize;
   Rows.DataListSize = settings.DataListSize;
   Rows.RunMode = static_cast<int>(settings.RunMode);
@@ -119,7 +119,7 @@ void TfrmRun::RunEngine::Log(const std::string& line) {
 
 bool TfrmRun::RunEngine::Yield() {
   toolkit::ProcessMessages();
-  return run.Running && run.RunGeneration == Generation;
+  return run.Session().Running && run.Session().RunGeneration == Generation;
 }
 
 void TfrmRun::RunEngine::ScrollGauges() {
@@ -346,7 +346,7 @@ void TfrmRun::CreateEngine() {
 
 bool TfrmRun::AttributeDescriptions() {
   std::vector<AttributionColumn> columns;
-  for (const model::RunConfSettings::Receiver& r : Settings.RunConf.receivers) {
+  for (const model::RunConfSettings::Receiver& r : session_.Settings.RunConf.receivers) {
     AttributionColumn a;
     a.Checked = r.checked;
     a.Receiver = r.type;
@@ -415,11 +415,7 @@ bool TfrmRun::Sampling() const {
 }
 
 bool TfrmRun::RunUnderWay() const {
-  return Running || State != RunState::Idle;
-}
-
-int TfrmRun::SaveLastAcquisitions() {
-  return ::SaveLastAcquisitions(host_.LastAcquisitionsFile(), ReceiveRing);
+  return session_.Running || session_.State != RunSession::RunState::Idle;
 }
 
 namespace {
@@ -436,29 +432,29 @@ class RowBurst {
 }  // namespace
 
 RunTimerGuard::RunTimerGuard(TfrmRun& run, QTimer* timer)
-    : run_(run), timer_(timer), generation_(run.RunGeneration) {
+    : run_(run), timer_(timer), generation_(run.Session().RunGeneration) {
   timer_->stop();
 }
 
 RunTimerGuard::~RunTimerGuard() {
-  if (run_.Running && run_.RunGeneration == generation_) timer_->start();
+  if (run_.Session().Running && run_.Session().RunGeneration == generation_) timer_->start();
 }
 
 void TfrmRun::tmrAcquisitionsTimer() {
   const RunTimerGuard rearm(*this, tmrAcquisitions);
-  if (!Running) return;
-  if (CheckBoxPorts()) return;
+  if (!session_.Running) return;
+  if (session_.CheckBoxPorts()) return;
   const unsigned generation = rearm.Generation();
   Engine->Generation = generation;
   const RowBurst burst(*Engine);
   if (AcqSource == AcquisitionSource::Live) {
     const auto read = [this](std::uint8_t* out, std::size_t max) {
-      return ReceiveRing.Read(out, max);
+      return session_.ReceiveRing.Read(out, max);
     };
     if (!Engine->Acq.DrainLive(read)) return;
   } else if (AcqSource == AcquisitionSource::ReplayRequested) {
     Engine->Acq.Replay(host_.LastAcquisitionsFile());
-    if (RunGeneration != generation) return;
+    if (session_.RunGeneration != generation) return;
     AcqSource = AcquisitionSource::ReplayDone;
     host_.ReplayFinished();
   }

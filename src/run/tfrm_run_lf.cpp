@@ -14,8 +14,8 @@
 #include "frames/core/lf_limits.h"
 #include "model/configuration.h"
 #include "run/image_index.h"
-#include "run/run_host.h"
 #include "run/tfrm_run.h"
+#include "session/run_host.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/prompts.h"
 #include "toolkit/pump.h"
@@ -131,11 +131,11 @@ std::string TfrmRun::SendLFFrame(int frameIndex, int count, int interframe) {
   const TLFEMI* entry = LFFrameEntryAt(frameIndex);
   const std::string bytes = FrameCommandBytes(entry->CommandText, static_cast<std::uint8_t>(count),
                                               static_cast<std::uint8_t>(interframe));
-  const bool waitReply = Settings.Hardware.TxEnabled;
-  const int reply =
-      boards_.Tx().SendFrame(LevelCode(LFLevelIndex), bytes, waitReply, [this] { return Running; });
+  const bool waitReply = session_.Settings.Hardware.TxEnabled;
+  const int reply = boards_.Tx().SendFrame(LevelCode(LFLevelIndex), bytes, waitReply,
+                                           [this] { return session_.Running; });
   if (reply == -2) return {};  // the run stopped while the board was silent
-  if (Running) SetImageIndex(imgOrvoTx, reply == 0xFC ? 3 : 4);
+  if (session_.Running) SetImageIndex(imgOrvoTx, reply == 0xFC ? 3 : 4);
   return {};
 }
 

@@ -19,10 +19,10 @@
 #include "frames/core/lf_script.h"
 #include "model/configuration.h"
 #include "run/image_index.h"
-#include "run/run_host.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "runconf/core/run_conf_check.h"
+#include "session/run_host.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
@@ -70,13 +70,13 @@ int FrameByName(const TLFFrameTable& table, const std::string& name) {
 
 void TfrmRun::tmrLFTimer() {
   const RunTimerGuard rearm(*this, tmrLF);
-  if (!Running) return;
+  if (!session_.Running) return;
   // A box that is gone ends the run before any step is taken, sent or judged.
-  if (CheckBoxPorts()) return;
+  if (session_.CheckBoxPorts()) return;
   // A level waiting for its answer holds every emission.
   for (const toolkit::TForm* w : {host_.LFConfirmWindow(), host_.LFStopWindow()})
     if (w && w->isVisible()) return;
-  switch (Settings.RunMode) {
+  switch (session_.Settings.RunMode) {
     case LFMode::Manual:
       ManualTick();
       break;
@@ -112,7 +112,7 @@ std::int64_t TfrmRun::PhaseElapsed() const {
 }
 
 bool TfrmRun::EndBurst() {
-  const unsigned generation = RunGeneration;
+  const unsigned generation = session_.RunGeneration;
   const std::uint8_t end = 0xFF;
   boardlink::TxLink& tx = boards_.Tx();
   tx.Write({&end, 1});
@@ -123,14 +123,14 @@ bool TfrmRun::EndBurst() {
     if (b == 0xFE) ++SentFrameCount;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     toolkit::ProcessMessages();
-    if (RunGeneration != generation) return false;
+    if (session_.RunGeneration != generation) return false;
   }
   tx.PulseRts();
   return true;
 }
 
 bool TfrmRun::TxLinkIdle() const {
-  switch (Settings.RunMode) {
+  switch (session_.Settings.RunMode) {
     case LFMode::Manual:
       return iStateLF == lf::kManualReady;
     case LFMode::Script:
@@ -159,14 +159,14 @@ void TfrmRun::ManualTick() {
       }
       break;
     case lf::kManualSending: {
-      bool ended = !Settings.Hardware.TxEnabled;
+      bool ended = !session_.Settings.Hardware.TxEnabled;
       for (int b; !ended && (b = boards_.Tx().ReadByte()) >= 0;)
         if (b == 0xFF) ended = true;
       if (!ended) break;
       FrameSent = true;
       butSend->setEnabled(true);
       SetImageIndex(imgLF, 0);
-      if (Settings.Hardware.TxEnabled && !panDLLTraces->isHidden())
+      if (session_.Settings.Hardware.TxEnabled && !panDLLTraces->isHidden())
         lstTraces->addItem(QStringLiteral("  LF Frame stopped"));
       iStateLF = lf::kManualReady;
       break;
@@ -208,7 +208,7 @@ bool TfrmRun::SendManualFrame() {
     }
     if (std::string why = LFCarrierRefusal(*duration); !why.empty())
       return refused("LF carrier", why);
-    if (Settings.Hardware.TxEnabled) SendLFCarrier(*duration);
+    if (session_.Settings.Hardware.TxEnabled) SendLFCarrier(*duration);
     SetImageIndex(imgLF, 1);
     return true;
   }
@@ -236,7 +236,7 @@ bool TfrmRun::SendManualFrame() {
     return refused("LF frame", why);
   SetImageIndex(imgLF, 1);
   imgLF->repaint();
-  if (Settings.Hardware.TxEnabled)
+  if (session_.Settings.Hardware.TxEnabled)
     SendLFFrame(idx, count, interframe);
   else
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -273,7 +273,7 @@ void TfrmRun::ScriptEnded() {
 
 void TfrmRun::ScriptTick() {
   ShowElapsed(lblSCRIPTElapsed);
-  const unsigned generation = RunGeneration;
+  const unsigned generation = session_.RunGeneration;
   try {
     switch (iStateLF) {
       case lf::kScriptStart:
@@ -294,7 +294,7 @@ void TfrmRun::ScriptTick() {
         }
         break;
       case lf::kScriptEmission:
-        if (!Settings.Hardware.TxEnabled) {
+        if (!session_.Settings.Hardware.TxEnabled) {
           ++ScriptLine;
           SetImageIndex(imgLF, 0);
           iStateLF = lf::kScriptNextLine;
@@ -349,11 +349,11 @@ void TfrmRun::ScriptTick() {
         break;
     }
   } catch (const ScriptError& e) {
-    if (RunGeneration != generation) return;
+    if (session_.RunGeneration != generation) return;
     toolkit::ShowMessage("Script line [" + std::to_string(ScriptLine + 1) + "] : " + e.text);
     ScriptLine = ScriptLineCount;
   }
-  if (RunGeneration != generation || iStateLF == lf::kScriptEnded) return;
+  if (session_.RunGeneration != generation || iStateLF == lf::kScriptEnded) return;
   if (ScriptLine >= ScriptLineCount) {
     ScriptEnded();
     lblSCRIPTCommande->setText(QStringLiteral("END"));
@@ -554,7 +554,7 @@ void TfrmRun::BroadcastTick() {
       break;
     case lf::kCyclicOnCarrier: {
       // The board ends the carrier itself after its time; a board that never says so is reset.
-      const unsigned generation = RunGeneration;
+      const unsigned generation = session_.RunGeneration;
       const std::int64_t deadline = PhaseStart + c.OnMs + 1000;
       bool ended = false;
       while (!ended && boards_.Tx().IsOpen()) {
@@ -568,7 +568,7 @@ void TfrmRun::BroadcastTick() {
         ended = b == 0xFF;
         if (b < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         toolkit::ProcessMessages();
-        if (RunGeneration != generation) return;
+        if (session_.RunGeneration != generation) return;
       }
       SetImageIndex(imgLF, 0);
       PhaseStart = NowMs();

@@ -82,7 +82,9 @@ void TfrmRun::tmrEndurancesStartStopTimer() {
   }
   // A start or a stop that is still under way (a click, a remote command) is neither toggled
   // again nor counted.
-  if (State == RunState::Starting || State == RunState::Stopping) return;
+  if (session_.State == RunSession::RunState::Starting ||
+      session_.State == RunSession::RunState::Stopping)
+    return;
   // The start and the stop let the message loop run: no tick may come inside them.
   tmrEndurancesStartStop->stop();
   bool cycling = true;

@@ -87,7 +87,7 @@ std::string ReadFile(const std::string& path) {
 class DtlgTest : public ProgramTest {
  protected:
   void TearDown() override {
-    if (frmRun && frmRun->Running) frmRun->StopRun();
+    if (frmRun && frmRun->Session().Running) frmRun->StopRun();
     ProgramTest::TearDown();
     platform::GpibUnload();
   }
@@ -205,7 +205,7 @@ TEST_F(DtlgTest, ABusThatWaitsOutItsTimeOutHoldsNeitherTheWindowNorTheStop) {
   EXPECT_EQ(DtlgRows().size(), 2u);
   // STOP is taken while the call still waits.
   frmRun->butRun->click();
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
   EXPECT_EQ(sim_.Log().back(), waiting);
   frmAnalysis->WaitForBus();
   EXPECT_LT(gaps.Longest().count(), kBlockMs / 2);
@@ -288,7 +288,7 @@ TEST_F(DtlgTest, UnitsAndReadingsThatXmlGivesAMeaningReadBackFromTheFiles) {
   Tick();
   StopRun();
   ASSERT_EQ(DtlgRows().size(), 2u);
-  const std::string base = frmRun->ResultsBase;
+  const std::string base = frmRun->Session().ResultsBase;
   const XmlRows full = ReadXmlRows(base + "_Full#000001.xml");
   ASSERT_EQ(full.error, "");
   ASSERT_EQ(full.rows.size(), 2u);
@@ -311,7 +311,7 @@ TEST_F(DtlgTest, EveryDataLoggerRunKeepsItsFileInTheResultsFolder) {
     const std::string text = DtlgText(kTwoChannels);
     UseFile(text);
     StartRun();
-    const std::string folder = frmRun->ResultsFolder;
+    const std::string folder = frmRun->Session().ResultsFolder;
     StopRun();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(ReadFile(folder + "/bench.dtlg"), text);
@@ -319,7 +319,7 @@ TEST_F(DtlgTest, EveryDataLoggerRunKeepsItsFileInTheResultsFolder) {
     frmAnalysis->chkDtlgEnable->setChecked(false);
     frmMain->Modified = false;
     StartRun();
-    const std::string other = frmRun->ResultsFolder;
+    const std::string other = frmRun->Session().ResultsFolder;
     StopRun();
     ASSERT_NE(other, folder);
     EXPECT_FALSE(std::filesystem::exists(other + "/bench.dtlg"));
@@ -470,7 +470,7 @@ TEST_F(DtlgTest, TheChecksRefusalsAreLoggedAndNothingIsSent) {
     EXPECT_EQ(log.back(), expected);
     // The unit opened by the plug-ins' start gets nothing but the stop's ABORT.
     EXPECT_EQ(Writes(), Lines{"ibwrt 1 \"ABORT\" -> ok"});
-    EXPECT_FALSE(frmRun->Running);
+    EXPECT_FALSE(frmRun->Session().Running);
     EXPECT_FALSE(platform::GpibLoaded());
   }
 }

@@ -319,7 +319,7 @@ TEST_F(DisplaysTest, ChannelLampsStayLitAboutTwoHundredMilliseconds) {
 }
 
 TEST_F(DisplaysTest, RazClearsTheCounters) {
-  frmRun->Reception.TickReadsMax = 9;
+  frmRun->Session().Reception.TickReadsMax = 9;
   frmRun->Engine->Acq.DrainBlocksMax = 7;
   frmRun->lblNoRecept->setText(QStringLiteral("2"));
   frmRun->tmrPerfTimer();

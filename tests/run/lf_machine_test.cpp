@@ -65,16 +65,16 @@ class LFMachineTest : public BoxProgramTest {
     box_->Tx().ClearReceived();
   }
   void TearDown() override {
-    frmRun->Running = false;
+    frmRun->Session().Running = false;
     frmRun->tmrLF->stop();
     BoxProgramTest::TearDown();
   }
   // The run started in this mode, with the configuration as it stands (the script's lines).
   void Begin(int mode) {
-    TakeRunSettings(frmMain->Config(), frmRun->Settings);
-    frmRun->Settings.RunMode = static_cast<LFMode>(mode);
+    TakeRunSettings(frmMain->Config(), frmRun->Session().Settings);
+    frmRun->Session().Settings.RunMode = static_cast<LFMode>(mode);
     frmRun->iStateLF = 0;
-    frmRun->Running = true;
+    frmRun->Session().Running = true;
     frmRun->RunStartTime = 0;
   }
   // Ticks of the state machine, 50 ms apart, until done() or the hang limit.
@@ -548,7 +548,7 @@ TEST_F(LFMachineTest, ACyclicRunThatCannotSendStops) {
     frmRun->CyclicList.Ids[0] = c.id;
     Begin(c.mode);
     frmRun->tmrLFTimer();
-    EXPECT_FALSE(frmRun->Running);
+    EXPECT_FALSE(frmRun->Session().Running);
     EXPECT_FALSE(frmRun->tmrLF->isActive());
     ASSERT_FALSE(LogLines().empty());
     const std::string line = LogLines().back();

@@ -96,7 +96,7 @@ class ResultListsTest : public ProgramTest {
     QCoreApplication::processEvents();
   }
   void TearDown() override {
-    if (frmRun && frmRun->Running) frmRun->StopRun();
+    if (frmRun && frmRun->Session().Running) frmRun->StopRun();
     ProgramTest::TearDown();
   }
   void Replay(const std::string& path) {
@@ -138,10 +138,10 @@ TEST_F(ResultListsTest, AReplayIsPaintedOnceAndItsFilesAreHeldUntilTheStop) {
   EXPECT_EQ(frmRun->lstFull->currentRow(), 19);
 
   // The Full file and the files of the seven IDs, whole, held open until the run stops.
-  const std::string folder = frmRun->ResultsFolder;
+  const std::string folder = frmRun->Session().ResultsFolder;
   EXPECT_EQ(OpenFilesIn(folder).size(), 8u);
   {
-    std::ifstream full(frmRun->ResultsBase + "_Full#000001.xml", std::ios::binary);
+    std::ifstream full(frmRun->Session().ResultsBase + "_Full#000001.xml", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(full)), {});
     ASSERT_GE(text.size(), 12u);
     EXPECT_EQ(text.substr(text.size() - 12), "</ROWDATA>\r\n");

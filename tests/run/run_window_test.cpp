@@ -360,7 +360,7 @@ TEST_F(RunWindowTest, CloseStopsEveryTimerBeforeTheListsGo) {
                             frmRun->tmrLED,         frmRun->tmrPerf,
                             frmRun->tmrSupervising, frmRun->tmrEndurancesStartStop};
   for (QTimer* t : timers) t->start();
-  ASSERT_TRUE(frmRun->StartReception());
+  ASSERT_TRUE(frmRun->Session().StartReception());
   frmRun->Engine->Rows.ReadList1.push_back("row");
   frmRun->Engine->Rows.IdCount = 1;
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,6 +48,25 @@ TEST(Hooks, ModifiedMarksOnlyThroughTheInstalledHook) {
   toolkit::SetModifiedHook({});
   toolkit::SetModified();
   EXPECT_EQ(marks, 2);
+}
+
+struct HeldLoop : toolkit::MessageLoop {
+  void Post(std::function<void()> call) override { held.push_back(std::move(call)); }
+  std::vector<std::function<void()>> held;
+};
+
+TEST(Hooks, PostsReachOnlyTheInstalledLoopAndRunWhenItRunsThem) {
+  int runs = 0;
+  EXPECT_FALSE(toolkit::PostToMessageLoop([&runs] { ++runs; }));  // no loop: dropped, told
+  HeldLoop loop;
+  toolkit::SetMessageLoop(&loop);
+  EXPECT_TRUE(toolkit::PostToMessageLoop([&runs] { ++runs; }));
+  toolkit::SetMessageLoop(nullptr);
+  EXPECT_FALSE(toolkit::PostToMessageLoop([&runs] { ++runs; }));
+  EXPECT_EQ(runs, 0);
+  ASSERT_EQ(loop.held.size(), 1u);
+  loop.held[0]();
+  EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

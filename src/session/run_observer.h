@@ -1,0 +1,19 @@
+// What a run session tells those who watch it, in the system's terms. Every call comes on the
+// GUI thread, from inside the session's own call; an observer reads what it shows from the
+// session itself.
+#pragma once
+
+#include <string>
+
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+
+  // The starting run's results folder was made.
+  virtual void ResultsFolderMade(const std::string& /*folder*/) {}
+  // The count of silence reports (RunSession::NoReceptCount) changed.
+  virtual void SilenceCountChanged() {}
+  // A message for the user. Showing it runs the message loop: the session goes on only when
+  // the call returns.
+  virtual void MessageToShow(const std::string& /*text*/) {}
+};

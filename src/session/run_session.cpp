@@ -1,0 +1,30 @@
+#include "session/run_session.h"
+
+#include <algorithm>
+
+#include "run/core/mm_timer.h"
+
+RunSession::RunSession(boardlink::Boards& boards, RunHost& host)
+    : boards_(boards), host_(host), alive_(std::make_shared<RunSession*>(this)) {}
+
+RunSession::~RunSession() {
+  StopReception();
+}
+
+void RunSession::AddObserver(RunObserver* observer) {
+  if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+    observers_.push_back(observer);
+}
+
+void RunSession::RemoveObserver(RunObserver* observer) {
+  const auto it = std::find(observers_.begin(), observers_.end(), observer);
+  if (it == observers_.end()) return;
+  if (telling_ > 0)
+    *it = nullptr;  // the loop under way skips it
+  else
+    observers_.erase(it);
+}
+
+void RunSession::DropRemoved() {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), nullptr), observers_.end());
+}

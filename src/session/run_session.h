@@ -1,0 +1,113 @@
+// The run as one object, without a window: the run's state, what it takes of the configuration
+// at its start, its results folder and the reception of the Rx board's stream. Its owner (the
+// run window) starts and stops it and shows what it tells its observers. GUI thread only, but
+// for the reception tick.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run/core/receive_ring.h"
+#include "run/core/reception_tick.h"
+#include "run/core/run_settings.h"
+#include "session/run_observer.h"
+
+class RunHost;
+class TMMTimer;
+namespace boardlink {
+class Boards;
+}
+namespace platform {
+class SerialPort;
+}
+
+class RunSession {
+ public:
+  // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
+  enum class RunState { Idle, Starting, Running, Stopping };
+
+  RunSession(boardlink::Boards& boards, RunHost& host);
+  ~RunSession();
+  RunSession(const RunSession&) = delete;
+  RunSession& operator=(const RunSession&) = delete;
+
+  // Several may watch one session, told in the order they came. One removed is not told
+  // after, even within a call that is telling the others; one added within a call is told
+  // from the next.
+  void AddObserver(RunObserver* observer);
+  void RemoveObserver(RunObserver* observer);
+
+  // ---- The results folder (results_folder.cpp) ----
+  // False (logged and shown) when the folder could not be created or the configuration not
+  // copied into it; also false, and the folder gone, when a stop ran inside the save.
+  bool MakeResultsDirectory();
+  // The ring's last acquisitions to the host's file; 0 when it could not be written.
+  int SaveLastAcquisitions();
+
+  // ---- The reception (reception.cpp) ----
+  // The tick moves the Rx port's bytes into the ring on the timer's thread. False, shown,
+  // when the timer could not start.
+  bool StartReception();
+  // Returns once no tick runs.
+  void StopReception();
+  int ReadRingByte();
+  // One tick of the reception timer, on its thread: silence reports go to the GUI thread.
+  void ReceiveTick();
+  // On the GUI thread: one silence report of the tick of the given reception.
+  void SilenceReported(unsigned reception);
+  // On the GUI thread, on each run timer and after the exchanges with the Tx board: when a
+  // port of the box has lost its device (an unplugged box), the run stops at once and "BROKEN
+  // DIALOG" is shown; true then. A silent box without an error is the silence reports' case.
+  bool CheckBoxPorts();
+
+  // What stops the run: its owner's stop.
+  std::function<void()> StopRun;
+
+  bool Running = false;
+  RunState State = RunState::Idle;
+  // Bumped by every start and stop: code that let the message loop run compares it afterwards.
+  unsigned RunGeneration = 0;
+  // What the run reads of the configuration, taken at its start.
+  RunSettings Settings;
+
+  std::string ResultsFolder;
+  // The folder and the configuration's name without its extension: the result files' base.
+  std::string ResultsBase;
+  // The clock that names the results folder.
+  std::time_t (*Clock)(std::time_t*) = std::time;
+
+  ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
+  TReceiveRing ReceiveRing;     // filled by the reception tick, drained by the run
+  int NoReceptCount = 0;        // silence reports of this reception
+
+ private:
+  // Tells every observer; see AddObserver.
+  template <class Call>
+  void Tell(Call&& call) {
+    ++telling_;
+    const std::size_t n = observers_.size();
+    for (std::size_t i = 0; i < n; ++i)
+      if (RunObserver* o = observers_[i]) call(*o);
+    if (--telling_ == 0) DropRemoved();
+  }
+  void DropRemoved();
+  // Stops the run, then shows the message of a box that no longer answers.
+  void BrokenDialog();
+
+  boardlink::Boards& boards_;
+  RunHost& host_;
+  std::vector<RunObserver*> observers_;
+  int telling_ = 0;  // Tell calls under way: removals leave a hole until the outermost ends
+
+  std::unique_ptr<TMMTimer> timer_;
+  platform::SerialPort* rxPort_ = nullptr;  // the Rx port the tick reads
+  std::atomic<bool> rxEnabled_{false};
+  std::atomic<unsigned> reception_{0};  // tags silence reports with their reception
+  // What a report posted to the message loop checks: the session is gone once it is.
+  std::shared_ptr<RunSession*> alive_;
+};
