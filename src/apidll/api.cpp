@@ -104,7 +104,7 @@ std::uint8_t Callback(IpcBlock& b) {
 // The words of the command table, in its order.
 std::uint8_t Execute(const std::string& word, IpcBlock& b, bool nested) {
   const TfrmRun* run = RunWindow();
-  if (!run || !run->Engine) return ipc::kFailed;
+  if (!run || !run->Results) return ipc::kFailed;
   TfrmMain& main = *g_main;
   // Inside the host function or a wait of another call only what cannot tear the run down
   // under the caller is carried out.

@@ -146,10 +146,10 @@ bool FrameSent(TfrmMain& main) {
 }
 
 std::vector<std::string>& ReadList1(TfrmMain& main) {
-  return RunWindow(main)->Engine->Rows.ReadList1;
+  return RunWindow(main)->Session().Engine->Rows.ReadList1;
 }
 std::vector<std::string>& ReadList2(TfrmMain& main) {
-  return RunWindow(main)->Engine->Rows.ReadList2;
+  return RunWindow(main)->Session().Engine->Rows.ReadList2;
 }
 
 void DropEntries(TfrmMain& main, std::size_t n) {
@@ -196,7 +196,7 @@ int IdRead(TfrmMain& main, IpcBlock& b) {
     for (int k = 0; k < 20; ++k) {
       toolkit::SleepPumping(20);
       const TfrmRun* run = RunWindow(main);
-      if (run && run->Engine && !ReadList1(main).empty()) DropEntries(main, 1);
+      if (run && run->Results && !ReadList1(main).empty()) DropEntries(main, 1);
     }
   } else {
     b.StringOut1[0] = '\0';

@@ -45,7 +45,7 @@ std::string Fixed2(double value) {
 }
 
 int ReadLse(TfrmRun& run, IpcBlock& b) {
-  const LseSensor& lse = run.Engine->Lse;
+  const LseSensor& lse = run.Session().Engine->Lse;
   ipc::WriteText(b.StringOut1, Fixed2(lse.LseAngle));
   ipc::WriteText(b.StringOut2, Fixed2(lse.LseAverageSpeed));
   b.ByteOut1 = lse.LseDirection ? 1 : 0;
@@ -72,14 +72,14 @@ int FrameRead(TfrmMain& main, IpcBlock& b) {
     ipc::WriteText(b.FReadSlots2[n - 1 - j], j < l2.size() ? l2[j] : std::string());
   }
   ipc::DropEntries(main, n);
-  b.ByteOut4 = main.Windows().frmRun->Engine->Acq.TriggerLevel ? 1 : 0;
+  b.ByteOut4 = main.Windows().frmRun->Session().Engine->Acq.TriggerLevel ? 1 : 0;
   return ipc::kDone;
 }
 
 // The command table, in the order of comparison.
 int Execute(TfrmMain& main, const std::string& word, IpcBlock& b) {
   TfrmRun* run = main.Windows().frmRun;
-  if (!run || !run->Engine) return ipc::kFailed;
+  if (!run || !run->Results) return ipc::kFailed;
   using Mode = model::RunConfLFMode;
   if (word == "LOAD") return ipc::Load(main, b);
   if (word == "RUN") return ipc::Run(main, Mode::Manual);

@@ -408,7 +408,7 @@ void TfrmMain::Initialize() {
   cboMode->addItem(QStringLiteral("Admin"));
   cboMode->addItem(QStringLiteral("User"));
 
-  windows_.frmRun->Descriptions.FieldTables = TABLE_FIELD{};
+  windows_.frmRun->Session().Descriptions.FieldTables = TABLE_FIELD{};
 
   windows_.frmRunConf->InitForm();
   windows_.frmLFConf->InitLists();

@@ -133,7 +133,7 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
       los_(los),
       losm_(losm),
       host_(host),
-      session_(boards, host) {
+      session_(config, boards, host) {
   session_.AddObserver(this);
   session_.StopRun = [this] { StopRun(); };
   alert_.BetweenManualFrames = [this] {
@@ -288,7 +288,7 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
   TickTime = 0;
   ScriptVariableNames.fill(std::string());
   ScriptVariableValues.fill(std::string());
-  CreateEngine();
+  CreateResultsView();
   FullClickTime = -1;
   DatasClickTime = -1;
   for (int i = 0; i < 8; ++i) {
@@ -446,7 +446,7 @@ void TfrmRun::BuildPages() {
   butSupLoad = Button(panSupScroll, "butSupLoad", "Load", 8, 4);
   butSupSave = Button(panSupScroll, "butSupSave", "Save", 90, 4);
   butSupReinit = Button(panSupScroll, "butSupReinit", "Reinit", 172, 4);
-  butSupReinit->setToolTip(QStringLiteral("Restart Supervising"));
+  butSupReinit->setToolTip(QStringLiteral("Restart session_.Supervising"));
   stgSupIn = new QTableWidget(19, 5, panSupScroll);
   stgSupIn->setObjectName("stgSupIn");
   stgSupIn->horizontalHeader()->hide();
@@ -630,7 +630,8 @@ void TfrmRun::FormClose() {
     t->stop();
   session_.StopReception();
   // The engine's lists and tables go with the window's lists.
-  if (Engine) Engine->Release();
+  if (Results) Results->Release();
+  session_.Engine->Release();
 }
 
 void TfrmRun::ModificationConfiguration() {
@@ -712,6 +713,10 @@ void TfrmRun::tmrSupervisingTimer() {
 void TfrmRun::ResultsFolderMade(const std::string& folder) {
   lblDirectory->setText(ToQ(folder + " "));
   lblDirectory->setToolTip(ToQ(folder));
+}
+
+void TfrmRun::RowsNotSavedChanged() {
+  Results->ShowRowsNotSaved();
 }
 
 void TfrmRun::SilenceCountChanged() {

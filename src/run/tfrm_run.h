@@ -62,8 +62,9 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
  public:
   using TStringList = std::vector<std::string>;
 
-  // The run engine (slicer, decoder, row writer) with the window's side of them.
-  struct RunEngine;
+  // What shows the rows of the session's pipeline: the result lists, the ID list, the
+  // bargraph and the gauges.
+  struct ResultsView;
   // The labels of one supervised ID; its record is SupervisedIds.Ids[k].
   struct TSupervised {
     QLabel* lblPhase = nullptr;
@@ -265,13 +266,8 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   std::string LastManualFrame;
   std::int64_t RunStartTime = 0;  // ms of the steady clock
   int CyclicCycle = 0;
-  TCYCLIC CyclicList;           // filled by the run configuration's check
-  RunConfValues CheckedValues;  // filled by the run configuration's check
-  RFDescriptions Descriptions;  // compiled by RFConfig before a run
-  // The receiver name of channels 0..3 as the start found them ("?" until the boards answer);
-  // the attribution and every row's Channel take them, and lblChannel1..4 show them.
-  std::array<std::string, 4> ChannelReceiverNames{};
-  std::unique_ptr<RunEngine> Engine;
+  TCYCLIC CyclicList;  // filled by the run configuration's check
+  std::unique_ptr<ResultsView> Results;
 
   std::int64_t PhaseStart = 0;
   std::int64_t TickTime = 0;
@@ -285,8 +281,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   // The phase clock in ms; the steady clock when empty.
   std::function<std::int64_t()> PhaseClock;
   std::array<TSupervised, 4> Supervised{};
-  Supervision SupervisedIds;
-  bool Supervising = false;
   std::string SupervisionFileName;
   std::int64_t FullClickTime = -1;
   std::int64_t DatasClickTime = -1;
@@ -505,7 +499,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   void LayOutPages();
   void BuildModePanels();
   void BuildLFPanel();
-  void CreateEngine();
+  void CreateResultsView();
   void BuildResultPages();
   // False when a stop ran inside one of its message boxes.
   bool SetUpAlert();
@@ -539,5 +533,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   // What the session tells: the folder, the silence count, its messages.
   void ResultsFolderMade(const std::string& folder) override;
   void SilenceCountChanged() override;
+  void RowsNotSavedChanged() override;
   void MessageToShow(const std::string& text) override;
 };

@@ -283,6 +283,7 @@ EMCCycle& TfrmRun::TestCycle() {
     CycleHost = std::make_unique<EMCHost>(*this);
     Cycle = std::make_unique<EMCCycle>(*CycleHost, iStateLF, session_.Settings.RunConf.EMCPhases,
                                        session_.Settings.RunConf.TSTLFPhases);
+    session_.Engine->Cycle = Cycle.get();
   }
   return *Cycle;
 }

@@ -325,19 +325,19 @@ void TfrmRun::ScriptTick() {
         break;
       }
       case lf::kScriptWaitIn:
-        if ((Engine->Acq.TriggerHigh ? 1 : 0) == WaitInLevel) {
+        if ((session_.Engine->Acq.TriggerHigh ? 1 : 0) == WaitInLevel) {
           ++ScriptLine;
           iStateLF = lf::kScriptNextLine;
         }
         break;
       case lf::kScriptIdStop: {
-        const bool seen = Engine->Rows.AwaitedIdSeen;
+        const bool seen = session_.Engine->Rows.AwaitedIdSeen;
         const bool timeUp = PhaseElapsed() >= ScriptWaitMs;
         if (!(seen && IdStopAbort) && !timeUp) break;
         if (!(seen && IdStopAbort) && !seen && IdStopReport) {
           EventRow event;
           event.RowText = TimePrefix(nullptr);
-          AppendAttribute(event.RowText, "ID", Engine->Rows.AwaitedId);
+          AppendAttribute(event.RowText, "ID", session_.Engine->Rows.AwaitedId);
           AppendAttribute(event.RowText, "Desc", "No frame received");
           WriteEventRow(event);
         }
@@ -388,8 +388,8 @@ void TfrmRun::RunScriptLine() {
     SetLFLevelPercent(ScriptInteger(p[0]));
     ++ScriptLine;
   } else if (command == "IDSTART") {
-    Engine->Rows.AwaitedId = p[0];
-    Engine->Rows.AwaitedIdSeen = false;
+    session_.Engine->Rows.AwaitedId = p[0];
+    session_.Engine->Rows.AwaitedIdSeen = false;
     ++ScriptLine;
   } else if (command == "IDSTOP") {
     ScriptWaitMs = ScriptInteger(p[0]);

@@ -112,8 +112,8 @@ void TfrmRun::imgOrvoRxDblClick() {
 }
 
 void TfrmRun::lblLED_RXDblClick() {
-  Engine->Rows.ReadList1.emplace_back(kTestRow);
-  Engine->Rows.ReadList2.emplace_back(kTestHexa);
+  session_.Engine->Rows.ReadList1.emplace_back(kTestRow);
+  session_.Engine->Rows.ReadList2.emplace_back(kTestHexa);
   lstFull->addItem(toolkit::ToQ(kTestRow));
 }
 

@@ -105,7 +105,7 @@ int TfrmRun::StartRun() {
     toolkit::ShowMessage("You must load a configuration or create one new");
     return 1;
   }
-  Engine->Acq.SampleCount = -1;
+  session_.Engine->Acq.SampleCount = -1;
   // A refusal has been shown, and the plug-ins have stopped what they had started.
   if (StartPlugins(host_.Plugins()) != 0) return 1;
 
@@ -142,7 +142,7 @@ int TfrmRun::StartRun() {
     LogClear();
     for (QListWidget* l : {lstFull, static_cast<QListWidget*>(lstGraphic), lstID, lstDatas})
       l->clear();
-    Engine->Rows.ClearIds();
+    session_.Engine->Rows.ClearIds();
 
     if (!host_.CheckConfigurations()) throw StartFailure("");
     if (stopped()) return 1;
@@ -160,7 +160,7 @@ int TfrmRun::StartRun() {
     }
     for (TfraGraphic* frame : fraGraphic) frame->Reset(Meter());
 
-    Engine->Acq.AcquisitionFilter = session_.Settings.Hardware.chkAcqFilter;
+    session_.Engine->Acq.AcquisitionFilter = session_.Settings.Hardware.chkAcqFilter;
     session_.ResultsBase.clear();
     session_.ResultsFolder.clear();
     ResultsFileName.clear();
@@ -168,7 +168,7 @@ int TfrmRun::StartRun() {
     createdFolder = session_.ResultsFolder;
 
     host_.LockMenusForRun();
-    ChannelReceiverNames.fill("?");
+    session_.ChannelReceiverNames.fill("?");
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
     lblDeltaT->setText(QStringLiteral("-"));
     lblDeltaT_ID->setText(QStringLiteral("-"));
@@ -191,8 +191,8 @@ int TfrmRun::StartRun() {
 
     boards_.GetReceiversList();
     for (std::size_t k = 0; k < 4; ++k) {
-      ChannelReceiverNames[k] = boards_.ReceiverName(static_cast<int>(k) + 1);
-      lblChannel[k]->setText(ToQ(ChannelReceiverNames[k]));
+      session_.ChannelReceiverNames[k] = boards_.ReceiverName(static_cast<int>(k) + 1);
+      lblChannel[k]->setText(ToQ(session_.ChannelReceiverNames[k]));
     }
 
     if (!AttributeDescriptions()) {
@@ -203,7 +203,7 @@ int TfrmRun::StartRun() {
     }
     if (stopped()) return 1;
 
-    Engine->Acq.FilterHistory.fill(0);
+    session_.Engine->Acq.FilterHistory.fill(0);
     InitLse();
 
     // Tx board: level 1, its reply unchecked, then the board's settling time.
@@ -226,8 +226,8 @@ int TfrmRun::StartRun() {
         lblSCRIPTCommande->clear();
         butReExecStop->setEnabled(true);
         RunStartTime = SteadyMs();
-        Engine->Rows.AwaitedId.clear();
-        Engine->Rows.AwaitedIdSeen = false;
+        session_.Engine->Rows.AwaitedId.clear();
+        session_.Engine->Rows.AwaitedIdSeen = false;
         break;
       case LFMode::CyclicBroadcast:
       case LFMode::CyclicIndividual:
@@ -265,11 +265,11 @@ int TfrmRun::StartRun() {
       boardlink::RxLink& rx = boards_.Rx();
       // The receiver channels 1..3 that the attribution gave descriptions.
       int enable = 0;
-      if (Engine->Acq.HoldsDescriptions(1)) enable |= 1;
-      if (Engine->Acq.HoldsDescriptions(2)) enable |= 2;
-      if (Engine->Acq.HoldsDescriptions(3)) enable |= 4;
+      if (session_.Engine->Acq.HoldsDescriptions(1)) enable |= 1;
+      if (session_.Engine->Acq.HoldsDescriptions(2)) enable |= 2;
+      if (session_.Engine->Acq.HoldsDescriptions(3)) enable |= 4;
       int fsk = 0xF8;
-      const auto& att = Engine->Acq.ChannelAttachments;
+      const auto& att = session_.Engine->Acq.ChannelAttachments;
       if (att[1].Fsk) fsk -= 0x08;
       if (att[2].Fsk) fsk -= 0x10;
       if (att[3].Fsk) fsk -= 0x20;
@@ -289,25 +289,25 @@ int TfrmRun::StartRun() {
 
     lblNbFull->setText(QStringLiteral("-"));
     lblNbID->setText(QStringLiteral("-"));
-    for (auto& a : Engine->Acq.ChannelAttachments) a.Activity = 0;
+    for (auto& a : session_.Engine->Acq.ChannelAttachments) a.Activity = 0;
 
-    Engine->Acq.TriggerMode = session_.Settings.Hardware.chkRxPin2Used;
-    if (Engine->Acq.TriggerMode) {
-      Engine->Acq.TriggerMask = session_.Settings.TriggerMask;
+    session_.Engine->Acq.TriggerMode = session_.Settings.Hardware.chkRxPin2Used;
+    if (session_.Engine->Acq.TriggerMode) {
+      session_.Engine->Acq.TriggerMask = session_.Settings.TriggerMask;
       SetImageIndex(imgCh[0], 1);
-      ChannelReceiverNames[0] = "Trigger";
-      lblChannel[0]->setText(ToQ(ChannelReceiverNames[0]));
+      session_.ChannelReceiverNames[0] = "Trigger";
+      lblChannel[0]->setText(ToQ(session_.ChannelReceiverNames[0]));
       lblRecepteur1->setEnabled(true);
     }
 
     UpdateGraphicColumns();
-    Engine->StartRun();
-    Engine->Rows.StartRun();
-    Engine->Acq.Reset();
+    session_.Engine->StartRun();
+    session_.Engine->Rows.StartRun();
+    session_.Engine->Acq.Reset();
     if (!SetUpAlert() || stopped()) return 1;
 
-    Engine->Acq.SampleCount = 0;
-    Engine->Generation = generation;
+    session_.Engine->Acq.SampleCount = 0;
+    session_.Engine->Generation = generation;
     tmrAcquisitions->start(80);
     if (!session_.StartReception()) throw StartFailure("");
     butRazInformationsClick();
@@ -315,7 +315,7 @@ int TfrmRun::StartRun() {
     LFLevelIndex = StartLevel();
     session_.Reception.NoDataCount = 0;
     DtlgTestInput.clear();
-    Engine->Acq.TriggerHigh = false;
+    session_.Engine->Acq.TriggerHigh = false;
   } catch (const std::exception& e) {
     // A step that reported its own refusal throws no text; anything else is told here.
     const bool unexpected = dynamic_cast<const StartFailure*>(&e) == nullptr;
@@ -338,7 +338,7 @@ int TfrmRun::StartRun() {
 
 bool TfrmRun::SetUpAlert() {
   const unsigned generation = session_.RunGeneration;
-  TAlertState& a = Engine->AlertState;
+  TAlertState& a = session_.Engine->AlertState;
   a = TAlertState{};
   const model::RunConfSettings& c = session_.Settings.RunConf;
   a.Active = c.alertActive;
@@ -401,7 +401,7 @@ void TfrmRun::InitLse() {
     imgCh[0]->setEnabled(true);
     SetImageIndex(imgCh[0], 2);
   }
-  Engine->Lse.Init();
+  session_.Engine->Lse.Init();
 }
 
 void TfrmRun::StopRun() {
@@ -413,7 +413,7 @@ void TfrmRun::StopRun() {
   butRun->setText(QStringLiteral("START"));
   butRun->setEnabled(true);
   session_.Running = false;
-  Supervising = false;
+  session_.Supervising = false;
   tmrSupervising->stop();
   stgSupIn->setEnabled(true);
   butSupLoad->setEnabled(true);
@@ -424,9 +424,9 @@ void TfrmRun::StopRun() {
   session_.StopReception();
   tmrAcquisitions->stop();
   tmrLF->stop();
-  Engine->Rows.CloseFiles();  // no more rows: the result files are complete
-  Engine->RecordUnsaved();
-  Engine->FileWatch.Finish();
+  session_.Engine->Rows.CloseFiles();  // no more rows: the result files are complete
+  session_.Engine->RecordUnsaved();
+  session_.Engine->FileWatch.Finish();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   boards_.CloseRx();
   boards_.CloseTx();

@@ -13,6 +13,9 @@ class RunObserver {
   virtual void ResultsFolderMade(const std::string& /*folder*/) {}
   // The count of silence reports (RunSession::NoReceptCount) changed.
   virtual void SilenceCountChanged() {}
+  // Result rows cannot be written to their files, or can again, or more were lost
+  // (RunSession::Engine->FileWatch).
+  virtual void RowsNotSavedChanged() {}
   // A message for the user. Showing it runs the message loop: the session goes on only when
   // the call returns.
   virtual void MessageToShow(const std::string& /*text*/) {}

@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include "run/core/mm_timer.h"
+#include "session/run_engine.h"
 
-RunSession::RunSession(boardlink::Boards& boards, RunHost& host)
-    : boards_(boards), host_(host), alive_(std::make_shared<RunSession*>(this)) {}
+RunSession::RunSession(model::Configuration& config, boardlink::Boards& boards, RunHost& host)
+    : boards_(boards), host_(host), alive_(std::make_shared<RunSession*>(this)) {
+  // Once the tables it works from are there.
+  Engine = std::make_unique<RunEngine>(*this, config, boards, host);
+}
 
 RunSession::~RunSession() {
   StopReception();
@@ -23,6 +27,10 @@ void RunSession::RemoveObserver(RunObserver* observer) {
     *it = nullptr;  // the loop under way skips it
   else
     observers_.erase(it);
+}
+
+void RunSession::RowsNotSavedChanged() {
+  Tell([](RunObserver& o) { o.RowsNotSavedChanged(); });
 }
 
 void RunSession::DropRemoved() {

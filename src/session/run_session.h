@@ -1,9 +1,10 @@
 // The run as one object, without a window: the run's state, what it takes of the configuration
-// at its start, its results folder and the reception of the Rx board's stream. Its owner (the
-// run window) starts and stops it and shows what it tells its observers. GUI thread only, but
-// for the reception tick.
+// at its start, its results folder, the reception of the Rx board's stream and the pipeline
+// that makes the rows of it. Its owner (the run window) starts and stops it, shows what it tells
+// its observers and is the view of its rows. GUI thread only, but for the reception tick.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <ctime>
@@ -12,15 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "frames/core/rf_analysis.h"
 #include "run/core/receive_ring.h"
 #include "run/core/reception_tick.h"
 #include "run/core/run_settings.h"
+#include "run/core/supervision.h"
+#include "runconf/core/run_conf_check.h"
 #include "session/run_observer.h"
 
+class RunEngine;
 class RunHost;
 class TMMTimer;
 namespace boardlink {
 class Boards;
+}
+namespace model {
+class Configuration;
 }
 namespace platform {
 class SerialPort;
@@ -31,7 +39,7 @@ class RunSession {
   // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
   enum class RunState { Idle, Starting, Running, Stopping };
 
-  RunSession(boardlink::Boards& boards, RunHost& host);
+  RunSession(model::Configuration& config, boardlink::Boards& boards, RunHost& host);
   ~RunSession();
   RunSession(const RunSession&) = delete;
   RunSession& operator=(const RunSession&) = delete;
@@ -68,6 +76,13 @@ class RunSession {
   // What stops the run: its owner's stop.
   std::function<void()> StopRun;
 
+  // ---- The pipeline (run_engine.h) ----
+  // The acquisition, the decoder, the row writer, the file watch, the alert state and the LSE
+  // sensor; its rows show in the row writer's view.
+  std::unique_ptr<RunEngine> Engine;
+  // The lamp of the rows not saved, from Engine->FileWatch, changed.
+  void RowsNotSavedChanged();
+
   bool Running = false;
   RunState State = RunState::Idle;
   // Bumped by every start and stop: code that let the message loop run compares it afterwards.
@@ -84,6 +99,15 @@ class RunSession {
   ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
   TReceiveRing ReceiveRing;     // filled by the reception tick, drained by the run
   int NoReceptCount = 0;        // silence reports of this reception
+
+  RFDescriptions Descriptions;  // compiled by RFConfig before a run
+  RunConfValues CheckedValues;  // filled by the run configuration's check
+  // The receiver name of channels 0..3 as the start found them ("?" until the boards answer);
+  // the attribution and every row's Channel take them, and the channel strip shows them.
+  std::array<std::string, 4> ChannelReceiverNames{};
+  // The supervision of expected IDs: its records, and whether it runs.
+  Supervision SupervisedIds;
+  bool Supervising = false;
 
  private:
   // Tells every observer; see AddObserver.

@@ -35,6 +35,10 @@ void SleepPumping(int ms) {
   }
 }
 
+void QtMessageLoop::ProcessMessages() {
+  toolkit::ProcessMessages();
+}
+
 void QtMessageLoop::Post(std::function<void()> call) {
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);

@@ -15,6 +15,7 @@ void SleepPumping(int ms);
 // The Qt event loop as the toolkit's Qt-free hook has it: the main window installs it.
 class QtMessageLoop final : public MessageLoop {
  public:
+  void ProcessMessages() override;
   void Post(std::function<void()> call) override;
 };
 

@@ -201,7 +201,8 @@ TEST_F(ApiTest, RowsOfARunGoToTheReadListsOneFreadAtATimeAndToTheHostFunction) {
   g_onRow = [&] {
     ++rows;
     // Called after both appends.
-    EXPECT_EQ(frmRun->Engine->Rows.ReadList1.size(), frmRun->Engine->Rows.ReadList2.size());
+    EXPECT_EQ(frmRun->Session().Engine->Rows.ReadList1.size(),
+              frmRun->Session().Engine->Rows.ReadList2.size());
   };
   ASSERT_EQ(Register(HostFunction), 0);
   LoadAndRun();
@@ -221,8 +222,8 @@ TEST_F(ApiTest, RowsOfARunGoToTheReadListsOneFreadAtATimeAndToTheHostFunction) {
   // Unregistered: the rows only wait in the lists.
   ASSERT_EQ(Api("CALLBACK", "0"), 0);
   box_->Rx().QueueTelegram(1, Manchester(0x44), kChipSamples, kIdle);
-  testwait::Eventually([this] { return !frmRun->Engine->Rows.ReadList1.empty(); }, Pump);
-  EXPECT_EQ(frmRun->Engine->Rows.ReadList1.size(), 1u);
+  testwait::Eventually([this] { return !frmRun->Session().Engine->Rows.ReadList1.empty(); }, Pump);
+  EXPECT_EQ(frmRun->Session().Engine->Rows.ReadList1.size(), 1u);
   EXPECT_EQ(rows, 3);
 }
 
@@ -335,7 +336,7 @@ TEST_F(ApiTest, AnErrorInsideACommandOrTheHostFunctionStaysInside) {
   ASSERT_EQ(Register(HostFunction), 0);
   LoadAndRun();
   Stream({0x11, 0x22}, rows, 2);
-  EXPECT_EQ(frmRun->Engine->Rows.ReadList1.size(), 2u);
+  EXPECT_EQ(frmRun->Session().Engine->Rows.ReadList1.size(), 2u);
   EXPECT_TRUE(frmRun->Session().Running);
   EXPECT_EQ(prompts_.MessageTexts().size(), 1u);
 }

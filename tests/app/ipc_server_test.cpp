@@ -63,8 +63,8 @@ class IpcServerTest : public BoxProgramTest {
   static ipctest::Inputs Text1(const std::string& text) {
     return [text](IpcBlock& b) { ipc::WriteText(b.StringIn1, text); };
   }
-  std::vector<std::string>& List1() { return frmRun->Engine->Rows.ReadList1; }
-  std::vector<std::string>& List2() { return frmRun->Engine->Rows.ReadList2; }
+  std::vector<std::string>& List1() { return frmRun->Session().Engine->Rows.ReadList1; }
+  std::vector<std::string>& List2() { return frmRun->Session().Engine->Rows.ReadList2; }
   void AddRows(int n, std::size_t length = 0) {
     for (int i = 0; i < n; ++i) {
       std::string row = "ID=\"" + std::to_string(i) + "\"";
@@ -373,7 +373,7 @@ TEST_F(IpcServerTest, AShrunkBlockEndsIpcModeWithTheMappingMessage) {
 }
 
 TEST_F(IpcServerTest, SensorLevelWindowAndTraceCommands) {
-  LseSensor& lse = frmRun->Engine->Lse;
+  LseSensor& lse = frmRun->Session().Engine->Lse;
   lse.LseAngle = 90.5;
   lse.LseAverageSpeed = 3.256;
   lse.LseDirection = true;

@@ -113,7 +113,7 @@ class DtlgTest : public ProgramTest {
   }
   void StartRun() {
     ASSERT_EQ(frmRun->StartRun(), 0) << ::testing::PrintToString(LogLines());
-    frmRun->Engine->Acq.SampleCount = 12345;
+    frmRun->Session().Engine->Acq.SampleCount = 12345;
   }
   // One period of the data logger, its poll on the bus and its rows taken.
   void Tick() {
@@ -235,7 +235,7 @@ TEST_F(DtlgTest, AFastScanIsFetchedOverSeveralBoundedTicksAndNoReadingIsLost) {
                     Line("Trigger", "TRIG:SOUR IMM;:TRIG:TIMER 0.001"),
                     Line("Count", "TRIG:COUN 30"), Line("Start", "INIT")}));
   StartRun();
-  frmRun->Engine->Rows.FullListSize = 2000;  // the list keeps every row
+  frmRun->Session().Engine->Rows.FullListSize = 2000;  // the list keeps every row
   frmAnalysis->DtlgRoundsPerTick = 500;
   const std::size_t expected[] = {500, 1000, 1200, 1200};
   for (const std::size_t rows : expected) {
@@ -300,7 +300,7 @@ TEST_F(DtlgTest, UnitsAndReadingsThatXmlGivesAMeaningReadBackFromTheFiles) {
   for (const char* id : {"_DtlgTemp#000001.xml", "_Dtlg-#000001.xml"})
     EXPECT_EQ(ReadXmlRows(base + id).error, "") << id;
   // The ID list shows the value as read.
-  EXPECT_EQ(frmRun->Engine->Rows.IdDisplay[0], "Temp=\"21.5" + unit + "\" ");
+  EXPECT_EQ(frmRun->Session().Engine->Rows.IdDisplay[0], "Temp=\"21.5" + unit + "\" ");
 }
 
 TEST_F(DtlgTest, EveryDataLoggerRunKeepsItsFileInTheResultsFolder) {
@@ -420,7 +420,7 @@ TEST_F(DtlgTest, SimulatedLoggerWritesOneRowForTheEmulationsTestInput) {
   EXPECT_EQ(DtlgRows(), (Lines{"Channel=\"Plugin\" Desc=\"DtlgTemp\" _DTime=\"000017\" "
                                "Port=\"104\" Temp=\"52.39\" TempU=\"DegC\" "}));
   EXPECT_TRUE(frmRun->DtlgTestInput.empty());
-  const ResultRows& ids = frmRun->Engine->Rows;
+  const ResultRows& ids = frmRun->Session().Engine->Rows;
   ASSERT_EQ(ids.IdCount, 1);
   EXPECT_EQ(ids.IdTexts[0], "DtlgTemp");
   EXPECT_EQ(ids.IdDisplay[0], "Temp=\"52.39DegC\" ");

@@ -64,7 +64,7 @@ class PluginsTest : public ProgramTest {
   // A run whose acquisition has counted samples, so that the plug-in timers act.
   void StartRun() {
     ASSERT_EQ(frmRun->StartRun(), 0);
-    frmRun->Engine->Acq.SampleCount = 12345;
+    frmRun->Session().Engine->Acq.SampleCount = 12345;
   }
   // One period of the Druck, its measurement on the bus and its row taken.
   void DruckTick() {
@@ -208,7 +208,7 @@ TEST_F(PluginsTest, NoRowBeforeTheAcquisitionHasCountedASampleNorInTheGraphicalV
   DruckTick();
   EXPECT_TRUE(DruckRows().empty());
   EXPECT_EQ(sim_.Calls().size(), 1u);  // the open alone
-  frmRun->Engine->Acq.SampleCount = 1;
+  frmRun->Session().Engine->Acq.SampleCount = 1;
   DruckTick();
   EXPECT_EQ(DruckRows().size(), 1u);
   EXPECT_EQ(frmRun->lstID->count(), 0);

@@ -145,7 +145,7 @@ TEST_F(LFMachineTest, WaitsEndAtTheirTimeOrTheirEvent) {
   const std::string beyondHangLimit = std::to_string(2 * testwait::kHangLimitMs);
   Script({Line("IDSTART", {"12AB"}), Line("IDSTOP", {beyondHangLimit, "Y", "Y"}), Line("END")});
   ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 7; }));
-  frmRun->Engine->Rows.AwaitedIdSeen = true;
+  frmRun->Session().Engine->Rows.AwaitedIdSeen = true;
   ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
   EXPECT_EQ(frmRun->lstFull->count(), 0);
 
@@ -157,11 +157,11 @@ TEST_F(LFMachineTest, WaitsEndAtTheirTimeOrTheirEvent) {
 
   // WAITIN follows the external input of the last byte drained.
   Script({Line("WAITIN", {"1"}), Line("END")});
-  frmRun->Engine->Acq.TriggerHigh = false;
+  frmRun->Session().Engine->Acq.TriggerHigh = false;
   ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 6; }));
   for (int i = 0; i < 3; ++i) frmRun->tmrLFTimer();
   EXPECT_EQ(frmRun->iStateLF, 6);
-  frmRun->Engine->Acq.TriggerHigh = true;
+  frmRun->Session().Engine->Acq.TriggerHigh = true;
   ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
 }
 
@@ -435,7 +435,7 @@ TEST_F(LFFramesBeyondTheChoices, ACarrierOnAFrequencyOfNoChoiceIsEmitted) {
 
 // The output pin's exchange waits until the emission is over: it would take the FF that ends it.
 TEST_F(LFMachineTest, DisablingTheAlertOutputWaitsForTheEmissionToEnd) {
-  frmAlert->Alert = &frmRun->Engine->AlertState;
+  frmAlert->Alert = &frmRun->Session().Engine->AlertState;
   frmAlert->chkOutputEnabled->setChecked(true);
   box_->Tx().SetRegister(5, 1);
   box_->Tx().SetFramePeriod(100ms);

@@ -109,7 +109,7 @@ class ResultListsTest : public ProgramTest {
     TRXREC rec;
     rec.IdText = id;
     rec.RowText = "N=\"" + std::to_string(n) + "\" ID=\"" + id + "\" ";
-    frmRun->Engine->Rows.WriteResultRow(1, rec, true);
+    frmRun->Session().Engine->Rows.WriteResultRow(1, rec, true);
   }
   static std::vector<std::string> Texts(const QListWidget* list) {
     std::vector<std::string> texts;
@@ -151,7 +151,7 @@ TEST_F(ResultListsTest, AReplayIsPaintedOnceAndItsFilesAreHeldUntilTheStop) {
 }
 
 TEST_F(ResultListsTest, RowsThatKeepComingArePaintedAtMostFiveTimesASecond) {
-  TfrmRun::RunEngine& engine = *frmRun->Engine;
+  TfrmRun::ResultsView& engine = *frmRun->Results;
   // A manual clock and tick: what is painted depends on the time the engine is told, never on
   // how fast this machine runs the test.
   auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
@@ -210,7 +210,7 @@ TEST_F(ResultListsTest, RowsThatKeepComingArePaintedAtMostFiveTimesASecond) {
 }
 
 TEST_F(ResultListsTest, TheSelectedIdsListGrowsByItsNewRows) {
-  ResultRows& rows = frmRun->Engine->Rows;
+  ResultRows& rows = frmRun->Session().Engine->Rows;
   rows.NoFiles = true;
   rows.DataListSize = 5;
   frmRun->PageControl->setCurrentWidget(frmRun->tabID);
@@ -246,11 +246,11 @@ TEST_F(ResultListsTest, TheSelectedIdsListGrowsByItsNewRows) {
 }
 
 TEST_F(ResultListsTest, RowsKeepTheHeightOfOneLineAndScrollSidewaysByTheirOwnBar) {
-  frmRun->Engine->Rows.NoFiles = true;
+  frmRun->Session().Engine->Rows.NoFiles = true;
   Row("A", 1);
   TRXREC rec;
   rec.RowText = std::string(400, 'x') + " ";
-  frmRun->Engine->Rows.WriteResultRow(1, rec, true);
+  frmRun->Session().Engine->Rows.WriteResultRow(1, rec, true);
   QCoreApplication::processEvents();
   QListWidget* list = frmRun->lstFull;
   QStyledItemDelegate plain;
@@ -402,7 +402,7 @@ TEST_F(ResultListsTest, PiecesWhoseInkMeetsAreWrittenAsPieceByPiece) {
 // A list on screen shows its rows from the pictures it keeps of them: after every change that
 // moves, selects, colours or uncovers rows, what it shows is what drawing them afresh gives.
 TEST_F(ResultListsTest, AListShowsWhatDrawingItsRowsAfreshGives) {
-  TfrmRun::RunEngine& engine = *frmRun->Engine;
+  TfrmRun::ResultsView& engine = *frmRun->Results;
   QListWidget* list = frmRun->lstFull;
   for (int n = 0; n < 120; ++n) {
     const std::string check = n % 7 == 3 ? "CKSGood=\"0\" " : "CKSGood=\"1\" ";
@@ -468,14 +468,14 @@ TEST_F(ResultListsTest, AListShowsItsBackgroundWhereNoRowIs) {
       {"empty", [] {}},
       {"two rows",
        [&] {
-         frmRun->Engine->AddFullRow(RowItem{"N=\"1\" ", 1}, 100);
-         frmRun->Engine->AddFullRow(RowItem{"N=\"2\" CKSGood=\"0\" ", 2}, 100);
+         frmRun->Results->AddFullRow(RowItem{"N=\"1\" ", 1}, 100);
+         frmRun->Results->AddFullRow(RowItem{"N=\"2\" CKSGood=\"0\" ", 2}, 100);
        }},
       {"scrolled sideways", [&] { frmRun->scbFull->setValue(20); }},
       {"more rows than the list shows",
        [&] {
          for (int n = 3; n < 80; ++n)
-           frmRun->Engine->AddFullRow(RowItem{"N=\"" + std::to_string(n) + "\" ", n % 5}, 100);
+           frmRun->Results->AddFullRow(RowItem{"N=\"" + std::to_string(n) + "\" ", n % 5}, 100);
        }},
       {"scrolled up",
        [&] { list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() - 7); }},

@@ -171,7 +171,7 @@ TEST_F(RunServiceTest, TheTestRowIsReadBackByFread) {
   EXPECT_STREQ(b.StringOut2, "Test HEXA");
   EXPECT_STREQ(b.FReadSlots1[0], kTestRow);
   EXPECT_STREQ(b.FReadSlots2[0], "Test HEXA");
-  EXPECT_TRUE(frmRun->Engine->Rows.ReadList1.empty());
+  EXPECT_TRUE(frmRun->Session().Engine->Rows.ReadList1.empty());
 }
 
 TEST_F(RunServiceTest, TheTracePanelCopiesItsLinesAndClears) {

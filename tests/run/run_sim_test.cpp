@@ -619,9 +619,10 @@ TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsAtItsStart) {
   ASSERT_EQ(frmRun->StartRun(), 0);
   EXPECT_EQ(frmRun->Session().Settings.IdFilter, 1);
   EXPECT_EQ(frmRun->Session().Settings.IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
-  EXPECT_EQ(frmRun->Engine->Decoder.Settings.IdFilterList, frmRun->Session().Settings.IdFilterList);
-  EXPECT_TRUE(frmRun->Engine->Acq.TriggerMode);
-  EXPECT_EQ(frmRun->Engine->Acq.TriggerMask, 0x0A);
+  EXPECT_EQ(frmRun->Session().Engine->Decoder.Settings.IdFilterList,
+            frmRun->Session().Settings.IdFilterList);
+  EXPECT_TRUE(frmRun->Session().Engine->Acq.TriggerMode);
+  EXPECT_EQ(frmRun->Session().Engine->Acq.TriggerMask, 0x0A);
   EXPECT_EQ(FromQ(frmRun->lblChannel[0]->text()), "Trigger");
   // The run keeps what it took: what the configuration becomes meanwhile is the next run's.
   frmRunConf->txtID->setText(QStringLiteral("56EF"));
@@ -860,7 +861,7 @@ class RowFilesSimTest : public RunSimTest {
  protected:
   // The rows shown for an ID in the per-ID table.
   int IdRowsShown(const std::string& id) {
-    const ResultRows& rows = frmRun->Engine->Rows;
+    const ResultRows& rows = frmRun->Session().Engine->Rows;
     for (int j = 0; j < rows.IdCount; ++j)
       if (rows.IdTexts[static_cast<std::size_t>(j)] == id)
         return rows.IdRows[static_cast<std::size_t>(j)];
@@ -1001,7 +1002,7 @@ TEST_F(RowFilesSimTest, RowsOfARemovedFileThatCannotBePutBackAreToldAtTheStop) {
   ASSERT_NO_FATAL_FAILURE(Start());
   // The folder is looked at after a row once its clock has moved on: the first C3 row is looked
   // at, so it is in its file before the file goes, whatever order the two telegrams end in.
-  frmRun->Engine->Rows.FolderClock = [this] { return folderNow_; };
+  frmRun->Session().Engine->Rows.FolderClock = [this] { return folderNow_; };
   Send(1, 0);
   folderNow_ += ResultRows::kFolderLookMicroseconds;
   Send(0, 1);

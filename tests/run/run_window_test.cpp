@@ -349,7 +349,7 @@ TEST_F(RunWindowTest, GaugeFramesRunFromTheLastFrameAndSupervisionHasItsLabels) 
   }
   EXPECT_EQ(FromQ(frmRun->PageControl->currentWidget()->objectName()), "tabFull");
   EXPECT_EQ(FromQ(frmRun->PhaseErrorLabels[3]->objectName()), "lblErreurPh4");
-  EXPECT_EQ(frmRun->Engine->Rows.IdLists.size(), 100u);
+  EXPECT_EQ(frmRun->Session().Engine->Rows.IdLists.size(), 100u);
   EXPECT_EQ(frmRun->cboNFrame->count(), 256);
   EXPECT_EQ(Text(frmRun->cboNFrame), "Cont");
   EXPECT_EQ(frmRun->cboEMCInterFrame->count(), 256);
@@ -361,13 +361,13 @@ TEST_F(RunWindowTest, CloseStopsEveryTimerBeforeTheListsGo) {
                             frmRun->tmrSupervising, frmRun->tmrEndurancesStartStop};
   for (QTimer* t : timers) t->start();
   ASSERT_TRUE(frmRun->Session().StartReception());
-  frmRun->Engine->Rows.ReadList1.push_back("row");
-  frmRun->Engine->Rows.IdCount = 1;
+  frmRun->Session().Engine->Rows.ReadList1.push_back("row");
+  frmRun->Session().Engine->Rows.IdCount = 1;
 
   frmRun->close();
   for (QTimer* t : timers) EXPECT_FALSE(t->isActive()) << FromQ(t->objectName());
-  EXPECT_TRUE(frmRun->Engine->Rows.ReadList1.empty());
-  EXPECT_EQ(frmRun->Engine->Rows.IdCount, 0);
+  EXPECT_TRUE(frmRun->Session().Engine->Rows.ReadList1.empty());
+  EXPECT_EQ(frmRun->Session().Engine->Rows.IdCount, 0);
   // A second close (the main window's at the end) finds nothing left to free.
   frmRun->FormClose();
 }

@@ -1,9 +1,12 @@
-// The run session without a window: what it tells its observers, and the reception's silence
-// reports that reach them through the message loop.
+// The run session without a window: what it tells its observers, the reception's silence
+// reports that reach them through the message loop, and the rows it writes without a view.
 #include "session/run_session.h"
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +14,10 @@
 #include <vector>
 
 #include "boardlink/boards.h"
+#include "common/file_size_limit.h"
+#include "model/configuration.h"
+#include "run/core/event_row.h"
+#include "session/run_engine.h"
 #include "session/run_host.h"
 #include "toolkit/core/hooks.h"
 
@@ -45,6 +52,7 @@ class HandLoop final : public toolkit::MessageLoop {
  public:
   HandLoop() { toolkit::SetMessageLoop(this); }
   ~HandLoop() override { toolkit::SetMessageLoop(nullptr); }
+  void ProcessMessages() override {}
   void Post(std::function<void()> call) override { posted.push_back(std::move(call)); }
   void RunPosted() {
     std::vector<std::function<void()>> calls;
@@ -62,6 +70,11 @@ class Recorder final : public RunObserver {
   void SilenceCountChanged() override {
     events_.push_back(name_ + " silence " + std::to_string(session_.NoReceptCount));
     if (onSilence) onSilence();
+  }
+  void RowsNotSavedChanged() override {
+    const RowFileWatch& watch = session_.Engine->FileWatch;
+    events_.push_back(name_ + " lamp " + (watch.Failing() ? "on " : "off ") +
+                      std::to_string(watch.LostRows()));
   }
   void MessageToShow(const std::string& text) override {
     events_.push_back(name_ + " message " + text.substr(text.find(" : ") + 3, 15));
@@ -81,6 +94,7 @@ class RunSessionTest : public ::testing::Test {
   std::string found_, fixed_;
   boardlink::Boards boards_{{automatic_, manual_, found_, fixed_},
                             {automatic_, manual_, found_, fixed_}};
+  model::Configuration config_;
   NoHost host_;
   HandLoop loop_;
 
@@ -106,7 +120,7 @@ class RunSessionTest : public ::testing::Test {
 
 TEST_F(RunSessionTest, SilenceReportsReachTheObserversOnTheLoopAndTheSecondStopsTheRunFirst) {
   std::vector<std::string> events;
-  auto session = std::make_unique<RunSession>(boards_, host_);
+  auto session = std::make_unique<RunSession>(config_, boards_, host_);
   Recorder window("window", events, *session);
   Recorder peer("peer", events, *session);
   session->AddObserver(&window);
@@ -145,7 +159,7 @@ TEST_F(RunSessionTest, SilenceReportsReachTheObserversOnTheLoopAndTheSecondStops
 
 TEST_F(RunSessionTest, AnObserverRemovedWithinACallIsNotToldAndOneAddedIsToldFromTheNext) {
   std::vector<std::string> events;
-  RunSession session(boards_, host_);
+  RunSession session(config_, boards_, host_);
   Recorder first("first", events, session);
   Recorder second("second", events, session);
   Recorder third("third", events, session);
@@ -171,6 +185,45 @@ TEST_F(RunSessionTest, AnObserverRemovedWithinACallIsNotToldAndOneAddedIsToldFro
   EXPECT_EQ(events, (std::vector<std::string>{"first silence 1", "first silence 2",
                                               "third silence 2", "first message BROKEN DIALOG !",
                                               "third message BROKEN DIALOG !", "third silence 3"}));
+}
+
+TEST_F(RunSessionTest, WithoutAViewRowsGoToTheirFilesAndALostRowLightsTheLampForTheObservers) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "session-rows-XXXXXX").string();
+  const fs::path dir = mkdtemp(pattern.data());
+  std::vector<std::string> events;
+  {
+    RunSession session(config_, boards_, host_);
+    Recorder window("window", events, session);
+    Recorder peer("peer", events, session);
+    session.AddObserver(&window);
+    session.AddObserver(&peer);
+    session.ResultsBase = (dir / "20240101_120000_Run").string();
+    session.Engine->StartRun();
+    session.Engine->Rows.StartRun();
+    EventRow row;
+    row.IdText = "AB";
+    row.RowText = "Desc=\"Note\" ID=\"AB\" ";
+    session.Engine->Pipeline.WriteEventRow(row);
+    const std::string full = session.ResultsBase + "_Full#000001.xml";
+    const std::string id = session.ResultsBase + "_AB#000001.xml";
+    ASSERT_TRUE(fs::exists(full));
+    ASSERT_TRUE(fs::exists(id));
+    EXPECT_EQ(session.Engine->Rows.IdCount, 1);
+    {
+      // No file can grow: the row is lost to both, and said so once.
+      const FileSizeLimit disk(std::min(fs::file_size(full), fs::file_size(id)));
+      session.Engine->Pipeline.WriteEventRow(row);
+    }
+    session.Engine->Pipeline.WriteEventRow(row);
+    EXPECT_EQ(session.Engine->Rows.IdRows[0], 3);
+    session.RemoveObserver(&peer);
+    session.RemoveObserver(&window);
+  }
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"window lamp off 0", "peer lamp off 0", "window lamp on 2",
+                                      "peer lamp on 2", "window lamp off 2", "peer lamp off 2"}));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -34,6 +34,10 @@ void SetMessageLoop(MessageLoop* loop) {
   messageLoop.store(loop);
 }
 
+void LetMessagesRun() {
+  if (MessageLoop* loop = messageLoop.load()) loop->ProcessMessages();
+}
+
 bool PostToMessageLoop(std::function<void()> call) {
   MessageLoop* loop = messageLoop.load();
   if (!loop) return false;

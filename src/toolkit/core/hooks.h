@@ -34,11 +34,17 @@ void SetModified();
 class MessageLoop {
  public:
   virtual ~MessageLoop() = default;
+  // Runs the pending events, at most about once a millisecond (cheap enough for a loop over
+  // the samples).
+  virtual void ProcessMessages() = 0;
   // From any thread: call runs on the GUI thread, from the loop, after what is pending.
   virtual void Post(std::function<void()> call) = 0;
 };
-// Null (the default): nothing posted runs. Installed before any thread posts, removed after.
+// Null (the default): nothing runs the loop and nothing posted runs. Installed before any
+// thread posts, removed after.
 void SetMessageLoop(MessageLoop* loop);
+// Through the installed loop; nothing without one.
+void LetMessagesRun();
 // False, and call dropped, when no loop is installed.
 bool PostToMessageLoop(std::function<void()> call);
 
