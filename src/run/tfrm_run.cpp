@@ -29,6 +29,7 @@
 #include "platform/serial_port.h"
 #include "run/core/emc_cycle.h"
 #include "run/core/mm_timer.h"
+#include "run/image_index.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_alert.h"
 #include "run/tfrm_run_engine.h"
@@ -133,7 +134,7 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
       los_(los),
       losm_(losm),
       host_(host),
-      session_(config, boards, host) {
+      session_(config, boards, lfFrames, host) {
   session_.AddObserver(this);
   session_.StopRun = [this] { StopRun(); };
   alert_.BetweenManualFrames = [this] {
@@ -713,6 +714,22 @@ void TfrmRun::tmrSupervisingTimer() {
 void TfrmRun::ResultsFolderMade(const std::string& folder) {
   lblDirectory->setText(ToQ(folder + " "));
   lblDirectory->setToolTip(ToQ(folder));
+}
+
+void TfrmRun::LampChanged(Lamp lamp) {
+  switch (lamp) {
+    case Lamp::LF:
+      SetImageIndex(imgLF, session_.LFLampLit ? 1 : 0);
+      // Lit before an emission, which may hold the GUI thread: shown at once.
+      if (session_.LFLampLit) imgLF->repaint();
+      break;
+    case Lamp::Tx:
+      SetImageIndex(imgOrvoTx, static_cast<int>(session_.TxLamp));
+      break;
+    case Lamp::Rx:
+      SetImageIndex(imgOrvoRx, static_cast<int>(session_.RxLamp));
+      break;
+  }
 }
 
 void TfrmRun::RowsNotSavedChanged() {

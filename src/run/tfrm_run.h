@@ -142,15 +142,9 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   std::string RowTimePrefix() const override { return TimePrefix(nullptr); }
   std::string& EmulatedReading() override { return DtlgTestInput; }
 
-  // LF emission on the Tx board, with the level in force. Each returns why nothing was sent
-  // (for the caller to report and act on), or the empty text once the command went out.
+  // The session's LF emission (RunSession::SendLFFrame, ...).
   std::string SendLFFrame(int frameIndex, int count, int interframe);
   std::string SendLFCarrier(std::int64_t durationMs);
-  // What the two would refuse: a count or an interframe outside 0..255, a frame without its
-  // command text, a duration outside 1..8000000 ms; the empty text when nothing is wrong.
-  std::string LFFrameRefusal(int frameIndex, int count, int interframe) const;
-  static std::string LFCarrierRefusal(std::int64_t durationMs);
-  // 0 success, 1 failure (shown): the parameter values put into the frame's SendChips.
   int ApplyFrameParameters(int frameIndex, const std::string& value1, const std::string& value2,
                            const std::string& value3);
   int CountTxSentFrames();
@@ -289,7 +283,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   std::array<QLabel*, 4> PhaseErrorLabels{};
   int GraphicColumns[3] = {0, 0, 0};  // x of the ID, N and data columns in lstGraphic
   int& LevelMax;                      // authorised LF level, 0..18: the RUN record's
-  int LFLevelIndex = 0;               // the level in force, sent before every frame and carrier
   int ShownLFLevel = 0;               // the level lblLFPower shows
   int LevelConfirmed = 0;             // 1 once an Admin confirmed a level above LevelMax
   int iStateLF = 0;                   // state of the LF emission
@@ -534,5 +527,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   void ResultsFolderMade(const std::string& folder) override;
   void SilenceCountChanged() override;
   void RowsNotSavedChanged() override;
+  void LampChanged(Lamp lamp) override;
   void MessageToShow(const std::string& text) override;
 };

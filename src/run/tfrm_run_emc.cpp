@@ -127,7 +127,7 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
     return sent;
   }
   void StopEmission() override {
-    SetImageIndex(run.imgLF, 0);
+    run.Session().SetLFLamp(false);
     run.StopLFEmission();
     run.Session().CheckBoxPorts();
   }
@@ -375,7 +375,7 @@ void TfrmRun::SaveResultsList() {
 bool TfrmRun::StartPhaseEmission(int frame, int interframe) {
   TLFEMI* entry = LFFrameEntryAt(frame);
   if (!entry) return true;
-  SetImageIndex(imgLF, 1);
+  session_.SetLFLamp(true);
   std::string refusal;
   if (entry->IsData) {
     if (ApplyFrameParameters(frame, FirstFilterID(config_.runConf.ids), "", "") != 0) {

@@ -135,7 +135,7 @@ bool TfrmRun::TxLinkIdle() const {
       return iStateLF == lf::kManualReady;
     case LFMode::Script:
       return iStateLF != lf::kScriptEmission &&
-             !(iStateLF == lf::kScriptStopRequested && ImageIndex(imgLF) == 1);
+             !(iStateLF == lf::kScriptStopRequested && session_.LFLampLit);
     case LFMode::CyclicBroadcast:
     case LFMode::CyclicIndividual:
       return iStateLF == lf::kCyclicStart || iStateLF == lf::kCyclicOff;  // between two bursts
@@ -165,7 +165,7 @@ void TfrmRun::ManualTick() {
       if (!ended) break;
       FrameSent = true;
       butSend->setEnabled(true);
-      SetImageIndex(imgLF, 0);
+      session_.SetLFLamp(false);
       if (session_.Settings.Hardware.TxEnabled && !panDLLTraces->isHidden())
         lstTraces->addItem(QStringLiteral("  LF Frame stopped"));
       iStateLF = lf::kManualReady;
@@ -188,7 +188,7 @@ bool TfrmRun::SendManualFrame() {
   butSend->repaint();
   // Nothing went out: the sender is ready again at once.
   auto notSent = [this] {
-    SetImageIndex(imgLF, 0);
+    session_.SetLFLamp(false);
     butSendStop->hide();
     butSend->setEnabled(true);
     return false;
@@ -206,10 +206,10 @@ bool TfrmRun::SendManualFrame() {
       toolkit::ShowMessage("'" + FromQ(txtDuration->text()) + "' is not a valid integer value");
       return notSent();
     }
-    if (std::string why = LFCarrierRefusal(*duration); !why.empty())
+    if (std::string why = session_.LFCarrierRefusal(*duration); !why.empty())
       return refused("LF carrier", why);
     if (session_.Settings.Hardware.TxEnabled) SendLFCarrier(*duration);
-    SetImageIndex(imgLF, 1);
+    session_.SetLFLamp(true);
     return true;
   }
   int count = 0;
@@ -232,10 +232,9 @@ bool TfrmRun::SendManualFrame() {
                        FromQ(txtParam[2]->text()));
   if (entry->SendChips.empty()) return notSent();  // the encoder's fault was shown
   entry->CommandText = BuildLFFrameCommand(idx);
-  if (std::string why = LFFrameRefusal(idx, count, interframe); !why.empty())
+  if (std::string why = session_.LFFrameRefusal(idx, count, interframe); !why.empty())
     return refused("LF frame", why);
-  SetImageIndex(imgLF, 1);
-  imgLF->repaint();
+  session_.SetLFLamp(true);
   if (session_.Settings.Hardware.TxEnabled)
     SendLFFrame(idx, count, interframe);
   else
@@ -296,7 +295,7 @@ void TfrmRun::ScriptTick() {
       case lf::kScriptEmission:
         if (!session_.Settings.Hardware.TxEnabled) {
           ++ScriptLine;
-          SetImageIndex(imgLF, 0);
+          session_.SetLFLamp(false);
           iStateLF = lf::kScriptNextLine;
           break;
         }
@@ -304,20 +303,20 @@ void TfrmRun::ScriptTick() {
         for (int b; (b = boards_.Tx().ReadByte()) >= 0;) {
           if (b != 0xFF) continue;
           ++ScriptLine;
-          SetImageIndex(imgLF, 0);
+          session_.SetLFLamp(false);
           iStateLF = lf::kScriptNextLine;
           break;
         }
         break;
       case lf::kScriptStopRequested: {
-        bool ended = ImageIndex(imgLF) != 1;
+        bool ended = !session_.LFLampLit;
         for (int b; !ended && (b = boards_.Tx().ReadByte()) >= 0;)
           if (b == 0xFF) ended = true;
         if (!boards_.Tx().IsOpen()) ended = true;
         if (!ended) break;
-        if (ImageIndex(imgLF) == 1) {
+        if (session_.LFLampLit) {
           butSend->setEnabled(true);
-          SetImageIndex(imgLF, 0);
+          session_.SetLFLamp(false);
         }
         ScriptEnded();
         butReExecStop->setEnabled(true);
@@ -428,8 +427,7 @@ void TfrmRun::RunScriptLine() {
       ScriptLine = ScriptLineCount;
       return;
     }
-    SetImageIndex(imgLF, 1);
-    imgLF->repaint();
+    session_.SetLFLamp(true);
     iStateLF = lf::kScriptEmission;
   } else if (command == "SET") {
     auto* names = ScriptVariableNames.data();
@@ -524,7 +522,7 @@ void TfrmRun::BroadcastTick() {
   switch (iStateLF) {
     case lf::kCyclicStart: {
       lblBRODCycle->setText(QString::number(CyclicCycle));
-      SetImageIndex(imgLF, 1);
+      session_.SetLFLamp(true);
       TLFEMI* entry = LFFrameEntryAt(c.FrameIndex);
       if (!entry) break;
       std::string refusal;
@@ -544,7 +542,7 @@ void TfrmRun::BroadcastTick() {
     case lf::kCyclicOn:
       if (PhaseElapsed() + kTickMs >= c.OnMs) {
         if (!EndBurst()) return;
-        SetImageIndex(imgLF, 0);
+        session_.SetLFLamp(false);
         PhaseStart = NowMs();
         iStateLF = lf::kCyclicOff;
       }
@@ -570,7 +568,7 @@ void TfrmRun::BroadcastTick() {
         toolkit::ProcessMessages();
         if (session_.RunGeneration != generation) return;
       }
-      SetImageIndex(imgLF, 0);
+      session_.SetLFLamp(false);
       PhaseStart = NowMs();
       iStateLF = lf::kCyclicOff;
       break;
@@ -590,7 +588,7 @@ void TfrmRun::IndividualTick() {
       lblINDCycle->setText(QString::number(CyclicCycle));
       const std::string id = c.Ids[static_cast<std::size_t>(std::clamp(c.IdIndex, 0, 99))];
       lblCurrentID->setText(ToQ("[" + std::to_string(c.IdIndex + 1) + "] " + id));
-      SetImageIndex(imgLF, 1);
+      session_.SetLFLamp(true);
       if (ApplyFrameParameters(c.FrameIndex, id + "h", "", "") != 0) {
         StopRun();
         return;
@@ -604,7 +602,7 @@ void TfrmRun::IndividualTick() {
     }
     case lf::kCyclicOn:
       if (PhaseElapsed() + kTickMs >= c.OnMs) {
-        SetImageIndex(imgLF, 0);
+        session_.SetLFLamp(false);
         if (!EndBurst()) return;
         if (++c.IdIndex >= c.IdCount) {
           c.IdIndex = 0;

@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int kRxConnectionFailed = 4;  // imgOrvoRx image
-constexpr int kRxConnected = 3;
-
 const char* const kTestRow =
     "_RTime=\"0.0\" _ATime=\"10/2/2013 10:51:58 PM\" _PTime=\"1803.712\" "
     "Channel=\"2-RF 433.92MHz\" Desc=\"ContentFrame\" Hex=\"CECF155143BB6D0C904A06[SSS]\" "
@@ -98,7 +95,7 @@ void TfrmRun::tmrEndurancesStartStopTimer() {
 
   ++EnduranceTag;
   lblLED_TX->setText(QString::number(EnduranceTag / 2));
-  if (ImageIndex(imgOrvoRx) == kRxConnectionFailed) {
+  if (session_.RxLamp == RunSession::BoardLamp::NotAnswered) {
     cycling = false;
     return;
   }
@@ -108,7 +105,7 @@ void TfrmRun::tmrEndurancesStartStopTimer() {
 void TfrmRun::imgOrvoRxDblClick() {
   if (!Endurances()) return;
   tmrEndurancesStartStop->start();
-  SetImageIndex(imgOrvoRx, kRxConnected);
+  session_.SetRxLamp(RunSession::BoardLamp::Answered);
 }
 
 void TfrmRun::lblLED_RXDblClick() {

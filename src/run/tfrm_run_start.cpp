@@ -43,6 +43,8 @@ using toolkit::ToQ;
 
 namespace {
 
+using BoardLamp = RunSession::BoardLamp;
+
 // A start step that cannot go on: logged by StartRun, which then stops the run.
 struct StartFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -52,10 +54,6 @@ std::int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-void SetLampAfterStop(QLabel* lamp) {
-  if (ImageIndex(lamp) == 3) SetImageIndex(lamp, 2);
 }
 
 }  // namespace
@@ -178,13 +176,13 @@ int TfrmRun::StartRun() {
     if (session_.Settings.Hardware.TxEnabled) {
       const bool ok = boards_.ConnectTx();
       if (stopped()) return ClosePortsOfStoppedStart();
-      SetImageIndex(imgOrvoTx, ok ? 3 : 4);
+      session_.SetTxLamp(ok ? BoardLamp::Answered : BoardLamp::NotAnswered);
       boardsOk = boardsOk && ok;
     }
     if (session_.Settings.Hardware.RxEnabled) {
       const bool ok = boards_.ConnectRx();
       if (stopped()) return ClosePortsOfStoppedStart();
-      SetImageIndex(imgOrvoRx, ok ? 3 : 4);
+      session_.SetRxLamp(ok ? BoardLamp::Answered : BoardLamp::NotAnswered);
       boardsOk = boardsOk && ok;
     }
     if (!boardsOk) throw StartFailure("");
@@ -312,7 +310,7 @@ int TfrmRun::StartRun() {
     if (!session_.StartReception()) throw StartFailure("");
     butRazInformationsClick();
 
-    LFLevelIndex = StartLevel();
+    session_.LFLevelIndex = StartLevel();
     session_.Reception.NoDataCount = 0;
     DtlgTestInput.clear();
     session_.Engine->Acq.TriggerHigh = false;
@@ -430,12 +428,11 @@ void TfrmRun::StopRun() {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   boards_.CloseRx();
   boards_.CloseTx();
-  SetLampAfterStop(imgOrvoTx);
-  SetLampAfterStop(imgOrvoRx);
+  session_.DimBoardLamps();
 
   shaRun->hide();
   host_.UnlockAfterRun();
-  SetImageIndex(imgLF, 0);
+  session_.SetLFLamp(false);
   butSendStop->hide();
   for (toolkit::TForm* w : {host_.LFConfirmWindow(), host_.LFStopWindow()})
     if (w) w->hide();

@@ -5,9 +5,15 @@
 
 #include <string>
 
+// The lamps whose state is the session's.
+enum class Lamp { LF, Tx, Rx };
+
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
+
+  // A lamp was set (RunSession::LFLampLit, TxLamp, RxLamp), changed or not.
+  virtual void LampChanged(Lamp) {}
 
   // The starting run's results folder was made.
   virtual void ResultsFolderMade(const std::string& /*folder*/) {}

@@ -5,8 +5,12 @@
 #include "run/core/mm_timer.h"
 #include "session/run_engine.h"
 
-RunSession::RunSession(model::Configuration& config, boardlink::Boards& boards, RunHost& host)
-    : boards_(boards), host_(host), alive_(std::make_shared<RunSession*>(this)) {
+RunSession::RunSession(model::Configuration& config, boardlink::Boards& boards,
+                       TLFFrameTable& lfFrames, RunHost& host)
+    : boards_(boards),
+      lfFrames_(lfFrames),
+      host_(host),
+      alive_(std::make_shared<RunSession*>(this)) {
   // Once the tables it works from are there.
   Engine = std::make_unique<RunEngine>(*this, config, boards, host);
 }
@@ -27,6 +31,26 @@ void RunSession::RemoveObserver(RunObserver* observer) {
     *it = nullptr;  // the loop under way skips it
   else
     observers_.erase(it);
+}
+
+void RunSession::SetTxLamp(BoardLamp state) {
+  TxLamp = state;
+  Tell([](RunObserver& o) { o.LampChanged(Lamp::Tx); });
+}
+
+void RunSession::SetRxLamp(BoardLamp state) {
+  RxLamp = state;
+  Tell([](RunObserver& o) { o.LampChanged(Lamp::Rx); });
+}
+
+void RunSession::SetLFLamp(bool lit) {
+  LFLampLit = lit;
+  Tell([](RunObserver& o) { o.LampChanged(Lamp::LF); });
+}
+
+void RunSession::DimBoardLamps() {
+  if (TxLamp == BoardLamp::Answered) SetTxLamp(BoardLamp::Idle);
+  if (RxLamp == BoardLamp::Answered) SetRxLamp(BoardLamp::Idle);
 }
 
 void RunSession::RowsNotSavedChanged() {

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 
 class RunEngine;
 class RunHost;
+class TLFFrameTable;
 class TMMTimer;
 namespace boardlink {
 class Boards;
@@ -39,7 +41,8 @@ class RunSession {
   // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
   enum class RunState { Idle, Starting, Running, Stopping };
 
-  RunSession(model::Configuration& config, boardlink::Boards& boards, RunHost& host);
+  RunSession(model::Configuration& config, boardlink::Boards& boards, TLFFrameTable& lfFrames,
+             RunHost& host);
   ~RunSession();
   RunSession(const RunSession&) = delete;
   RunSession& operator=(const RunSession&) = delete;
@@ -75,6 +78,34 @@ class RunSession {
 
   // What stops the run: its owner's stop.
   std::function<void()> StopRun;
+
+  // ---- The LF emission on the Tx board (lf_emission.cpp) ----
+  // With the level in force. Each returns why nothing was sent (for the caller to report and
+  // act on), or the empty text once the command went out.
+  std::string SendLFFrame(int frameIndex, int count, int interframe);
+  std::string SendLFCarrier(std::int64_t durationMs);
+  // What the two would refuse: a count or an interframe outside 0..255, a frame without its
+  // command text, a duration outside 1..8000000 ms; the empty text when nothing is wrong.
+  std::string LFFrameRefusal(int frameIndex, int count, int interframe) const;
+  static std::string LFCarrierRefusal(std::int64_t durationMs);
+  // 0 success, 1 failure (shown): the parameter values put into the frame's SendChips.
+  int ApplyFrameParameters(int frameIndex, const std::string& value1, const std::string& value2,
+                           const std::string& value3);
+  int CountTxSentFrames();
+  int LFLevelIndex = 0;  // the level in force, sent before every frame and carrier
+
+  // ---- The lamps ----
+  // A board's lamp: never lit yet, idle after a run, the board answered, or it did not (the
+  // numbers are the lamp images').
+  enum class BoardLamp { Unlit = -1, Idle = 2, Answered = 3, NotAnswered = 4 };
+  BoardLamp TxLamp = BoardLamp::Unlit;
+  BoardLamp RxLamp = BoardLamp::Unlit;
+  bool LFLampLit = false;  // an LF emission is under way
+  void SetTxLamp(BoardLamp state);
+  void SetRxLamp(BoardLamp state);
+  void SetLFLamp(bool lit);
+  // The stop: a board lamp that showed an answer goes idle.
+  void DimBoardLamps();
 
   // ---- The pipeline (run_engine.h) ----
   // The acquisition, the decoder, the row writer, the file watch, the alert state and the LSE
@@ -124,6 +155,7 @@ class RunSession {
   void BrokenDialog();
 
   boardlink::Boards& boards_;
+  TLFFrameTable& lfFrames_;
   RunHost& host_;
   std::vector<RunObserver*> observers_;
   int telling_ = 0;  // Tell calls under way: removals leave a hole until the outermost ends

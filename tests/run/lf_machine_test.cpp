@@ -475,7 +475,7 @@ TEST_F(LFMachineTest, BroadcastModeRunsItsCyclesOfOnAndOff) {
     Begin(2);
     frmRun->CyclicCycle = 1;
     frmRun->SentFrameCount = 0;
-    frmRun->LFLevelIndex = 6;
+    frmRun->Session().LFLevelIndex = 6;
     ASSERT_TRUE(TickUntil([this] { return frmRun->CyclicCycle == 3; }));
     EXPECT_FALSE(box_->Tx().Emitting());
     EXPECT_EQ(FromQ(frmRun->lblBRODCycle->text()), "2");

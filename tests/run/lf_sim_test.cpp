@@ -48,7 +48,7 @@ class LFSimTest : public BoxProgramTest {
     ASSERT_TRUE(frmLFConf->LFFrameTable.LFConfig({Frame("Wake", "A5h"), Frame("Long", "FFFFh")},
                                                  DefaultLFChoices(), log));
     frmRun->Session().Running = true;
-    frmRun->LFLevelIndex = 6;
+    frmRun->Session().LFLevelIndex = 6;
     box_->Tx().ClearReceived();
   }
   void TearDown() override {

@@ -142,7 +142,7 @@ TEST_F(RunServiceTest, WithoutTheSwitchTheFirstTickEndsTheTimerAndTheDoubleClick
   Start("");
   ASSERT_TRUE(frmRun->tmrEndurancesStartStop->isActive());
   ASSERT_TRUE(PumpUntil([this] { return !frmRun->tmrEndurancesStartStop->isActive(); }));
-  SetImageIndex(frmRun->imgOrvoRx, 4);
+  frmRun->Session().SetRxLamp(RunSession::BoardLamp::NotAnswered);
   Mouse(frmRun->imgOrvoRx, QEvent::MouseButtonDblClick);
   EXPECT_FALSE(frmRun->tmrEndurancesStartStop->isActive());
   EXPECT_EQ(ImageIndex(frmRun->imgOrvoRx), 4);

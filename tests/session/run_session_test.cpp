@@ -15,6 +15,7 @@
 
 #include "boardlink/boards.h"
 #include "common/file_size_limit.h"
+#include "frames/core/lf_analysis.h"
 #include "model/configuration.h"
 #include "run/core/event_row.h"
 #include "session/run_engine.h"
@@ -76,6 +77,9 @@ class Recorder final : public RunObserver {
     events_.push_back(name_ + " lamp " + (watch.Failing() ? "on " : "off ") +
                       std::to_string(watch.LostRows()));
   }
+  void LampChanged(Lamp lamp) override {
+    events_.push_back(name_ + (lamp == Lamp::Tx ? " Tx" : lamp == Lamp::Rx ? " Rx" : " LF"));
+  }
   void MessageToShow(const std::string& text) override {
     events_.push_back(name_ + " message " + text.substr(text.find(" : ") + 3, 15));
   }
@@ -95,6 +99,7 @@ class RunSessionTest : public ::testing::Test {
   boardlink::Boards boards_{{automatic_, manual_, found_, fixed_},
                             {automatic_, manual_, found_, fixed_}};
   model::Configuration config_;
+  TLFFrameTable lfFrames_;
   NoHost host_;
   HandLoop loop_;
 
@@ -120,7 +125,7 @@ class RunSessionTest : public ::testing::Test {
 
 TEST_F(RunSessionTest, SilenceReportsReachTheObserversOnTheLoopAndTheSecondStopsTheRunFirst) {
   std::vector<std::string> events;
-  auto session = std::make_unique<RunSession>(config_, boards_, host_);
+  auto session = std::make_unique<RunSession>(config_, boards_, lfFrames_, host_);
   Recorder window("window", events, *session);
   Recorder peer("peer", events, *session);
   session->AddObserver(&window);
@@ -159,7 +164,7 @@ TEST_F(RunSessionTest, SilenceReportsReachTheObserversOnTheLoopAndTheSecondStops
 
 TEST_F(RunSessionTest, AnObserverRemovedWithinACallIsNotToldAndOneAddedIsToldFromTheNext) {
   std::vector<std::string> events;
-  RunSession session(config_, boards_, host_);
+  RunSession session(config_, boards_, lfFrames_, host_);
   Recorder first("first", events, session);
   Recorder second("second", events, session);
   Recorder third("third", events, session);
@@ -193,7 +198,7 @@ TEST_F(RunSessionTest, WithoutAViewRowsGoToTheirFilesAndALostRowLightsTheLampFor
   const fs::path dir = mkdtemp(pattern.data());
   std::vector<std::string> events;
   {
-    RunSession session(config_, boards_, host_);
+    RunSession session(config_, boards_, lfFrames_, host_);
     Recorder window("window", events, session);
     Recorder peer("peer", events, session);
     session.AddObserver(&window);
@@ -224,6 +229,33 @@ TEST_F(RunSessionTest, WithoutAViewRowsGoToTheirFilesAndALostRowLightsTheLampFor
             (std::vector<std::string>{"window lamp off 0", "peer lamp off 0", "window lamp on 2",
                                       "peer lamp on 2", "window lamp off 2", "peer lamp off 2"}));
   fs::remove_all(dir);
+}
+
+// The stop leaves a lamp that showed a board's answer idle, and the others as they are.
+TEST_F(RunSessionTest, TheStopDimsOnlyTheLampOfABoardThatAnswered) {
+  using L = RunSession::BoardLamp;
+  struct Case {
+    L before, after;
+  };
+  const Case cases[] = {{L::Unlit, L::Unlit},
+                        {L::Idle, L::Idle},
+                        {L::Answered, L::Idle},
+                        {L::NotAnswered, L::NotAnswered}};
+  for (const Case& c : cases) {
+    std::vector<std::string> events;
+    RunSession session(config_, boards_, lfFrames_, host_);
+    Recorder window("window", events, session);
+    session.TxLamp = c.before;
+    session.RxLamp = c.before;
+    session.AddObserver(&window);
+    session.DimBoardLamps();
+    EXPECT_EQ(session.TxLamp, c.after) << static_cast<int>(c.before);
+    EXPECT_EQ(session.RxLamp, c.after) << static_cast<int>(c.before);
+    const std::vector<std::string> told = c.before == c.after
+                                              ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"window Tx", "window Rx"};
+    EXPECT_EQ(events, told) << static_cast<int>(c.before);
+  }
 }
 
 }  // namespace
