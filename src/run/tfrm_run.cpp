@@ -124,7 +124,6 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
                  ControllerRun& controllerRun, TestController& controller, TfrmAlert& alert,
                  TfrmLOS& los, TfrmLOSM& losm, RunHost& host)
     : TForm("frmRun", " "),
-      LevelMax(config.run.LevelMax),
       config_(config),
       boards_(boards),
       lfFrames_(lfFrames),

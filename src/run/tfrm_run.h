@@ -163,9 +163,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   void RefuseLFLevel();
   void RestoreLFLevel();
   void butFixClick();
-  // The level a starting run takes into force: the shown level, unless it is above the
-  // authorised one without an Admin's confirmation.
-  int StartLevel() const;
   // The LF emission of the run modes, one state machine per mode over iStateLF.
   void tmrLFTimer();
   // Sends the frame of the manual panel; true when something went (or would have gone) out.
@@ -282,9 +279,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   // Built by InitDisplay, freed at close.
   std::array<QLabel*, 4> PhaseErrorLabels{};
   int GraphicColumns[3] = {0, 0, 0};  // x of the ID, N and data columns in lstGraphic
-  int& LevelMax;                      // authorised LF level, 0..18: the RUN record's
-  int ShownLFLevel = 0;               // the level lblLFPower shows
-  int LevelConfirmed = 0;             // 1 once an Admin confirmed a level above LevelMax
   int iStateLF = 0;                   // state of the LF emission
   bool ManualSendRequest = false;
   bool FrameSent = false;  // no manual sending has ended yet

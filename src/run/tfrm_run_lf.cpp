@@ -36,7 +36,7 @@ void TfrmRun::BuildLFPanel() {
   trbPuissanceLF->setPageStep(4);
   shaLevelMax = new QFrame(panLF);
   shaLevelMax->setObjectName("shaLevelMax");
-  shaLevelMax->setGeometry(30, 30, LevelMax * 5 + 2, 4);
+  shaLevelMax->setGeometry(30, 30, session_.LevelMax * 5 + 2, 4);
   shaLevelMax->setStyleSheet(QStringLiteral("background: rgb(0, 0, 160);"));
   butLFHaut = button("butLFHaut", "+", 184, 22);
   shaPourcentage = new QFrame(panLF);
@@ -107,11 +107,12 @@ void TfrmRun::StopManualFrame() {
 }
 
 void TfrmRun::ShowLFLevel() {
-  shaLevelMax->resize(LevelMax * 5 + 2, shaLevelMax->height());
-  lblLFPower->setText(
-      QString::number(kLFLevels[std::clamp(ShownLFLevel, 0, kLFLevelCount - 1)].percent) +
-      QStringLiteral("%"));
-  const bool allowed = ShownLFLevel <= LevelMax;
+  const int shown = session_.ShownLFLevel;
+  const int max = session_.LevelMax;
+  shaLevelMax->resize(max * 5 + 2, shaLevelMax->height());
+  lblLFPower->setText(QString::number(kLFLevels[std::clamp(shown, 0, kLFLevelCount - 1)].percent) +
+                      QStringLiteral("%"));
+  const bool allowed = shown <= max;
   shaPourcentage->setStyleSheet(allowed ? QStringLiteral("background: rgb(193, 255, 193);")
                                         : QStringLiteral("background: rgb(255, 0, 0);"));
   lblLFPower->setStyleSheet(allowed ? QStringLiteral("color: black;")
@@ -130,19 +131,13 @@ void TfrmRun::ShowLevelQuestion(bool admin) {
 }
 
 void TfrmRun::SetLFLevelPercent(int percent) {
-  int level = NearestLFLevel(percent);
-  const bool admin = AdminAccess();
-  if (!admin && level > LevelMax) level = LevelMax;
-  // No window: a peer, the library or a script asks for the level, and nobody may be there to
-  // answer one. Only an Admin's own move of the track bar is confirmed.
-  ShownLFLevel = level;
-  MoveLevelSlider(level);
-  session_.LFLevelIndex = level;
+  session_.SetLevelPercent(percent);
+  MoveLevelSlider(session_.ShownLFLevel);
   ShowLFLevel();
 }
 
 void TfrmRun::trbPuissanceLFChange() {
-  ShownLFLevel = trbPuissanceLF->value();
+  session_.ShownLFLevel = trbPuissanceLF->value();
   ShowLFLevel();
 }
 
@@ -152,43 +147,29 @@ void TfrmRun::trbPuissanceLFMouseUp() {
 
 void TfrmRun::butLFClick(QPushButton* sender) {
   const int step = sender == butLFHaut ? 1 : -1;
-  const int level = std::clamp(ShownLFLevel + step, 0, kLFLevelCount - 1);
+  const int level = std::clamp(session_.ShownLFLevel + step, 0, kLFLevelCount - 1);
   MoveLevelSlider(level);
   ApplyLFLevel();
 }
 
 void TfrmRun::ApplyLFLevel() {
-  const int pos = trbPuissanceLF->value();
-  const bool admin = AdminAccess();
-  if (pos > LevelMax) {
-    if (admin && LevelConfirmed == 1) {
-      ShownLFLevel = pos;
-      session_.LFLevelIndex = pos;
-      ShowLFLevel();
-    } else {
-      ShowLevelQuestion(admin);
-    }
+  if (!session_.ApplyLevel(trbPuissanceLF->value())) {
+    ShowLevelQuestion(AdminAccess());
     return;
   }
-  ShownLFLevel = pos;
-  LevelConfirmed = 0;
-  session_.LFLevelIndex = pos;
   ShowLFLevel();
 }
 
 void TfrmRun::AcceptLFLevel() {
-  ShownLFLevel = trbPuissanceLF->value();
-  LevelConfirmed = 1;
-  session_.LFLevelIndex = ShownLFLevel;
+  session_.AcceptLevel(trbPuissanceLF->value());
   panLF->setEnabled(true);
   butSend->setEnabled(sendEnabledBeforeQuestion_);
   ShowLFLevel();
 }
 
 void TfrmRun::RefuseLFLevel() {
-  ShownLFLevel = LevelMax;
-  MoveLevelSlider(LevelMax);
-  LevelConfirmed = 0;
+  session_.RefuseLevel();
+  MoveLevelSlider(session_.LevelMax);
   panLF->setEnabled(true);
   butSend->setEnabled(sendEnabledBeforeQuestion_);
   ShowLFLevel();
@@ -199,16 +180,6 @@ void TfrmRun::RestoreLFLevel() {
 }
 
 void TfrmRun::butFixClick() {
-  if (!AdminAccess()) return;
-  LevelMax = trbPuissanceLF->value();
+  if (!session_.FixLevelMax(trbPuissanceLF->value())) return;
   ShowLFLevel();
-  toolkit::SetModified();
-}
-
-int TfrmRun::StartLevel() const {
-  if (ShownLFLevel <= LevelMax) return ShownLFLevel;
-  // Above the maximum only an Admin's level that is in force: confirmed, or asked for by a
-  // command. A level still waiting for its answer is not.
-  const bool granted = LevelConfirmed == 1 || session_.LFLevelIndex == ShownLFLevel;
-  return AdminAccess() && granted ? ShownLFLevel : LevelMax;
 }

@@ -310,7 +310,7 @@ int TfrmRun::StartRun() {
     if (!session_.StartReception()) throw StartFailure("");
     butRazInformationsClick();
 
-    session_.LFLevelIndex = StartLevel();
+    session_.LFLevelIndex = session_.StartLevel();
     session_.Reception.NoDataCount = 0;
     DtlgTestInput.clear();
     session_.Engine->Acq.TriggerHigh = false;

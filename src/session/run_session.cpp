@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "model/configuration.h"
 #include "run/core/mm_timer.h"
 #include "session/run_engine.h"
 
 RunSession::RunSession(model::Configuration& config, boardlink::Boards& boards,
                        TLFFrameTable& lfFrames, RunHost& host)
-    : boards_(boards),
+    : LevelMax(config.run.LevelMax),
+      boards_(boards),
       lfFrames_(lfFrames),
       host_(host),
       alive_(std::make_shared<RunSession*>(this)) {

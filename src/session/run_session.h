@@ -94,6 +94,26 @@ class RunSession {
   int CountTxSentFrames();
   int LFLevelIndex = 0;  // the level in force, sent before every frame and carrier
 
+  // ---- The LF level (lf_level.cpp) ----
+  int& LevelMax;           // authorised LF level, 0..18: the RUN record's
+  int ShownLFLevel = 0;    // the level the level panel shows
+  int LevelConfirmed = 0;  // 1 once an Admin confirmed a level above LevelMax
+  // A command's level (a peer, the library, a script): the nearest level, no higher than the
+  // authorised one but for an Admin, is in force at once.
+  void SetLevelPercent(int percent);
+  // The panel's level: in force, or false when it is above the authorised one and must be
+  // confirmed (by an Admin) or refused first.
+  bool ApplyLevel(int level);
+  // The answers to that question.
+  void AcceptLevel(int level);
+  void RefuseLevel();
+  // An Admin's level becomes the authorised one (the configuration is modified); false for
+  // anyone else.
+  bool FixLevelMax(int level);
+  // The level a starting run takes into force: the shown level, unless it is above the
+  // authorised one without an Admin's confirmation.
+  int StartLevel() const;
+
   // ---- The lamps ----
   // A board's lamp: never lit yet, idle after a run, the board answered, or it did not (the
   // numbers are the lamp images').

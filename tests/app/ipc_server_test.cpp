@@ -385,7 +385,7 @@ TEST_F(IpcServerTest, SensorLevelWindowAndTraceCommands) {
   EXPECT_EQ(B().ByteOut2, 199);
 
   EXPECT_EQ(Post("LFPWR", [](IpcBlock& b) { b.ByteIn1 = 0; }), 0);
-  EXPECT_EQ(frmRun->ShownLFLevel, 0);
+  EXPECT_EQ(frmRun->Session().ShownLFLevel, 0);
 
   EXPECT_EQ(Post("SHOW"), 0);
   EXPECT_TRUE(frmMain->isVisible());

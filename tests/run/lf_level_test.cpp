@@ -25,7 +25,7 @@ class LFLevelTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     StartProgram("");
-    frmRun->LevelMax = 6;
+    frmRun->Session().LevelMax = 6;
     frmRun->Session().LFLevelIndex = 2;
   }
   void Admin() { frmMain->SetAdminMode(); }
@@ -127,7 +127,7 @@ TEST_F(LFLevelTest, FixSetsTheMaximumInAdminModeOnly) {
   frmMain->ClearModified();
   frmRun->trbPuissanceLF->setValue(18);  // refused, the window waits
   frmRun->butFixClick();
-  EXPECT_EQ(frmRun->LevelMax, 6);
+  EXPECT_EQ(frmRun->Session().LevelMax, 6);
   EXPECT_FALSE(frmMain->Modified);
   frmLFStop->butCancel->click();
   EXPECT_FALSE(frmRun->butFix->isEnabled());
@@ -137,7 +137,7 @@ TEST_F(LFLevelTest, FixSetsTheMaximumInAdminModeOnly) {
   frmRun->trbPuissanceLF->setValue(18);
   frmLFConfirm->butYes->click();
   frmRun->butFix->click();
-  EXPECT_EQ(frmRun->LevelMax, 18);
+  EXPECT_EQ(frmRun->Session().LevelMax, 18);
   EXPECT_EQ(frmRun->shaLevelMax->width(), 18 * 5 + 2);
   EXPECT_TRUE(frmMain->Modified);
   Drag(17);
@@ -147,20 +147,20 @@ TEST_F(LFLevelTest, FixSetsTheMaximumInAdminModeOnly) {
 
 TEST_F(LFLevelTest, ARunStartsAtTheShownLevelOnlyWhenItIsAllowed) {
   User();
-  frmRun->ShownLFLevel = 9;
-  EXPECT_EQ(frmRun->StartLevel(), 6);
-  frmRun->ShownLFLevel = 3;
-  EXPECT_EQ(frmRun->StartLevel(), 3);
+  frmRun->Session().ShownLFLevel = 9;
+  EXPECT_EQ(frmRun->Session().StartLevel(), 6);
+  frmRun->Session().ShownLFLevel = 3;
+  EXPECT_EQ(frmRun->Session().StartLevel(), 3);
   Admin();
-  frmRun->ShownLFLevel = 9;
-  EXPECT_EQ(frmRun->StartLevel(), 6);  // a move still waiting for its answer
-  frmRun->LevelConfirmed = 1;
-  EXPECT_EQ(frmRun->StartLevel(), 9);
-  frmRun->LevelConfirmed = 0;
+  frmRun->Session().ShownLFLevel = 9;
+  EXPECT_EQ(frmRun->Session().StartLevel(), 6);  // a move still waiting for its answer
+  frmRun->Session().LevelConfirmed = 1;
+  EXPECT_EQ(frmRun->Session().StartLevel(), 9);
+  frmRun->Session().LevelConfirmed = 0;
   frmRun->SetLFLevelPercent(100);  // a command's level is in force
-  EXPECT_EQ(frmRun->StartLevel(), 18);
+  EXPECT_EQ(frmRun->Session().StartLevel(), 18);
   User();
-  EXPECT_EQ(frmRun->StartLevel(), 6);
+  EXPECT_EQ(frmRun->Session().StartLevel(), 6);
 }
 
 std::string Frame(const std::string& name, const std::string& content,
