@@ -1,4 +1,5 @@
-// The run window: START/STOP, the mode panels and, later, the whole run engine.
+// The run window: START/STOP, the mode panels, the LF machines of the run modes and the EMC /
+// TSTLF cycle's host; it owns the run session and shows it.
 #pragma once
 
 #include <array>
@@ -248,7 +249,8 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   void butClearDLLTracesClick();
   void imgAlertONClick();
 
-  // The run: its state, settings, results folder and reception.
+  // The run: its state, settings, results folder, reception, pipeline, lamps, LF emission and
+  // LF level.
   RunSession& Session() { return session_; }
   const RunSession& Session() const { return session_; }
 

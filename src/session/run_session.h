@@ -164,12 +164,21 @@ class RunSession {
   // Tells every observer; see AddObserver.
   template <class Call>
   void Tell(Call&& call) {
-    ++telling_;
+    const Telling telling(*this);
     const std::size_t n = observers_.size();
     for (std::size_t i = 0; i < n; ++i)
       if (RunObserver* o = observers_[i]) call(*o);
-    if (--telling_ == 0) DropRemoved();
   }
+  // A Tell under way, however it ends.
+  struct Telling {
+    explicit Telling(RunSession& s) : session(s) { ++session.telling_; }
+    ~Telling() {
+      if (--session.telling_ == 0) session.DropRemoved();
+    }
+    Telling(const Telling&) = delete;
+    Telling& operator=(const Telling&) = delete;
+    RunSession& session;
+  };
   void DropRemoved();
   // Stops the run, then shows the message of a box that no longer answers.
   void BrokenDialog();
