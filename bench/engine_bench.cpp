@@ -23,10 +23,11 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kSamples = 100LL * replay::kSamplesPerSecond;
 constexpr double kTelegramsPerSecond = 30;
 
-// The run's pipeline as the run window holds it, with a host that shows nothing.
+// The run's pipeline as the run session holds it, with a host and a view that show nothing.
 struct Engine {
   Engine() {
-    pipeline.SetSampleYieldEvery(256);  // as in the run window
+    pipeline.SetSampleYieldEvery(256);  // as in the run session
+    pipeline.Rows.SetView(&host);
     pipeline.Decoder.AlertState = &alert;
     pipeline.Decoder.Settings.ReceiverNames = {"not connected", replay::kReceivers[0],
                                                replay::kReceivers[1], replay::kReceivers[2]};

@@ -129,7 +129,7 @@ Figures OneRun(int argc, char** argv, bool dtlg) {
     QCoreApplication::processEvents();
     f.startMs = holds.LongestMs();
     f.startFrom = holds.LongestFrom();
-    if (!w.frmRun->Running) {
+    if (!w.frmRun->Session().Running) {
       std::fputs("the run did not start\n", stderr);
     } else {
       // The first row, then 3 s of rows.

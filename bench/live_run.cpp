@@ -56,7 +56,7 @@ int Run(int argc, char** argv, int seconds) {
     std::unique_ptr<TfrmMain> frmMain = bench::StartConfiguredProgram();
     TfrmRun* frmRun = frmMain->Windows().frmRun;
     frmMain->acRunStartExecute();  // Ctrl+Alt+R
-    if (!frmRun->Running) {
+    if (!frmRun->Session().Running) {
       std::fputs("the run did not start\n", stderr);
       rc = 1;
     } else {
@@ -66,7 +66,7 @@ int Run(int argc, char** argv, int seconds) {
                   frmRun->lstFull->isVisible() ? "yes" : "no");
       std::fflush(stdout);
       QTimer::singleShot(seconds * 1000, [frmRun] {
-        const ResultRows& r = frmRun->Engine->Rows;
+        const ResultRows& r = frmRun->Session().Engine->Rows;
         const int rows = r.FullFileIndex == 0 ? 0 : r.FullRowCount;
         frmRun->StopRun();
         std::printf("rows %d\n", rows);

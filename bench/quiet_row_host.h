@@ -1,11 +1,12 @@
-// The pipeline's window side for benchmarks of the engine alone: every call does nothing.
+// The pipeline's host and the rows' view for benchmarks of the engine alone: every call does
+// nothing. Set it as the view too (ResultRows::SetView), as the run window is.
 #pragma once
 
 #include <string>
 
 #include "run/core/run_pipeline.h"
 
-class QuietRowHost : public PipelineHost {
+class QuietRowHost : public PipelineHost, public RowView {
  public:
   void Log(const std::string&) override {}
   bool Yield() override { return true; }
@@ -26,7 +27,8 @@ class QuietRowHost : public PipelineHost {
   void ShowIdRows(int, const std::deque<RowItem>&) override {}
   void AddIdRow(int, const RowItem&, int) override {}
   void ShowGauge(int, const std::string&) override {}
-  void UpdateGauge(int, const GaugeValues&) override {}
+  void UpdateGauge(int, const std::string&, const std::array<std::string, 4>&,
+                   const std::array<std::string, 4>&, const std::array<bool, 4>&) override {}
   void UpdateGaugeFromCandidate(int) override {}
   std::string LseSpeedText() override { return "0.0"; }
   void AfterRow() override {}

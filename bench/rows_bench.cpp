@@ -20,6 +20,7 @@ void BM_WriteResultRows(benchmark::State& state) {
   const fs::path dir = mkdtemp(pattern.data());
   QuietRowHost host;
   ResultRows rows(host);
+  rows.SetView(&host);
   rows.ResultsBase = (dir / "20240101_120000_Bench").string();
   rows.DataListSize = 100;
   rows.DateTimeText = [] { return std::string("1/1/2024 12:00:00 PM"); };

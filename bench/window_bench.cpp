@@ -59,9 +59,10 @@ void BM_WindowReplay(benchmark::State& state) {
     state.PauseTiming();
     if (frmRun->AcqSource != AcquisitionSource::ReplayDone)
       return state.SkipWithError("the replay did not end");
-    rows = frmRun->Engine->Rows.FullRowCount;  // one Full file: fewer rows than Max XML lines
+    rows = frmRun->Session()
+               .Engine->Rows.FullRowCount;  // one Full file: fewer rows than Max XML lines
     shown = frmRun->lstFull->count();
-    const std::string folder = frmRun->ResultsFolder;
+    const std::string folder = frmRun->Session().ResultsFolder;
     frmRun->StopRun();
     Settle();
     std::error_code ec;

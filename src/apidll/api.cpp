@@ -104,7 +104,7 @@ std::uint8_t Callback(IpcBlock& b) {
 // The words of the command table, in its order.
 std::uint8_t Execute(const std::string& word, IpcBlock& b, bool nested) {
   const TfrmRun* run = RunWindow();
-  if (!run || !run->Engine) return ipc::kFailed;
+  if (!run || !run->Results) return ipc::kFailed;
   TfrmMain& main = *g_main;
   // Inside the host function or a wait of another call only what cannot tear the run down
   // under the caller is carried out.
@@ -214,7 +214,7 @@ void Detach() {
                    "Tellavix: unloaded on another thread than the one that loaded it; its "
                    "windows are left in place (unload the library on its loading thread)\n");
     g_leftBehind = true;
-    if (TfrmRun* run = RunWindow()) run->StopReception();
+    if (TfrmRun* run = RunWindow()) run->Session().StopReception();
     g_loaded = false;
     return;
   }
@@ -222,7 +222,8 @@ void Detach() {
     // The reception thread and the timers must not outlive the windows, nor the ports them; a
     // run's files are closed by its stop.
     TfrmRun* run = RunWindow();
-    if (run && (run->Running || run->State != TfrmRun::RunState::Idle)) run->StopRun();
+    if (run && (run->Session().Running || run->Session().State != RunSession::RunState::Idle))
+      run->StopRun();
     delete g_main;
     g_main = nullptr;
   }

@@ -17,7 +17,7 @@ namespace ipc {
 namespace {
 
 using toolkit::ToQ;
-using RunState = TfrmRun::RunState;
+using RunState = RunSession::RunState;
 
 constexpr int kReadyRounds = 200;  // of 10 ms: how long SENDF and FEXISTS wait for the sender
 constexpr int kManualReady = 1;    // iStateLF of the manual mode
@@ -37,7 +37,8 @@ TfrmRun* RunWindow(TfrmMain& main) {
 // other modes is another step (a script's next line, an EMC run's configuration upload), and
 // the state a stopped run left means nothing.
 bool ManualReady(const TfrmRun& run) {
-  return run.Running && run.Settings.RunMode == LFMode::Manual && run.iStateLF == kManualReady;
+  return run.Session().Running && run.Session().Settings.RunMode == LFMode::Manual &&
+         run.iStateLF == kManualReady;
 }
 
 // SENDF and FEXISTS: the manual sender must be ready within about 2 s.
@@ -64,7 +65,7 @@ bool SelectFrame(TfrmRun& run, IpcBlock& b, FrameInputs inputs) {
 
 bool RunBusy(TfrmMain& main) {
   const TfrmRun& run = *RunWindow(main);
-  return run.State != RunState::Idle || run.Running;
+  return run.Session().State != RunState::Idle || run.Session().Running;
 }
 
 int Load(TfrmMain& main, IpcBlock& b) {
@@ -84,7 +85,7 @@ int Run(TfrmMain& main, std::optional<model::RunConfLFMode> mode) {
   }
   if (RunWindow(main)->StartRun() != 0) return kFailed;
   const TfrmRun* run = RunWindow(main);
-  return run && run->Running ? kDone : kFailed;
+  return run && run->Session().Running ? kDone : kFailed;
 }
 
 int IdFilter(TfrmMain& main, IpcBlock& b) {
@@ -116,7 +117,7 @@ int StopFrame(TfrmMain& main) {
 int SendFrame(TfrmMain& main, IpcBlock& b, FrameInputs inputs) {
   if (!WaitManualReady(main)) return kFailed;
   TfrmRun* run = RunWindow(main);
-  const unsigned generation = run->RunGeneration;
+  const unsigned generation = run->Session().RunGeneration;
   run->FrameSent = false;
   const bool known = SelectFrame(*run, b, inputs);
   if (inputs == FrameInputs::All) {
@@ -127,7 +128,8 @@ int SendFrame(TfrmMain& main, IpcBlock& b, FrameInputs inputs) {
   toolkit::ProcessMessages();
   // The run may have stopped while the message loop ran, and its window may be gone.
   run = RunWindow(main);
-  if (!known || !run || run->RunGeneration != generation || !ManualReady(*run)) return kFailed;
+  if (!known || !run || run->Session().RunGeneration != generation || !ManualReady(*run))
+    return kFailed;
   if (!run->SendManualFrame()) return kFailed;  // nothing went out
   run->iStateLF = kManualSending;
   return kDone;
@@ -144,10 +146,10 @@ bool FrameSent(TfrmMain& main) {
 }
 
 std::vector<std::string>& ReadList1(TfrmMain& main) {
-  return RunWindow(main)->Engine->Rows.ReadList1;
+  return RunWindow(main)->Session().Engine->Rows.ReadList1;
 }
 std::vector<std::string>& ReadList2(TfrmMain& main) {
-  return RunWindow(main)->Engine->Rows.ReadList2;
+  return RunWindow(main)->Session().Engine->Rows.ReadList2;
 }
 
 void DropEntries(TfrmMain& main, std::size_t n) {
@@ -194,7 +196,7 @@ int IdRead(TfrmMain& main, IpcBlock& b) {
     for (int k = 0; k < 20; ++k) {
       toolkit::SleepPumping(20);
       const TfrmRun* run = RunWindow(main);
-      if (run && run->Engine && !ReadList1(main).empty()) DropEntries(main, 1);
+      if (run && run->Results && !ReadList1(main).empty()) DropEntries(main, 1);
     }
   } else {
     b.StringOut1[0] = '\0';

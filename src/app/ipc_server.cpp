@@ -46,7 +46,7 @@ std::string Fixed2(double value) {
 }
 
 int ReadLse(TfrmRun& run, IpcBlock& b) {
-  const LseSensor& lse = run.Engine->Lse;
+  const LseSensor& lse = run.Session().Engine->Lse;
   ipc::WriteText(b.StringOut1, Fixed2(lse.LseAngle));
   ipc::WriteText(b.StringOut2, Fixed2(lse.LseAverageSpeed));
   b.ByteOut1 = lse.LseDirection ? 1 : 0;
@@ -73,14 +73,14 @@ int FrameRead(TfrmMain& main, IpcBlock& b) {
     ipc::WriteText(b.FReadSlots2[n - 1 - j], j < l2.size() ? l2[j] : std::string());
   }
   ipc::DropEntries(main, n);
-  b.ByteOut4 = main.Windows().frmRun->Engine->Acq.TriggerLevel ? 1 : 0;
+  b.ByteOut4 = main.Windows().frmRun->Session().Engine->Acq.TriggerLevel ? 1 : 0;
   return ipc::kDone;
 }
 
 // The command table, in the order of comparison.
 int Execute(TfrmMain& main, const std::string& word, IpcBlock& b) {
   TfrmRun* run = main.Windows().frmRun;
-  if (!run || !run->Engine) return ipc::kFailed;
+  if (!run || !run->Results) return ipc::kFailed;
   using Mode = model::RunConfLFMode;
   if (word == "LOAD") return ipc::Load(main, b);
   if (word == "RUN") return ipc::Run(main, Mode::Manual);
@@ -135,7 +135,8 @@ void EndOnChangedBlock(TfrmMain& main) {
   std::fprintf(stderr, "%s (the shared block's size changed)\n", message.c_str());
   // Nothing must go on writing while the box is open, nor keep the window from closing.
   TfrmRun* run = main.Windows().frmRun;
-  if (run && (run->Running || run->State != TfrmRun::RunState::Idle)) run->StopRun();
+  if (run && (run->Session().Running || run->Session().State != RunSession::RunState::Idle))
+    run->StopRun();
   toolkit::ShowMessage(message);
   // Seen inside another handler's wait (a drain of the run yields to the loop), the windows
   // close once that handler has returned: it still works in them.

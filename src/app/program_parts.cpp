@@ -19,7 +19,7 @@ class Parts final : public ProgramParts {
     windows.frmAutotests = new TfrmAutotests(main.Boards());
     windows.frmReprogramming = new TfrmReprogramming(main.Boards(), *windows.frmAutotests);
     windows.frmAutoUpdate->RunActive = [&windows] {
-      return windows.frmRun && windows.frmRun->Running;
+      return windows.frmRun && windows.frmRun->Session().Running;
     };
     windows.frmAutoUpdate->CloseProgram = [&main] { return main.close(); };
   }

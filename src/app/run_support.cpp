@@ -15,9 +15,9 @@
 #include "frames/tfrm_rf_conf.h"
 #include "model/configuration.h"
 #include "plugins/tfrm_analysis.h"
-#include "run/run_host.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
+#include "session/run_host.h"
 #include "toolkit/qt_text.h"
 
 void TfrmMain::LockForRun() {
@@ -112,10 +112,11 @@ std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main) {
 bool TfrmMain::CheckConfigurations() {
   LogClear();
   const ProgramWindows& w = windows_;
-  const bool ok = w.frmLFConf->LFConfig() && w.frmRFConf->RFConfig(w.frmRun->Descriptions) &&
-                  w.frmRunConf->ValidateRunConfiguration(
-                      w.frmRun->Descriptions, w.frmRun->CyclicList, w.frmRun->CheckedValues) &&
-                  CheckPlugins(w.frmAnalysis->Plugins);
+  const bool ok =
+      w.frmLFConf->LFConfig() && w.frmRFConf->RFConfig(w.frmRun->Session().Descriptions) &&
+      w.frmRunConf->ValidateRunConfiguration(w.frmRun->Session().Descriptions, w.frmRun->CyclicList,
+                                             w.frmRun->Session().CheckedValues) &&
+      CheckPlugins(w.frmAnalysis->Plugins);
   if (!ok) LogShow();
   return ok;
 }

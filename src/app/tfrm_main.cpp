@@ -51,7 +51,6 @@
 #include "plugins/tfrm_analysis.h"
 #include "plugins/tfrm_dtlg.h"
 #include "plugins/tfrm_dtlg_aide.h"
-#include "run/run_host.h"
 #include "run/tfrm_alert.h"
 #include "run/tfrm_los.h"
 #include "run/tfrm_losm.h"
@@ -59,6 +58,7 @@
 #include "runconf/tfrm_emc_conf.h"
 #include "runconf/tfrm_emc_parameter.h"
 #include "runconf/tfrm_run_conf.h"
+#include "session/run_host.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/file_io.h"
 #include "toolkit/core/hooks.h"
@@ -66,6 +66,7 @@
 #include "toolkit/core/program_args.h"
 #include "toolkit/form_display.h"
 #include "toolkit/key_state.h"
+#include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
 
 namespace {
@@ -102,6 +103,9 @@ TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
       boards_(MakeBoards(config_->hardware)) {
   toolkit::MarkMainForm(*this, true);
   toolkit::SetModifiedHook([this] { SetModified(); });
+  // Code without a window (the run session's reception) posts to the GUI thread through it.
+  static toolkit::QtMessageLoop qtLoop;
+  toolkit::SetMessageLoop(&qtLoop);
   runHost_ = MakeRunHost(*this);
   // Below this height a page shows little more than its scroll bar.
   setMinimumSize(790, 300);
@@ -163,7 +167,10 @@ TfrmMain::~TfrmMain() {
   // The hook is another main window's once it has set it.
   const bool newest = toolkit::MainForm() == this;
   toolkit::MarkMainForm(*this, false);
-  if (newest) toolkit::SetModifiedHook({});
+  if (newest) {
+    toolkit::SetModifiedHook({});
+    toolkit::SetMessageLoop(nullptr);
+  }
 }
 
 void TfrmMain::BuildActions() {
@@ -401,7 +408,7 @@ void TfrmMain::Initialize() {
   cboMode->addItem(QStringLiteral("Admin"));
   cboMode->addItem(QStringLiteral("User"));
 
-  windows_.frmRun->Descriptions.FieldTables = TABLE_FIELD{};
+  windows_.frmRun->Session().Descriptions.FieldTables = TABLE_FIELD{};
 
   windows_.frmRunConf->InitForm();
   windows_.frmLFConf->InitLists();
@@ -704,7 +711,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormCloseQuery(bool& CanClose) {
-  if (windows_.frmRun->Running) {
+  if (windows_.frmRun->Session().Running) {
     CanClose = false;
     return;
   }
@@ -1009,7 +1016,7 @@ void TfrmMain::mnuLogClick() {
 }
 
 void TfrmMain::tmrLblRunTimer() {
-  if (tmrLblRun->isActive() && windows_.frmRun && windows_.frmRun->Running)
+  if (tmrLblRun->isActive() && windows_.frmRun && windows_.frmRun->Session().Running)
     imgRun->setVisible(!imgRun->isVisible());
 }
 
@@ -1040,7 +1047,7 @@ void TfrmMain::FormKeyDown(int key, bool ctrl) {
 void TfrmMain::ShowAutotests() {
   if (!parts_) return;  // the library has no maintenance window
   // The maintenance tests open the boards' ports of their own: never under a run.
-  if (windows_.frmRun && windows_.frmRun->Running) {
+  if (windows_.frmRun && windows_.frmRun->Session().Running) {
     toolkit::ShowMessage("The maintenance window cannot be opened while a run is active");
     return;
   }
@@ -1054,8 +1061,8 @@ void TfrmMain::ShowAutotests() {
 bool TfrmMain::OfferFirmwareUpgrade(int board) {
   if (!parts_) return false;  // the library offers no upgrade
   // A run's own start may program its board; a run under way holds the boards.
-  if (windows_.frmRun && windows_.frmRun->Running &&
-      windows_.frmRun->State != TfrmRun::RunState::Starting) {
+  if (windows_.frmRun && windows_.frmRun->Session().Running &&
+      windows_.frmRun->Session().State != RunSession::RunState::Starting) {
     LogAdd("The firmware cannot be upgraded while a run is active");
     return false;
   }
@@ -1092,7 +1099,7 @@ void TfrmMain::mnuSaveLastClick() {
   const auto path = toolkit::SaveFileDialog(SaveDialogLast);
   if (!path) return;
   LastAcquisitionsFile = *path;
-  if (windows_.frmRun->SaveLastAcquisitions() == 0)
+  if (windows_.frmRun->Session().SaveLastAcquisitions() == 0)
     toolkit::ShowMessage("The last acquisitions could not be saved in " + *path);
 }
 

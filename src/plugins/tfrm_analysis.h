@@ -11,7 +11,7 @@
 #include "model/observation.h"
 #include "model/plugins_settings.h"
 #include "plugins/sniffer_monitor.h"
-#include "run/run_plugin.h"
+#include "session/run_plugin.h"
 #include "toolkit/form.h"
 
 class QCheckBox;

@@ -32,7 +32,7 @@
 #include "plugins/core/dtlg_file.h"
 #include "plugins/tfrm_analysis.h"
 #include "plugins/tfrm_dtlg_aide.h"
-#include "run/run_host.h"
+#include "session/run_host.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/number_text.h"

@@ -29,6 +29,7 @@
 #include "platform/serial_port.h"
 #include "run/core/emc_cycle.h"
 #include "run/core/mm_timer.h"
+#include "run/image_index.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_alert.h"
 #include "run/tfrm_run_engine.h"
@@ -123,7 +124,6 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
                  ControllerRun& controllerRun, TestController& controller, TfrmAlert& alert,
                  TfrmLOS& los, TfrmLOSM& losm, RunHost& host)
     : TForm("frmRun", " "),
-      LevelMax(config.run.LevelMax),
       config_(config),
       boards_(boards),
       lfFrames_(lfFrames),
@@ -132,9 +132,12 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
       alert_(alert),
       los_(los),
       losm_(losm),
-      host_(host) {
+      host_(host),
+      session_(config, boards, lfFrames, host) {
+  session_.AddObserver(this);
+  session_.StopRun = [this] { StopRun(); };
   alert_.BetweenManualFrames = [this] {
-    return Settings.RunMode == LFMode::Manual && iStateLF == lf::kManualReady;
+    return session_.Settings.RunMode == LFMode::Manual && iStateLF == lf::kManualReady;
   };
   alert_.TxLinkIdle = [this] { return TxLinkIdle(); };
   resize(1022, 598);
@@ -285,7 +288,7 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
   TickTime = 0;
   ScriptVariableNames.fill(std::string());
   ScriptVariableValues.fill(std::string());
-  CreateEngine();
+  CreateResultsView();
   FullClickTime = -1;
   DatasClickTime = -1;
   for (int i = 0; i < 8; ++i) {
@@ -443,7 +446,7 @@ void TfrmRun::BuildPages() {
   butSupLoad = Button(panSupScroll, "butSupLoad", "Load", 8, 4);
   butSupSave = Button(panSupScroll, "butSupSave", "Save", 90, 4);
   butSupReinit = Button(panSupScroll, "butSupReinit", "Reinit", 172, 4);
-  butSupReinit->setToolTip(QStringLiteral("Restart Supervising"));
+  butSupReinit->setToolTip(QStringLiteral("Restart session_.Supervising"));
   stgSupIn = new QTableWidget(19, 5, panSupScroll);
   stgSupIn->setObjectName("stgSupIn");
   stgSupIn->horizontalHeader()->hide();
@@ -480,7 +483,8 @@ void TfrmRun::BuildPages() {
 }
 
 TfrmRun::~TfrmRun() {
-  StopReception();
+  session_.StopReception();
+  session_.RemoveObserver(this);
   // The alert window and the test controller outlive this window: nothing of it stays in them.
   alert_.BetweenManualFrames = nullptr;
   alert_.TxLinkIdle = nullptr;
@@ -523,7 +527,7 @@ void TfrmRun::InitDisplay() {
   cboEMCInterFrame->addItems(bytes);
 
   ShowLFLevel();
-  Running = false;
+  session_.Running = false;
 }
 
 int TfrmRun::ConfigurationIni(toolkit::IniFile* ini, int mode) {
@@ -624,9 +628,10 @@ void TfrmRun::FormClose() {
   for (QTimer* t :
        {tmrLED, tmrLF, tmrPerf, tmrAcquisitions, tmrSupervising, tmrEndurancesStartStop})
     t->stop();
-  StopReception();
+  session_.StopReception();
   // The engine's lists and tables go with the window's lists.
-  if (Engine) Engine->Release();
+  if (Results) Results->Release();
+  session_.Engine->Release();
 }
 
 void TfrmRun::ModificationConfiguration() {
@@ -705,93 +710,35 @@ void TfrmRun::tmrSupervisingTimer() {
   ShowSupervision();
 }
 
-bool TfrmRun::StartReception() {
-  StopReception();
-  ReceiveRing.Reset();
-  Reception.NoDataCount = 0;
-  Reception.TickReads = 0;
-  Reception.TickReadsMax = 0;
-  Reception.PortLost = false;
-  NoReceptCount = 0;
-  lblNoRecept->setText(QStringLiteral("0"));
-  rxPort_ = boards_.Rx().Port();
-  rxEnabled_ = Settings.Hardware.RxEnabled;
-  reception_.fetch_add(1);
-  Timer = std::make_unique<TMMTimer>();
-  Timer->SetInterval(50);
-  Timer->SetResolution(2);
-  Timer->SetType(etPeriodic);
-  if (Timer->TimerId == 0) {
-    Timer.reset();
-    toolkit::ShowMessage("The reception timer could not be started");
-    return false;
-  }
-  Timer->OnMMTimer = [this](TMMTimer* sender) { ReceiveTick(sender); };
-  Timer->Enabled = true;
-  return true;
+void TfrmRun::ResultsFolderMade(const std::string& folder) {
+  lblDirectory->setText(ToQ(folder + " "));
+  lblDirectory->setToolTip(ToQ(folder));
 }
 
-void TfrmRun::StopReception() {
-  if (!Timer) return;
-  Timer->Enabled = false;
-  Timer.reset();  // waits for a running tick
-}
-
-int TfrmRun::ReadRingByte() {
-  return ReceiveRing.ReadByte();
-}
-
-void TfrmRun::ReceiveTick(TMMTimer*) {
-  if (!rxEnabled_.load()) return;
-  platform::SerialPort* port = rxPort_;
-  // A read error counts as an empty read; a device that is gone is told apart only after one.
-  const int reports = ReceptionTick(
-      [port](std::uint8_t* buffer, std::size_t max) { return port ? port->Read(buffer, max) : 0; },
-      ReceiveRing, Reception);
-  if (port && Reception.NoDataCount.load(std::memory_order_relaxed) > 0 && port->Gone())
-    Reception.PortLost.store(true);
-  const unsigned reception = reception_.load();
-  for (int i = 0; i < reports; ++i) {
-    QMetaObject::invokeMethod(
-        this, [this, reception] { SilenceReported(reception); }, Qt::QueuedConnection);
+void TfrmRun::LampChanged(Lamp lamp) {
+  switch (lamp) {
+    case Lamp::LF:
+      SetImageIndex(imgLF, session_.LFLampLit ? 1 : 0);
+      // Lit before an emission, which may hold the GUI thread: shown at once.
+      if (session_.LFLampLit) imgLF->repaint();
+      break;
+    case Lamp::Tx:
+      SetImageIndex(imgOrvoTx, static_cast<int>(session_.TxLamp));
+      break;
+    case Lamp::Rx:
+      SetImageIndex(imgOrvoRx, static_cast<int>(session_.RxLamp));
+      break;
   }
 }
 
-void TfrmRun::SilenceReported(unsigned reception) {
-  // A report of an earlier reception, or one that came after the stop, is ignored.
-  if (!Running || reception != reception_.load()) return;
-  ++NoReceptCount;
-  lblNoRecept->setText(QString::number(NoReceptCount));
-  if (NoReceptCount == 2) BrokenDialog();
+void TfrmRun::RowsNotSavedChanged() {
+  Results->ShowRowsNotSaved();
 }
 
-bool TfrmRun::CheckBoxPorts() {
-  if (!Running) return false;
-  const bool rxLost = Reception.PortLost.load();
-  platform::SerialPort* tx = boards_.Tx().Port();
-  if (!rxLost && !(tx && tx->Gone())) return false;
-  // The tick is done with the Rx port once the reception is stopped: its failure can be read.
-  StopReception();
-  platform::SerialPort* port = rxLost ? rxPort_ : tx;
-  LogAdd(std::string("The box is lost (") + (rxLost ? "Rx" : "Tx") +
-         " board's port: " + (port ? port->Failure() : std::string("gone")) + "): the run stops");
-  BrokenDialog();
-  return true;
+void TfrmRun::SilenceCountChanged() {
+  lblNoRecept->setText(QString::number(session_.NoReceptCount));
 }
 
-void TfrmRun::BrokenDialog() {
-  static const char* const kMonths[] = {"January",   "February", "March",    "April",
-                                        "May",       "June",     "July",     "August",
-                                        "September", "October",  "November", "December"};
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%02d-%s-%04d %02d:%02d", t.tm_mday, kMonths[t.tm_mon],
-                t.tm_year + 1900, t.tm_hour, t.tm_min);
-  // Stopped first: the box's timers would go on measuring and answering inside the message box.
-  StopRun();
-  toolkit::ShowMessage(std::string(stamp) +
-                       " : BROKEN DIALOG !\nYou must disconnect USB cable,\nreconnect it,\nand "
-                       "restart the test.");
+void TfrmRun::MessageToShow(const std::string& text) {
+  toolkit::ShowMessage(text);
 }

@@ -1,10 +1,9 @@
-// The run window: START/STOP, the mode panels and, later, the whole run engine.
+// The run window: START/STOP, the mode panels, the LF machines of the run modes and the EMC /
+// TSTLF cycle's host; it owns the run session and shows it.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,12 +12,12 @@
 
 #include "frames/core/rf_analysis.h"
 #include "model/observation.h"
-#include "run/core/reception_tick.h"
 #include "run/core/run_modes.h"
 #include "run/core/run_settings.h"
 #include "run/core/supervision.h"
-#include "run/run_plugin.h"
 #include "runconf/core/run_conf_check.h"
+#include "session/run_plugin.h"
+#include "session/run_session.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -37,7 +36,6 @@ class QTimer;
 class QWidget;
 class EMCCycle;
 class EMCCycleHost;
-class TMMTimer;
 class TfraGraphic;
 class TfrmAlert;
 class TfrmLOS;
@@ -53,9 +51,6 @@ struct TRXREC;
 namespace boardlink {
 class Boards;
 }
-namespace platform {
-class SerialPort;
-}
 namespace toolkit {
 class IniFile;
 class TColumnListBox;
@@ -64,12 +59,13 @@ namespace model {
 class Configuration;
 }
 
-class TfrmRun : public toolkit::TForm, public PluginRunSide {
+class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver {
  public:
   using TStringList = std::vector<std::string>;
 
-  // The run engine (slicer, decoder, row writer) with the window's side of them.
-  struct RunEngine;
+  // What shows the rows of the session's pipeline: the result lists, the ID list, the
+  // bargraph and the gauges.
+  struct ResultsView;
   // The labels of one supervised ID; its record is SupervisedIds.Ids[k].
   struct TSupervised {
     QLabel* lblPhase = nullptr;
@@ -77,8 +73,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
     QLabel* lblNF = nullptr;
     QLabel* lblMis = nullptr;
   };
-  // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
-  enum class RunState { Idle, Starting, Running, Stopping };
 
   // What the run works with: the boards, the LF frame table of the frames it sends, the run
   // configuration's side of a controller run (its start and stop), the test controller, the
@@ -129,11 +123,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   int StartRun();
   int ClosePortsOfStoppedStart();
   void StopRun();
-  // False (logged and shown) when the folder could not be created or the configuration not
-  // copied into it; also false, and the folder gone, when a stop ran inside the save.
-  bool MakeResultsDirectory();
-  // 0 when the file could not be written.
-  int SaveLastAcquisitions();
 
   // The run engine's entry points.
   bool AttributeDescriptions();
@@ -154,28 +143,9 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   std::string RowTimePrefix() const override { return TimePrefix(nullptr); }
   std::string& EmulatedReading() override { return DtlgTestInput; }
 
-  // Reception: the tick moves the Rx port's bytes into the ring on the timer's thread.
-  // False, reported, when the timer could not start.
-  bool StartReception();
-  void StopReception();
-  int ReadRingByte();
-  void ReceiveTick(TMMTimer* Sender);
-  // On the GUI thread: one silence report of the tick of the given reception.
-  void SilenceReported(unsigned reception);
-  // On the GUI thread, on each run timer and after the exchanges with the Tx board: when a
-  // port of the box has lost its device (an unplugged box), the run stops at once and "BROKEN
-  // DIALOG" is shown; true then. A silent box without an error is the silence reports' case.
-  bool CheckBoxPorts();
-
-  // LF emission on the Tx board, with the level in force. Each returns why nothing was sent
-  // (for the caller to report and act on), or the empty text once the command went out.
+  // The session's LF emission (RunSession::SendLFFrame, ...).
   std::string SendLFFrame(int frameIndex, int count, int interframe);
   std::string SendLFCarrier(std::int64_t durationMs);
-  // What the two would refuse: a count or an interframe outside 0..255, a frame without its
-  // command text, a duration outside 1..8000000 ms; the empty text when nothing is wrong.
-  std::string LFFrameRefusal(int frameIndex, int count, int interframe) const;
-  static std::string LFCarrierRefusal(std::int64_t durationMs);
-  // 0 success, 1 failure (shown): the parameter values put into the frame's SendChips.
   int ApplyFrameParameters(int frameIndex, const std::string& value1, const std::string& value2,
                            const std::string& value3);
   int CountTxSentFrames();
@@ -194,9 +164,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   void RefuseLFLevel();
   void RestoreLFLevel();
   void butFixClick();
-  // The level a starting run takes into force: the shown level, unless it is above the
-  // authorised one without an Admin's confirmation.
-  int StartLevel() const;
   // The LF emission of the run modes, one state machine per mode over iStateLF.
   void tmrLFTimer();
   // Sends the frame of the manual panel; true when something went (or would have gone) out.
@@ -282,36 +249,23 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   void butClearDLLTracesClick();
   void imgAlertONClick();
 
-  bool Running = false;
-  RunState State = RunState::Idle;
-  // Bumped by every start and stop: code that let the message loop run compares it afterwards.
-  unsigned RunGeneration = 0;
-  // What the run reads of the configuration, taken at its start.
-  RunSettings Settings;
+  // The run: its state, settings, results folder, reception, pipeline, lamps, LF emission and
+  // LF level.
+  RunSession& Session() { return session_; }
+  const RunSession& Session() const { return session_; }
+
   // The main window asks for a replay here; the stop returns to the live stream.
   AcquisitionSource AcqSource = AcquisitionSource::Live;
   std::string LastManualFrame;
   std::int64_t RunStartTime = 0;  // ms of the steady clock
   int CyclicCycle = 0;
-  TCYCLIC CyclicList;           // filled by the run configuration's check
-  RunConfValues CheckedValues;  // filled by the run configuration's check
-  std::string ResultsFolder;
-  // The clock that names the results folder.
-  std::time_t (*Clock)(std::time_t*) = std::time;
-  RFDescriptions Descriptions;  // compiled by RFConfig before a run
-  // The receiver name of channels 0..3 as the start found them ("?" until the boards answer);
-  // the attribution and every row's Channel take them, and lblChannel1..4 show them.
-  std::array<std::string, 4> ChannelReceiverNames{};
-  std::unique_ptr<RunEngine> Engine;
-  ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
-  TReceiveRing ReceiveRing;     // filled by the reception tick, drained by the run
-  int NoReceptCount = 0;        // silence reports shown in lblNoRecept
+  TCYCLIC CyclicList;  // filled by the run configuration's check
+  std::unique_ptr<ResultsView> Results;
 
   std::int64_t PhaseStart = 0;
   std::int64_t TickTime = 0;
   std::array<std::string, 16> ScriptVariableNames{};
   std::array<std::string, 16> ScriptVariableValues{};
-  std::string ResultsBase;
   std::string ResultsFileName;
   std::string DtlgTestInput;
   // The cycle's state (phase, cycle number, requests, trigger and summary lines), made at the
@@ -320,8 +274,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   // The phase clock in ms; the steady clock when empty.
   std::function<std::int64_t()> PhaseClock;
   std::array<TSupervised, 4> Supervised{};
-  Supervision SupervisedIds;
-  bool Supervising = false;
   std::string SupervisionFileName;
   std::int64_t FullClickTime = -1;
   std::int64_t DatasClickTime = -1;
@@ -329,10 +281,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   // Built by InitDisplay, freed at close.
   std::array<QLabel*, 4> PhaseErrorLabels{};
   int GraphicColumns[3] = {0, 0, 0};  // x of the ID, N and data columns in lstGraphic
-  int& LevelMax;                      // authorised LF level, 0..18: the RUN record's
-  int LFLevelIndex = 0;               // the level in force, sent before every frame and carrier
-  int ShownLFLevel = 0;               // the level lblLFPower shows
-  int LevelConfirmed = 0;             // 1 once an Admin confirmed a level above LevelMax
   int iStateLF = 0;                   // state of the LF emission
   bool ManualSendRequest = false;
   bool FrameSent = false;  // no manual sending has ended yet
@@ -529,6 +477,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   TfrmLOS& los_;
   TfrmLOSM& losm_;
   RunHost& host_;
+  RunSession session_;
   model::Observation observer_;
   // The LF frame table's entry i (nullptr outside it) and the command that sends frame i
   // (empty when it must not be sent).
@@ -539,7 +488,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   void LayOutPages();
   void BuildModePanels();
   void BuildLFPanel();
-  void CreateEngine();
+  void CreateResultsView();
   void BuildResultPages();
   // False when a stop ran inside one of its message boxes.
   bool SetUpAlert();
@@ -556,8 +505,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   void ShowElapsed(QLabel* label);
   std::int64_t PhaseElapsed() const;
   void ScriptEnded();
-  // Stops the run, then shows the message of a box that no longer answers.
-  void BrokenDialog();
   void MoveLevelSlider(int position);  // a move by the program, which applies nothing
   void ShowLevelQuestion(bool admin);
   bool AdminAccess() const;
@@ -572,8 +519,10 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide {
   void BuildServiceControls();
   bool closed_ = false;  // FormClose ran: no timer is started again
 
-  std::unique_ptr<TMMTimer> Timer;
-  platform::SerialPort* rxPort_ = nullptr;  // the Rx port the tick reads
-  std::atomic<bool> rxEnabled_{false};
-  std::atomic<unsigned> reception_{0};  // tags silence reports with their reception
+  // What the session tells: the folder, the silence count, its messages.
+  void ResultsFolderMade(const std::string& folder) override;
+  void SilenceCountChanged() override;
+  void RowsNotSavedChanged() override;
+  void LampChanged(Lamp lamp) override;
+  void MessageToShow(const std::string& text) override;
 };

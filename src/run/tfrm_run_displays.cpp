@@ -38,11 +38,11 @@
 #include "boardlink/boards.h"
 #include "model/configuration.h"
 #include "run/image_index.h"
-#include "run/run_host.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_los.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
+#include "session/run_host.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/xml_text.h"
 #include "toolkit/qt_text.h"
@@ -1149,7 +1149,7 @@ class BarDelegate : public QStyledItemDelegate {
       : QStyledItemDelegate(run->lstGraphic), run_(run), coloured_(coloured) {}
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    const ResultRows& rows = run_->Engine->Rows;
+    const ResultRows& rows = run_->Session().Engine->Rows;
     const int i = index.row();
     if (i < 0 || i >= ResultRows::kIdEntries) return;
     const auto k = static_cast<std::size_t>(i);
@@ -1410,13 +1410,13 @@ void TfrmRun::lstDatasClick() {
 void TfrmRun::lstIDClick() {
   const int j = lstID->currentRow();
   if (j < 0 || j >= ResultRows::kIdEntries) return;
-  Engine->ShowIdRows(j, Engine->Rows.IdLists[static_cast<std::size_t>(j)]);
+  Results->ShowIdRows(j, session_.Engine->Rows.IdLists[static_cast<std::size_t>(j)]);
   DatasClickTime = -1;
   lblDeltaT_ID->setText(QStringLiteral("-"));
 }
 
 void TfrmRun::butSortClick() {
-  ResultRows& rows = Engine->Rows;
+  ResultRows& rows = session_.Engine->Rows;
   if (rows.IdCount < 2) return;
   const int selected = lstID->currentRow();
   const std::string remembered =
@@ -1432,8 +1432,8 @@ void TfrmRun::butSortClick() {
     if (best != i) {
       rows.SwapIds(i, best);
       for (int j : {i, best}) {
-        Engine->SetIdLine(j, rows.IdTexts[static_cast<std::size_t>(j)]);
-        Engine->RewriteBar(j);
+        Results->SetIdLine(j, rows.IdTexts[static_cast<std::size_t>(j)]);
+        Results->RewriteBar(j);
       }
     }
     if (selected >= 0 && rows.IdTexts[static_cast<std::size_t>(i)] == remembered)
@@ -1449,7 +1449,7 @@ void TfrmRun::butSortClick() {
 // Gauge j shows entry j: after a sort each ID keeps its gauge, and an ID that has come into the
 // first entries takes, blank, a gauge whose ID has left them.
 void TfrmRun::RebindGauges(const std::array<std::string, 8>& idsBefore) {
-  const ResultRows& rows = Engine->Rows;
+  const ResultRows& rows = session_.Engine->Rows;
   const std::array<TfraGraphic*, 8> before = GaugeFrames;
   std::array<bool, 8> kept{};
   std::array<TfraGraphic*, 8> after{};
@@ -1474,7 +1474,7 @@ void TfrmRun::RebindGauges(const std::array<std::string, 8>& idsBefore) {
   for (std::size_t j = 0; j < GaugeFrames.size(); ++j) {
     if (!blank[j]) continue;
     GaugeFrames[j]->Reset(Meter());
-    Engine->ShowGauge(static_cast<int>(j), rows.IdTexts[j]);
+    Results->ShowGauge(static_cast<int>(j), rows.IdTexts[j]);
   }
   if (auto* column = qobject_cast<QBoxLayout*>(GaugeFrames[0]->parentWidget()->layout())) {
     for (std::size_t j = 0; j < GaugeFrames.size(); ++j) {
@@ -1503,7 +1503,7 @@ void TfrmRun::butClearIDClick() {
   lstDatas->clear();
   lstGraphic->clear();
   lstID->clear();
-  Engine->Rows.ClearIds();
+  session_.Engine->Rows.ClearIds();
   lblNbID->setText(QString::number(lstDatas->count()));
 }
 
@@ -1541,16 +1541,15 @@ void TfrmRun::butDecalageGaucheDroite(QPushButton* sender) {
 }
 
 void TfrmRun::tmrLEDTimer() {
-  if (!Engine) return;
-  if (boards_.LSEPresent) ShowLseLabels(los_, losm_, Engine->Lse, boards_.LSESensor);
+  if (boards_.LSEPresent) ShowLseLabels(los_, losm_, session_.Engine->Lse, boards_.LSESensor);
   for (std::size_t k = 0; k < 4; ++k) {
-    int& activity = Engine->Acq.ChannelAttachments[k].Activity;
+    int& activity = session_.Engine->Acq.ChannelAttachments[k].Activity;
     if (activity == 100) {
       // A lamp already lit keeps its style: setting it again costs a restyle and a repaint.
       if (ImageIndex(imgCh[k]) != 3) SetImageIndex(imgCh[k], 3);
       activity = 4;
     } else if (activity > 0 && --activity == 0) {
-      SetImageIndex(imgCh[k], k == 0 && Engine->Acq.TriggerMode ? 1 : 2);
+      SetImageIndex(imgCh[k], k == 0 && session_.Engine->Acq.TriggerMode ? 1 : 2);
     }
   }
 }
@@ -1560,21 +1559,17 @@ void TfrmRun::lblChannel1DblClick() {
 }
 
 void TfrmRun::tmrPerfTimer() {
-  lblBoucle->setText(QString::number(Reception.TickReadsMax.load()));
-  lblBouclesCourant->setText(QString::number(Reception.TickReads.load()));
-  if (Engine) {
-    lblBoucleMsg->setText(QString::number(Engine->Acq.DrainBlocksMax));
-    lblBouclesCourantMsg->setText(QString::number(Engine->Acq.DrainBlocks));
-  }
+  lblBoucle->setText(QString::number(session_.Reception.TickReadsMax.load()));
+  lblBouclesCourant->setText(QString::number(session_.Reception.TickReads.load()));
+  lblBoucleMsg->setText(QString::number(session_.Engine->Acq.DrainBlocksMax));
+  lblBouclesCourantMsg->setText(QString::number(session_.Engine->Acq.DrainBlocks));
 }
 
 void TfrmRun::butRazInformationsClick() {
-  Reception.TickReadsMax = 0;
-  Reception.TickReads = 0;
-  if (Engine) {
-    Engine->Acq.DrainBlocksMax = 0;
-    Engine->Acq.DrainBlocks = 0;
-  }
+  session_.Reception.TickReadsMax = 0;
+  session_.Reception.TickReads = 0;
+  session_.Engine->Acq.DrainBlocksMax = 0;
+  session_.Engine->Acq.DrainBlocks = 0;
   lblNoRecept->setText(QStringLiteral("0"));
   tmrPerfTimer();
 }

@@ -94,7 +94,7 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
 
   std::int64_t NowMs() override { return run.PhaseClock ? run.PhaseClock() : SteadyNowMs(); }
   std::string DateTimeText(std::int64_t) override {
-    const std::time_t now = run.Clock(nullptr);
+    const std::time_t now = run.Session().Clock(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
     char text[32];
@@ -123,18 +123,18 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
   // After each exchange with the Tx board: a board that is gone stops the run (SameRun false).
   bool StartEmission(int frame, int interframe) override {
     const bool sent = run.StartPhaseEmission(frame, interframe);
-    run.CheckBoxPorts();
+    run.Session().CheckBoxPorts();
     return sent;
   }
   void StopEmission() override {
-    SetImageIndex(run.imgLF, 0);
+    run.Session().SetLFLamp(false);
     run.StopLFEmission();
-    run.CheckBoxPorts();
+    run.Session().CheckBoxPorts();
   }
   void SelectFrame(int frame) override { run.cboManualFrames->setCurrentIndex(frame); }
   void SetOutputPin(int level) override {
     run.boards_.Tx().SetOutputPin(level);
-    run.CheckBoxPorts();
+    run.Session().CheckBoxPorts();
   }
   void SendPauseFrame() override {
     const int interframe =
@@ -142,7 +142,7 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
             .value_or(0);
     run.SelectManualFrame(FromQ(run.cboEMCManualFrames->currentText()), 0, interframe, 0);
     run.SendManualFrame();
-    run.CheckBoxPorts();
+    run.Session().CheckBoxPorts();
   }
   void ShowPausePanel(bool shown) override {
     run.panEMCPause->setVisible(shown);
@@ -169,13 +169,14 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
     row.IdText = id;
     row.RowText = run.TimePrefix(nullptr);
     AppendAttribute(row.RowText, "Channel", "Plugin");
-    AppendAttribute(row.RowText, "Desc", run.Settings.RunMode == LFMode::TSTLF ? "TSTLF" : "EMC");
+    AppendAttribute(row.RowText, "Desc",
+                    run.Session().Settings.RunMode == LFMode::TSTLF ? "TSTLF" : "EMC");
     row.RowText += attributes;
     row.DisplayText = display;
     run.WriteEventRow(row);
   }
   void ShowText(Text which, const std::string& text) override {
-    const bool tstlf = run.Settings.RunMode == LFMode::TSTLF;
+    const bool tstlf = run.Session().Settings.RunMode == LFMode::TSTLF;
     QLabel* label = nullptr;
     switch (which) {
       case Text::Status:
@@ -200,7 +201,9 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
   void ShowMessage(const std::string& text) override { toolkit::ShowMessage(text); }
   void Log(const std::string& line) override { LogAdd(line); }
   void StopRun() override { run.StopRun(); }
-  bool SameRun() override { return run.Running && run.RunGeneration == run.CycleGeneration; }
+  bool SameRun() override {
+    return run.Session().Running && run.Session().RunGeneration == run.CycleGeneration;
+  }
 };
 
 void TfrmRun::BuildEMCPanels() {
@@ -278,16 +281,17 @@ void TfrmRun::BuildEMCPanels() {
 EMCCycle& TfrmRun::TestCycle() {
   if (!Cycle) {
     CycleHost = std::make_unique<EMCHost>(*this);
-    Cycle = std::make_unique<EMCCycle>(*CycleHost, iStateLF, Settings.RunConf.EMCPhases,
-                                       Settings.RunConf.TSTLFPhases);
+    Cycle = std::make_unique<EMCCycle>(*CycleHost, iStateLF, session_.Settings.RunConf.EMCPhases,
+                                       session_.Settings.RunConf.TSTLFPhases);
+    session_.Engine->Cycle = Cycle.get();
   }
   return *Cycle;
 }
 
 std::string TfrmRun::StartTestCycle() {
-  const bool tstlf = Settings.RunMode == LFMode::TSTLF;
+  const bool tstlf = session_.Settings.RunMode == LFMode::TSTLF;
   EMCCycleOptions o;
-  const model::RunConfSettings& c = Settings.RunConf;
+  const model::RunConfSettings& c = session_.Settings.RunConf;
   o.Com = tstlf ? c.tstlfCom : c.emcCom;
   o.OutFields = tstlf ? c.tstlfOutFields : c.emcOutFields;
   o.Calibration = !tstlf && c.calibration;
@@ -309,9 +313,10 @@ std::string TfrmRun::StartTestCycle() {
     return "the pause interframe '" + interframe + "' is not a whole number of ms";
 
   TestCycle();
-  CycleGeneration = RunGeneration;
+  CycleGeneration = session_.RunGeneration;
   Cycle->StartRun(tstlf, o);
-  ResultsFileName = ResultsBase.empty() ? std::string() : ResultsBase + "_Results.txt";
+  ResultsFileName =
+      session_.ResultsBase.empty() ? std::string() : session_.ResultsBase + "_Results.txt";
   lstEXTDatas->clear();
   panEMCPause->hide();
   butEMCSendStop->hide();
@@ -332,8 +337,8 @@ std::string TfrmRun::StartTestCycle() {
 // ---- The steps the window does ----
 
 void TfrmRun::EMCTick() {
-  ShowElapsed(Settings.RunMode == LFMode::TSTLF ? lblTSTLFElapsed : lblEMCElapsed);
-  if (Settings.RunMode == LFMode::TSTLF)
+  ShowElapsed(session_.Settings.RunMode == LFMode::TSTLF ? lblTSTLFElapsed : lblEMCElapsed);
+  if (session_.Settings.RunMode == LFMode::TSTLF)
     Cycle->TSTLFTick();
   else
     Cycle->EMCTick();
@@ -370,7 +375,7 @@ void TfrmRun::SaveResultsList() {
 bool TfrmRun::StartPhaseEmission(int frame, int interframe) {
   TLFEMI* entry = LFFrameEntryAt(frame);
   if (!entry) return true;
-  SetImageIndex(imgLF, 1);
+  session_.SetLFLamp(true);
   std::string refusal;
   if (entry->IsData) {
     if (ApplyFrameParameters(frame, FirstFilterID(config_.runConf.ids), "", "") != 0) {
@@ -404,7 +409,7 @@ void TfrmRun::SendToController(const std::string& text) {
 
 // The controller port failed: the run stops as when the box is lost, before the message box.
 void TfrmRun::ControllerPortLost(const std::string& failure) {
-  if (!Running) return;
+  if (!session_.Running) return;
   const std::string text = "Error :\nthe test controller's port failed (" + failure + ")";
   LogAdd("The test controller's port failed (" + failure + "): the run stops");
   StopRun();

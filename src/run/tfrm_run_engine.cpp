@@ -1,9 +1,6 @@
-// The run engine inside the run window: the acquisition timer, the attribution, the decoder and
-// the row writer, and what each of them shows in the window.
+// The session's pipeline in the run window: the acquisition timer, the attribution, and the
+// view that shows the rows.
 #include "run/tfrm_run_engine.h"
-
-#include "run/core/emc_cycle.h"
-#include "run/run_host.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +18,8 @@
 #include "run/core/receive_ring.h"
 #include "run/image_index.h"
 #include "run/tfra_graphic.h"
+#include "session/run_engine.h"
+#include "session/run_host.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/program_args.h"
@@ -40,141 +39,29 @@ QListWidgetItem* RowListItem(const RowItem& row) {
 
 }  // namespace
 
-TfrmRun::RunEngine::RunEngine(TfrmRun& window)
-    : run(window), FileWatch([](const std::string& line) { LogAdd(line); }) {
-  // The message loop runs at most once a millisecond anyway: most per-sample yields need not
-  // reach it (a stop can only arrive through one that does).
-  Pipeline.SetSampleYieldEvery(256);
-  Decoder.AlertState = &AlertState;
-  // Read again for every row: a limit changed during the run applies from the next row.
-  Rows.MaxLines = [this] {
-    MaxXmlLines = MaxXmlLinesValue(run.config_.runConf.maxXml).value_or(MaxXmlLines);
-    return MaxXmlLines;
-  };
-}
+TfrmRun::ResultsView::ResultsView(TfrmRun& window) : run(window) {}
 
-void TfrmRun::RunEngine::StartRun() {
-  DecodeSettings& s = Decoder.Settings;
-  const RunSettings& settings = run.Settings;
-  s.Pwm0 = settings.Pwm0;
-  s.Pwm1 = settings.Pwm1;
-  // The list holds the digits 0 .. 8 in order; nothing chosen is none.
-  const int digits = settings.RunConf.displayedDigits;
-  s.DisplayedDigits = digits >= 0 && digits <= 8 ? digits : 0;
-  s.RejectBadContent = settings.RunConf.reject;
-  s.IdFilter = settings.IdFilter;
-  s.IdFilterList = settings.IdFilterList;
-  s.LsePresent = run.boards_.LSEPresent;
-  s.LseSensor = run.boards_.LSESensor;
-  LseType = s.LsePresent ? s.LseSensor : 0;
-  s.ReceiverNames = run.ChannelReceiverNames;
-  Acq.AlwaysHexa = settings.AlwaysHexa;
-  Rows.NoFiles = settings.NoFiles;
-  MaxXmlLines = MaxXmlLinesValue(settings.RunConf.maxXml).value_or(MaxXmlLines);
-  Rows.ResultsBase = run.ResultsBase;
-  Rows.FullListSize = settings.FullListSize;
-  Rows.DataListSize = settings.DataListSize;
-  Rows.RunMode = static_cast<int>(settings.RunMode);
-  Rows.IpcMode = run.host_.IpcMode();
-  FileWatch.Clear();
-  ShowRowsNotSaved();
-}
-
-void TfrmRun::RunEngine::ShowRowsNotSaved() {
+void TfrmRun::ResultsView::ShowRowsNotSaved() {
   QLabel* lamp = run.lblRowsNotSaved;
-  lamp->setVisible(FileWatch.Failing());
-  if (FileWatch.Failing())
+  const RowFileWatch& watch = run.session_.Engine->FileWatch;
+  lamp->setVisible(watch.Failing());
+  if (watch.Failing())
     lamp->setToolTip(QStringLiteral("Result rows are not being saved: %1 not saved (see the log)")
-                         .arg(FileWatch.LostRows()));
+                         .arg(watch.LostRows()));
 }
 
-void TfrmRun::RunEngine::Release() {
+void TfrmRun::ResultsView::Release() {
   ReleaseRows();
   datasEntry_ = -1;
-  Rows.CloseFiles();
-  Rows.ReadList1.clear();
-  Rows.ReadList2.clear();
-  Rows.ClearIds();
-  Decoder.Settings.IdFilterList.clear();
 }
 
-// ---- The pipeline's side ----
-
-void TfrmRun::RunEngine::RowWritten(const RowFiles& files) {
-  bool changed = FileWatch.Record(files);
-  changed = RecordUnsaved() || changed;
-  if (changed || FileWatch.Failing()) ShowRowsNotSaved();
-}
-
-bool TfrmRun::RunEngine::RecordUnsaved() {
-  bool changed = false;
-  for (const UnsavedRows& lost : Rows.TakeUnsaved())
-    changed = FileWatch.Record(lost.File, lost.Rows) || changed;
-  return changed;
-}
-
-void TfrmRun::RunEngine::Log(const std::string& line) {
-  LogAdd(line);
-}
-
-bool TfrmRun::RunEngine::Yield() {
-  toolkit::ProcessMessages();
-  return run.Running && run.RunGeneration == Generation;
-}
-
-void TfrmRun::RunEngine::ScrollGauges() {
+void TfrmRun::ResultsView::ScrollGauges() {
   for (TfraGraphic* frame : run.GaugeFrames)
     // The frame's own flag: its tab, or the window, may be off screen.
     if (frame && !frame->isHidden()) frame->ScrollHistory();
 }
 
-bool TfrmRun::RunEngine::Supervising() const {
-  return run.Supervising;
-}
-
-void TfrmRun::RunEngine::SupervisionTick() {
-  run.SupervisionTick();
-}
-
-bool TfrmRun::RunEngine::LsePresent() const {
-  return LseType != 0;
-}
-
-void TfrmRun::RunEngine::LseSample(int level) {
-  if (Lse.Sample(LseType, level)) Acq.ChannelAttachments[0].Activity = 100;
-}
-
-void TfrmRun::RunEngine::WriteLseRow() {
-  Pipeline.WriteEventRow(Lse.LseRow(LseType, Rows.TimePrefix(Acq.SampleCount, nullptr)));
-}
-
-int TfrmRun::RunEngine::LseHistoryPosition() const {
-  return Lse.LseHistoryIndex;
-}
-
-int TfrmRun::RunEngine::LseOffset() const {
-  return run.CheckedValues.LSEOffset;
-}
-
-LseHistoryEntry TfrmRun::RunEngine::LseHistoryAt(int index) const {
-  return Lse.LseHistory[static_cast<std::size_t>(index & (kLseHistorySize - 1))];
-}
-
-// ---- The row writer's side ----
-
-void TfrmRun::RunEngine::CountEMCFrame(int channel, TRXREC& rec) {
-  if (run.Cycle) run.Cycle->CountEMCFrame(channel, rec);
-}
-void TfrmRun::RunEngine::CountTSTLFFrame(int channel, TRXREC& rec) {
-  if (run.Cycle) run.Cycle->CountTSTLFFrame(channel, rec);
-}
-
-void TfrmRun::RunEngine::ChannelActivity(int channel) {
-  if (channel >= 0 && channel < kChannelCount)
-    Acq.ChannelAttachments[static_cast<std::size_t>(channel)].Activity = 100;
-}
-
-void TfrmRun::RunEngine::AddFullRow(const RowItem& row, int maxItems) {
+void TfrmRun::ResultsView::AddFullRow(const RowItem& row, int maxItems) {
   QListWidget* list = run.lstFull;
   Hold(list);
   list->addItem(RowListItem(row));
@@ -183,17 +70,7 @@ void TfrmRun::RunEngine::AddFullRow(const RowItem& row, int maxItems) {
   run.lblNbFull->setText(QString::number(list->count()));
 }
 
-bool TfrmRun::RunEngine::Supervising() {
-  return run.Supervising;
-}
-void TfrmRun::RunEngine::SuperviseRow(const std::string& id, const std::string& row) {
-  run.SupervisedIds.SuperviseRow(id, row);
-}
-bool TfrmRun::RunEngine::PluginRowGraphical(const std::string& row) {
-  return ::PluginRowGraphical(run.host_.Plugins(), row);
-}
-
-void TfrmRun::RunEngine::RepaintBargraph() {
+void TfrmRun::ResultsView::RepaintBargraph() {
   run.lstGraphic->viewport()->update();
 }
 
@@ -204,29 +81,30 @@ std::string BarLine(const ResultRows& rows, int j) {
 }
 }  // namespace
 
-void TfrmRun::RunEngine::AddBar() {
+void TfrmRun::ResultsView::AddBar() {
   run.lstGraphic->addItem(QString());
 }
 
-void TfrmRun::RunEngine::RewriteBar(int j) {
-  if (QListWidgetItem* item = run.lstGraphic->item(j)) item->setText(ToQ(BarLine(Rows, j)));
+void TfrmRun::ResultsView::RewriteBar(int j) {
+  if (QListWidgetItem* item = run.lstGraphic->item(j))
+    item->setText(ToQ(BarLine(run.session_.Engine->Rows, j)));
 }
 
-void TfrmRun::RunEngine::AddIdLine(const std::string& id) {
+void TfrmRun::ResultsView::AddIdLine(const std::string& id) {
   if (datasEntry_ == run.lstID->count()) datasEntry_ = -1;  // a new ID in that entry
   run.lstID->addItem(ToQ(id));
 }
 
-void TfrmRun::RunEngine::SetIdLine(int j, const std::string& id) {
+void TfrmRun::ResultsView::SetIdLine(int j, const std::string& id) {
   if (datasEntry_ == j) datasEntry_ = -1;  // another ID in that entry now
   if (QListWidgetItem* item = run.lstID->item(j)) item->setText(ToQ(id));
 }
 
-int TfrmRun::RunEngine::SelectedId() {
+int TfrmRun::ResultsView::SelectedId() {
   return run.lstID->currentRow();
 }
 
-void TfrmRun::RunEngine::ShowIdRows(int j, const std::deque<RowItem>& rows) {
+void TfrmRun::ResultsView::ShowIdRows(int j, const std::deque<RowItem>& rows) {
   QListWidget* list = run.lstDatas;
   Hold(list);
   list->clear();
@@ -237,12 +115,12 @@ void TfrmRun::RunEngine::ShowIdRows(int j, const std::deque<RowItem>& rows) {
   AutoScroll(list, run.chkAutoScrollDatas);
 }
 
-void TfrmRun::RunEngine::AddIdRow(int j, const RowItem& row, int maxItems) {
+void TfrmRun::ResultsView::AddIdRow(int j, const RowItem& row, int maxItems) {
   QListWidget* list = run.lstDatas;
   // Anything else than this entry's rows before this one (another entry, a list emptied or
   // refilled meanwhile) is shown afresh.
   if (j != datasEntry_ || list->count() != datasCount_ || j < 0 || j >= ResultRows::kIdEntries)
-    return ShowIdRows(j, Rows.IdLists[static_cast<std::size_t>(j)]);
+    return ShowIdRows(j, run.session_.Engine->Rows.IdLists[static_cast<std::size_t>(j)]);
   Hold(list);
   list->addItem(RowListItem(row));
   while (list->count() > maxItems && list->count() > 0) delete list->takeItem(0);
@@ -251,11 +129,11 @@ void TfrmRun::RunEngine::AddIdRow(int j, const RowItem& row, int maxItems) {
   AutoScroll(list, run.chkAutoScrollDatas);
 }
 
-void TfrmRun::RunEngine::BeginRowBurst() {
+void TfrmRun::ResultsView::BeginRowBurst() {
   burst_ = true;
 }
 
-void TfrmRun::RunEngine::EndRowBurst() {
+void TfrmRun::ResultsView::EndRowBurst() {
   burst_ = false;
   for (const auto& [list, box] : scrolls_)
     if (list && box) AutoScroll(list, box);
@@ -275,7 +153,7 @@ void TfrmRun::RunEngine::EndRowBurst() {
   releaseTimer_->start(ms);
 }
 
-void TfrmRun::RunEngine::ReleaseRows() {
+void TfrmRun::ResultsView::ReleaseRows() {
   if (releaseTimer_) releaseTimer_->stop();
   releasePending_ = false;
   released_ = PaintClock();
@@ -284,7 +162,7 @@ void TfrmRun::RunEngine::ReleaseRows() {
   held_.clear();
 }
 
-void TfrmRun::RunEngine::AutoScroll(QListWidget* list, QCheckBox* box) {
+void TfrmRun::ResultsView::AutoScroll(QListWidget* list, QCheckBox* box) {
   // In a burst the last row is selected once, at its end: selecting lays the list out.
   if (burst_) {
     if (std::find_if(scrolls_.begin(), scrolls_.end(),
@@ -295,7 +173,7 @@ void TfrmRun::RunEngine::AutoScroll(QListWidget* list, QCheckBox* box) {
   if (box->isChecked() && list->count() > 0) list->setCurrentRow(list->count() - 1);
 }
 
-void TfrmRun::RunEngine::Hold(QListWidget* list) {
+void TfrmRun::ResultsView::Hold(QListWidget* list) {
   // Only the rows are held: the scroll bars repaint when they change. A hidden list does not
   // paint anyway; one held already has its updates off.
   QWidget* rows = list->viewport();
@@ -304,7 +182,7 @@ void TfrmRun::RunEngine::Hold(QListWidget* list) {
   held_.emplace_back(rows);
 }
 
-void TfrmRun::RunEngine::ShowGauge(int j, const std::string& id) {
+void TfrmRun::ResultsView::ShowGauge(int j, const std::string& id) {
   if (j < 0 || j >= static_cast<int>(run.GaugeFrames.size())) return;
   TfraGraphic* frame = run.GaugeFrames[static_cast<std::size_t>(j)];
   frame->lblID->setText(ToQ(id));
@@ -312,41 +190,30 @@ void TfrmRun::RunEngine::ShowGauge(int j, const std::string& id) {
   frame->show();
 }
 
-void TfrmRun::RunEngine::UpdateGauge(int j, const GaugeValues& values) {
+void TfrmRun::ResultsView::UpdateGauge(int j, const std::string& plotText,
+                                       const std::array<std::string, 4>& names,
+                                       const std::array<std::string, 4>& values,
+                                       const std::array<bool, 4>& shown) {
   if (j < 0 || j >= static_cast<int>(run.GaugeFrames.size())) return;
-  run.GaugeFrames[static_cast<std::size_t>(j)]->UpdateValues(
-      run.Meter(), values.PlotText, values.Names, values.Values, values.Shown);
-}
-
-void TfrmRun::RunEngine::UpdateGaugeFromCandidate(int j) {
-  TFrameGraphic& g = Decoder.FrameGraphics[static_cast<std::size_t>(
-      std::clamp(Acq.CurrentCandidate, 0, kFrameGraphics - 1))];
-  if (j >= 0 && j < static_cast<int>(run.GaugeFrames.size()))
-    run.GaugeFrames[static_cast<std::size_t>(j)]->UpdateValues(
-        run.Meter(), g.PlotValue, g.FieldNames, g.FieldValues, g.Shown);
-  g.Shown.fill(false);
-}
-
-std::string TfrmRun::RunEngine::LseSpeedText() {
-  return Lse.LseSpeedText;
-}
-void TfrmRun::RunEngine::AfterRow() {
-  run.host_.AfterResultRow();
+  run.GaugeFrames[static_cast<std::size_t>(j)]->UpdateValues(run.Meter(), plotText, names, values,
+                                                             shown);
 }
 
 // ---- The window's entry points ----
 
 GaugeMeter TfrmRun::Meter() const {
-  return GaugeMeter{CheckedValues.MeterMin, CheckedValues.MeterScale, CheckedValues.MeterStep};
+  return GaugeMeter{session_.CheckedValues.MeterMin, session_.CheckedValues.MeterScale,
+                    session_.CheckedValues.MeterStep};
 }
 
-void TfrmRun::CreateEngine() {
-  Engine = std::make_unique<RunEngine>(*this);
+void TfrmRun::CreateResultsView() {
+  Results = std::make_unique<ResultsView>(*this);
+  session_.Engine->Rows.SetView(Results.get());
 }
 
 bool TfrmRun::AttributeDescriptions() {
   std::vector<AttributionColumn> columns;
-  for (const model::RunConfSettings::Receiver& r : Settings.RunConf.receivers) {
+  for (const model::RunConfSettings::Receiver& r : session_.Settings.RunConf.receivers) {
     AttributionColumn a;
     a.Checked = r.checked;
     a.Receiver = r.type;
@@ -354,113 +221,110 @@ bool TfrmRun::AttributeDescriptions() {
     a.Frames = r.descriptions;
     columns.push_back(std::move(a));
   }
-  const bool ok = Engine->Acq.AttributeDescriptions(ChannelReceiverNames, columns);
+  const bool ok =
+      session_.Engine->Acq.AttributeDescriptions(session_.ChannelReceiverNames, columns);
   QLabel* receivers[4] = {lblRecepteur1, lblRecepteur2, lblRecepteur3, lblRecepteur4};
   for (int k = 0; k < 4; ++k) {
-    const bool holds = Engine->Acq.HoldsDescriptions(k);
+    const bool holds = session_.Engine->Acq.HoldsDescriptions(k);
     receivers[k]->setEnabled(holds);
     SetImageIndex(imgCh[static_cast<std::size_t>(k)], holds ? 2 : 5);
     if (k > 0) {
       QLabel* askFsk = imgAskFsk[static_cast<std::size_t>(k - 1)];
       askFsk->setVisible(holds);
       askFsk->setProperty("imageIndex",
-                          Engine->Acq.ChannelAttachments[static_cast<std::size_t>(k)].Fsk);
+                          session_.Engine->Acq.ChannelAttachments[static_cast<std::size_t>(k)].Fsk);
     }
   }
   return ok;
 }
 
 void TfrmRun::CopyDescription(int slot, int index) {
-  Engine->Acq.CopyDescription(slot, index);
+  session_.Engine->Acq.CopyDescription(slot, index);
 }
 
 void TfrmRun::SliceSamples(int channel, int level) {
-  Engine->Acq.SliceSamples(channel, level);
+  session_.Engine->Acq.SliceSamples(channel, level);
 }
 
 void TfrmRun::DecodeSymbols(TRXREC& rec) {
-  Engine->Pipeline.DecodeSymbols(rec);
+  session_.Engine->Pipeline.DecodeSymbols(rec);
 }
 
 bool TfrmRun::DecodeFrame(TRXREC& rec, int channel) {
-  return Engine->Pipeline.DecodeFrame(rec, channel);
+  return session_.Engine->Pipeline.DecodeFrame(rec, channel);
 }
 
 std::string TfrmRun::FieldValue(TRXREC& rec, int field, int firstBit) {
-  return Engine->Decoder.FieldValue(rec, field, firstBit);
+  return session_.Engine->Decoder.FieldValue(rec, field, firstBit);
 }
 
 std::string TfrmRun::ComputedValue(TRXREC& rec, int k) {
-  return Engine->Decoder.ComputedValue(rec, k);
+  return session_.Engine->Decoder.ComputedValue(rec, k);
 }
 
 bool TfrmRun::IDInFilterList(const std::string& id) const {
-  return Engine->Decoder.IDInFilterList(id);
+  return session_.Engine->Decoder.IDInFilterList(id);
 }
 
 std::string TfrmRun::TimePrefix(const TRXREC* rec) const {
-  return Engine->Rows.TimePrefix(Engine->Acq.SampleCount, rec);
+  return session_.Engine->Rows.TimePrefix(session_.Engine->Acq.SampleCount, rec);
 }
 
 void TfrmRun::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
-  Engine->Pipeline.WriteResultRow(channel, rec, accepted);
+  session_.Engine->Pipeline.WriteResultRow(channel, rec, accepted);
 }
 
 void TfrmRun::WriteEventRow(const EventRow& row) {
-  Engine->Pipeline.WriteEventRow(row);
+  session_.Engine->Pipeline.WriteEventRow(row);
 }
 
 bool TfrmRun::Sampling() const {
-  return Engine->Acq.SampleCount > 0;
+  return session_.Engine->Acq.SampleCount > 0;
 }
 
 bool TfrmRun::RunUnderWay() const {
-  return Running || State != RunState::Idle;
-}
-
-int TfrmRun::SaveLastAcquisitions() {
-  return ::SaveLastAcquisitions(host_.LastAcquisitionsFile(), ReceiveRing);
+  return session_.Running || session_.State != RunSession::RunState::Idle;
 }
 
 namespace {
 class RowBurst {
  public:
-  explicit RowBurst(TfrmRun::RunEngine& engine) : engine_(engine) { engine_.BeginRowBurst(); }
+  explicit RowBurst(TfrmRun::ResultsView& engine) : engine_(engine) { engine_.BeginRowBurst(); }
   ~RowBurst() { engine_.EndRowBurst(); }
   RowBurst(const RowBurst&) = delete;
   RowBurst& operator=(const RowBurst&) = delete;
 
  private:
-  TfrmRun::RunEngine& engine_;
+  TfrmRun::ResultsView& engine_;
 };
 }  // namespace
 
 RunTimerGuard::RunTimerGuard(TfrmRun& run, QTimer* timer)
-    : run_(run), timer_(timer), generation_(run.RunGeneration) {
+    : run_(run), timer_(timer), generation_(run.Session().RunGeneration) {
   timer_->stop();
 }
 
 RunTimerGuard::~RunTimerGuard() {
-  if (run_.Running && run_.RunGeneration == generation_) timer_->start();
+  if (run_.Session().Running && run_.Session().RunGeneration == generation_) timer_->start();
 }
 
 void TfrmRun::tmrAcquisitionsTimer() {
   const RunTimerGuard rearm(*this, tmrAcquisitions);
-  if (!Running) return;
-  if (CheckBoxPorts()) return;
+  if (!session_.Running) return;
+  if (session_.CheckBoxPorts()) return;
   const unsigned generation = rearm.Generation();
-  Engine->Generation = generation;
-  const RowBurst burst(*Engine);
+  session_.Engine->Generation = generation;
+  const RowBurst burst(*Results);
   if (AcqSource == AcquisitionSource::Live) {
     const auto read = [this](std::uint8_t* out, std::size_t max) {
-      return ReceiveRing.Read(out, max);
+      return session_.ReceiveRing.Read(out, max);
     };
-    if (!Engine->Acq.DrainLive(read)) return;
+    if (!session_.Engine->Acq.DrainLive(read)) return;
   } else if (AcqSource == AcquisitionSource::ReplayRequested) {
-    Engine->Acq.Replay(host_.LastAcquisitionsFile());
-    if (RunGeneration != generation) return;
+    session_.Engine->Acq.Replay(host_.LastAcquisitionsFile());
+    if (session_.RunGeneration != generation) return;
     AcqSource = AcquisitionSource::ReplayDone;
     host_.ReplayFinished();
   }
-  if (toolkit::FirstArgument().find("+EV3") != std::string::npos) Engine->ScrollGauges();
+  if (toolkit::FirstArgument().find("+EV3") != std::string::npos) Results->ScrollGauges();
 }

@@ -19,10 +19,10 @@
 #include "frames/core/lf_script.h"
 #include "model/configuration.h"
 #include "run/image_index.h"
-#include "run/run_host.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "runconf/core/run_conf_check.h"
+#include "session/run_host.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
@@ -70,13 +70,13 @@ int FrameByName(const TLFFrameTable& table, const std::string& name) {
 
 void TfrmRun::tmrLFTimer() {
   const RunTimerGuard rearm(*this, tmrLF);
-  if (!Running) return;
+  if (!session_.Running) return;
   // A box that is gone ends the run before any step is taken, sent or judged.
-  if (CheckBoxPorts()) return;
+  if (session_.CheckBoxPorts()) return;
   // A level waiting for its answer holds every emission.
   for (const toolkit::TForm* w : {host_.LFConfirmWindow(), host_.LFStopWindow()})
     if (w && w->isVisible()) return;
-  switch (Settings.RunMode) {
+  switch (session_.Settings.RunMode) {
     case LFMode::Manual:
       ManualTick();
       break;
@@ -112,7 +112,7 @@ std::int64_t TfrmRun::PhaseElapsed() const {
 }
 
 bool TfrmRun::EndBurst() {
-  const unsigned generation = RunGeneration;
+  const unsigned generation = session_.RunGeneration;
   const std::uint8_t end = 0xFF;
   boardlink::TxLink& tx = boards_.Tx();
   tx.Write({&end, 1});
@@ -123,19 +123,19 @@ bool TfrmRun::EndBurst() {
     if (b == 0xFE) ++SentFrameCount;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     toolkit::ProcessMessages();
-    if (RunGeneration != generation) return false;
+    if (session_.RunGeneration != generation) return false;
   }
   tx.PulseRts();
   return true;
 }
 
 bool TfrmRun::TxLinkIdle() const {
-  switch (Settings.RunMode) {
+  switch (session_.Settings.RunMode) {
     case LFMode::Manual:
       return iStateLF == lf::kManualReady;
     case LFMode::Script:
       return iStateLF != lf::kScriptEmission &&
-             !(iStateLF == lf::kScriptStopRequested && ImageIndex(imgLF) == 1);
+             !(iStateLF == lf::kScriptStopRequested && session_.LFLampLit);
     case LFMode::CyclicBroadcast:
     case LFMode::CyclicIndividual:
       return iStateLF == lf::kCyclicStart || iStateLF == lf::kCyclicOff;  // between two bursts
@@ -159,14 +159,14 @@ void TfrmRun::ManualTick() {
       }
       break;
     case lf::kManualSending: {
-      bool ended = !Settings.Hardware.TxEnabled;
+      bool ended = !session_.Settings.Hardware.TxEnabled;
       for (int b; !ended && (b = boards_.Tx().ReadByte()) >= 0;)
         if (b == 0xFF) ended = true;
       if (!ended) break;
       FrameSent = true;
       butSend->setEnabled(true);
-      SetImageIndex(imgLF, 0);
-      if (Settings.Hardware.TxEnabled && !panDLLTraces->isHidden())
+      session_.SetLFLamp(false);
+      if (session_.Settings.Hardware.TxEnabled && !panDLLTraces->isHidden())
         lstTraces->addItem(QStringLiteral("  LF Frame stopped"));
       iStateLF = lf::kManualReady;
       break;
@@ -188,7 +188,7 @@ bool TfrmRun::SendManualFrame() {
   butSend->repaint();
   // Nothing went out: the sender is ready again at once.
   auto notSent = [this] {
-    SetImageIndex(imgLF, 0);
+    session_.SetLFLamp(false);
     butSendStop->hide();
     butSend->setEnabled(true);
     return false;
@@ -206,10 +206,10 @@ bool TfrmRun::SendManualFrame() {
       toolkit::ShowMessage("'" + FromQ(txtDuration->text()) + "' is not a valid integer value");
       return notSent();
     }
-    if (std::string why = LFCarrierRefusal(*duration); !why.empty())
+    if (std::string why = session_.LFCarrierRefusal(*duration); !why.empty())
       return refused("LF carrier", why);
-    if (Settings.Hardware.TxEnabled) SendLFCarrier(*duration);
-    SetImageIndex(imgLF, 1);
+    if (session_.Settings.Hardware.TxEnabled) SendLFCarrier(*duration);
+    session_.SetLFLamp(true);
     return true;
   }
   int count = 0;
@@ -232,11 +232,10 @@ bool TfrmRun::SendManualFrame() {
                        FromQ(txtParam[2]->text()));
   if (entry->SendChips.empty()) return notSent();  // the encoder's fault was shown
   entry->CommandText = BuildLFFrameCommand(idx);
-  if (std::string why = LFFrameRefusal(idx, count, interframe); !why.empty())
+  if (std::string why = session_.LFFrameRefusal(idx, count, interframe); !why.empty())
     return refused("LF frame", why);
-  SetImageIndex(imgLF, 1);
-  imgLF->repaint();
-  if (Settings.Hardware.TxEnabled)
+  session_.SetLFLamp(true);
+  if (session_.Settings.Hardware.TxEnabled)
     SendLFFrame(idx, count, interframe);
   else
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -273,7 +272,7 @@ void TfrmRun::ScriptEnded() {
 
 void TfrmRun::ScriptTick() {
   ShowElapsed(lblSCRIPTElapsed);
-  const unsigned generation = RunGeneration;
+  const unsigned generation = session_.RunGeneration;
   try {
     switch (iStateLF) {
       case lf::kScriptStart:
@@ -294,9 +293,9 @@ void TfrmRun::ScriptTick() {
         }
         break;
       case lf::kScriptEmission:
-        if (!Settings.Hardware.TxEnabled) {
+        if (!session_.Settings.Hardware.TxEnabled) {
           ++ScriptLine;
-          SetImageIndex(imgLF, 0);
+          session_.SetLFLamp(false);
           iStateLF = lf::kScriptNextLine;
           break;
         }
@@ -304,20 +303,20 @@ void TfrmRun::ScriptTick() {
         for (int b; (b = boards_.Tx().ReadByte()) >= 0;) {
           if (b != 0xFF) continue;
           ++ScriptLine;
-          SetImageIndex(imgLF, 0);
+          session_.SetLFLamp(false);
           iStateLF = lf::kScriptNextLine;
           break;
         }
         break;
       case lf::kScriptStopRequested: {
-        bool ended = ImageIndex(imgLF) != 1;
+        bool ended = !session_.LFLampLit;
         for (int b; !ended && (b = boards_.Tx().ReadByte()) >= 0;)
           if (b == 0xFF) ended = true;
         if (!boards_.Tx().IsOpen()) ended = true;
         if (!ended) break;
-        if (ImageIndex(imgLF) == 1) {
+        if (session_.LFLampLit) {
           butSend->setEnabled(true);
-          SetImageIndex(imgLF, 0);
+          session_.SetLFLamp(false);
         }
         ScriptEnded();
         butReExecStop->setEnabled(true);
@@ -325,19 +324,19 @@ void TfrmRun::ScriptTick() {
         break;
       }
       case lf::kScriptWaitIn:
-        if ((Engine->Acq.TriggerHigh ? 1 : 0) == WaitInLevel) {
+        if ((session_.Engine->Acq.TriggerHigh ? 1 : 0) == WaitInLevel) {
           ++ScriptLine;
           iStateLF = lf::kScriptNextLine;
         }
         break;
       case lf::kScriptIdStop: {
-        const bool seen = Engine->Rows.AwaitedIdSeen;
+        const bool seen = session_.Engine->Rows.AwaitedIdSeen;
         const bool timeUp = PhaseElapsed() >= ScriptWaitMs;
         if (!(seen && IdStopAbort) && !timeUp) break;
         if (!(seen && IdStopAbort) && !seen && IdStopReport) {
           EventRow event;
           event.RowText = TimePrefix(nullptr);
-          AppendAttribute(event.RowText, "ID", Engine->Rows.AwaitedId);
+          AppendAttribute(event.RowText, "ID", session_.Engine->Rows.AwaitedId);
           AppendAttribute(event.RowText, "Desc", "No frame received");
           WriteEventRow(event);
         }
@@ -349,11 +348,11 @@ void TfrmRun::ScriptTick() {
         break;
     }
   } catch (const ScriptError& e) {
-    if (RunGeneration != generation) return;
+    if (session_.RunGeneration != generation) return;
     toolkit::ShowMessage("Script line [" + std::to_string(ScriptLine + 1) + "] : " + e.text);
     ScriptLine = ScriptLineCount;
   }
-  if (RunGeneration != generation || iStateLF == lf::kScriptEnded) return;
+  if (session_.RunGeneration != generation || iStateLF == lf::kScriptEnded) return;
   if (ScriptLine >= ScriptLineCount) {
     ScriptEnded();
     lblSCRIPTCommande->setText(QStringLiteral("END"));
@@ -388,8 +387,8 @@ void TfrmRun::RunScriptLine() {
     SetLFLevelPercent(ScriptInteger(p[0]));
     ++ScriptLine;
   } else if (command == "IDSTART") {
-    Engine->Rows.AwaitedId = p[0];
-    Engine->Rows.AwaitedIdSeen = false;
+    session_.Engine->Rows.AwaitedId = p[0];
+    session_.Engine->Rows.AwaitedIdSeen = false;
     ++ScriptLine;
   } else if (command == "IDSTOP") {
     ScriptWaitMs = ScriptInteger(p[0]);
@@ -428,8 +427,7 @@ void TfrmRun::RunScriptLine() {
       ScriptLine = ScriptLineCount;
       return;
     }
-    SetImageIndex(imgLF, 1);
-    imgLF->repaint();
+    session_.SetLFLamp(true);
     iStateLF = lf::kScriptEmission;
   } else if (command == "SET") {
     auto* names = ScriptVariableNames.data();
@@ -524,7 +522,7 @@ void TfrmRun::BroadcastTick() {
   switch (iStateLF) {
     case lf::kCyclicStart: {
       lblBRODCycle->setText(QString::number(CyclicCycle));
-      SetImageIndex(imgLF, 1);
+      session_.SetLFLamp(true);
       TLFEMI* entry = LFFrameEntryAt(c.FrameIndex);
       if (!entry) break;
       std::string refusal;
@@ -544,7 +542,7 @@ void TfrmRun::BroadcastTick() {
     case lf::kCyclicOn:
       if (PhaseElapsed() + kTickMs >= c.OnMs) {
         if (!EndBurst()) return;
-        SetImageIndex(imgLF, 0);
+        session_.SetLFLamp(false);
         PhaseStart = NowMs();
         iStateLF = lf::kCyclicOff;
       }
@@ -554,7 +552,7 @@ void TfrmRun::BroadcastTick() {
       break;
     case lf::kCyclicOnCarrier: {
       // The board ends the carrier itself after its time; a board that never says so is reset.
-      const unsigned generation = RunGeneration;
+      const unsigned generation = session_.RunGeneration;
       const std::int64_t deadline = PhaseStart + c.OnMs + 1000;
       bool ended = false;
       while (!ended && boards_.Tx().IsOpen()) {
@@ -568,9 +566,9 @@ void TfrmRun::BroadcastTick() {
         ended = b == 0xFF;
         if (b < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         toolkit::ProcessMessages();
-        if (RunGeneration != generation) return;
+        if (session_.RunGeneration != generation) return;
       }
-      SetImageIndex(imgLF, 0);
+      session_.SetLFLamp(false);
       PhaseStart = NowMs();
       iStateLF = lf::kCyclicOff;
       break;
@@ -590,7 +588,7 @@ void TfrmRun::IndividualTick() {
       lblINDCycle->setText(QString::number(CyclicCycle));
       const std::string id = c.Ids[static_cast<std::size_t>(std::clamp(c.IdIndex, 0, 99))];
       lblCurrentID->setText(ToQ("[" + std::to_string(c.IdIndex + 1) + "] " + id));
-      SetImageIndex(imgLF, 1);
+      session_.SetLFLamp(true);
       if (ApplyFrameParameters(c.FrameIndex, id + "h", "", "") != 0) {
         StopRun();
         return;
@@ -604,7 +602,7 @@ void TfrmRun::IndividualTick() {
     }
     case lf::kCyclicOn:
       if (PhaseElapsed() + kTickMs >= c.OnMs) {
-        SetImageIndex(imgLF, 0);
+        session_.SetLFLamp(false);
         if (!EndBurst()) return;
         if (++c.IdIndex >= c.IdCount) {
           c.IdIndex = 0;

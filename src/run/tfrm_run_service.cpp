@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int kRxConnectionFailed = 4;  // imgOrvoRx image
-constexpr int kRxConnected = 3;
-
 const char* const kTestRow =
     "_RTime=\"0.0\" _ATime=\"10/2/2013 10:51:58 PM\" _PTime=\"1803.712\" "
     "Channel=\"2-RF 433.92MHz\" Desc=\"ContentFrame\" Hex=\"CECF155143BB6D0C904A06[SSS]\" "
@@ -82,7 +79,9 @@ void TfrmRun::tmrEndurancesStartStopTimer() {
   }
   // A start or a stop that is still under way (a click, a remote command) is neither toggled
   // again nor counted.
-  if (State == RunState::Starting || State == RunState::Stopping) return;
+  if (session_.State == RunSession::RunState::Starting ||
+      session_.State == RunSession::RunState::Stopping)
+    return;
   // The start and the stop let the message loop run: no tick may come inside them.
   tmrEndurancesStartStop->stop();
   bool cycling = true;
@@ -96,7 +95,7 @@ void TfrmRun::tmrEndurancesStartStopTimer() {
 
   ++EnduranceTag;
   lblLED_TX->setText(QString::number(EnduranceTag / 2));
-  if (ImageIndex(imgOrvoRx) == kRxConnectionFailed) {
+  if (session_.RxLamp == RunSession::BoardLamp::NotAnswered) {
     cycling = false;
     return;
   }
@@ -106,12 +105,12 @@ void TfrmRun::tmrEndurancesStartStopTimer() {
 void TfrmRun::imgOrvoRxDblClick() {
   if (!Endurances()) return;
   tmrEndurancesStartStop->start();
-  SetImageIndex(imgOrvoRx, kRxConnected);
+  session_.SetRxLamp(RunSession::BoardLamp::Answered);
 }
 
 void TfrmRun::lblLED_RXDblClick() {
-  Engine->Rows.ReadList1.emplace_back(kTestRow);
-  Engine->Rows.ReadList2.emplace_back(kTestHexa);
+  session_.Engine->Rows.ReadList1.emplace_back(kTestRow);
+  session_.Engine->Rows.ReadList2.emplace_back(kTestHexa);
   lstFull->addItem(toolkit::ToQ(kTestRow));
 }
 

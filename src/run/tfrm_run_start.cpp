@@ -22,13 +22,13 @@
 #include "model/configuration.h"
 #include "platform/program_folder.h"
 #include "run/image_index.h"
-#include "run/run_host.h"
 #include "run/tfra_graphic.h"
 #include "run/tfrm_alert.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "runconf/controller_run.h"
 #include "runconf/core/run_conf_check.h"
+#include "session/run_host.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
@@ -43,6 +43,8 @@ using toolkit::ToQ;
 
 namespace {
 
+using BoardLamp = RunSession::BoardLamp;
+
 // A start step that cannot go on: logged by StartRun, which then stops the run.
 struct StartFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -52,10 +54,6 @@ std::int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-void SetLampAfterStop(QLabel* lamp) {
-  if (ImageIndex(lamp) == 3) SetImageIndex(lamp, 2);
 }
 
 }  // namespace
@@ -72,8 +70,10 @@ void TfrmRun::StartStopRun() {
     return;
   }
   // A click while the run is being started or stopped is no toggle.
-  if (State == RunState::Starting || State == RunState::Stopping) return;
-  if (Running)
+  if (session_.State == RunSession::RunState::Starting ||
+      session_.State == RunSession::RunState::Stopping)
+    return;
+  if (session_.Running)
     StopRun();
   else
     StartRun();
@@ -82,7 +82,7 @@ void TfrmRun::StartStopRun() {
 // A stop that came while a board connection let the message loop run has closed the ports
 // before the connection opened its own: close what it left open, unless a new run owns them.
 int TfrmRun::ClosePortsOfStoppedStart() {
-  if (State == RunState::Idle) {
+  if (session_.State == RunSession::RunState::Idle) {
     boards_.CloseRx();
     boards_.CloseTx();
   }
@@ -90,7 +90,7 @@ int TfrmRun::ClosePortsOfStoppedStart() {
 }
 
 int TfrmRun::StartRun() {
-  if (State != RunState::Idle) return 1;
+  if (session_.State != RunSession::RunState::Idle) return 1;
   if (boardlink::BoardMaintenanceActive()) {
     toolkit::ShowMessage("No run can start while the boards are under maintenance");
     return 1;
@@ -103,30 +103,30 @@ int TfrmRun::StartRun() {
     toolkit::ShowMessage("You must load a configuration or create one new");
     return 1;
   }
-  Engine->Acq.SampleCount = -1;
+  session_.Engine->Acq.SampleCount = -1;
   // A refusal has been shown, and the plug-ins have stopped what they had started.
   if (StartPlugins(host_.Plugins()) != 0) return 1;
 
-  State = RunState::Starting;
-  const unsigned generation = ++RunGeneration;
+  session_.State = RunSession::RunState::Starting;
+  const unsigned generation = ++session_.RunGeneration;
   // A refused start leaves no results folder behind: it holds no results.
   std::string createdFolder;
   auto removeFolder = [&] {
     if (createdFolder.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(createdFolder, ignored);
-    if (ResultsFolder != createdFolder) return;  // a later start has its own
-    ResultsFolder.clear();
-    ResultsBase.clear();
+    if (session_.ResultsFolder != createdFolder) return;  // a later start has its own
+    session_.ResultsFolder.clear();
+    session_.ResultsBase.clear();
     ResultsFileName.clear();
     lblDirectory->clear();
   };
   // A stop that ran while the message loop ran inside a step has already taken the run down.
-  auto stopped = [this, generation] { return RunGeneration != generation; };
+  auto stopped = [this, generation] { return session_.RunGeneration != generation; };
   butRun->setText(QStringLiteral("INIT.."));
   butRun->setEnabled(false);
   butRun->repaint();
-  Running = true;
+  session_.Running = true;
 
   try {
     // Manual frames, the one of the last manual run selected again.
@@ -140,12 +140,12 @@ int TfrmRun::StartRun() {
     LogClear();
     for (QListWidget* l : {lstFull, static_cast<QListWidget*>(lstGraphic), lstID, lstDatas})
       l->clear();
-    Engine->Rows.ClearIds();
+    session_.Engine->Rows.ClearIds();
 
     if (!host_.CheckConfigurations()) throw StartFailure("");
     if (stopped()) return 1;
     // From here to the stop the run reads what it took now, not the configuration.
-    if (const std::string fault = TakeRunSettings(config_, Settings); !fault.empty()) {
+    if (const std::string fault = TakeRunSettings(config_, session_.Settings); !fault.empty()) {
       LogAdd(fault);
       LogShow();
       throw StartFailure("");
@@ -158,39 +158,39 @@ int TfrmRun::StartRun() {
     }
     for (TfraGraphic* frame : fraGraphic) frame->Reset(Meter());
 
-    Engine->Acq.AcquisitionFilter = Settings.Hardware.chkAcqFilter;
-    ResultsBase.clear();
-    ResultsFolder.clear();
+    session_.Engine->Acq.AcquisitionFilter = session_.Settings.Hardware.chkAcqFilter;
+    session_.ResultsBase.clear();
+    session_.ResultsFolder.clear();
     ResultsFileName.clear();
-    if (!Settings.NoFiles && !MakeResultsDirectory()) throw StartFailure("");
-    createdFolder = ResultsFolder;
+    if (!session_.Settings.NoFiles && !session_.MakeResultsDirectory()) throw StartFailure("");
+    createdFolder = session_.ResultsFolder;
 
     host_.LockMenusForRun();
-    ChannelReceiverNames.fill("?");
+    session_.ChannelReceiverNames.fill("?");
     for (QLabel* l : lblChannel) l->setText(QStringLiteral("?"));
     lblDeltaT->setText(QStringLiteral("-"));
     lblDeltaT_ID->setText(QStringLiteral("-"));
 
     // Boards: a failed connection has logged its reason.
     bool boardsOk = true;
-    if (Settings.Hardware.TxEnabled) {
+    if (session_.Settings.Hardware.TxEnabled) {
       const bool ok = boards_.ConnectTx();
       if (stopped()) return ClosePortsOfStoppedStart();
-      SetImageIndex(imgOrvoTx, ok ? 3 : 4);
+      session_.SetTxLamp(ok ? BoardLamp::Answered : BoardLamp::NotAnswered);
       boardsOk = boardsOk && ok;
     }
-    if (Settings.Hardware.RxEnabled) {
+    if (session_.Settings.Hardware.RxEnabled) {
       const bool ok = boards_.ConnectRx();
       if (stopped()) return ClosePortsOfStoppedStart();
-      SetImageIndex(imgOrvoRx, ok ? 3 : 4);
+      session_.SetRxLamp(ok ? BoardLamp::Answered : BoardLamp::NotAnswered);
       boardsOk = boardsOk && ok;
     }
     if (!boardsOk) throw StartFailure("");
 
     boards_.GetReceiversList();
     for (std::size_t k = 0; k < 4; ++k) {
-      ChannelReceiverNames[k] = boards_.ReceiverName(static_cast<int>(k) + 1);
-      lblChannel[k]->setText(ToQ(ChannelReceiverNames[k]));
+      session_.ChannelReceiverNames[k] = boards_.ReceiverName(static_cast<int>(k) + 1);
+      lblChannel[k]->setText(ToQ(session_.ChannelReceiverNames[k]));
     }
 
     if (!AttributeDescriptions()) {
@@ -201,7 +201,7 @@ int TfrmRun::StartRun() {
     }
     if (stopped()) return 1;
 
-    Engine->Acq.FilterHistory.fill(0);
+    session_.Engine->Acq.FilterHistory.fill(0);
     InitLse();
 
     // Tx board: level 1, its reply unchecked, then the board's settling time.
@@ -214,7 +214,7 @@ int TfrmRun::StartRun() {
 
     panLF->setEnabled(true);
     iStateLF = lf::kStart;
-    switch (Settings.RunMode) {
+    switch (session_.Settings.RunMode) {
       case LFMode::Manual:
         butSend->setEnabled(true);
         cboManualFrames->setEnabled(true);
@@ -224,14 +224,14 @@ int TfrmRun::StartRun() {
         lblSCRIPTCommande->clear();
         butReExecStop->setEnabled(true);
         RunStartTime = SteadyMs();
-        Engine->Rows.AwaitedId.clear();
-        Engine->Rows.AwaitedIdSeen = false;
+        session_.Engine->Rows.AwaitedId.clear();
+        session_.Engine->Rows.AwaitedIdSeen = false;
         break;
       case LFMode::CyclicBroadcast:
       case LFMode::CyclicIndividual:
-        (Settings.RunMode == LFMode::CyclicBroadcast ? lblBRODCycle : lblINDCycle)
+        (session_.Settings.RunMode == LFMode::CyclicBroadcast ? lblBRODCycle : lblINDCycle)
             ->setText(QStringLiteral("0"));
-        (Settings.RunMode == LFMode::CyclicBroadcast ? lblBRODElapsed : lblINDElapsed)
+        (session_.Settings.RunMode == LFMode::CyclicBroadcast ? lblBRODElapsed : lblINDElapsed)
             ->setText(QStringLiteral("00h 00mn 00s"));
         CyclicCycle = 1;
         CyclicList.IdIndex = 0;
@@ -241,11 +241,11 @@ int TfrmRun::StartRun() {
       case LFMode::EMC:
       case LFMode::TSTLF:
         // The phases are prepared and the controller port opened before the LF timer runs.
-        if (!controllerRun_.StartControllerRun(static_cast<int>(Settings.RunMode)))
+        if (!controllerRun_.StartControllerRun(static_cast<int>(session_.Settings.RunMode)))
           throw StartFailure("");
         // The cycle's phases, as the controller run's start has just prepared them.
-        Settings.RunConf.EMCPhases = controllerRun_.EMCPhases;
-        Settings.RunConf.TSTLFPhases = controllerRun_.TSTLFPhases;
+        session_.Settings.RunConf.EMCPhases = controllerRun_.EMCPhases;
+        session_.Settings.RunConf.TSTLFPhases = controllerRun_.TSTLFPhases;
         RunStartTime = SteadyMs();
         if (std::string why = StartTestCycle(); !why.empty()) {
           LogAdd("Run not started: " + why);
@@ -259,15 +259,15 @@ int TfrmRun::StartRun() {
     }
     tmrLF->start(50);
 
-    if (Settings.Hardware.RxEnabled) {
+    if (session_.Settings.Hardware.RxEnabled) {
       boardlink::RxLink& rx = boards_.Rx();
       // The receiver channels 1..3 that the attribution gave descriptions.
       int enable = 0;
-      if (Engine->Acq.HoldsDescriptions(1)) enable |= 1;
-      if (Engine->Acq.HoldsDescriptions(2)) enable |= 2;
-      if (Engine->Acq.HoldsDescriptions(3)) enable |= 4;
+      if (session_.Engine->Acq.HoldsDescriptions(1)) enable |= 1;
+      if (session_.Engine->Acq.HoldsDescriptions(2)) enable |= 2;
+      if (session_.Engine->Acq.HoldsDescriptions(3)) enable |= 4;
       int fsk = 0xF8;
-      const auto& att = Engine->Acq.ChannelAttachments;
+      const auto& att = session_.Engine->Acq.ChannelAttachments;
       if (att[1].Fsk) fsk -= 0x08;
       if (att[2].Fsk) fsk -= 0x10;
       if (att[3].Fsk) fsk -= 0x20;
@@ -287,33 +287,33 @@ int TfrmRun::StartRun() {
 
     lblNbFull->setText(QStringLiteral("-"));
     lblNbID->setText(QStringLiteral("-"));
-    for (auto& a : Engine->Acq.ChannelAttachments) a.Activity = 0;
+    for (auto& a : session_.Engine->Acq.ChannelAttachments) a.Activity = 0;
 
-    Engine->Acq.TriggerMode = Settings.Hardware.chkRxPin2Used;
-    if (Engine->Acq.TriggerMode) {
-      Engine->Acq.TriggerMask = Settings.TriggerMask;
+    session_.Engine->Acq.TriggerMode = session_.Settings.Hardware.chkRxPin2Used;
+    if (session_.Engine->Acq.TriggerMode) {
+      session_.Engine->Acq.TriggerMask = session_.Settings.TriggerMask;
       SetImageIndex(imgCh[0], 1);
-      ChannelReceiverNames[0] = "Trigger";
-      lblChannel[0]->setText(ToQ(ChannelReceiverNames[0]));
+      session_.ChannelReceiverNames[0] = "Trigger";
+      lblChannel[0]->setText(ToQ(session_.ChannelReceiverNames[0]));
       lblRecepteur1->setEnabled(true);
     }
 
     UpdateGraphicColumns();
-    Engine->StartRun();
-    Engine->Rows.StartRun();
-    Engine->Acq.Reset();
+    session_.Engine->StartRun();
+    session_.Engine->Rows.StartRun();
+    session_.Engine->Acq.Reset();
     if (!SetUpAlert() || stopped()) return 1;
 
-    Engine->Acq.SampleCount = 0;
-    Engine->Generation = generation;
+    session_.Engine->Acq.SampleCount = 0;
+    session_.Engine->Generation = generation;
     tmrAcquisitions->start(80);
-    if (!StartReception()) throw StartFailure("");
+    if (!session_.StartReception()) throw StartFailure("");
     butRazInformationsClick();
 
-    LFLevelIndex = StartLevel();
-    Reception.NoDataCount = 0;
+    session_.LFLevelIndex = session_.StartLevel();
+    session_.Reception.NoDataCount = 0;
     DtlgTestInput.clear();
-    Engine->Acq.TriggerHigh = false;
+    session_.Engine->Acq.TriggerHigh = false;
   } catch (const std::exception& e) {
     // A step that reported its own refusal throws no text; anything else is told here.
     const bool unexpected = dynamic_cast<const StartFailure*>(&e) == nullptr;
@@ -330,15 +330,15 @@ int TfrmRun::StartRun() {
   butRun->setEnabled(true);
   shaRun->show();
   host_.LockForRun();
-  State = RunState::Running;
+  session_.State = RunSession::RunState::Running;
   return 0;
 }
 
 bool TfrmRun::SetUpAlert() {
-  const unsigned generation = RunGeneration;
-  TAlertState& a = Engine->AlertState;
+  const unsigned generation = session_.RunGeneration;
+  TAlertState& a = session_.Engine->AlertState;
   a = TAlertState{};
-  const model::RunConfSettings& c = Settings.RunConf;
+  const model::RunConfSettings& c = session_.Settings.RunConf;
   a.Active = c.alertActive;
   imgAlertON->setVisible(a.Active);
   host_.ShowAlertStatus(a.Active);
@@ -383,9 +383,9 @@ bool TfrmRun::SetUpAlert() {
   };
   // A stop inside a message box has reset the alert window: leave it so.
   wave(a.WarnWave, warn.waveFile, "WARNING", a.WarnWaveFile);
-  if (RunGeneration != generation) return false;
+  if (session_.RunGeneration != generation) return false;
   wave(a.AlertWave, alert.waveFile, "ALERT", a.AlertWaveFile);
-  if (RunGeneration != generation) return false;
+  if (session_.RunGeneration != generation) return false;
   alert_.RunStarted();
   return true;
 }
@@ -399,19 +399,19 @@ void TfrmRun::InitLse() {
     imgCh[0]->setEnabled(true);
     SetImageIndex(imgCh[0], 2);
   }
-  Engine->Lse.Init();
+  session_.Engine->Lse.Init();
 }
 
 void TfrmRun::StopRun() {
-  if (State == RunState::Stopping) return;
-  const bool wasStarting = State == RunState::Starting;
-  State = RunState::Stopping;
-  ++RunGeneration;
+  if (session_.State == RunSession::RunState::Stopping) return;
+  const bool wasStarting = session_.State == RunSession::RunState::Starting;
+  session_.State = RunSession::RunState::Stopping;
+  ++session_.RunGeneration;
   alert_.RunStopped();
   butRun->setText(QStringLiteral("START"));
   butRun->setEnabled(true);
-  Running = false;
-  Supervising = false;
+  session_.Running = false;
+  session_.Supervising = false;
   tmrSupervising->stop();
   stgSupIn->setEnabled(true);
   butSupLoad->setEnabled(true);
@@ -419,21 +419,20 @@ void TfrmRun::StopRun() {
   host_.UnlockMenusAfterRun(AcqSource == AcquisitionSource::Live);
   AcqSource = AcquisitionSource::Live;
 
-  StopReception();
+  session_.StopReception();
   tmrAcquisitions->stop();
   tmrLF->stop();
-  Engine->Rows.CloseFiles();  // no more rows: the result files are complete
-  Engine->RecordUnsaved();
-  Engine->FileWatch.Finish();
+  session_.Engine->Rows.CloseFiles();  // no more rows: the result files are complete
+  session_.Engine->RecordUnsaved();
+  session_.Engine->FileWatch.Finish();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   boards_.CloseRx();
   boards_.CloseTx();
-  SetLampAfterStop(imgOrvoTx);
-  SetLampAfterStop(imgOrvoRx);
+  session_.DimBoardLamps();
 
   shaRun->hide();
   host_.UnlockAfterRun();
-  SetImageIndex(imgLF, 0);
+  session_.SetLFLamp(false);
   butSendStop->hide();
   for (toolkit::TForm* w : {host_.LFConfirmWindow(), host_.LFStopWindow()})
     if (w) w->hide();
@@ -441,7 +440,7 @@ void TfrmRun::StopRun() {
   butSend->setEnabled(false);
   StopPlugins(host_.Plugins());
 
-  switch (Settings.RunMode) {
+  switch (session_.Settings.RunMode) {
     case LFMode::Manual:
       cboManualFrames->setEnabled(false);
       if (!wasStarting) LastManualFrame = FromQ(cboManualFrames->currentText());
@@ -451,7 +450,7 @@ void TfrmRun::StopRun() {
       break;
     case LFMode::EMC:
     case LFMode::TSTLF:
-      if (Settings.RunMode == LFMode::EMC) {
+      if (session_.Settings.RunMode == LFMode::EMC) {
         butEMCPause->setEnabled(false);
         butRecalibDirect->setEnabled(false);
         panEMCPause->hide();
@@ -463,83 +462,11 @@ void TfrmRun::StopRun() {
       }
       // The lines of a cycle cut short are kept too; a start that failed ran no cycle.
       if (!wasStarting) SaveResultsList();
-      controllerRun_.StopControllerRun(static_cast<int>(Settings.RunMode));
+      controllerRun_.StopControllerRun(static_cast<int>(session_.Settings.RunMode));
       break;
     default:
-      controllerRun_.StopControllerRun(static_cast<int>(Settings.RunMode));
+      controllerRun_.StopControllerRun(static_cast<int>(session_.Settings.RunMode));
       break;
   }
-  State = RunState::Idle;
-}
-
-bool TfrmRun::MakeResultsDirectory() {
-  namespace fs = std::filesystem;
-  const std::time_t now = Clock(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &t);
-  const fs::path configuration(host_.ConfigurationName());
-  const std::string stem = configuration.stem().string();
-  const std::string base = platform::ProgramFile(std::string(stamp) + "_" + stem);
-  // Two starts within one second get folders of their own: a run never writes into another's.
-  std::string folder = base;
-  std::error_code ec;
-  // A name the file system refuses (too long) is told by the creation below.
-  for (int n = 2; fs::exists(folder, ec); ++n) folder = base + "_" + std::to_string(n);
-  if (!fs::create_directory(folder, ec)) {
-    LogAdd("The results folder " + folder + " could not be created: " + ec.message());
-    LogShow();
-    return false;
-  }
-  // The save's message boxes let a stop run: then this start is over, and so is its folder.
-  const unsigned generation = RunGeneration;
-  try {
-    host_.SaveConfiguration();
-  } catch (...) {
-    fs::remove(folder, ec);  // the start is abandoned: no empty folder stays behind
-    throw;
-  }
-  if (RunGeneration != generation) {
-    fs::remove(folder, ec);
-    return false;
-  }
-  ResultsFolder = folder;
-  lblDirectory->setText(ToQ(folder + " "));
-  lblDirectory->setToolTip(ToQ(folder));
-  const std::string copy = folder + "/" + configuration.filename().string();
-  if (!fs::exists(configuration, ec)) {
-    // Never saved (the save above was refused): there is nothing to copy.
-    LogAdd("The configuration " + configuration.string() +
-           " is not on disk: the results folder holds no copy of it");
-  } else {
-    fs::copy_file(configuration, copy, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      // Results without their configuration beside them cannot be told apart later.
-      std::error_code ignored;
-      fs::remove(copy, ignored);
-      fs::remove(folder, ignored);
-      LogAdd("The configuration could not be copied to " + copy + ": " + ec.message());
-      LogShow();
-      return false;
-    }
-    ::chmod(copy.c_str(), 0444);
-  }
-  // Beside it, the files of the plug-ins' own settings the run works from (the data logger's
-  // commands and conversions): the results are read with them.
-  for (const RunPlugin* plugin : host_.Plugins()) {
-    const std::string file = plugin->ResultsFile();
-    if (file.empty()) continue;
-    const std::string target = folder + "/" + fs::path(file).filename().string();
-    fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      std::error_code ignored;
-      fs::remove_all(folder, ignored);
-      LogAdd("The file " + file + " could not be copied to " + target + ": " + ec.message());
-      LogShow();
-      return false;
-    }
-  }
-  ResultsBase = folder + "/" + stem;
-  return true;
+  session_.State = RunSession::RunState::Idle;
 }

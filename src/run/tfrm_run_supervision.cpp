@@ -1,4 +1,4 @@
-// The Supervising tab: the grid of expected IDs, its file, and the labels of the records.
+// The session_.Supervising tab: the grid of expected IDs, its file, and the labels of the records.
 #include <QColor>
 #include <QLabel>
 #include <QPainter>
@@ -68,12 +68,12 @@ SupGrid TfrmRun::SupervisionGridTexts() const {
 }
 
 std::optional<std::string> TfrmRun::LoadSupervisionGrid() {
-  return SupervisedIds.LoadGrid(SupervisionGridTexts());
+  return session_.SupervisedIds.LoadGrid(SupervisionGridTexts());
 }
 
 std::optional<std::string> TfrmRun::SupervisionReinit() {
   if (stgSupIn->isHidden()) {
-    Supervising = false;
+    session_.Supervising = false;
     for (std::size_t k = 0; k < 4; ++k) {
       for (QLabel* l : {lblSupPhase[k], lblSupNB[k], lblSupNF[k], lblSupMis[k]})
         l->setText(QStringLiteral("-"));
@@ -81,12 +81,12 @@ std::optional<std::string> TfrmRun::SupervisionReinit() {
     }
     return std::nullopt;
   }
-  Supervising = true;
-  SupervisedIds.WriteRow = [this](const EventRow& row) { WriteEventRow(row); };
-  SupervisedIds.TimePrefix = [this] { return TimePrefix(nullptr); };
-  if (auto error = SupervisedIds.Reinit(SupervisionGridTexts())) return error;
+  session_.Supervising = true;
+  session_.SupervisedIds.WriteRow = [this](const EventRow& row) { WriteEventRow(row); };
+  session_.SupervisedIds.TimePrefix = [this] { return TimePrefix(nullptr); };
+  if (auto error = session_.SupervisedIds.Reinit(SupervisionGridTexts())) return error;
   for (std::size_t k = 0; k < 4; ++k) {
-    const bool watched = SupervisedIds.Watched(static_cast<int>(k));
+    const bool watched = session_.SupervisedIds.Watched(static_cast<int>(k));
     lblSupPhase[k]->setText(watched ? QStringLiteral("Wait..") : QStringLiteral("-"));
     for (QLabel* l : {lblSupNB[k], lblSupNF[k], lblSupMis[k]})
       l->setText(watched ? QStringLiteral("0") : QStringLiteral("-"));
@@ -97,17 +97,17 @@ std::optional<std::string> TfrmRun::SupervisionReinit() {
 }
 
 void TfrmRun::SuperviseFrame(TRXREC& rec) {
-  SupervisedIds.SuperviseFrame(rec);
+  session_.SupervisedIds.SuperviseFrame(rec);
 }
 
 void TfrmRun::SupervisionTick() {
-  SupervisedIds.Tick();
+  session_.SupervisedIds.Tick();
 }
 
 void TfrmRun::ShowSupervision() {
-  if (!Supervising) return;
+  if (!session_.Supervising) return;
   for (std::size_t k = 0; k < 4; ++k) {
-    const TSupervisedId& s = SupervisedIds.Ids[k];
+    const TSupervisedId& s = session_.SupervisedIds.Ids[k];
     lblSupPhase[k]->setText(ToQ(s.PhaseText));
     if (s.FramesTotal == 0) continue;
     lblSupNF[k]->setText(QString::number(s.FramesTotal));

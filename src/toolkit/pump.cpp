@@ -1,8 +1,10 @@
 #include "toolkit/pump.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace toolkit {
 namespace {
@@ -31,6 +33,15 @@ void SleepPumping(int ms) {
     std::this_thread::sleep_for(
         std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(1)));
   }
+}
+
+void QtMessageLoop::ProcessMessages() {
+  toolkit::ProcessMessages();
+}
+
+void QtMessageLoop::Post(std::function<void()> call) {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
 }
 
 }  // namespace toolkit

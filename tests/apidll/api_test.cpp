@@ -107,7 +107,7 @@ class ApiTest : public BoxProgramTest {
     ASSERT_EQ(Api("LOAD", cfg), 0);
     ASSERT_EQ(Api("RUN"), 0) << ::testing::PrintToString(LogLines())
                              << ::testing::PrintToString(prompts_.MessageTexts());
-    ASSERT_TRUE(frmRun->Running);
+    ASSERT_TRUE(frmRun->Session().Running);
   }
   // Telegrams with these IDs; returns once rows have come for all of them (the host function
   // counting them) or the hang limit is up.
@@ -201,7 +201,8 @@ TEST_F(ApiTest, RowsOfARunGoToTheReadListsOneFreadAtATimeAndToTheHostFunction) {
   g_onRow = [&] {
     ++rows;
     // Called after both appends.
-    EXPECT_EQ(frmRun->Engine->Rows.ReadList1.size(), frmRun->Engine->Rows.ReadList2.size());
+    EXPECT_EQ(frmRun->Session().Engine->Rows.ReadList1.size(),
+              frmRun->Session().Engine->Rows.ReadList2.size());
   };
   ASSERT_EQ(Register(HostFunction), 0);
   LoadAndRun();
@@ -221,8 +222,8 @@ TEST_F(ApiTest, RowsOfARunGoToTheReadListsOneFreadAtATimeAndToTheHostFunction) {
   // Unregistered: the rows only wait in the lists.
   ASSERT_EQ(Api("CALLBACK", "0"), 0);
   box_->Rx().QueueTelegram(1, Manchester(0x44), kChipSamples, kIdle);
-  testwait::Eventually([this] { return !frmRun->Engine->Rows.ReadList1.empty(); }, Pump);
-  EXPECT_EQ(frmRun->Engine->Rows.ReadList1.size(), 1u);
+  testwait::Eventually([this] { return !frmRun->Session().Engine->Rows.ReadList1.empty(); }, Pump);
+  EXPECT_EQ(frmRun->Session().Engine->Rows.ReadList1.size(), 1u);
   EXPECT_EQ(rows, 3);
 }
 
@@ -251,7 +252,7 @@ TEST_F(ApiTest, InsideTheHostFunctionOnlyTheReadWordsAreCarriedOut) {
                                                               {"CALLBACK", 3},
                                                               {"NOSUCH", 3}}));
   EXPECT_NE(std::string(inner.StringOut1).find("ID=\"5A\""), std::string::npos);
-  EXPECT_TRUE(frmRun->Running);
+  EXPECT_TRUE(frmRun->Session().Running);
   EXPECT_EQ(api::ReceiveCallback(), &HostFunction);
 }
 
@@ -269,13 +270,13 @@ TEST_F(ApiTest, InsideAPumpedWaitOnlyTheReadWordsAreCarriedOut) {
 
 TEST_F(ApiTest, RunAndLoadAreRefusedWhileARunIsActive) {
   LoadAndRun();
-  const unsigned generation = frmRun->RunGeneration;
+  const unsigned generation = frmRun->Session().RunGeneration;
   EXPECT_EQ(Api("RUN"), 3);
   EXPECT_EQ(Api("LOAD", Home("Api.cfg")), 3);
-  EXPECT_TRUE(frmRun->Running);
-  EXPECT_EQ(frmRun->RunGeneration, generation);
+  EXPECT_TRUE(frmRun->Session().Running);
+  EXPECT_EQ(frmRun->Session().RunGeneration, generation);
   EXPECT_EQ(Api("STOP"), 0);
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
   EXPECT_EQ(Api("LOAD", Home("Api.cfg")), 0);
 }
 
@@ -335,8 +336,8 @@ TEST_F(ApiTest, AnErrorInsideACommandOrTheHostFunctionStaysInside) {
   ASSERT_EQ(Register(HostFunction), 0);
   LoadAndRun();
   Stream({0x11, 0x22}, rows, 2);
-  EXPECT_EQ(frmRun->Engine->Rows.ReadList1.size(), 2u);
-  EXPECT_TRUE(frmRun->Running);
+  EXPECT_EQ(frmRun->Session().Engine->Rows.ReadList1.size(), 2u);
+  EXPECT_TRUE(frmRun->Session().Running);
   EXPECT_EQ(prompts_.MessageTexts().size(), 1u);
 }
 
@@ -356,7 +357,7 @@ TEST_F(ApiTest, UnloadingDuringARunStopsItCleanlyAndALaterLoadRunsAgain) {
   api::RecordLoadingThread();
   ASSERT_EQ(Api("LOAD", Home("Api.cfg")), 0);
   EXPECT_EQ(Api("RUN"), 0);
-  EXPECT_TRUE(frmRun->Running);
+  EXPECT_TRUE(frmRun->Session().Running);
 }
 
 TEST_F(ApiTest, ABoardWithOldFirmwareIsNotConnectedAndLogged) {
@@ -365,7 +366,7 @@ TEST_F(ApiTest, ABoardWithOldFirmwareIsNotConnectedAndLogged) {
   ASSERT_EQ(Api("LOAD", cfg), 0);
   prompts_.Clear();
   EXPECT_EQ(Api("RUN"), 3);
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
   bool logged = false;
   for (const std::string& line : LogLines())
     logged = logged || line.find("older than v4.1.1") != std::string::npos;

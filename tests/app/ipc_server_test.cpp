@@ -65,8 +65,8 @@ class IpcServerTest : public BoxProgramTest {
   static ipctest::Inputs Text1(const std::string& text) {
     return [text](IpcBlock& b) { ipc::WriteText(b.StringIn1, text); };
   }
-  std::vector<std::string>& List1() { return frmRun->Engine->Rows.ReadList1; }
-  std::vector<std::string>& List2() { return frmRun->Engine->Rows.ReadList2; }
+  std::vector<std::string>& List1() { return frmRun->Session().Engine->Rows.ReadList1; }
+  std::vector<std::string>& List2() { return frmRun->Session().Engine->Rows.ReadList2; }
   void AddRows(int n, std::size_t length = 0) {
     for (int i = 0; i < n; ++i) {
       std::string row = "ID=\"" + std::to_string(i) + "\"";
@@ -83,14 +83,14 @@ class IpcServerTest : public BoxProgramTest {
     ASSERT_TRUE(frmLFConf->LFFrameTable.LFConfig(
         {LfFrame("Wake", "A5h", true), LfFrame("Cw", "", false)}, DefaultLFChoices(), log));
     ASSERT_TRUE(Boards().ConnectTx());
-    frmRun->Running = true;
+    frmRun->Session().Running = true;
     frmRun->iStateLF = 1;
     box_->Tx().ClearReceived();
   }
   void TearDown() override {
     if (frmRun) {
-      frmRun->Running = false;
-      frmRun->State = TfrmRun::RunState::Idle;
+      frmRun->Session().Running = false;
+      frmRun->Session().State = RunSession::RunState::Idle;
     }
     BoxProgramTest::TearDown();
   }
@@ -173,10 +173,10 @@ TEST_F(IpcServerTest, RunWithoutConfigurationFailsAfterTheRefusalIsAnswered) {
 TEST_F(IpcServerTest, NothingChangesUnderABusyRun) {
   std::ofstream(Home("a.cfg")) << "";
   frmRunConf->rdbLFManual->setChecked(true);
-  for (auto state :
-       {TfrmRun::RunState::Starting, TfrmRun::RunState::Running, TfrmRun::RunState::Stopping}) {
-    frmRun->State = state;
-    frmRun->Running = state != TfrmRun::RunState::Stopping;
+  for (auto state : {RunSession::RunState::Starting, RunSession::RunState::Running,
+                     RunSession::RunState::Stopping}) {
+    frmRun->Session().State = state;
+    frmRun->Session().Running = state != RunSession::RunState::Stopping;
     for (const char* word : {"RUN", "RUN_SCRIPT", "RUN_BROADCAST", "RUN_INDIVIDUAL", "RUN_EMC",
                              "RUN_TSTLF", "RUN_CFG", "RUN_MANUAL"}) {
       SCOPED_TRACE(word);
@@ -323,7 +323,7 @@ TEST_F(IpcServerTest, SenderCommands) {
   EXPECT_EQ(Post("FEXISTS", frame("Wake")), 3);
   // State 1 of another mode is no ready sender: a script's next line.
   frmRun->iStateLF = 1;
-  frmRun->Settings.RunMode = LFMode::Script;
+  frmRun->Session().Settings.RunMode = LFMode::Script;
   EXPECT_EQ(Post("SENDF", frame("Wake")), 3);
   EXPECT_EQ(frmRun->iStateLF, 1);
 }
@@ -407,7 +407,7 @@ TEST_F(IpcServerTest, AShrunkBlockSeenInsideAnotherHandlersWaitClosesAfterIt) {
 }
 
 TEST_F(IpcServerTest, SensorLevelWindowAndTraceCommands) {
-  LseSensor& lse = frmRun->Engine->Lse;
+  LseSensor& lse = frmRun->Session().Engine->Lse;
   lse.LseAngle = 90.5;
   lse.LseAverageSpeed = 3.256;
   lse.LseDirection = true;
@@ -419,7 +419,7 @@ TEST_F(IpcServerTest, SensorLevelWindowAndTraceCommands) {
   EXPECT_EQ(B().ByteOut2, 199);
 
   EXPECT_EQ(Post("LFPWR", [](IpcBlock& b) { b.ByteIn1 = 0; }), 0);
-  EXPECT_EQ(frmRun->ShownLFLevel, 0);
+  EXPECT_EQ(frmRun->Session().ShownLFLevel, 0);
 
   EXPECT_EQ(Post("SHOW"), 0);
   EXPECT_TRUE(frmMain->isVisible());
@@ -456,12 +456,12 @@ TEST_F(IpcServerTest, RunScriptLeavesScriptModeForRunCfg) {
   frmRunConf->rdbLFManual->setChecked(true);
 
   ASSERT_EQ(Post("RUN_SCRIPT"), 0) << ::testing::PrintToString(LogLines());
-  EXPECT_EQ(frmRun->Settings.RunMode, LFMode::Script);
+  EXPECT_EQ(frmRun->Session().Settings.RunMode, LFMode::Script);
   EXPECT_EQ(Post("STOP"), 0);
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
   EXPECT_TRUE(frmRunConf->rdbLFScript->isChecked());
   ASSERT_EQ(Post("RUN_CFG"), 0);
-  EXPECT_EQ(frmRun->Settings.RunMode, LFMode::Script);
+  EXPECT_EQ(frmRun->Session().Settings.RunMode, LFMode::Script);
   EXPECT_EQ(Post("STOP"), 0);
   // STOP without a run is no fault.
   EXPECT_EQ(Post("STOP"), 0);

@@ -206,14 +206,14 @@ TEST_F(MainWindowTest, NrzStartsOneRunAtTheFirstTabSelectionOnly) {
     else
       frmMain->butLFConf->click();
     EXPECT_FALSE(frmMain->tmrDebug->isActive());
-    EXPECT_EQ(frmRun->Running, c.runStarted);
+    EXPECT_EQ(frmRun->Session().Running, c.runStarted);
     EXPECT_EQ(frmMain->shaRun->isVisibleTo(frmMain), c.timerFirst);
 
     // Later selections never start another run.
-    frmRun->Running = false;
+    frmRun->Session().Running = false;
     frmMain->butRun->click();
     frmMain->butAnalysis->click();
-    EXPECT_FALSE(frmRun->Running);
+    EXPECT_FALSE(frmRun->Session().Running);
     EXPECT_TRUE(frmMain->shaAnalysis->isVisibleTo(frmMain));
     EXPECT_FALSE(frmMain->shaRun->isVisibleTo(frmMain));
     StopProgram();
@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, NrzStartsOneRunAtTheFirstTabSelectionOnly) {
 TEST_F(MainWindowTest, NrzWithoutConfigurationIsRefused) {
   StartProgram("+NRZ");
   frmMain->tmrDebugTimer();
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
   EXPECT_EQ(prompts_.MessageTexts(),
             std::vector<std::string>{"You must load a configuration or create one new"});
 }
@@ -242,19 +242,19 @@ TEST_F(MainWindowTest, RunKeysTellTheLeftCtrlFromTheRightOne) {
   frmMain->acRunManip->trigger();
   EXPECT_TRUE(frmMain->shaRun->isVisibleTo(frmMain));
   EXPECT_TRUE(frmRun->panInformations->isVisibleTo(frmRun));
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
 
   // Ctrl+R with the right Ctrl key starts, and again stops.
   toolkit::InjectKeys(toolkit::KeyFlags{false, true, false});
   frmMain->acRunManip->trigger();
-  EXPECT_TRUE(frmRun->Running);
+  EXPECT_TRUE(frmRun->Session().Running);
   frmMain->acRunManip->trigger();
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
 
   // Ctrl+Alt+R with the left Ctrl key starts too.
   toolkit::InjectKeys(toolkit::KeyFlags{true, false, true});
   frmMain->acRunStart->trigger();
-  EXPECT_TRUE(frmRun->Running);
+  EXPECT_TRUE(frmRun->Session().Running);
   frmRun->StopRun();
 }
 
@@ -298,11 +298,11 @@ TEST_F(MainWindowTest, CtrlMOpensMaintenanceAndLeftCtrlRevealsItsMenu) {
 TEST_F(MainWindowTest, CloseIsRefusedSilentlyWhileRunning) {
   StartProgram("");
   frmMain->SetModified();
-  frmRun->Running = true;
+  frmRun->Session().Running = true;
   EXPECT_FALSE(frmMain->close());
   EXPECT_TRUE(prompts_.records.empty());
   EXPECT_FALSE(frmMain->Closed);
-  frmRun->Running = false;
+  frmRun->Session().Running = false;
   prompts_.answers = {MsgResult::No};
   EXPECT_TRUE(frmMain->close());
 }

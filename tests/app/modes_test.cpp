@@ -173,7 +173,7 @@ TEST_F(ModesTest, EachWindowThatShowsTakesTheKeys) {
     return QApplication::focusWidget();
   };
   auto drag = [this](int position) {
-    frmRun->LevelMax = 6;
+    frmRun->Session().LevelMax = 6;
     frmRun->trbPuissanceLF->setSliderDown(true);
     frmRun->trbPuissanceLF->setValue(position);
     frmRun->trbPuissanceLF->setSliderDown(false);

@@ -75,7 +75,7 @@ TEST_F(RunSupportTest, TheFirstFailingCheckStopsTheOthersAndShowsTheLogOnce) {
   EXPECT_FALSE(frmMain->CheckConfigurations());
   EXPECT_EQ(LogText().substr(LogText().rfind('\n') + 1),
             "Error, with \"Max XML lines\" value [1000 .. 100000]");
-  EXPECT_EQ(frmRun->CheckedValues.MaxXmlLines, -1);
+  EXPECT_EQ(frmRun->Session().CheckedValues.MaxXmlLines, -1);
 }
 
 TEST_F(RunSupportTest, LockAndUnlockFollowTheMode) {

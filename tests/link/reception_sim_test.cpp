@@ -24,14 +24,14 @@ TEST_F(ReceptionSimTest, TheTickMovesTheStreamIntoTheRingInOrder) {
   box_->Rx().QueueTelegram(1, "1100110011110000", 4, 40);
   ASSERT_TRUE(Boards().ConnectRx());
   ASSERT_EQ(Boards().Rx().StartSampleStream(), "");
-  frmRun->Running = true;
-  ASSERT_TRUE(frmRun->StartReception());
-  while (frmRun->ReceiveRing.WriteCount() < 20000) QCoreApplication::processEvents();
-  frmRun->StopReception();
+  frmRun->Session().Running = true;
+  ASSERT_TRUE(frmRun->Session().StartReception());
+  while (frmRun->Session().ReceiveRing.WriteCount() < 20000) QCoreApplication::processEvents();
+  frmRun->Session().StopReception();
 
   // Two samples a byte, the first in the low nibble; channel 1 is bit 1.
   std::vector<int> levels;
-  for (int b; (b = frmRun->ReadRingByte()) >= 0;) {
+  for (int b; (b = frmRun->Session().ReadRingByte()) >= 0;) {
     levels.push_back((b >> 1) & 1);
     levels.push_back((b >> 5) & 1);
   }
@@ -46,7 +46,7 @@ TEST_F(ReceptionSimTest, TheTickMovesTheStreamIntoTheRingInOrder) {
                                                      {1, 8},  {0, 8}, {1, 16}};
   for (std::size_t i = 0; i < telegram.size(); ++i) EXPECT_EQ(runs[i], telegram[i]) << i;
   EXPECT_EQ(runs[6].first, 0);  // the last chips, then idle
-  EXPECT_EQ(frmRun->Reception.NoDataCount.load(), 0);
+  EXPECT_EQ(frmRun->Session().Reception.NoDataCount.load(), 0);
   Boards().CloseRx();
 }
 

@@ -375,7 +375,7 @@ TEST_F(AutotestsTest, NoSecondActionAndNoRunWhileTheFlashIsWritten) {
   frmAutotests->butProgTX->click();
   EXPECT_EQ(enabled, std::vector<bool>(7, false));
   EXPECT_EQ(runStart, 1);
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
   EXPECT_EQ(Text(frmAutotests->lblVersionTX), "");
   EXPECT_EQ(box_->Tx().Boot().Flash(), records_);
   EXPECT_TRUE(frmAutotests->butVersionTX->isEnabled());
@@ -437,9 +437,9 @@ TEST_F(AutotestsTest, CopierWritesTheUdevRule) {
 
 TEST_F(AutotestsTest, MaintenanceWindowIsRefusedWhileARunIsActiveOrTheSnifferHoldsThePorts) {
   Start();
-  frmRun->Running = true;
+  frmRun->Session().Running = true;
   frmMain->ShowAutotests();
-  frmRun->Running = false;
+  frmRun->Session().Running = false;
   Boards().PortsHeldByMonitor = true;
   frmMain->ShowAutotests();
   Boards().PortsHeldByMonitor = false;

@@ -215,14 +215,14 @@ TEST_F(ReprogrammingTest, ThePromptIsRefusedWhileARunIsUnderWay) {
   Start(15);
   Answer(true);
   Boards().LastPort = 1;
-  frmRun->Running = true;
-  frmRun->State = TfrmRun::RunState::Running;
+  frmRun->Session().Running = true;
+  frmRun->Session().State = RunSession::RunState::Running;
   EXPECT_FALSE(frmMain->OfferFirmwareUpgrade(1));
   // The run's own start may program its board.
-  frmRun->State = TfrmRun::RunState::Starting;
+  frmRun->Session().State = RunSession::RunState::Starting;
   EXPECT_TRUE(frmMain->OfferFirmwareUpgrade(1));
-  frmRun->State = TfrmRun::RunState::Idle;
-  frmRun->Running = false;
+  frmRun->Session().State = RunSession::RunState::Idle;
+  frmRun->Session().Running = false;
   EXPECT_EQ(shown_.size(), 1u);
   EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{"Flash reprogrammed"});
   ASSERT_FALSE(LogLines().empty());

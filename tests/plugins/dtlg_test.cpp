@@ -87,7 +87,7 @@ std::string ReadFile(const std::string& path) {
 class DtlgTest : public ProgramTest {
  protected:
   void TearDown() override {
-    if (frmRun && frmRun->Running) frmRun->StopRun();
+    if (frmRun && frmRun->Session().Running) frmRun->StopRun();
     ProgramTest::TearDown();
     platform::GpibUnload();
   }
@@ -119,7 +119,7 @@ class DtlgTest : public ProgramTest {
   }
   void StartRun() {
     ASSERT_EQ(frmRun->StartRun(), 0) << ::testing::PrintToString(LogLines());
-    frmRun->Engine->Acq.SampleCount = 12345;
+    frmRun->Session().Engine->Acq.SampleCount = 12345;
   }
   // One period of the data logger, its poll on the bus and its rows taken.
   void Tick() {
@@ -212,7 +212,7 @@ TEST_F(DtlgTest, ABusThatWaitsOutItsTimeOutHoldsNeitherTheWindowNorTheStop) {
   EXPECT_EQ(DtlgRows().size(), 2u);
   // STOP is taken while the call still waits.
   frmRun->butRun->click();
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
   EXPECT_EQ(sim_.Log().back(), waiting);
   frmAnalysis->WaitForBus();
   EXPECT_LT(gaps.Longest().count(), kBlockMs / 2);
@@ -242,7 +242,7 @@ TEST_F(DtlgTest, AFastScanIsFetchedOverSeveralBoundedTicksAndNoReadingIsLost) {
                     Line("Trigger", "TRIG:SOUR IMM;:TRIG:TIMER 0.001"),
                     Line("Count", "TRIG:COUN 30"), Line("Start", "INIT")}));
   StartRun();
-  frmRun->Engine->Rows.FullListSize = 2000;  // the list keeps every row
+  frmRun->Session().Engine->Rows.FullListSize = 2000;  // the list keeps every row
   frmAnalysis->DtlgRoundsPerTick = 500;
   const std::size_t expected[] = {500, 1000, 1200, 1200};
   for (const std::size_t rows : expected) {
@@ -295,7 +295,7 @@ TEST_F(DtlgTest, UnitsAndReadingsThatXmlGivesAMeaningReadBackFromTheFiles) {
   Tick();
   StopRun();
   ASSERT_EQ(DtlgRows().size(), 2u);
-  const std::string base = frmRun->ResultsBase;
+  const std::string base = frmRun->Session().ResultsBase;
   const XmlRows full = ReadXmlRows(base + "_Full#000001.xml");
   ASSERT_EQ(full.error, "");
   ASSERT_EQ(full.rows.size(), 2u);
@@ -307,7 +307,7 @@ TEST_F(DtlgTest, UnitsAndReadingsThatXmlGivesAMeaningReadBackFromTheFiles) {
   for (const char* id : {"_DtlgTemp#000001.xml", "_Dtlg-#000001.xml"})
     EXPECT_EQ(ReadXmlRows(base + id).error, "") << id;
   // The ID list shows the value as read.
-  EXPECT_EQ(frmRun->Engine->Rows.IdDisplay[0], "Temp=\"21.5" + unit + "\" ");
+  EXPECT_EQ(frmRun->Session().Engine->Rows.IdDisplay[0], "Temp=\"21.5" + unit + "\" ");
 }
 
 TEST_F(DtlgTest, EveryDataLoggerRunKeepsItsFileInTheResultsFolder) {
@@ -318,7 +318,7 @@ TEST_F(DtlgTest, EveryDataLoggerRunKeepsItsFileInTheResultsFolder) {
     const std::string text = DtlgText(kTwoChannels);
     UseFile(text);
     StartRun();
-    const std::string folder = frmRun->ResultsFolder;
+    const std::string folder = frmRun->Session().ResultsFolder;
     StopRun();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(ReadFile(folder + "/bench.dtlg"), text);
@@ -326,7 +326,7 @@ TEST_F(DtlgTest, EveryDataLoggerRunKeepsItsFileInTheResultsFolder) {
     frmAnalysis->chkDtlgEnable->setChecked(false);
     frmMain->Modified = false;
     StartRun();
-    const std::string other = frmRun->ResultsFolder;
+    const std::string other = frmRun->Session().ResultsFolder;
     StopRun();
     ASSERT_NE(other, folder);
     EXPECT_FALSE(std::filesystem::exists(other + "/bench.dtlg"));
@@ -427,7 +427,7 @@ TEST_F(DtlgTest, SimulatedLoggerWritesOneRowForTheEmulationsTestInput) {
   EXPECT_EQ(DtlgRows(), (Lines{"Channel=\"Plugin\" Desc=\"DtlgTemp\" _DTime=\"000017\" "
                                "Port=\"104\" Temp=\"52.39\" TempU=\"DegC\" "}));
   EXPECT_TRUE(frmRun->DtlgTestInput.empty());
-  const ResultRows& ids = frmRun->Engine->Rows;
+  const ResultRows& ids = frmRun->Session().Engine->Rows;
   ASSERT_EQ(ids.IdCount, 1);
   EXPECT_EQ(ids.IdTexts[0], "DtlgTemp");
   EXPECT_EQ(ids.IdDisplay[0], "Temp=\"52.39DegC\" ");
@@ -477,7 +477,7 @@ TEST_F(DtlgTest, TheChecksRefusalsAreLoggedAndNothingIsSent) {
     EXPECT_EQ(log.back(), expected);
     // The unit opened by the plug-ins' start gets nothing but the stop's ABORT.
     EXPECT_EQ(Writes(), Lines{"ibwrt 1 \"ABORT\" -> ok"});
-    EXPECT_FALSE(frmRun->Running);
+    EXPECT_FALSE(frmRun->Session().Running);
     EXPECT_FALSE(platform::GpibLoaded());
   }
 }

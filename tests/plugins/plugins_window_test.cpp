@@ -39,7 +39,7 @@ using Lines = std::vector<std::string>;
 class PluginsTest : public ProgramTest {
  protected:
   void TearDown() override {
-    if (frmRun && frmRun->Running) frmRun->StopRun();
+    if (frmRun && frmRun->Session().Running) frmRun->StopRun();
     ProgramTest::TearDown();
     platform::GpibUnload();
   }
@@ -64,7 +64,7 @@ class PluginsTest : public ProgramTest {
   // A run whose acquisition has counted samples, so that the plug-in timers act.
   void StartRun() {
     ASSERT_EQ(frmRun->StartRun(), 0);
-    frmRun->Engine->Acq.SampleCount = 12345;
+    frmRun->Session().Engine->Acq.SampleCount = 12345;
   }
   // One period of the Druck, its measurement on the bus and its row taken.
   void DruckTick() {
@@ -154,7 +154,7 @@ TEST_F(PluginsTest, ABusThatWaitsOutItsTimeOutHoldsNeitherTheWindowNorTheStop) {
   EXPECT_EQ(DruckRows().size(), 1u);
   // STOP is taken while the call still waits.
   frmRun->butRun->click();
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
   EXPECT_EQ(frmRun->butRun->text(), "START");
   EXPECT_EQ(sim_.Log().back(), waiting);
   frmAnalysis->WaitForBus();
@@ -190,7 +190,7 @@ TEST_F(PluginsTest, RepliesThatXmlGivesAMeaningReadBackFromTheFiles) {
   StopRun();
   ASSERT_GE(DruckRows().size(), 1u);
   for (const char* name : {"_Full#000001.xml", "_Druck#000001.xml"}) {
-    const XmlRows xml = ReadXmlRows(frmRun->ResultsBase + name);
+    const XmlRows xml = ReadXmlRows(frmRun->Session().ResultsBase + name);
     ASSERT_EQ(xml.error, "") << name;
     ASSERT_FALSE(xml.rows.empty()) << name;
     for (const XmlAttributes& row : xml.rows) {
@@ -208,7 +208,7 @@ TEST_F(PluginsTest, NoRowBeforeTheAcquisitionHasCountedASampleNorInTheGraphicalV
   DruckTick();
   EXPECT_TRUE(DruckRows().empty());
   EXPECT_EQ(sim_.Calls().size(), 1u);  // the open alone
-  frmRun->Engine->Acq.SampleCount = 1;
+  frmRun->Session().Engine->Acq.SampleCount = 1;
   DruckTick();
   EXPECT_EQ(DruckRows().size(), 1u);
   EXPECT_EQ(frmRun->lstID->count(), 0);
@@ -372,7 +372,7 @@ TEST_F(PluginsTest, RefusedStartsLeaveNothingOpenOrRunning) {
         return l.rfind(c.logged, 0) == 0;
       })) << ::testing::PrintToString(log);
     }
-    EXPECT_FALSE(frmRun->Running);
+    EXPECT_FALSE(frmRun->Session().Running);
     EXPECT_FALSE(frmAnalysis->tmrDruck->isActive());
     EXPECT_FALSE(frmAnalysis->tmrDtlg->isActive());
     EXPECT_EQ(frmAnalysis->DruckDevice, 0);

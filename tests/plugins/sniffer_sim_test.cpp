@@ -59,7 +59,7 @@ class SnifferSimTest : public BoxProgramTest {
     prompts_.Clear();
   }
   void TearDown() override {
-    if (frmRun && frmRun->Running) frmRun->StopRun();
+    if (frmRun && frmRun->Session().Running) frmRun->StopRun();
     BoxProgramTest::TearDown();
   }
   // Presses Start and, while the monitor streams, calls `step` about every millisecond until it
@@ -208,7 +208,7 @@ TEST_F(SnifferSimTest, TheMonitorAndARunRefuseEachOther) {
     return true;
   });
   EXPECT_EQ(refused, 1);
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
   EXPECT_EQ(prompts_.MessageTexts(),
             std::vector<std::string>{"SNIFFER : Stop the Sniffer before starting a run"});
   ExpectPortsClosed();
@@ -226,7 +226,7 @@ TEST_F(SnifferSimTest, TheMonitorAndARunRefuseEachOther) {
   EXPECT_TRUE(Bytes(box_->Rx()).empty());
   EXPECT_TRUE(Bytes(box_->Tx()).empty());
   EXPECT_EQ(FromQ(frmAnalysis->butTestSniffer->text()), "Start");
-  EXPECT_TRUE(frmRun->Running);
+  EXPECT_TRUE(frmRun->Session().Running);
   frmRun->StopRun();
 
   // Nor while the boards are under maintenance.

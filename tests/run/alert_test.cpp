@@ -52,7 +52,7 @@ class AlertTest : public ProgramTest {
     frmAlert->Reset();
   }
   void Mode(int runMode, int stateLF) {
-    frmRun->Settings.RunMode = static_cast<LFMode>(runMode);
+    frmRun->Session().Settings.RunMode = static_cast<LFMode>(runMode);
     frmRun->iStateLF = stateLF;
   }
   void Tick(int n = 1) {

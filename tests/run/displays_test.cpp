@@ -39,7 +39,7 @@ class DisplaysTest : public ProgramTest {
     frmRun->show();
   }
   void AddRow(QListWidget* list, const std::string& row, int channel) {
-    frmRun->Engine->AddFullRow(RowItem{row, channel}, 1000);
+    frmRun->Results->AddFullRow(RowItem{row, channel}, 1000);
     if (list != frmRun->lstFull) {
       auto* item = new QListWidgetItem(ToQ(row));
       item->setData(Qt::UserRole, channel);
@@ -185,15 +185,15 @@ TEST_F(DisplaysTest, CopyIdTakesTheIdAttributeOfTheSelectedRow) {
 }
 
 TEST_F(DisplaysTest, SortPutsTheBusiestIdsFirstAndKeepsTheirFiles) {
-  ResultRows& rows = frmRun->Engine->Rows;
+  ResultRows& rows = frmRun->Session().Engine->Rows;
   const int counts[] = {3, 7, 7, 1};
   const char* ids[] = {"A", "B", "C", "D"};
   for (int j = 0; j < 4; ++j) {
     rows.IdRows[j] = counts[j];
     rows.IdTexts[j] = ids[j];
     rows.IdFileIndex[j] = j + 1;
-    frmRun->Engine->AddIdLine(ids[j]);
-    frmRun->Engine->AddBar();
+    frmRun->Results->AddIdLine(ids[j]);
+    frmRun->Results->AddBar();
   }
   rows.IdCount = 4;
   frmRun->lstID->setCurrentRow(2);
@@ -213,7 +213,7 @@ TEST_F(DisplaysTest, SortPutsTheBusiestIdsFirstAndKeepsTheirFiles) {
 
 // A gauge keeps counting its own ID after a sort, and shows in the place of its entry.
 TEST_F(DisplaysTest, GaugesFollowTheirIdsThroughASort) {
-  frmRun->Engine->Rows.NoFiles = true;  // rows written outside a run go to the lists only
+  frmRun->Session().Engine->Rows.NoFiles = true;  // rows written outside a run go to the lists only
   auto rows = [this](const std::string& id, int n) {
     for (int i = 0; i < n; ++i) {
       TRXREC r;
@@ -256,7 +256,7 @@ TEST_F(DisplaysTest, GaugesScrollOffScreenToo) {
   TfraGraphic* gauge = frmRun->GaugeFrames[0];
   TfraGraphic* unused = frmRun->GaugeFrames[1];
   for (TfraGraphic* g : {gauge, unused}) g->Reset(GaugeMeter{});
-  frmRun->Engine->ShowGauge(0, "A");
+  frmRun->Results->ShowGauge(0, "A");
   gauge->PlotValue(50);
   unused->PlotValue(50);
   auto markAt = [](const TfraGraphic* g) {
@@ -266,24 +266,24 @@ TEST_F(DisplaysTest, GaugesScrollOffScreenToo) {
   };
   ASSERT_EQ(markAt(gauge), 996);
   frmRun->PageControl->setCurrentWidget(frmRun->tabFull);  // the gauges' tab is not on screen
-  frmRun->Engine->ScrollGauges();
+  frmRun->Results->ScrollGauges();
   EXPECT_EQ(markAt(gauge), 994);
   frmRun->hide();  // as in IPC mode and in the library
-  frmRun->Engine->ScrollGauges();
+  frmRun->Results->ScrollGauges();
   EXPECT_EQ(markAt(gauge), 992);
   EXPECT_EQ(markAt(unused), 996);  // a gauge without an ID stays as it is
 }
 
 TEST_F(DisplaysTest, ABarOfNoRowsIsOnePixelOfLime) {
   frmRun->PageControl->setCurrentWidget(frmRun->tabGraphique);
-  ResultRows& rows = frmRun->Engine->Rows;
+  ResultRows& rows = frmRun->Session().Engine->Rows;
   rows.IdTexts[0] = "A";
   rows.IdRows[0] = 0;
   rows.IdTexts[1] = "B";
   rows.IdRows[1] = 50;
   rows.IdCount = 2;
-  frmRun->Engine->AddBar();
-  frmRun->Engine->AddBar();
+  frmRun->Results->AddBar();
+  frmRun->Results->AddBar();
   frmRun->UpdateGraphicColumns();
   for (int j : {0, 1}) {
     const QImage image = Drawn(frmRun->lstGraphic, j, false);
@@ -303,7 +303,7 @@ TEST_F(DisplaysTest, TheSplitMovesWithinItsBounds) {
 }
 
 TEST_F(DisplaysTest, ChannelLampsStayLitAboutTwoHundredMilliseconds) {
-  auto& att = frmRun->Engine->Acq.ChannelAttachments;
+  auto& att = frmRun->Session().Engine->Acq.ChannelAttachments;
   att[1].Activity = 100;
   frmRun->tmrLEDTimer();
   EXPECT_EQ(ImageIndex(frmRun->imgCh[1]), 3);
@@ -312,15 +312,15 @@ TEST_F(DisplaysTest, ChannelLampsStayLitAboutTwoHundredMilliseconds) {
   frmRun->tmrLEDTimer();
   EXPECT_EQ(ImageIndex(frmRun->imgCh[1]), 2);
   // The trigger input goes back to its own idle picture.
-  frmRun->Engine->Acq.TriggerMode = true;
+  frmRun->Session().Engine->Acq.TriggerMode = true;
   att[0].Activity = 1;
   frmRun->tmrLEDTimer();
   EXPECT_EQ(ImageIndex(frmRun->imgCh[0]), 1);
 }
 
 TEST_F(DisplaysTest, RazClearsTheCounters) {
-  frmRun->Reception.TickReadsMax = 9;
-  frmRun->Engine->Acq.DrainBlocksMax = 7;
+  frmRun->Session().Reception.TickReadsMax = 9;
+  frmRun->Session().Engine->Acq.DrainBlocksMax = 7;
   frmRun->lblNoRecept->setText(QStringLiteral("2"));
   frmRun->tmrPerfTimer();
   EXPECT_EQ(FromQ(frmRun->lblBoucle->text()), "9");

@@ -54,7 +54,7 @@ class EMCSimTest : public BoxProgramTest {
     box_->Tx().SetChannelLevel(3, 0);
   }
   void TearDown() override {
-    if (frmRun && frmRun->Running) frmRun->StopRun();
+    if (frmRun && frmRun->Session().Running) frmRun->StopRun();
     BoxProgramTest::TearDown();
   }
   // One description, Tpms, with the pressure P (8 bits, 0.1 bar) on the 433.92 MHz receiver.
@@ -128,16 +128,19 @@ class EMCSimTest : public BoxProgramTest {
     ASSERT_TRUE(PumpUntil([expected, this] { return frmRun->lstFull->count() >= expected; }));
   }
   bool PumpToState(int state) {
-    return PumpUntil([state, this] { return frmRun->iStateLF == state || !frmRun->Running; }) &&
+    return PumpUntil(
+               [state, this] { return frmRun->iStateLF == state || !frmRun->Session().Running; }) &&
            frmRun->iStateLF == state;
   }
   // The phase clock moves on past the phase's emission, then past its silence.
   void EndPhase() {
     const int state = frmRun->iStateLF;
     now_ += 1000;
-    ASSERT_TRUE(PumpUntil([this] { return frmRun->Cycle->EmissionOver || !frmRun->Running; }));
+    ASSERT_TRUE(
+        PumpUntil([this] { return frmRun->Cycle->EmissionOver || !frmRun->Session().Running; }));
     now_ += 500;
-    ASSERT_TRUE(PumpUntil([state, this] { return frmRun->iStateLF != state || !frmRun->Running; }));
+    ASSERT_TRUE(PumpUntil(
+        [state, this] { return frmRun->iStateLF != state || !frmRun->Session().Running; }));
   }
   std::vector<std::string> Results() const { return toolkit::ListItems(frmRun->lstEXTDatas); }
 

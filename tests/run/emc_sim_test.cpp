@@ -57,8 +57,8 @@ TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults)
   ASSERT_TRUE(PumpToState(15));
   SendPressures({15, 15});
   EndPhase();
-  EXPECT_DOUBLE_EQ(frmRun->Settings.RunConf.EMCPhases[2].FieldExpected[0], 1.5);
-  EXPECT_EQ(frmRun->Settings.RunConf.EMCPhases[2].NewValuesText, "1.5->P  ");
+  EXPECT_DOUBLE_EQ(frmRun->Session().Settings.RunConf.EMCPhases[2].FieldExpected[0], 1.5);
+  EXPECT_EQ(frmRun->Session().Settings.RunConf.EMCPhases[2].NewValuesText, "1.5->P  ");
 
   // The measure: 1.5 and 1.6 are within 0.1 of what calibration learnt; a telegram during the
   // Absence phase fails it.
@@ -88,16 +88,16 @@ TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults)
   EXPECT_EQ(measure[8], "  Received (Valid/Total): 2 / 2");
   EXPECT_EQ(measure[9], "  Result: OK (2 valid frame(s) on 2 received for >=2 expected)");
   EXPECT_EQ(measure[11], "CYCLE 1 SUMMARY: ERROR Nothing: (1 frame(s) received for 0 expected) ");
-  EXPECT_EQ(frmRun->Settings.RunConf.EMCPhases[1].ErrorCount, 1);
+  EXPECT_EQ(frmRun->Session().Settings.RunConf.EMCPhases[1].ErrorCount, 1);
   EXPECT_EQ(FromQ(frmRun->lblErreurPh2->text()), "1");
 
   // The results file holds the list as it was at the stop, the next cycle's start included.
-  const std::string file = FileText(frmRun->ResultsBase + "_Results.txt");
+  const std::string file = FileText(frmRun->Session().ResultsBase + "_Results.txt");
   std::string expected;
   for (const std::string& l : lines) expected += l + "\r\n";
   EXPECT_EQ(file, expected);
   // The cycle's event rows went through the row writer.
-  const std::string full = FileText(frmRun->ResultsBase + "_Full#000001.xml");
+  const std::string full = FileText(frmRun->Session().ResultsBase + "_Full#000001.xml");
   EXPECT_NE(full.find("Channel=\"Plugin\" Desc=\"EMC\" Action=\"CALIBRATION END\" "),
             std::string::npos);
   EXPECT_NE(full.find("Desc=\"EMC\" Cycle=\"1\" Result=\"TRIG:1 ERROR Nothing: (1 frame(s) "
@@ -154,7 +154,7 @@ TEST_F(EMCSimTest, TSTLFCountsTheValidTelegramsOfItsMeasure) {
   EXPECT_EQ(FromQ(frmRun->lblTSTLFCycle->text()), "2");
   frmRun->StopRun();
   // The stop writes the lines of the cycle it cut short too.
-  EXPECT_EQ(FileText(frmRun->ResultsBase + "_Results.txt"),
+  EXPECT_EQ(FileText(frmRun->Session().ResultsBase + "_Results.txt"),
             "Cycle 1 : \r\n  Received (Valid/Total): 3 / 4\r\n  Result: 3 valid frame(s) on 4 "
             "received\r\n \r\nCycle 2 : \r\n  Received: 0\r\n");
 }
@@ -165,7 +165,7 @@ TEST_F(EMCSimTest, ARecalibrationPeriodThatIsNotANumberStopsTheStart) {
   frmRunConf->chkRecalibration->setChecked(true);
   frmRunConf->txtRecalibration->setText(QStringLiteral("4h"));
   EXPECT_EQ(frmRun->StartRun(), 1);
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
   ASSERT_FALSE(LogLines().empty());
   EXPECT_EQ(LogLines().back(),
             "Run not started: the recalibration period '4h' is not a whole number of seconds");
@@ -208,7 +208,7 @@ TEST_F(EMCSimTest, ARefusedPreparationIsShownAndLeavesNoResultsFolder) {
     frmRunConf->txtSilentPhase1->setText(QString::fromLatin1(c.silence));
     prompts_.Clear();
     EXPECT_EQ(frmRun->StartRun(), 1);
-    EXPECT_FALSE(frmRun->Running);
+    EXPECT_FALSE(frmRun->Session().Running);
     ASSERT_FALSE(prompts_.records.empty());
     EXPECT_EQ(prompts_.records.back().text, "frmLog");
     ASSERT_FALSE(LogLines().empty());
@@ -260,7 +260,7 @@ TEST_F(EMCControllerTest, ATriggeredCycleAnswersItsVerdictAndTheSentFieldValues)
   EXPECT_EQ(controller_->Received()[0].text.size(), 24u);  // the LF after the record was dropped
   const std::vector<std::string> lines = Results();
   EXPECT_EQ(lines.front(), "Cycle 1 : TRIG_100_48V/m_vertical_AM");
-  EXPECT_EQ(FileText(frmRun->ResultsBase + "_Results.txt").substr(0, 38),
+  EXPECT_EQ(FileText(frmRun->Session().ResultsBase + "_Results.txt").substr(0, 38),
             "Cycle 1 : TRIG_100_48V/m_vertical_AM\r\n");
 
   // A second cycle that passes.
@@ -278,7 +278,7 @@ TEST_F(EMCControllerTest, ATriggeredCycleAnswersItsVerdictAndTheSentFieldValues)
 
   // A STOP line ends the run.
   controller_->SendLine("STOP");
-  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Session().Running; }));
   EXPECT_EQ(frmRunConf->Controller.ControllerPort, nullptr);
   // The emulation panel's history shows the last lines the controller sent.
   ASSERT_GT(frmRun->lstControleur->count(), 0);
@@ -310,10 +310,10 @@ TEST_F(EMCControllerTest, ARecalibrationIsFramedByRFOffAndRFOnAndAnUnansweredOne
   controller_->SetAnswerRF(false);
   bool runningAtMessage = true;
   prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
-    runningAtMessage = frmRun->Running;
+    runningAtMessage = frmRun->Session().Running;
   };
   frmRun->butRecalibDirect->click();
-  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Session().Running; }));
   EXPECT_FALSE(runningAtMessage);  // stopped before its message lets the timers run
   EXPECT_EQ(prompts_.MessageTexts(),
             std::vector<std::string>{"Error :\nno response from controller for RFOFF request"});
@@ -370,26 +370,26 @@ class BoxLossTest : public EMCControllerTest {
     controller_->SendLine("TRIG_1");
     ASSERT_TRUE(PumpToState(lf::kTSTLFMeasureTick));  // 21: the first phase's ticks in both modes
     SendPressures({15});
-    const std::string results = frmRun->ResultsBase + "_Results.txt";
+    const std::string results = frmRun->Session().ResultsBase + "_Results.txt";
 
     // While the message is up, the phases' time runs out again and the message loop runs on.
     bool runningAtMessage = true;
     prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
-      runningAtMessage = frmRun->Running;
+      runningAtMessage = frmRun->Session().Running;
       now_ += 10'000;
       PumpFor(3000);
     };
     const std::string folder = box_->PortFolder();
     box_.reset();  // the simulator is gone: both ports hang up
     now_ += 1500;  // past the phase's emission and silence
-    ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
+    ASSERT_TRUE(PumpUntil([this] { return !frmRun->Session().Running; }));
     // Stopped at the run timers' first look after the loss, long before any silence report:
     // the phase neither ended its emission nor was judged.
     EXPECT_EQ(frmRun->iStateLF, lf::kTSTLFMeasureTick);
     EXPECT_FALSE(frmRun->Cycle->EmissionOver);
-    EXPECT_FALSE(tstlf ? frmRun->Settings.RunConf.TSTLFPhases[0].PhaseEnded
-                       : frmRun->Settings.RunConf.EMCPhases[0].PhaseEnded);
-    EXPECT_EQ(frmRun->NoReceptCount, 0);
+    EXPECT_FALSE(tstlf ? frmRun->Session().Settings.RunConf.TSTLFPhases[0].PhaseEnded
+                       : frmRun->Session().Settings.RunConf.EMCPhases[0].PhaseEnded);
+    EXPECT_EQ(frmRun->Session().NoReceptCount, 0);
     ASSERT_EQ(prompts_.MessageTexts().size(), 1u);
     EXPECT_NE(prompts_.MessageTexts()[0].find(" : BROKEN DIALOG !"), std::string::npos);
     EXPECT_FALSE(runningAtMessage);
@@ -426,10 +426,10 @@ TEST_F(EMCControllerTest, AControllerPortThatFailsStopsTheRunAndIsShown) {
   ASSERT_TRUE(PumpUntil([this] { return FromQ(frmRun->lblStatus->text()) == "Wait TRIG"; }));
   bool runningAtMessage = true;
   prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
-    runningAtMessage = frmRun->Running;
+    runningAtMessage = frmRun->Session().Running;
   };
   controller_.reset();  // the converter unplugged
-  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Session().Running; }));
   ASSERT_EQ(prompts_.MessageTexts().size(), 1u);
   EXPECT_EQ(prompts_.MessageTexts()[0].rfind("Error :\nthe test controller's port failed (", 0),
             0u);
@@ -491,7 +491,7 @@ TEST_F(EMCControllerTest, EveryWayOfStoppingClearsTheCycleControlsAndKeepsTheLin
         EndPhase();
         ASSERT_TRUE(PumpToState(lf::kEMCWaitTrig));
         controller_->SendLine("STOP");
-        ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
+        ASSERT_TRUE(PumpUntil([this] { return !frmRun->Session().Running; }));
         break;
       case Way::StopButton:
         frmRun->butRun->click();
@@ -503,7 +503,7 @@ TEST_F(EMCControllerTest, EveryWayOfStoppingClearsTheCycleControlsAndKeepsTheLin
         frmRun->butRun->click();
         break;
     }
-    ASSERT_FALSE(frmRun->Running);
+    ASSERT_FALSE(frmRun->Session().Running);
     EXPECT_FALSE(frmRun->butEMCPause->isEnabled());
     EXPECT_FALSE(frmRun->butRecalibDirect->isEnabled());
     EXPECT_FALSE(frmRun->panEMCPause->isVisible());
@@ -513,7 +513,7 @@ TEST_F(EMCControllerTest, EveryWayOfStoppingClearsTheCycleControlsAndKeepsTheLin
     // The results file holds the lines of the cycle the stop cut short.
     std::string expected;
     for (const std::string& l : Results()) expected += l + "\r\n";
-    EXPECT_EQ(FileText(frmRun->ResultsBase + "_Results.txt"), expected);
+    EXPECT_EQ(FileText(frmRun->Session().ResultsBase + "_Results.txt"), expected);
     EXPECT_NE(expected.find("Cycle 1 : TRIG_1\r\n"), std::string::npos);
   }
 }

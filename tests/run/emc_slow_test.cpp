@@ -83,7 +83,8 @@ TEST_F(EMCControllerTest, ABenchRunOfFiftyFiveCyclesAnswersEveryConditionThrough
   // One pressure telegram, counted by the phase under way before it returns.
   auto telegram = [this] {
     const TEMCPhase& p =
-        frmRun->Settings.RunConf.EMCPhases[static_cast<std::size_t>(frmRun->Cycle->CurrentPhase)];
+        frmRun->Session()
+            .Settings.RunConf.EMCPhases[static_cast<std::size_t>(frmRun->Cycle->CurrentPhase)];
     const int before = p.ReceivedTotal;
     box_->Rx().QueueTelegram(1,
                              Manchester("101010101010"

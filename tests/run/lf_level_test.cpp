@@ -25,8 +25,8 @@ class LFLevelTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     StartProgram("");
-    frmRun->LevelMax = 6;
-    frmRun->LFLevelIndex = 2;
+    frmRun->Session().LevelMax = 6;
+    frmRun->Session().LFLevelIndex = 2;
   }
   void Admin() { frmMain->SetAdminMode(); }
   void User() { frmMain->SetUserMode(); }
@@ -44,7 +44,7 @@ class LFLevelTest : public ProgramTest {
 TEST_F(LFLevelTest, PercentCommandsFollowTheAppliedMode) {
   User();
   frmRun->SetLFLevelPercent(100);
-  EXPECT_EQ(frmRun->LFLevelIndex, 6);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 6);
   EXPECT_EQ(Shown(), "15%");
   EXPECT_FALSE(frmLFStop->isVisible());
 
@@ -52,24 +52,24 @@ TEST_F(LFLevelTest, PercentCommandsFollowTheAppliedMode) {
   // be there to answer a window. The track bar still asks.
   Admin();
   frmRun->SetLFLevelPercent(100);
-  EXPECT_EQ(frmRun->LFLevelIndex, 18);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 18);
   EXPECT_EQ(Shown(), "100%");
   EXPECT_EQ(frmRun->trbPuissanceLF->value(), 18);
   EXPECT_FALSE(frmLFConfirm->isVisible());
   EXPECT_FALSE(Waiting());
   frmRun->SetLFLevelPercent(55);
-  EXPECT_EQ(frmRun->LFLevelIndex, 13);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 13);
   EXPECT_FALSE(frmLFConfirm->isVisible());
   Drag(10);
   EXPECT_TRUE(frmLFConfirm->isVisible());
-  EXPECT_EQ(frmRun->LFLevelIndex, 13);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 13);
   frmLFConfirm->butCancel->click();
 
   // The combo's text alone grants nothing: the password panel is still waiting.
   User();
   frmMain->cboMode->setCurrentIndex(0);
   frmRun->SetLFLevelPercent(100);
-  EXPECT_EQ(frmRun->LFLevelIndex, 6);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 6);
 }
 
 TEST_F(LFLevelTest, AdminConfirmsOnceUntilAMoveAtOrBelowTheMaximum) {
@@ -78,20 +78,20 @@ TEST_F(LFLevelTest, AdminConfirmsOnceUntilAMoveAtOrBelowTheMaximum) {
   Drag(10);
   EXPECT_TRUE(frmLFConfirm->isVisible());
   EXPECT_FALSE(frmRun->butSend->isEnabled());
-  EXPECT_EQ(frmRun->LFLevelIndex, 2);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 2);
   EXPECT_EQ(Shown(), "35%");  // shown in red while the question waits
   frmLFConfirm->butYes->click();
-  EXPECT_EQ(frmRun->LFLevelIndex, 10);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 10);
   EXPECT_TRUE(frmRun->butSend->isEnabled());
   Drag(12);
   EXPECT_FALSE(frmLFConfirm->isVisible());
-  EXPECT_EQ(frmRun->LFLevelIndex, 12);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 12);
   Drag(4);  // back within the maximum: the confirmation is forgotten
-  EXPECT_EQ(frmRun->LFLevelIndex, 4);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 4);
   Drag(8);
   EXPECT_TRUE(frmLFConfirm->isVisible());
   frmLFConfirm->butCancel->click();
-  EXPECT_EQ(frmRun->LFLevelIndex, 4);  // the board keeps the earlier level
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 4);  // the board keeps the earlier level
   EXPECT_EQ(frmRun->trbPuissanceLF->value(), 6);
   EXPECT_EQ(Shown(), "15%");
   EXPECT_FALSE(Waiting());
@@ -104,7 +104,7 @@ TEST_F(LFLevelTest, UserIsRefusedAboveTheMaximumByEveryKindOfMove) {
   EXPECT_TRUE(Waiting());
   frmLFStop->butCancel->click();
   EXPECT_FALSE(frmRun->butSend->isEnabled());  // no run: the answer offers no Send
-  EXPECT_EQ(frmRun->LFLevelIndex, 2);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 2);
   EXPECT_EQ(frmRun->trbPuissanceLF->value(), 6);
   EXPECT_FALSE(Waiting());
 
@@ -115,10 +115,10 @@ TEST_F(LFLevelTest, UserIsRefusedAboveTheMaximumByEveryKindOfMove) {
   frmRun->butLFHaut->click();
   EXPECT_TRUE(frmLFStop->isVisible());
   frmLFStop->butCancel->click();
-  EXPECT_EQ(frmRun->LFLevelIndex, 2);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 2);
 
   frmRun->butLFBas->click();
-  EXPECT_EQ(frmRun->LFLevelIndex, 5);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 5);
   EXPECT_EQ(Shown(), "10%");
 }
 
@@ -127,7 +127,7 @@ TEST_F(LFLevelTest, FixSetsTheMaximumInAdminModeOnly) {
   frmMain->ClearModified();
   frmRun->trbPuissanceLF->setValue(18);  // refused, the window waits
   frmRun->butFixClick();
-  EXPECT_EQ(frmRun->LevelMax, 6);
+  EXPECT_EQ(frmRun->Session().LevelMax, 6);
   EXPECT_FALSE(frmMain->Modified);
   frmLFStop->butCancel->click();
   EXPECT_FALSE(frmRun->butFix->isEnabled());
@@ -137,30 +137,30 @@ TEST_F(LFLevelTest, FixSetsTheMaximumInAdminModeOnly) {
   frmRun->trbPuissanceLF->setValue(18);
   frmLFConfirm->butYes->click();
   frmRun->butFix->click();
-  EXPECT_EQ(frmRun->LevelMax, 18);
+  EXPECT_EQ(frmRun->Session().LevelMax, 18);
   EXPECT_EQ(frmRun->shaLevelMax->width(), 18 * 5 + 2);
   EXPECT_TRUE(frmMain->Modified);
   Drag(17);
   EXPECT_FALSE(frmLFConfirm->isVisible());
-  EXPECT_EQ(frmRun->LFLevelIndex, 17);
+  EXPECT_EQ(frmRun->Session().LFLevelIndex, 17);
 }
 
 TEST_F(LFLevelTest, ARunStartsAtTheShownLevelOnlyWhenItIsAllowed) {
   User();
-  frmRun->ShownLFLevel = 9;
-  EXPECT_EQ(frmRun->StartLevel(), 6);
-  frmRun->ShownLFLevel = 3;
-  EXPECT_EQ(frmRun->StartLevel(), 3);
+  frmRun->Session().ShownLFLevel = 9;
+  EXPECT_EQ(frmRun->Session().StartLevel(), 6);
+  frmRun->Session().ShownLFLevel = 3;
+  EXPECT_EQ(frmRun->Session().StartLevel(), 3);
   Admin();
-  frmRun->ShownLFLevel = 9;
-  EXPECT_EQ(frmRun->StartLevel(), 6);  // a move still waiting for its answer
-  frmRun->LevelConfirmed = 1;
-  EXPECT_EQ(frmRun->StartLevel(), 9);
-  frmRun->LevelConfirmed = 0;
+  frmRun->Session().ShownLFLevel = 9;
+  EXPECT_EQ(frmRun->Session().StartLevel(), 6);  // a move still waiting for its answer
+  frmRun->Session().LevelConfirmed = 1;
+  EXPECT_EQ(frmRun->Session().StartLevel(), 9);
+  frmRun->Session().LevelConfirmed = 0;
   frmRun->SetLFLevelPercent(100);  // a command's level is in force
-  EXPECT_EQ(frmRun->StartLevel(), 18);
+  EXPECT_EQ(frmRun->Session().StartLevel(), 18);
   User();
-  EXPECT_EQ(frmRun->StartLevel(), 6);
+  EXPECT_EQ(frmRun->Session().StartLevel(), 6);
 }
 
 std::string Frame(const std::string& name, const std::string& content,

@@ -65,16 +65,16 @@ class LFMachineTest : public BoxProgramTest {
     box_->Tx().ClearReceived();
   }
   void TearDown() override {
-    frmRun->Running = false;
+    frmRun->Session().Running = false;
     frmRun->tmrLF->stop();
     BoxProgramTest::TearDown();
   }
   // The run started in this mode, with the configuration as it stands (the script's lines).
   void Begin(int mode) {
-    TakeRunSettings(frmMain->Config(), frmRun->Settings);
-    frmRun->Settings.RunMode = static_cast<LFMode>(mode);
+    TakeRunSettings(frmMain->Config(), frmRun->Session().Settings);
+    frmRun->Session().Settings.RunMode = static_cast<LFMode>(mode);
     frmRun->iStateLF = 0;
-    frmRun->Running = true;
+    frmRun->Session().Running = true;
     frmRun->RunStartTime = 0;
   }
   // Ticks of the state machine, 50 ms apart, until done() or the hang limit.
@@ -145,7 +145,7 @@ TEST_F(LFMachineTest, WaitsEndAtTheirTimeOrTheirEvent) {
   const std::string beyondHangLimit = std::to_string(2 * testwait::kHangLimitMs);
   Script({Line("IDSTART", {"12AB"}), Line("IDSTOP", {beyondHangLimit, "Y", "Y"}), Line("END")});
   ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 7; }));
-  frmRun->Engine->Rows.AwaitedIdSeen = true;
+  frmRun->Session().Engine->Rows.AwaitedIdSeen = true;
   ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
   EXPECT_EQ(frmRun->lstFull->count(), 0);
 
@@ -157,11 +157,11 @@ TEST_F(LFMachineTest, WaitsEndAtTheirTimeOrTheirEvent) {
 
   // WAITIN follows the external input of the last byte drained.
   Script({Line("WAITIN", {"1"}), Line("END")});
-  frmRun->Engine->Acq.TriggerHigh = false;
+  frmRun->Session().Engine->Acq.TriggerHigh = false;
   ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 6; }));
   for (int i = 0; i < 3; ++i) frmRun->tmrLFTimer();
   EXPECT_EQ(frmRun->iStateLF, 6);
-  frmRun->Engine->Acq.TriggerHigh = true;
+  frmRun->Session().Engine->Acq.TriggerHigh = true;
   ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
 }
 
@@ -435,7 +435,7 @@ TEST_F(LFFramesBeyondTheChoices, ACarrierOnAFrequencyOfNoChoiceIsEmitted) {
 
 // The output pin's exchange waits until the emission is over: it would take the FF that ends it.
 TEST_F(LFMachineTest, DisablingTheAlertOutputWaitsForTheEmissionToEnd) {
-  frmAlert->Alert = &frmRun->Engine->AlertState;
+  frmAlert->Alert = &frmRun->Session().Engine->AlertState;
   frmAlert->chkOutputEnabled->setChecked(true);
   box_->Tx().SetRegister(5, 1);
   box_->Tx().SetFramePeriod(100ms);
@@ -475,7 +475,7 @@ TEST_F(LFMachineTest, BroadcastModeRunsItsCyclesOfOnAndOff) {
     Begin(2);
     frmRun->CyclicCycle = 1;
     frmRun->SentFrameCount = 0;
-    frmRun->LFLevelIndex = 6;
+    frmRun->Session().LFLevelIndex = 6;
     ASSERT_TRUE(TickUntil([this] { return frmRun->CyclicCycle == 3; }));
     EXPECT_FALSE(box_->Tx().Emitting());
     EXPECT_EQ(FromQ(frmRun->lblBRODCycle->text()), "2");
@@ -548,7 +548,7 @@ TEST_F(LFMachineTest, ACyclicRunThatCannotSendStops) {
     frmRun->CyclicList.Ids[0] = c.id;
     Begin(c.mode);
     frmRun->tmrLFTimer();
-    EXPECT_FALSE(frmRun->Running);
+    EXPECT_FALSE(frmRun->Session().Running);
     EXPECT_FALSE(frmRun->tmrLF->isActive());
     ASSERT_FALSE(LogLines().empty());
     const std::string line = LogLines().back();

@@ -47,12 +47,12 @@ class LFSimTest : public BoxProgramTest {
     std::vector<std::string> log;
     ASSERT_TRUE(frmLFConf->LFFrameTable.LFConfig({Frame("Wake", "A5h"), Frame("Long", "FFFFh")},
                                                  DefaultLFChoices(), log));
-    frmRun->Running = true;
-    frmRun->LFLevelIndex = 6;
+    frmRun->Session().Running = true;
+    frmRun->Session().LFLevelIndex = 6;
     box_->Tx().ClearReceived();
   }
   void TearDown() override {
-    frmRun->Running = false;
+    frmRun->Session().Running = false;
     BoxProgramTest::TearDown();
   }
   void Prepare(int frame) {
@@ -106,7 +106,7 @@ TEST_F(LFSimTest, AcknowledgementsSetTheTxLamp) {
   // Without a run the wait ends at the first silent read (after the level's) and the lamp stays
   // as it was.
   box_->Tx().SetSilent(true);
-  frmRun->Running = false;
+  frmRun->Session().Running = false;
   ReplyWaits = 0;
   platform::SetReplyWait(CountReplyWait);
   frmRun->SendLFFrame(0, 1, 0);

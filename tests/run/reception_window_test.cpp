@@ -27,33 +27,33 @@ class ReceptionWindowTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     StartProgram("");
-    frmRun->Running = true;
+    frmRun->Session().Running = true;
   }
   // Ticks by hand: the timer's own ticks are stopped, the reception stays the current one.
   void StartWithoutTimer(bool rxEnabled) {
     frmHardware->chkRx->setChecked(rxEnabled);
-    TakeRunSettings(frmMain->Config(), frmRun->Settings);  // as a run's start does
-    ASSERT_TRUE(frmRun->StartReception());
-    frmRun->ReceiveRing.Reset();
-    frmRun->Reception.NoDataCount = 0;
+    TakeRunSettings(frmMain->Config(), frmRun->Session().Settings);  // as a run's start does
+    ASSERT_TRUE(frmRun->Session().StartReception());
+    frmRun->Session().ReceiveRing.Reset();
+    frmRun->Session().Reception.NoDataCount = 0;
   }
 };
 
 TEST_F(ReceptionWindowTest, TheSecondSilenceReportShowsBrokenDialogAndStops) {
   StartWithoutTimer(true);
   // Stop the timer so that only these ticks run; a closed port reads as empty.
-  frmRun->StopReception();
-  for (int tick = 1; tick <= 50; ++tick) frmRun->ReceiveTick(nullptr);
+  frmRun->Session().StopReception();
+  for (int tick = 1; tick <= 50; ++tick) frmRun->Session().ReceiveTick();
   QCoreApplication::processEvents();
   EXPECT_EQ(toolkit::FromQ(frmRun->lblNoRecept->text()), "0");
-  frmRun->ReceiveTick(nullptr);
+  frmRun->Session().ReceiveTick();
   QCoreApplication::processEvents();
   EXPECT_EQ(toolkit::FromQ(frmRun->lblNoRecept->text()), "1");
-  EXPECT_TRUE(frmRun->Running);
-  frmRun->ReceiveTick(nullptr);
+  EXPECT_TRUE(frmRun->Session().Running);
+  frmRun->Session().ReceiveTick();
   QCoreApplication::processEvents();
   EXPECT_EQ(toolkit::FromQ(frmRun->lblNoRecept->text()), "2");
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
   const auto texts = prompts_.MessageTexts();
   ASSERT_EQ(texts.size(), 1u);
   const std::string tail =
@@ -65,7 +65,7 @@ TEST_F(ReceptionWindowTest, TheSecondSilenceReportShowsBrokenDialogAndStops) {
       << texts[0];
 
   // A report that arrives after the stop, or from an earlier reception, is ignored.
-  frmRun->ReceiveTick(nullptr);
+  frmRun->Session().ReceiveTick();
   QCoreApplication::processEvents();
   EXPECT_EQ(toolkit::FromQ(frmRun->lblNoRecept->text()), "2");
   EXPECT_EQ(prompts_.MessageTexts().size(), 1u);
@@ -86,36 +86,37 @@ TEST_F(ReceptionWindowTest, AnRxPortWhoseDeviceIsGoneStopsTheRunAtTheNextLookOfT
   unsetenv("TELLAVIX_PORTS");
   ASSERT_TRUE(Boards().Rx().IsOpen());
   StartWithoutTimer(true);
-  frmRun->StopReception();
+  frmRun->Session().StopReception();
 
   // A silent line is no loss; a byte read ends the silence.
-  frmRun->ReceiveTick(nullptr);
-  EXPECT_EQ(frmRun->Reception.NoDataCount.load(), 1);
+  frmRun->Session().ReceiveTick();
+  EXPECT_EQ(frmRun->Session().Reception.NoDataCount.load(), 1);
   ASSERT_EQ(write(master, "\x55", 1), 1);
   // The byte reaches the port's side soon after; a minute stands for "never".
   const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (frmRun->ReceiveRing.WriteCount() == 0 && std::chrono::steady_clock::now() < end) {
+  while (frmRun->Session().ReceiveRing.WriteCount() == 0 &&
+         std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    frmRun->ReceiveTick(nullptr);
+    frmRun->Session().ReceiveTick();
   }
-  ASSERT_EQ(frmRun->ReceiveRing.WriteCount(), 1u);
-  EXPECT_EQ(frmRun->Reception.NoDataCount.load(), 0);
-  frmRun->ReceiveTick(nullptr);
-  EXPECT_FALSE(frmRun->Reception.PortLost.load());
+  ASSERT_EQ(frmRun->Session().ReceiveRing.WriteCount(), 1u);
+  EXPECT_EQ(frmRun->Session().Reception.NoDataCount.load(), 0);
+  frmRun->Session().ReceiveTick();
+  EXPECT_FALSE(frmRun->Session().Reception.PortLost.load());
 
   // Unplugged: the tick only marks it; the GUI side's next look stops the run, then tells.
   close(master);
-  frmRun->ReceiveTick(nullptr);
-  EXPECT_TRUE(frmRun->Reception.PortLost.load());
+  frmRun->Session().ReceiveTick();
+  EXPECT_TRUE(frmRun->Session().Reception.PortLost.load());
   QCoreApplication::processEvents();
-  EXPECT_TRUE(frmRun->Running);
+  EXPECT_TRUE(frmRun->Session().Running);
   EXPECT_TRUE(prompts_.MessageTexts().empty());
   bool runningAtMessage = true;
   prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
-    runningAtMessage = frmRun->Running;
+    runningAtMessage = frmRun->Session().Running;
   };
   frmRun->tmrAcquisitionsTimer();
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
   EXPECT_FALSE(runningAtMessage);
   EXPECT_FALSE(Boards().Rx().IsOpen());  // the stop closed it
   const auto texts = prompts_.MessageTexts();
@@ -129,24 +130,24 @@ TEST_F(ReceptionWindowTest, AnRxPortWhoseDeviceIsGoneStopsTheRunAtTheNextLookOfT
 
 TEST_F(ReceptionWindowTest, WithoutTheRxBoardTheTickReadsNothing) {
   StartWithoutTimer(false);
-  frmRun->StopReception();
-  for (int tick = 0; tick < 60; ++tick) frmRun->ReceiveTick(nullptr);
-  EXPECT_EQ(frmRun->Reception.NoDataCount.load(), 0);
-  EXPECT_EQ(frmRun->ReceiveRing.WriteCount(), 0u);
+  frmRun->Session().StopReception();
+  for (int tick = 0; tick < 60; ++tick) frmRun->Session().ReceiveTick();
+  EXPECT_EQ(frmRun->Session().Reception.NoDataCount.load(), 0);
+  EXPECT_EQ(frmRun->Session().ReceiveRing.WriteCount(), 0u);
 }
 
 TEST_F(ReceptionWindowTest, StartResetsTheCountersAndStopEndsTheTicks) {
-  frmRun->NoReceptCount = 1;
+  frmRun->Session().NoReceptCount = 1;
   frmRun->lblNoRecept->setText(QStringLiteral("1"));
   frmHardware->chkRx->setChecked(true);
-  ASSERT_TRUE(frmRun->StartReception());
+  ASSERT_TRUE(frmRun->Session().StartReception());
   EXPECT_EQ(toolkit::FromQ(frmRun->lblNoRecept->text()), "0");
-  EXPECT_EQ(frmRun->NoReceptCount, 0);
-  while (frmRun->Reception.NoDataCount.load() < 2) QCoreApplication::processEvents();
-  frmRun->StopReception();
-  const int count = frmRun->Reception.NoDataCount.load();
+  EXPECT_EQ(frmRun->Session().NoReceptCount, 0);
+  while (frmRun->Session().Reception.NoDataCount.load() < 2) QCoreApplication::processEvents();
+  frmRun->Session().StopReception();
+  const int count = frmRun->Session().Reception.NoDataCount.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
-  EXPECT_EQ(frmRun->Reception.NoDataCount.load(), count);
+  EXPECT_EQ(frmRun->Session().Reception.NoDataCount.load(), count);
 }
 
 }  // namespace

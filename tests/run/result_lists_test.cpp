@@ -97,7 +97,7 @@ class ResultListsTest : public ProgramTest {
     QCoreApplication::processEvents();
   }
   void TearDown() override {
-    if (frmRun && frmRun->Running) frmRun->StopRun();
+    if (frmRun && frmRun->Session().Running) frmRun->StopRun();
     ProgramTest::TearDown();
   }
   void Replay(const std::string& path) {
@@ -110,7 +110,7 @@ class ResultListsTest : public ProgramTest {
     TRXREC rec;
     rec.IdText = id;
     rec.RowText = "N=\"" + std::to_string(n) + "\" ID=\"" + id + "\" ";
-    frmRun->Engine->Rows.WriteResultRow(1, rec, true);
+    frmRun->Session().Engine->Rows.WriteResultRow(1, rec, true);
   }
   static std::vector<std::string> Texts(const QListWidget* list) {
     std::vector<std::string> texts;
@@ -139,10 +139,10 @@ TEST_F(ResultListsTest, AReplayIsPaintedOnceAndItsFilesAreHeldUntilTheStop) {
   EXPECT_EQ(frmRun->lstFull->currentRow(), 19);
 
   // The Full file and the files of the seven IDs, whole, held open until the run stops.
-  const std::string folder = frmRun->ResultsFolder;
+  const std::string folder = frmRun->Session().ResultsFolder;
   EXPECT_EQ(OpenFilesIn(folder).size(), 8u);
   {
-    std::ifstream full(frmRun->ResultsBase + "_Full#000001.xml", std::ios::binary);
+    std::ifstream full(frmRun->Session().ResultsBase + "_Full#000001.xml", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(full)), {});
     ASSERT_GE(text.size(), 12u);
     EXPECT_EQ(text.substr(text.size() - 12), "</ROWDATA>\r\n");
@@ -152,7 +152,7 @@ TEST_F(ResultListsTest, AReplayIsPaintedOnceAndItsFilesAreHeldUntilTheStop) {
 }
 
 TEST_F(ResultListsTest, RowsThatKeepComingArePaintedAtMostFiveTimesASecond) {
-  TfrmRun::RunEngine& engine = *frmRun->Engine;
+  TfrmRun::ResultsView& engine = *frmRun->Results;
   // A manual clock and tick: what is painted depends on the time the engine is told, never on
   // how fast this machine runs the test.
   // The clock outlives the test: the window's close reads it too.
@@ -213,7 +213,7 @@ TEST_F(ResultListsTest, RowsThatKeepComingArePaintedAtMostFiveTimesASecond) {
 }
 
 TEST_F(ResultListsTest, TheSelectedIdsListGrowsByItsNewRows) {
-  ResultRows& rows = frmRun->Engine->Rows;
+  ResultRows& rows = frmRun->Session().Engine->Rows;
   rows.NoFiles = true;
   rows.DataListSize = 5;
   frmRun->PageControl->setCurrentWidget(frmRun->tabID);
@@ -249,11 +249,11 @@ TEST_F(ResultListsTest, TheSelectedIdsListGrowsByItsNewRows) {
 }
 
 TEST_F(ResultListsTest, RowsKeepTheHeightOfOneLineAndScrollSidewaysByTheirOwnBar) {
-  frmRun->Engine->Rows.NoFiles = true;
+  frmRun->Session().Engine->Rows.NoFiles = true;
   Row("A", 1);
   TRXREC rec;
   rec.RowText = std::string(400, 'x') + " ";
-  frmRun->Engine->Rows.WriteResultRow(1, rec, true);
+  frmRun->Session().Engine->Rows.WriteResultRow(1, rec, true);
   QCoreApplication::processEvents();
   QListWidget* list = frmRun->lstFull;
   QStyledItemDelegate plain;
@@ -405,7 +405,7 @@ TEST_F(ResultListsTest, PiecesWhoseInkMeetsAreWrittenAsPieceByPiece) {
 // A list on screen shows its rows from the pictures it keeps of them: after every change that
 // moves, selects, colours or uncovers rows, what it shows is what drawing them afresh gives.
 TEST_F(ResultListsTest, AListShowsWhatDrawingItsRowsAfreshGives) {
-  TfrmRun::RunEngine& engine = *frmRun->Engine;
+  TfrmRun::ResultsView& engine = *frmRun->Results;
   QListWidget* list = frmRun->lstFull;
   for (int n = 0; n < 120; ++n) {
     const std::string check = n % 7 == 3 ? "CKSGood=\"0\" " : "CKSGood=\"1\" ";
@@ -471,14 +471,14 @@ TEST_F(ResultListsTest, AListShowsItsBackgroundWhereNoRowIs) {
       {"empty", [] {}},
       {"two rows",
        [&] {
-         frmRun->Engine->AddFullRow(RowItem{"N=\"1\" ", 1}, 100);
-         frmRun->Engine->AddFullRow(RowItem{"N=\"2\" CKSGood=\"0\" ", 2}, 100);
+         frmRun->Results->AddFullRow(RowItem{"N=\"1\" ", 1}, 100);
+         frmRun->Results->AddFullRow(RowItem{"N=\"2\" CKSGood=\"0\" ", 2}, 100);
        }},
       {"scrolled sideways", [&] { frmRun->scbFull->setValue(20); }},
       {"more rows than the list shows",
        [&] {
          for (int n = 3; n < 80; ++n)
-           frmRun->Engine->AddFullRow(RowItem{"N=\"" + std::to_string(n) + "\" ", n % 5}, 100);
+           frmRun->Results->AddFullRow(RowItem{"N=\"" + std::to_string(n) + "\" ", n % 5}, 100);
        }},
       {"scrolled up",
        [&] { list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() - 7); }},

@@ -40,8 +40,8 @@ void WriteAll(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-// Records every call of the row writer into the window, in order.
-class FakeHost : public RowHost {
+// Records every call of the row writer to its host and its view, in order.
+class FakeHost : public RowHost, public RowView {
  public:
   std::vector<std::string> log;
   std::vector<GaugeValues> gauges;
@@ -85,9 +85,12 @@ class FakeHost : public RowHost {
   void ShowGauge(int j, const std::string& id) override {
     log.push_back("ShowGauge " + std::to_string(j) + " " + id);
   }
-  void UpdateGauge(int j, const GaugeValues& g) override {
+  void ScrollGauges() override { log.push_back("ScrollGauges"); }
+  void UpdateGauge(int j, const std::string& plotText, const std::array<std::string, 4>& names,
+                   const std::array<std::string, 4>& values,
+                   const std::array<bool, 4>& shown) override {
     Log("UpdateGauge", j);
-    gauges.push_back(g);
+    gauges.push_back(GaugeValues{plotText, names, values, shown});
   }
   void UpdateGaugeFromCandidate(int j) override { Log("UpdateGaugeFromCandidate", j); }
   std::string LseSpeedText() override { return "1500.0"; }
@@ -112,6 +115,7 @@ class ResultRowsTest : public ::testing::Test {
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "rows-test-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
+    rows_.SetView(&host_);
     rows_.ResultsBase = (dir_ / "20131002_225158_Bench").string();
     rows_.MaxLines = [this] { return max_; };
     rows_.FolderClock = [this] { return now_; };
@@ -440,6 +444,7 @@ TEST_F(ResultRowsTest, ARunNotStoppedLosesNoRowEither) {
   rows_.CloseFiles();
   {
     ResultRows rows(host_);
+    rows.SetView(&host_);
     rows.ResultsBase = rows_.ResultsBase;
     rows.FolderClock = [] { return 0; };
     rows.StartRun();
@@ -856,6 +861,7 @@ TEST_F(ResultRowsTest, AnEventRowIsWrittenAsTheSameTextsOfARecord) {
   fs::create_directory(other);
   FakeHost eventHost;
   ResultRows eventRows(eventHost);
+  eventRows.SetView(&eventHost);
   eventRows.ResultsBase = (other / "20131002_225158_Bench").string();
   eventRows.MaxLines = [this] { return max_; };
   eventRows.StartRun();

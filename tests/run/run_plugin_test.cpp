@@ -12,9 +12,9 @@
 #include "common/xml_rows.h"
 #include "plugins/tfrm_analysis.h"
 #include "run/core/event_row.h"
-#include "run/run_plugin.h"
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
+#include "session/run_plugin.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ class RunPluginTest : public ProgramTest {
     prompts_.Clear();
   }
   void TearDown() override {
-    if (frmRun && frmRun->Running) frmRun->StopRun();
+    if (frmRun && frmRun->Session().Running) frmRun->StopRun();
     ProgramTest::TearDown();
   }
 };
@@ -103,7 +103,7 @@ TEST_F(RunPluginTest, TheRunStartsTicksAndStopsEachPluginAndWritesItsRows) {
     if (!refused) {
       fake.Tick();  // as its own clock does
       frmRun->StopRun();
-      const XmlRows full = ReadXmlRows(frmRun->ResultsBase + "_Full#000001.xml");
+      const XmlRows full = ReadXmlRows(frmRun->Session().ResultsBase + "_Full#000001.xml");
       ASSERT_EQ(full.error, "");
       EXPECT_TRUE(std::any_of(full.rows.begin(), full.rows.end(), [](const XmlAttributes& r) {
         return XmlValue(r, "Desc") == "Fake" && XmlValue(r, "V") == "7";

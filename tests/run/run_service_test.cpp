@@ -52,7 +52,7 @@ void Mouse(QWidget* w, QEvent::Type type) {
 class RunServiceTest : public BoxProgramTest {
  protected:
   void TearDown() override {
-    if (frmRun && frmRun->Running) frmRun->StopRun();
+    if (frmRun && frmRun->Session().Running) frmRun->StopRun();
     BoxProgramTest::TearDown();
   }
   // The program with one description on the 433.92 MHz receiver of channel 1.
@@ -72,26 +72,29 @@ class RunServiceTest : public BoxProgramTest {
     toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     frmRun->tmrEndurancesStartStop->setInterval(kTick);
   }
-  bool Idle() const { return !frmRun->Running && frmRun->State == TfrmRun::RunState::Idle; }
+  bool Idle() const {
+    return !frmRun->Session().Running && frmRun->Session().State == RunSession::RunState::Idle;
+  }
 };
 
 TEST_F(RunServiceTest, EnduranceStartsAndStopsARunEveryTickUntilTheRxConnectionFails) {
   Start("+ENDURANCES+REC0302");
-  const unsigned generation = frmRun->RunGeneration;
+  const unsigned generation = frmRun->Session().RunGeneration;
   // The timer must be off while its handler starts or stops a run (both let messages run).
   bool activeInside = false;
   QTimer probe;
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (frmRun->State != TfrmRun::RunState::Idle && frmRun->State != TfrmRun::RunState::Running)
+    if (frmRun->Session().State != RunSession::RunState::Idle &&
+        frmRun->Session().State != RunSession::RunState::Running)
       activeInside |= frmRun->tmrEndurancesStartStop->isActive();
   });
   probe.start(2);
 
-  ASSERT_TRUE(PumpUntil([this] { return frmRun->EnduranceTag >= 8 && !frmRun->Running; }))
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->EnduranceTag >= 8 && !frmRun->Session().Running; }))
       << frmRun->EnduranceTag;
   EXPECT_EQ(frmRun->EnduranceTag, 8);
   EXPECT_EQ(FromQ(frmRun->lblLED_TX->text()), "4");
-  EXPECT_EQ(frmRun->RunGeneration - generation, 8u);  // four starts, four stops
+  EXPECT_EQ(frmRun->Session().RunGeneration - generation, 8u);  // four starts, four stops
   EXPECT_TRUE(box_->Rx().WaitHangUps(4, testwait::kHangLimit));
   EXPECT_EQ(box_->Rx().HangUps(), 4);
   EXPECT_FALSE(activeInside);
@@ -122,14 +125,14 @@ TEST_F(RunServiceTest, ATickWhileAStartIsUnderWayNeitherCountsNorToggles) {
   frmRun->tmrEndurancesStartStop->stop();
   // A tick inside the start's wait: the double click on the Rx image can start the timer at any
   // moment.
-  TfrmRun::RunState stateAtTick = TfrmRun::RunState::Idle;
+  RunSession::RunState stateAtTick = RunSession::RunState::Idle;
   QTimer::singleShot(300, [&] {
-    stateAtTick = frmRun->State;
+    stateAtTick = frmRun->Session().State;
     frmRun->tmrEndurancesStartStopTimer();
   });
   frmRun->butRunClick();
-  EXPECT_EQ(stateAtTick, TfrmRun::RunState::Starting);
-  EXPECT_TRUE(frmRun->Running);
+  EXPECT_EQ(stateAtTick, RunSession::RunState::Starting);
+  EXPECT_TRUE(frmRun->Session().Running);
   EXPECT_EQ(frmRun->EnduranceTag, 0);
   EXPECT_EQ(FromQ(frmRun->lblLED_TX->text()), "Tx");
   EXPECT_FALSE(frmRun->tmrEndurancesStartStop->isActive());
@@ -139,7 +142,7 @@ TEST_F(RunServiceTest, WithoutTheSwitchTheFirstTickEndsTheTimerAndTheDoubleClick
   Start("");
   ASSERT_TRUE(frmRun->tmrEndurancesStartStop->isActive());
   ASSERT_TRUE(PumpUntil([this] { return !frmRun->tmrEndurancesStartStop->isActive(); }));
-  SetImageIndex(frmRun->imgOrvoRx, 4);
+  frmRun->Session().SetRxLamp(RunSession::BoardLamp::NotAnswered);
   Mouse(frmRun->imgOrvoRx, QEvent::MouseButtonDblClick);
   EXPECT_FALSE(frmRun->tmrEndurancesStartStop->isActive());
   EXPECT_EQ(ImageIndex(frmRun->imgOrvoRx), 4);
@@ -168,7 +171,7 @@ TEST_F(RunServiceTest, TheTestRowIsReadBackByFread) {
   EXPECT_STREQ(b.StringOut2, "Test HEXA");
   EXPECT_STREQ(b.FReadSlots1[0], kTestRow);
   EXPECT_STREQ(b.FReadSlots2[0], "Test HEXA");
-  EXPECT_TRUE(frmRun->Engine->Rows.ReadList1.empty());
+  EXPECT_TRUE(frmRun->Session().Engine->Rows.ReadList1.empty());
 }
 
 TEST_F(RunServiceTest, TheTracePanelCopiesItsLinesAndClears) {

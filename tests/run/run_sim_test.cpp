@@ -81,7 +81,7 @@ class RunSimTest : public BoxProgramTest {
     box_->Tx().SetChannelLevel(3, k315);
   }
   void TearDown() override {
-    if (frmRun && frmRun->Running) frmRun->StopRun();
+    if (frmRun && frmRun->Session().Running) frmRun->StopRun();
     BoxProgramTest::TearDown();
   }
   // A configuration with one description on the 433.92 MHz receiver and, when asked, the same
@@ -109,8 +109,8 @@ class RunSimTest : public BoxProgramTest {
     toolkit::SetListItems(frmRunConf->lstFrames2, {"Tpms"});
   }
   void ExpectIdle() {
-    EXPECT_FALSE(frmRun->Running);
-    EXPECT_EQ(frmRun->State, TfrmRun::RunState::Idle);
+    EXPECT_FALSE(frmRun->Session().Running);
+    EXPECT_EQ(frmRun->Session().State, RunSession::RunState::Idle);
     EXPECT_EQ(FromQ(frmRun->butRun->text()), "START");
     EXPECT_TRUE(frmRun->butRun->isEnabled());
     EXPECT_FALSE(Boards().Tx().IsOpen());
@@ -149,7 +149,7 @@ TEST_F(RunSimTest, TelegramsBecomeRowsInTheResultFiles) {
   frmRun->StopRun();
   ExpectIdle();
 
-  const std::string base = frmRun->ResultsBase;
+  const std::string base = frmRun->Session().ResultsBase;
   EXPECT_EQ(fs::path(base).filename().string(), "Test");
   const std::string full = FileText(base + "_Full#000001.xml");
   EXPECT_EQ(full.rfind("<?xml version=\"1.0\"?>\r\n<ROWDATA>\r\n<ROW  _RTime=\"", 0), 0u) << full;
@@ -181,7 +181,7 @@ TEST_F(RunSimTest, UnitsThatXmlGivesAMeaningAndCp1252TextReadBackAsTyped) {
   ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 1; }));
   frmRun->StopRun();
 
-  const std::string base = frmRun->ResultsBase;
+  const std::string base = frmRun->Session().ResultsBase;
   for (const std::string& file : {base + "_Full#000001.xml", base + "_5#000001.xml"}) {
     const XmlRows xml = ReadXmlRows(file);
     ASSERT_EQ(xml.error, "") << file;
@@ -207,7 +207,8 @@ TEST_F(RunSimTest, AFieldNamedLikeAnAttributeOfItsRowIsRefusedAtStart) {
   EXPECT_EQ(log.back(),
             "Error, description 'Tpms', field 'Channel': 'Channel' is an attribute that every row "
             "has");
-  EXPECT_TRUE(frmRun->ResultsBase.empty() || !fs::exists(frmRun->ResultsBase + "_Full#000001.xml"));
+  EXPECT_TRUE(frmRun->Session().ResultsBase.empty() ||
+              !fs::exists(frmRun->Session().ResultsBase + "_Full#000001.xml"));
 }
 
 // A data block under a CRC may be longer than a value holds: shown in hexadecimal, every digit.
@@ -224,7 +225,7 @@ TEST_F(RunSimTest, AFieldOfMoreThan64BitsIsDecodedIntoAllItsDigits) {
   ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 1; }));
   frmRun->StopRun();
 
-  const XmlRows xml = ReadXmlRows(frmRun->ResultsBase + "_Full#000001.xml");
+  const XmlRows xml = ReadXmlRows(frmRun->Session().ResultsBase + "_Full#000001.xml");
   ASSERT_EQ(xml.error, "");
   ASSERT_EQ(xml.rows.size(), 1u);
   EXPECT_EQ(XmlValue(xml.rows[0], "Block"), digits);
@@ -259,7 +260,7 @@ TEST_F(RunSimTest, MoreLFFramesThanTheTableHoldsAreRefusedAtStartAndTheFileKept)
             "Error in LFConfig : Number of LF frames must be <=300, the configuration holds 301");
   EXPECT_EQ(prompts_.records.back().text, "frmLog");
   EXPECT_EQ(FileText(Home("Test.cfg")), stored);
-  EXPECT_TRUE(frmRun->ResultsFolder.empty());
+  EXPECT_TRUE(frmRun->Session().ResultsFolder.empty());
   EXPECT_EQ(config.lfConf.Frames.size(), 301u);
 }
 
@@ -288,8 +289,8 @@ TEST_F(RunSimTest, SavedAcquisitionsReplayIntoTheSameRows) {
   // Saving is offered after a live run; every received byte becomes four.
   ASSERT_TRUE(frmMain->mnuSaveLast->isEnabled());
   frmMain->LastAcquisitionsFile = Home("last.bin");
-  ASSERT_EQ(frmRun->SaveLastAcquisitions(), 1);
-  EXPECT_EQ(fs::file_size(Home("last.bin")), 4u * frmRun->ReceiveRing.ReceivedCount());
+  ASSERT_EQ(frmRun->Session().SaveLastAcquisitions(), 1);
+  EXPECT_EQ(fs::file_size(Home("last.bin")), 4u * frmRun->Session().ReceiveRing.ReceivedCount());
 
   // Replayed without the box: the same rows at the same times.
   NoBoards();
@@ -390,9 +391,9 @@ TEST_F(RunSimTest, AReplayOfAFifoReturnsWithItsMessage) {
   const std::vector<std::string> log = LogLines();
   EXPECT_TRUE(std::find(log.begin(), log.end(),
                         "ERROR : cannot open the acquisitions file '" + fifo + "'") != log.end());
-  EXPECT_TRUE(frmRun->Running);
+  EXPECT_TRUE(frmRun->Session().Running);
   frmRun->StopRun();
-  EXPECT_FALSE(frmRun->Running);
+  EXPECT_FALSE(frmRun->Session().Running);
 }
 
 TEST_F(RunSimTest, ARefusedStreamSwitchStopsTheRun) {
@@ -437,7 +438,7 @@ TEST_F(RunSimTest, AStopInsideTheRxConnectionLeavesNoPortOpen) {
   QTimer watch;
   watch.setInterval(0);
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (stopped || frmRun->State != TfrmRun::RunState::Starting) return;
+    if (stopped || frmRun->Session().State != RunSession::RunState::Starting) return;
     if (ImageIndex(frmRun->imgOrvoTx) != 3 || Boards().Rx().IsOpen()) return;
     stopped = true;  // the Tx board is connected and the Rx connection is under way
     frmRun->StopRun();
@@ -473,19 +474,19 @@ std::time_t FixedClock(std::time_t* out) {
 
 TEST_F(RunSimTest, ResultsFolderIsNamedByStartTimeAndNeverShared) {
   Configure(false);
-  frmRun->Clock = FixedClock;
+  frmRun->Session().Clock = FixedClock;
   NoBoards();
   frmRunConf->chk1->setChecked(false);  // no receiver to look for
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
   const std::string folder = Home("20160430_090503_Test");
-  EXPECT_EQ(frmRun->ResultsBase, folder + "/Test");
+  EXPECT_EQ(frmRun->Session().ResultsBase, folder + "/Test");
   ASSERT_TRUE(fs::exists(folder + "/Test.cfg"));
   EXPECT_EQ(fs::status(folder + "/Test.cfg").permissions() & fs::perms::owner_write,
             fs::perms::none);
   frmRun->StopRun();
   // A second start within the same second gets a folder of its own.
   ASSERT_EQ(frmRun->StartRun(), 0);
-  EXPECT_EQ(frmRun->ResultsBase, folder + "_2/Test");
+  EXPECT_EQ(frmRun->Session().ResultsBase, folder + "_2/Test");
   frmRun->StopRun();
 }
 
@@ -527,7 +528,7 @@ TEST_F(RunSimTest, ARefusedStartShowsTheLogWindowAndLeavesNoFolder) {
     Configure(false, "+REC0302", "ID;8;0;1;;Y;;;", c.configuration);
     NoBoards();
     frmRunConf->chk1->setChecked(false);
-    frmRun->Clock = c.clock;
+    frmRun->Session().Clock = c.clock;
     const auto entries = [this] {
       return std::distance(fs::directory_iterator(home_), fs::directory_iterator());
     };
@@ -548,7 +549,7 @@ TEST_F(RunSimTest, AConfigurationThatCannotBeCopiedStopsTheRun) {
   Configure(false);
   NoBoards();
   frmRunConf->chk1->setChecked(false);
-  frmRun->Clock = FixedClock;
+  frmRun->Session().Clock = FixedClock;
   frmMain->mnuSaveConfigurationClick();
   ASSERT_GT(fs::file_size(Home("Test.cfg")), 256u);
   int started = 0;
@@ -573,15 +574,15 @@ TEST_F(RunSimTest, AConfigurationThatCannotBeCopiedStopsTheRun) {
 TEST_F(RunSimTest, AnUnpluggedBoxStopsAManualRunAtOnce) {
   Configure(false);
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
-  ASSERT_TRUE(PumpUntil([this] { return frmRun->ReceiveRing.WriteCount() > 0; }));
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->Session().ReceiveRing.WriteCount() > 0; }));
   bool runningAtMessage = true;
   prompts_.whileMessageShown = [&](const toolkit::PromptRecord&) {
-    runningAtMessage = frmRun->Running;
+    runningAtMessage = frmRun->Session().Running;
   };
   box_.reset();
-  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Session().Running; }));
   ExpectIdle();
-  EXPECT_EQ(frmRun->NoReceptCount, 0);  // the loss, not the silence that follows it
+  EXPECT_EQ(frmRun->Session().NoReceptCount, 0);  // the loss, not the silence that follows it
   EXPECT_FALSE(runningAtMessage);
   const std::vector<std::string> texts = prompts_.MessageTexts();
   ASSERT_EQ(texts.size(), 1u);
@@ -594,9 +595,9 @@ TEST_F(RunSimTest, AnUnpluggedBoxStopsAManualRunAtOnce) {
 TEST_F(RunSimTest, ASilentBoxIsStillToldByItsTwoSilenceReports) {
   Configure(false);
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
-  ASSERT_TRUE(PumpUntil([this] { return frmRun->ReceiveRing.WriteCount() > 0; }));
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->Session().ReceiveRing.WriteCount() > 0; }));
   box_->Rx().SetSilent(true);
-  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Running; }));
+  ASSERT_TRUE(PumpUntil([this] { return !frmRun->Session().Running; }));
   EXPECT_EQ(FromQ(frmRun->lblNoRecept->text()), "2");
   const std::vector<std::string> texts = prompts_.MessageTexts();
   ASSERT_EQ(texts.size(), 1u);
@@ -616,24 +617,25 @@ TEST_F(RunSimTest, ARunTakesItsFilterAndTriggerSettingsAtItsStart) {
   frmHardware->chkTriggerChan2->setChecked(true);
   const auto before = std::distance(fs::directory_iterator(home_), fs::directory_iterator());
   ASSERT_EQ(frmRun->StartRun(), 0);
-  EXPECT_EQ(frmRun->Settings.IdFilter, 1);
-  EXPECT_EQ(frmRun->Settings.IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
-  EXPECT_EQ(frmRun->Engine->Decoder.Settings.IdFilterList, frmRun->Settings.IdFilterList);
-  EXPECT_TRUE(frmRun->Engine->Acq.TriggerMode);
-  EXPECT_EQ(frmRun->Engine->Acq.TriggerMask, 0x0A);
+  EXPECT_EQ(frmRun->Session().Settings.IdFilter, 1);
+  EXPECT_EQ(frmRun->Session().Settings.IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
+  EXPECT_EQ(frmRun->Session().Engine->Decoder.Settings.IdFilterList,
+            frmRun->Session().Settings.IdFilterList);
+  EXPECT_TRUE(frmRun->Session().Engine->Acq.TriggerMode);
+  EXPECT_EQ(frmRun->Session().Engine->Acq.TriggerMask, 0x0A);
   EXPECT_EQ(FromQ(frmRun->lblChannel[0]->text()), "Trigger");
   // The run keeps what it took: what the configuration becomes meanwhile is the next run's.
   frmRunConf->txtID->setText(QStringLiteral("56EF"));
-  EXPECT_EQ(frmRun->Settings.IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
+  EXPECT_EQ(frmRun->Session().Settings.IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
   // Without files no folder is made and nothing is saved.
   EXPECT_EQ(std::distance(fs::directory_iterator(home_), fs::directory_iterator()), before);
-  EXPECT_EQ(frmRun->ResultsBase, "");
+  EXPECT_EQ(frmRun->Session().ResultsBase, "");
   frmRun->StopRun();
 
   // Empty pieces of the list are no IDs: an empty ID would let frames without one through.
   frmRunConf->txtID->setText(QStringLiteral(", 12AB ,, 34CD ,"));
   ASSERT_EQ(frmRun->StartRun(), 0);
-  EXPECT_EQ(frmRun->Settings.IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
+  EXPECT_EQ(frmRun->Session().Settings.IdFilterList, (std::vector<std::string>{"12AB", "34CD"}));
   frmRun->StopRun();
 }
 
@@ -698,11 +700,11 @@ TEST_F(RunSimTest, AStopFromInsideAMessageBoxOfTheStartIsFinal) {
     fs::remove(Home("Test.cfg"));
     fs::remove_all(Home("20160430_090503_Test"));
     Configure(false);
-    frmRun->Clock = FixedClock;
+    frmRun->Session().Clock = FixedClock;
     c.arrange();
     int stops = 0;
     prompts_.whileMessageShown = [&](const toolkit::PromptRecord& r) {
-      if (r.text == c.message && frmRun->State == TfrmRun::RunState::Starting) {
+      if (r.text == c.message && frmRun->Session().State == RunSession::RunState::Starting) {
         ++stops;
         frmRun->StopRun();
       }
@@ -833,8 +835,8 @@ TEST_F(RunSimTest, AMaxXmlLinesChangedDuringTheRunSplitsTheFullFileFromTheNextRo
   Configure(false);
   frmRunConf->txtCSVLines->setText(QStringLiteral("2000"));
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
-  const std::string first = frmRun->ResultsBase + "_Full#000001.xml";
-  const std::string second = frmRun->ResultsBase + "_Full#000002.xml";
+  const std::string first = frmRun->Session().ResultsBase + "_Full#000001.xml";
+  const std::string second = frmRun->Session().ResultsBase + "_Full#000002.xml";
   const std::string chips = Manchester(
       "101010101010"
       "01011010");
@@ -851,7 +853,7 @@ TEST_F(RunSimTest, AMaxXmlLinesChangedDuringTheRunSplitsTheFullFileFromTheNextRo
   frmRunConf->txtCSVLines->setText(QStringLiteral("50"));
   ASSERT_TRUE(send(10, 1015));
   EXPECT_EQ(RowsInFile(second), 15);
-  EXPECT_FALSE(fs::exists(frmRun->ResultsBase + "_Full#000003.xml"));
+  EXPECT_FALSE(fs::exists(frmRun->Session().ResultsBase + "_Full#000003.xml"));
   frmRun->StopRun();
 }
 
@@ -859,7 +861,7 @@ class RowFilesSimTest : public RunSimTest {
  protected:
   // The rows shown for an ID in the per-ID table.
   int IdRowsShown(const std::string& id) {
-    const ResultRows& rows = frmRun->Engine->Rows;
+    const ResultRows& rows = frmRun->Session().Engine->Rows;
     for (int j = 0; j < rows.IdCount; ++j)
       if (rows.IdTexts[static_cast<std::size_t>(j)] == id)
         return rows.IdRows[static_cast<std::size_t>(j)];
@@ -890,7 +892,7 @@ class RowFilesSimTest : public RunSimTest {
   }
   // Every row shown is in its file or reported as not saved, and every file is whole.
   void ExpectEveryRowAccountedFor() {
-    const std::string base = frmRun->ResultsBase;
+    const std::string base = frmRun->Session().ResultsBase;
     const int full = RowsInFile(base + "_Full#000001.xml");
     EXPECT_GE(full, 0);
     EXPECT_EQ(full + LostInLog(base + "_Full"), frmRun->lstFull->count());
@@ -908,7 +910,7 @@ class RowFilesSimTest : public RunSimTest {
 TEST_F(RowFilesSimTest, AFullDiskIsReportedOnceAndTheFilesTakeRowsAgainAfterIt) {
   ASSERT_NO_FATAL_FAILURE(Start());
   Send(2, 2);
-  const std::string base = frmRun->ResultsBase;
+  const std::string base = frmRun->Session().ResultsBase;
   std::uintmax_t smallest = fs::file_size(base + "_Full#000001.xml");
   for (const char* id : {"_5A", "_C3"})
     smallest = std::min(smallest, fs::file_size(base + id + "#000001.xml"));
@@ -968,10 +970,11 @@ class ReadOnlyFolder {
 TEST_F(RowFilesSimTest, AReadOnlyFolderLosesTheNewFilesRowsWithAWord) {
   ASSERT_NO_FATAL_FAILURE(Start());
   Send(2, 0);
-  const std::string base = frmRun->ResultsBase;
+  const std::string base = frmRun->Session().ResultsBase;
   {
-    ReadOnlyFolder readOnly(frmRun->ResultsFolder);
-    ASSERT_LT(::open((frmRun->ResultsFolder + "/probe").c_str(), O_WRONLY | O_CREAT, 0644), 0)
+    ReadOnlyFolder readOnly(frmRun->Session().ResultsFolder);
+    ASSERT_LT(
+        ::open((frmRun->Session().ResultsFolder + "/probe").c_str(), O_WRONLY | O_CREAT, 0644), 0)
         << "the folder is still writable";
     // The files there take their rows; C3's file cannot be made.
     Send(2, 3);
@@ -999,15 +1002,15 @@ TEST_F(RowFilesSimTest, RowsOfARemovedFileThatCannotBePutBackAreToldAtTheStop) {
   ASSERT_NO_FATAL_FAILURE(Start());
   // The folder is looked at after a row once its clock has moved on: the first C3 row is looked
   // at, so it is in its file before the file goes, whatever order the two telegrams end in.
-  frmRun->Engine->Rows.FolderClock = [this] { return folderNow_; };
+  frmRun->Session().Engine->Rows.FolderClock = [this] { return folderNow_; };
   Send(1, 0);
   folderNow_ += ResultRows::kFolderLookMicroseconds;
   Send(0, 1);
-  const std::string base = frmRun->ResultsBase;
+  const std::string base = frmRun->Session().ResultsBase;
   const std::string c3 = base + "_C3#000001.xml";
   ASSERT_TRUE(fs::remove(c3));
   {
-    ReadOnlyFolder readOnly(frmRun->ResultsFolder);
+    ReadOnlyFolder readOnly(frmRun->Session().ResultsFolder);
     folderNow_ += ResultRows::kFolderLookMicroseconds;
     Send(0, 2);  // into the file held, which no name shows any more
     frmRun->StopRun();

@@ -53,12 +53,12 @@ class RunWindowTest : public ProgramTest {
 
 TEST_F(RunWindowTest, NoRunSectionGivesTheDefaultsAndWritingBackCreatesTheKeys) {
   Widths(150, 150, 150);
-  frmRun->LevelMax = 12;
+  frmRun->Session().LevelMax = 12;
   toolkit::IniFile in;
   in.SetText("[HARDWARE]\r\nTxEnabled=1\r\n");
   frmRun->ConfigurationIni(&in, 2);
   EXPECT_EQ(Widths(), (std::vector<int>{104, 100, 70}));
-  EXPECT_EQ(frmRun->LevelMax, 6);
+  EXPECT_EQ(frmRun->Session().LevelMax, 6);
 
   toolkit::IniFile out;
   frmRun->ConfigurationIni(&out, 1);
@@ -70,14 +70,14 @@ TEST_F(RunWindowTest, NoRunSectionGivesTheDefaultsAndWritingBackCreatesTheKeys) 
 
 TEST_F(RunWindowTest, WrittenValuesReadBack) {
   Widths(120, 90, 60);
-  frmRun->LevelMax = 3;
+  frmRun->Session().LevelMax = 3;
   toolkit::IniFile ini;
   frmRun->ConfigurationIni(&ini, 1);
   Widths(10, 10, 10);
-  frmRun->LevelMax = 0;
+  frmRun->Session().LevelMax = 0;
   frmRun->ConfigurationIni(&ini, 2);
   EXPECT_EQ(Widths(), (std::vector<int>{120, 90, 60}));
-  EXPECT_EQ(frmRun->LevelMax, 3);
+  EXPECT_EQ(frmRun->Session().LevelMax, 3);
 }
 
 TEST_F(RunWindowTest, LevelMaxFromAFileStaysAnIndexOfTheLevelTable) {
@@ -89,13 +89,13 @@ TEST_F(RunWindowTest, LevelMaxFromAFileStaysAnIndexOfTheLevelTable) {
     toolkit::IniFile ini;
     ini.SetText(std::string("[RUN]\r\nLevelMax=") + c.value + "\r\n");
     frmRun->ConfigurationIni(&ini, 2);
-    EXPECT_EQ(frmRun->LevelMax, c.expected) << c.value;
+    EXPECT_EQ(frmRun->Session().LevelMax, c.expected) << c.value;
   }
 }
 
 TEST_F(RunWindowTest, ResetEmptiesTheListsAndKeepsTheRunSection) {
   Widths(150, 80, 60);
-  frmRun->LevelMax = 9;
+  frmRun->Session().LevelMax = 9;
   for (QListWidget* l : {frmRun->lstFull, frmRun->lstDatas,
                          static_cast<QListWidget*>(frmRun->lstGraphic), frmRun->lstID})
     l->addItem(QStringLiteral("row"));
@@ -110,14 +110,14 @@ TEST_F(RunWindowTest, ResetEmptiesTheListsAndKeepsTheRunSection) {
   EXPECT_EQ(Text(frmRun->cboNFrame), "Cont");
   EXPECT_EQ(Text(frmRun->cboInterFrame), "10");
   EXPECT_EQ(FromQ(frmRun->txtDuration->text()), "1000");
-  EXPECT_EQ(frmRun->LevelMax, 9);
+  EXPECT_EQ(frmRun->Session().LevelMax, 9);
   EXPECT_EQ(Widths(), (std::vector<int>{150, 80, 60}));
 }
 
 TEST_F(RunWindowTest, ThePageShowsItsRecordAndWritesItsEditsBack) {
   model::RunPageSettings& run = frmMain->Config().run;
   Widths(130, 90, 50);
-  frmRun->LevelMax = 11;
+  frmRun->Session().LevelMax = 11;
   EXPECT_EQ((std::vector<int>{run.TabG0, run.TabG1, run.TabG2}), (std::vector<int>{130, 90, 50}));
   EXPECT_EQ(run.LevelMax, 11);
 
@@ -127,7 +127,7 @@ TEST_F(RunWindowTest, ThePageShowsItsRecordAndWritesItsEditsBack) {
   run.LevelMax = 4;
   frmMain->Config().Changed(model::Section::Run);
   EXPECT_EQ(Widths(), (std::vector<int>{140, 75, 45}));
-  EXPECT_EQ(frmRun->LevelMax, 4);
+  EXPECT_EQ(frmRun->Session().LevelMax, 4);
   EXPECT_EQ(frmRun->shaLevelMax->width(), 4 * 5 + 2);
 }
 
@@ -349,7 +349,7 @@ TEST_F(RunWindowTest, GaugeFramesRunFromTheLastFrameAndSupervisionHasItsLabels) 
   }
   EXPECT_EQ(FromQ(frmRun->PageControl->currentWidget()->objectName()), "tabFull");
   EXPECT_EQ(FromQ(frmRun->PhaseErrorLabels[3]->objectName()), "lblErreurPh4");
-  EXPECT_EQ(frmRun->Engine->Rows.IdLists.size(), 100u);
+  EXPECT_EQ(frmRun->Session().Engine->Rows.IdLists.size(), 100u);
   EXPECT_EQ(frmRun->cboNFrame->count(), 256);
   EXPECT_EQ(Text(frmRun->cboNFrame), "Cont");
   EXPECT_EQ(frmRun->cboEMCInterFrame->count(), 256);
@@ -360,14 +360,14 @@ TEST_F(RunWindowTest, CloseStopsEveryTimerBeforeTheListsGo) {
                             frmRun->tmrLED,         frmRun->tmrPerf,
                             frmRun->tmrSupervising, frmRun->tmrEndurancesStartStop};
   for (QTimer* t : timers) t->start();
-  ASSERT_TRUE(frmRun->StartReception());
-  frmRun->Engine->Rows.ReadList1.push_back("row");
-  frmRun->Engine->Rows.IdCount = 1;
+  ASSERT_TRUE(frmRun->Session().StartReception());
+  frmRun->Session().Engine->Rows.ReadList1.push_back("row");
+  frmRun->Session().Engine->Rows.IdCount = 1;
 
   frmRun->close();
   for (QTimer* t : timers) EXPECT_FALSE(t->isActive()) << FromQ(t->objectName());
-  EXPECT_TRUE(frmRun->Engine->Rows.ReadList1.empty());
-  EXPECT_EQ(frmRun->Engine->Rows.IdCount, 0);
+  EXPECT_TRUE(frmRun->Session().Engine->Rows.ReadList1.empty());
+  EXPECT_EQ(frmRun->Session().Engine->Rows.IdCount, 0);
   // A second close (the main window's at the end) finds nothing left to free.
   frmRun->FormClose();
 }

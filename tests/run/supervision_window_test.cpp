@@ -51,7 +51,8 @@ class SupervisionWindowTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     StartProgram("");
-    frmRun->Engine->Rows.NoFiles = true;  // rows written outside a run go to the lists only
+    frmRun->Session().Engine->Rows.NoFiles =
+        true;  // rows written outside a run go to the lists only
   }
   std::string Write(const std::string& name, const std::string& text) {
     const std::string path = Home(name);
@@ -85,7 +86,7 @@ TEST_F(SupervisionWindowTest, WithoutALoadedGridSupervisionStaysOff) {
   EXPECT_TRUE(frmRun->stgSupIn->isHidden());
   EXPECT_EQ(frmRun->stgSupIn->rowCount(), 19);
   frmRun->butSupReinit->click();
-  EXPECT_FALSE(frmRun->Supervising);
+  EXPECT_FALSE(frmRun->Session().Supervising);
   EXPECT_FALSE(frmRun->tmrSupervising->isActive());
   EXPECT_EQ(Labels(0), (std::vector<std::string>{"-", "-", "-", "-"}));
   EXPECT_EQ(MissingColour(0), QColor(0, 0, 128));
@@ -121,7 +122,7 @@ TEST_F(SupervisionWindowTest, LoadedGridIsWatchedAndATimeoutRowIsWritten) {
   EXPECT_EQ(fill(0, 0), QColor(219, 219, 219));
 
   frmRun->butSupReinit->click();
-  EXPECT_TRUE(frmRun->Supervising);
+  EXPECT_TRUE(frmRun->Session().Supervising);
   EXPECT_TRUE(frmRun->tmrSupervising->isActive());
   EXPECT_EQ(Labels(0), (std::vector<std::string>{"Wait..", "0", "0", "0"}));
   EXPECT_EQ(Labels(1), (std::vector<std::string>{"-", "-", "-", "-"}));
@@ -150,7 +151,7 @@ TEST_F(SupervisionWindowTest, LoadedGridIsWatchedAndATimeoutRowIsWritten) {
 
   // The stop ends supervision and leaves the labels as they are.
   frmRun->StopRun();
-  EXPECT_FALSE(frmRun->Supervising);
+  EXPECT_FALSE(frmRun->Session().Supervising);
   EXPECT_FALSE(frmRun->tmrSupervising->isActive());
   EXPECT_TRUE(frmRun->stgSupIn->isEnabled());
   EXPECT_TRUE(frmRun->butSupLoad->isEnabled());

@@ -391,7 +391,7 @@ TEST_F(ControllerPortTest, RunStartOpensAndRunStopClosesThePort) {
   f->txtEMCPort->setText(QString::number(kControllerCom));
   ASSERT_TRUE(f->StartControllerRun(kEMC));
   ASSERT_NE(f->Controller.ControllerPort, nullptr);
-  frmRun->Settings.RunMode = LFMode::EMC;
+  frmRun->Session().Settings.RunMode = LFMode::EMC;
   frmRun->StopRun();
   EXPECT_EQ(f->Controller.ControllerPort, nullptr);
 
@@ -404,7 +404,7 @@ TEST_F(ControllerPortTest, RunStartOpensAndRunStopClosesThePort) {
   ASSERT_TRUE(f->StartControllerRun(kTSTLF));
   ASSERT_NE(f->Controller.ControllerPort, nullptr);
   EXPECT_EQ(f->Controller.ControllerPort->Baud(), 115200);
-  frmRun->Settings.RunMode = LFMode::TSTLF;
+  frmRun->Session().Settings.RunMode = LFMode::TSTLF;
   frmRun->StopRun();
   EXPECT_EQ(f->Controller.ControllerPort, nullptr);
 }
@@ -477,7 +477,7 @@ TEST_F(ControllerPortTest, ARunStopEndsAWaitingRequest) {
   // Unstopped, the request would poll for the hang limit at least.
   f->Controller.RFPollCount = testwait::kHangLimitMs / f->Controller.RFPollMs;
   ASSERT_TRUE(f->StartControllerRun(kEMC));
-  frmRun->Settings.RunMode = LFMode::EMC;
+  frmRun->Session().Settings.RunMode = LFMode::EMC;
   QTimer::singleShot(100, [this] { frmRun->StopRun(); });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(f->Controller.RequestRFOff());

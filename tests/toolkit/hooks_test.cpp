@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,6 +48,31 @@ TEST(Hooks, ModifiedMarksOnlyThroughTheInstalledHook) {
   toolkit::SetModifiedHook({});
   toolkit::SetModified();
   EXPECT_EQ(marks, 2);
+}
+
+struct HeldLoop : toolkit::MessageLoop {
+  void ProcessMessages() override { ++processed; }
+  void Post(std::function<void()> call) override { held.push_back(std::move(call)); }
+  std::vector<std::function<void()>> held;
+  int processed = 0;
+};
+
+TEST(Hooks, PostsAndWaitsReachOnlyTheInstalledLoopAndPostsRunWhenItRunsThem) {
+  int runs = 0;
+  EXPECT_FALSE(toolkit::PostToMessageLoop([&runs] { ++runs; }));  // no loop: dropped, told
+  toolkit::LetMessagesRun();                                      // and nothing to run
+  HeldLoop loop;
+  toolkit::SetMessageLoop(&loop);
+  EXPECT_TRUE(toolkit::PostToMessageLoop([&runs] { ++runs; }));
+  toolkit::LetMessagesRun();
+  toolkit::SetMessageLoop(nullptr);
+  EXPECT_FALSE(toolkit::PostToMessageLoop([&runs] { ++runs; }));
+  toolkit::LetMessagesRun();
+  EXPECT_EQ(loop.processed, 1);
+  EXPECT_EQ(runs, 0);
+  ASSERT_EQ(loop.held.size(), 1u);
+  loop.held[0]();
+  EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

@@ -707,6 +707,10 @@ FileOutcome ResultRows::WriteIdFile(int j, const std::string& row, int max) {
   return WriteSeriesRow(idFiles_[j], IdPath(j), row, newFile);
 }
 
+void ResultRows::ShowGaugeValues(int j, const GaugeValues& g) {
+  if (view_) view_->UpdateGauge(j, g.PlotText, g.Names, g.Values, g.Shown);
+}
+
 void ResultRows::UpdateGauge(int j, const std::string& id, const std::string& row,
                              const std::optional<std::string>& gauge) {
   if (id == "LSE") {
@@ -715,11 +719,11 @@ void ResultRows::UpdateGauge(int j, const std::string& id, const std::string& ro
     g.Values[0] = host_.LseSpeedText();
     g.Shown[0] = true;
     g.PlotText = g.Values[0];
-    host_.UpdateGauge(j, g);
+    ShowGaugeValues(j, g);
     return;
   }
   if (gauge) {
-    host_.UpdateGauge(j, MeasurementGauge(row, *gauge));
+    ShowGaugeValues(j, MeasurementGauge(row, *gauge));
     return;
   }
   host_.UpdateGaugeFromCandidate(j);
@@ -768,7 +772,7 @@ RowFiles ResultRows::WriteRow(int channel, std::string rowText, const std::strin
   }
   if (!NoFiles) files.Full = WriteFull(row, max);
   if (channel >= 0 && channel < 4) host_.ChannelActivity(channel);
-  host_.AddFullRow(item, FullListSize);
+  if (view_) view_->AddFullRow(item, FullListSize);
   if (host_.Supervising()) host_.SuperviseRow(id, row);
   if (!accepted) return files;
 
@@ -783,15 +787,15 @@ RowFiles ResultRows::WriteRow(int channel, std::string rowText, const std::strin
     IdRows[j] += 1;
     if (IdRows[j] == BargraphScale) {
       BargraphScale += 100;
-      host_.RepaintBargraph();
+      if (view_) view_->RepaintBargraph();
     }
     IdDisplay[j] = display;
-    host_.RewriteBar(j);
+    if (view_) view_->RewriteBar(j);
     std::deque<RowItem>& list = IdLists[j];
     list.push_back(item);
     while (static_cast<int>(list.size()) > DataListSize && !list.empty()) list.pop_front();
     if (j < kGauges) UpdateGauge(j, id, row, gauge);
-    if (host_.SelectedId() == j) host_.AddIdRow(j, list.back(), DataListSize);
+    if (view_ && view_->SelectedId() == j) view_->AddIdRow(j, list.back(), DataListSize);
     if (!NoFiles) files.Id = WriteIdFile(j, row, max);
     return files;
   }
@@ -811,14 +815,18 @@ RowFiles ResultRows::WriteRow(int channel, std::string rowText, const std::strin
   IdLists[j].clear();
   IdLists[j].push_back(item);
   if (replacing) {
-    host_.RewriteBar(j);
-    host_.SetIdLine(j, id);
-    if (host_.SelectedId() == j) host_.ShowIdRows(j, IdLists[j]);
+    if (view_) {
+      view_->RewriteBar(j);
+      view_->SetIdLine(j, id);
+      if (view_->SelectedId() == j) view_->ShowIdRows(j, IdLists[j]);
+    }
   } else {
-    host_.AddBar();
-    host_.AddIdLine(id);
+    if (view_) {
+      view_->AddBar();
+      view_->AddIdLine(id);
+    }
     if (j < kGauges) {
-      host_.ShowGauge(j, id);
+      if (view_) view_->ShowGauge(j, id);
       UpdateGauge(j, id, row, gauge);
     }
   }

@@ -187,20 +187,34 @@ struct UnsavedRows {
   std::int64_t Rows = 0;
 };
 
-// The run window's side of the row writer.
+// What the row writer needs of the run around it: the cycle's counts, the channel lamps, the
+// supervision, the plug-ins, the LSE sensor's speed, the library's host.
 class RowHost {
  public:
   virtual ~RowHost() = default;
   virtual void CountEMCFrame(int channel, TRXREC& rec) = 0;
   virtual void CountTSTLFFrame(int channel, TRXREC& rec) = 0;
   virtual void ChannelActivity(int channel) = 0;  // Activity := 100
-  // lstFull: add the item, delete the first while more than maxItems, auto-scroll, lblNbFull.
-  virtual void AddFullRow(const RowItem& row, int maxItems) = 0;
   virtual bool Supervising() = 0;
   // Every row, offered to the supervision: its ID and its text.
   virtual void SuperviseRow(const std::string& id, const std::string& row) = 0;
   // A plug-in row (channel 4): whether it goes into the graphical views.
   virtual bool PluginRowGraphical(const std::string& row) = 0;
+  // The view's gauge j shows the current candidate's FrameGraphics record, whose shown flags
+  // are then cleared.
+  virtual void UpdateGaugeFromCandidate(int j) = 0;
+  virtual std::string LseSpeedText() = 0;
+  // The library build's host callback, after each row of the read lists.
+  virtual void AfterRow() = 0;
+};
+
+// What shows the rows: the Full list, the ID list with its rows, the bargraph and the gauges
+// (the run window's). Rows are written without one as well.
+class RowView {
+ public:
+  virtual ~RowView() = default;
+  // lstFull: add the item, delete the first while more than maxItems, auto-scroll, lblNbFull.
+  virtual void AddFullRow(const RowItem& row, int maxItems) = 0;
   virtual void RepaintBargraph() = 0;
   virtual void AddBar() = 0;
   virtual void RewriteBar(int j) = 0;
@@ -214,12 +228,13 @@ class RowHost {
   virtual void AddIdRow(int j, const RowItem& row, int maxItems) = 0;
   // Gauge frame j visible and open, lblID := id.
   virtual void ShowGauge(int j, const std::string& id) = 0;
-  virtual void UpdateGauge(int j, const GaugeValues& values) = 0;
-  // UpdateValues from the current candidate's FrameGraphics record, then its shown flags cleared.
-  virtual void UpdateGaugeFromCandidate(int j) = 0;
-  virtual std::string LseSpeedText() = 0;
-  // The library build's host callback, after each row of the read lists.
-  virtual void AfterRow() = 0;
+  // The gauges' histories scroll on (every 100,000 samples).
+  virtual void ScrollGauges() = 0;
+  // Gauge frame j's values (GaugeValues' fields, or a candidate's FrameGraphics record).
+  virtual void UpdateGauge(int j, const std::string& plotText,
+                           const std::array<std::string, 4>& names,
+                           const std::array<std::string, 4>& values,
+                           const std::array<bool, 4>& shown) = 0;
 };
 
 class ResultRows {
@@ -228,6 +243,9 @@ class ResultRows {
   static constexpr int kGauges = 8;
 
   explicit ResultRows(RowHost& host) : host_(host) {}
+  // Null (the default): nothing shows the rows.
+  void SetView(RowView* view) { view_ = view; }
+  RowView* View() const { return view_; }
   // A run not stopped loses none of its rows either.
   ~ResultRows() { CloseFiles(); }
 
@@ -319,8 +337,10 @@ class ResultRows {
                     const std::optional<std::string>& gauge);
   void UpdateGauge(int j, const std::string& id, const std::string& row,
                    const std::optional<std::string>& gauge);
+  void ShowGaugeValues(int j, const GaugeValues& g);
 
   RowHost& host_;
+  RowView* view_ = nullptr;
   FolderWatch folderWatch_;    // the results folder, while files are held
   std::int64_t lastLook_ = 0;  // the last look after a row, when looked_
   bool looked_ = false;

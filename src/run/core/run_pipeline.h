@@ -1,5 +1,6 @@
 // The run's pipeline: the acquisition, the decoder and the row writer, which call each other
-// directly. What they show and what they need of the program around them is the host's.
+// directly. What they need of the program around them is the host's; what shows the rows is
+// the row writer's view (ResultRows::SetView).
 #pragma once
 
 #include <string>

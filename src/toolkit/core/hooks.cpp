@@ -1,11 +1,13 @@
 #include "toolkit/core/hooks.h"
 
+#include <atomic>
 #include <iostream>
 #include <utility>
 
 namespace toolkit {
 namespace {
 LogSink* logSink = nullptr;
+std::atomic<MessageLoop*> messageLoop{nullptr};
 std::function<void()>& ModifiedHook() {
   static std::function<void()> hook;
   return hook;
@@ -26,6 +28,21 @@ void SetModifiedHook(std::function<void()> hook) {
 
 void SetModified() {
   if (ModifiedHook()) ModifiedHook()();
+}
+
+void SetMessageLoop(MessageLoop* loop) {
+  messageLoop.store(loop);
+}
+
+void LetMessagesRun() {
+  if (MessageLoop* loop = messageLoop.load()) loop->ProcessMessages();
+}
+
+bool PostToMessageLoop(std::function<void()> call) {
+  MessageLoop* loop = messageLoop.load();
+  if (!loop) return false;
+  loop->Post(std::move(call));
+  return true;
 }
 
 }  // namespace toolkit

@@ -1,6 +1,6 @@
-// The calls that go up from every area to the windows above them: the log and the mark of a
-// modified configuration. The log window and the main window install them at start-up, so no
-// area includes their headers. GUI thread only.
+// The calls that go up from every area to the windows above them: the log, the mark of a
+// modified configuration and the message loop. The log window and the main window install them
+// at start-up, so no area includes their headers. GUI thread only, but for PostToMessageLoop.
 #pragma once
 
 #include <functional>
@@ -28,6 +28,25 @@ LogSink* InstalledLogSink();
 void SetModifiedHook(std::function<void()> hook);
 // Marks the configuration modified.
 void SetModified();
+
+// The message loop of the GUI thread, for code that has no window: the window toolkit's,
+// which the main window installs.
+class MessageLoop {
+ public:
+  virtual ~MessageLoop() = default;
+  // Runs the pending events, at most about once a millisecond (cheap enough for a loop over
+  // the samples).
+  virtual void ProcessMessages() = 0;
+  // From any thread: call runs on the GUI thread, from the loop, after what is pending.
+  virtual void Post(std::function<void()> call) = 0;
+};
+// Null (the default): nothing runs the loop and nothing posted runs. Installed before any
+// thread posts, removed after.
+void SetMessageLoop(MessageLoop* loop);
+// Through the installed loop; nothing without one.
+void LetMessagesRun();
+// False, and call dropped, when no loop is installed.
+bool PostToMessageLoop(std::function<void()> call);
 
 }  // namespace toolkit
 

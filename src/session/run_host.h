@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run/run_plugin.h"
+#include "session/run_plugin.h"
 
 namespace toolkit {
 class TForm;

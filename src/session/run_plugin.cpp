@@ -1,5 +1,5 @@
 // The run's side of its plug-ins.
-#include "run/run_plugin.h"
+#include "session/run_plugin.h"
 
 bool CheckPlugins(const RunPlugins& plugins) {
   for (RunPlugin* p : plugins)

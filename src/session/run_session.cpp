@@ -1,0 +1,64 @@
+#include "session/run_session.h"
+
+#include <algorithm>
+
+#include "model/configuration.h"
+#include "run/core/mm_timer.h"
+#include "session/run_engine.h"
+
+RunSession::RunSession(model::Configuration& config, boardlink::Boards& boards,
+                       TLFFrameTable& lfFrames, RunHost& host)
+    : LevelMax(config.run.LevelMax),
+      boards_(boards),
+      lfFrames_(lfFrames),
+      host_(host),
+      alive_(std::make_shared<RunSession*>(this)) {
+  // Once the tables it works from are there.
+  Engine = std::make_unique<RunEngine>(*this, config, boards, host);
+}
+
+RunSession::~RunSession() {
+  StopReception();
+}
+
+void RunSession::AddObserver(RunObserver* observer) {
+  if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+    observers_.push_back(observer);
+}
+
+void RunSession::RemoveObserver(RunObserver* observer) {
+  const auto it = std::find(observers_.begin(), observers_.end(), observer);
+  if (it == observers_.end()) return;
+  if (telling_ > 0)
+    *it = nullptr;  // the loop under way skips it
+  else
+    observers_.erase(it);
+}
+
+void RunSession::SetTxLamp(BoardLamp state) {
+  TxLamp = state;
+  Tell([](RunObserver& o) { o.LampChanged(Lamp::Tx); });
+}
+
+void RunSession::SetRxLamp(BoardLamp state) {
+  RxLamp = state;
+  Tell([](RunObserver& o) { o.LampChanged(Lamp::Rx); });
+}
+
+void RunSession::SetLFLamp(bool lit) {
+  LFLampLit = lit;
+  Tell([](RunObserver& o) { o.LampChanged(Lamp::LF); });
+}
+
+void RunSession::DimBoardLamps() {
+  if (TxLamp == BoardLamp::Answered) SetTxLamp(BoardLamp::Idle);
+  if (RxLamp == BoardLamp::Answered) SetRxLamp(BoardLamp::Idle);
+}
+
+void RunSession::RowsNotSavedChanged() {
+  Tell([](RunObserver& o) { o.RowsNotSavedChanged(); });
+}
+
+void RunSession::DropRemoved() {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), nullptr), observers_.end());
+}
