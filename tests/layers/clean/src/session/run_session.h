@@ -1,3 +1,2 @@
 #include <QObject>
 #include "run/core/decoder.h"
-#include "toolkit/qt_text.h"
