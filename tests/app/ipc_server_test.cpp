@@ -54,6 +54,13 @@ class IpcServerTest : public BoxProgramTest {
     ASSERT_NE(frmMain->SharedMemory, nullptr);
   }
   IpcBlock& B() { return *frmMain->SharedMemory; }
+  // The peer shrinks the block to its first page.
+  void ShrinkBlock() {
+    const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 4096), 0);
+    close(fd);
+  }
   // Posts and runs the program's loop until the answer; 0xFF when none came in time.
   int Post(const std::string& word, const ipctest::Inputs& inputs = {},
            std::chrono::milliseconds timeout = testwait::kHangLimit) {
@@ -362,10 +369,7 @@ TEST_F(IpcServerTest, SimulatorPostsWithinTheFieldsAndNotOverAWaitingCommand) {
 
 TEST_F(IpcServerTest, AShrunkBlockEndsIpcModeWithTheMappingMessage) {
   ASSERT_EQ(Post("FSENT"), 0);
-  const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, 4096), 0);
-  close(fd);
+  ASSERT_NO_FATAL_FAILURE(ShrinkBlock());
   for (int i = 0; i < 4000 && !frmMain->Closed; ++i)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_TRUE(frmMain->Closed);
@@ -378,10 +382,7 @@ TEST_F(IpcServerTest, AShrunkBlockEndsIpcModeWithTheMappingMessage) {
 // to the loop: that handler still works in the windows, which close only once it has returned.
 TEST_F(IpcServerTest, AShrunkBlockSeenInsideAnotherHandlersWaitClosesAfterIt) {
   ASSERT_EQ(Post("FSENT"), 0);
-  const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, 4096), 0);
-  close(fd);
+  ASSERT_NO_FATAL_FAILURE(ShrinkBlock());
   bool handled = false;
   QMetaObject::invokeMethod(
       frmMain,
