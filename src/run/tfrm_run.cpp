@@ -540,9 +540,11 @@ int TfrmRun::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   if (mode == 3) {
     for (QListWidget* l : {lstFull, lstDatas, static_cast<QListWidget*>(lstGraphic), lstID})
       l->clear();
-    cboNFrame->setCurrentText(QStringLiteral("Cont"));
-    cboInterFrame->setCurrentText(QStringLiteral("10"));
-    txtDuration->setText(QStringLiteral("1000"));
+    ManualFrameRequest& manual = session_.ManualFrame;
+    manual.Count = "Cont";
+    manual.Interframe = "10";
+    manual.Duration = "1000";
+    ShowManualRequest();
     return model::RunPageIni(config_.run, ini, mode);
   }
   if (!ini || (mode != 1 && mode != 2)) return 0;

@@ -178,6 +178,8 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   void ManualPanelEdited();
   // The manual request in the manual panel.
   void ShowManualRequest();
+  // The EMC pause panel edited: its values are the pause request's.
+  void PausePanelEdited();
   void butReExecStopClick();
   void butViewScriptClick();
   std::string ScriptVariableValue(const std::string& name) const;
