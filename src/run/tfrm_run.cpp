@@ -282,6 +282,12 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
   QObject::connect(butViewScript, &QPushButton::clicked, this, [this] { butViewScriptClick(); });
   QObject::connect(cboManualFrames, &QComboBox::currentIndexChanged, this,
                    [this] { cboManualFramesChange(); });
+  for (QComboBox* c : {cboNFrame, cboInterFrame}) {
+    QObject::connect(c, &QComboBox::currentTextChanged, this, [this] { ManualPanelEdited(); });
+    QObject::connect(c, &QComboBox::editTextChanged, this, [this] { ManualPanelEdited(); });
+  }
+  for (QLineEdit* e : {txtDuration, txtParam[0], txtParam[1], txtParam[2]})
+    QObject::connect(e, &QLineEdit::textChanged, this, [this] { ManualPanelEdited(); });
 
   // Members, in the order the run engine expects them.
   PhaseStart = 0;
@@ -534,9 +540,11 @@ int TfrmRun::ConfigurationIni(toolkit::IniFile* ini, int mode) {
   if (mode == 3) {
     for (QListWidget* l : {lstFull, lstDatas, static_cast<QListWidget*>(lstGraphic), lstID})
       l->clear();
-    cboNFrame->setCurrentText(QStringLiteral("Cont"));
-    cboInterFrame->setCurrentText(QStringLiteral("10"));
-    txtDuration->setText(QStringLiteral("1000"));
+    ManualFrameRequest& manual = session_.ManualFrame;
+    manual.Count = "Cont";
+    manual.Interframe = "10";
+    manual.Duration = "1000";
+    ShowManualRequest();
     return model::RunPageIni(config_.run, ini, mode);
   }
   if (!ini || (mode != 1 && mode != 2)) return 0;
@@ -591,7 +599,32 @@ void TfrmRun::AddDllTrace(const std::string& line) {
 }
 
 void TfrmRun::SetManualParameter(int index, const std::string& value) {
-  txtParam[static_cast<std::size_t>(index)]->setText(ToQ(value));
+  session_.ManualFrame.Parameters[static_cast<std::size_t>(index)] = value;
+  ShowManualRequest();
+}
+
+void TfrmRun::ManualPanelEdited() {
+  if (showingManualRequest_) return;
+  ManualFrameRequest& r = session_.ManualFrame;
+  r.Frame = toolkit::FromQ(cboManualFrames->currentText());
+  r.Count = toolkit::FromQ(cboNFrame->currentText());
+  r.Interframe = toolkit::FromQ(cboInterFrame->currentText());
+  r.Duration = toolkit::FromQ(txtDuration->text());
+  for (std::size_t k = 0; k < 3; ++k) r.Parameters[k] = toolkit::FromQ(txtParam[k]->text());
+}
+
+void TfrmRun::ShowManualRequest() {
+  const bool outer = !showingManualRequest_;
+  showingManualRequest_ = true;
+  const ManualFrameRequest& r = session_.ManualFrame;
+  // A frame chosen takes its own parameter values into the request (cboManualFramesChange).
+  if (toolkit::FromQ(cboManualFrames->currentText()) != r.Frame)
+    cboManualFrames->setCurrentIndex(cboManualFrames->findText(ToQ(r.Frame), Qt::MatchExactly));
+  cboNFrame->setCurrentText(ToQ(r.Count));
+  cboInterFrame->setCurrentText(ToQ(r.Interframe));
+  txtDuration->setText(ToQ(r.Duration));
+  for (std::size_t k = 0; k < 3; ++k) txtParam[k]->setText(ToQ(r.Parameters[k]));
+  if (outer) showingManualRequest_ = false;
 }
 
 void TfrmRun::resizeEvent(QResizeEvent* event) {
@@ -669,7 +702,8 @@ void TfrmRun::RaiseDebugPanel() {
 
 int TfrmRun::SelectManualFrame(const std::string& name, int count, int interframe, int duration) {
   // Refilling keeps the current frame when it is still a frame: an unknown name changes nothing.
-  const QString current = cboManualFrames->currentText();
+  ManualFrameRequest& r = session_.ManualFrame;
+  const QString current = ToQ(r.Frame);
   std::vector<std::string> names;
   const std::string text = ItemNames(config_.lfConf.Frames);
   for (std::size_t pos = 0; pos < text.size();) {
@@ -678,22 +712,25 @@ int TfrmRun::SelectManualFrame(const std::string& name, int count, int interfram
     names.push_back(text.substr(pos, end - pos));
     pos = end + 1;
   }
+  showingManualRequest_ = true;
+  r.Frames = names;
   cboManualFrames->clear();
   for (const std::string& n : names) cboManualFrames->addItem(ToQ(n));
   cboManualFrames->setCurrentIndex(cboManualFrames->findText(current, Qt::MatchExactly));
+  showingManualRequest_ = false;
 
-  int found = -1;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == name) {
-      found = static_cast<int>(i);
-      break;
-    }
+  if (r.FrameIndex() < 0) r.Frame.clear();
+  const std::string kept = r.Frame;
+  r.Frame = name;
+  if (r.FrameIndex() < 0) {
+    r.Frame = kept;
+    ShowManualRequest();
+    return 1;
   }
-  if (found < 0) return 1;
-  cboManualFrames->setCurrentIndex(found);
-  cboInterFrame->setCurrentText(QString::number(interframe & 0xFF));
-  cboNFrame->setCurrentText(QString::number(count & 0xFF));
-  if (duration != 0) txtDuration->setText(QString::number(duration));
+  r.Interframe = std::to_string(interframe & 0xFF);
+  r.Count = std::to_string(count & 0xFF);
+  if (duration != 0) r.Duration = std::to_string(duration);
+  ShowManualRequest();
   return 0;
 }
 

@@ -109,10 +109,11 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   void ShowDllTraces();
   // Adds a line to the trace panel while it is shown.
   void AddDllTrace(const std::string& line);
-  // The manual panel's parameter values 0..2, as the user types them.
+  // A parameter value 0..2 of the manual request, shown in the manual panel.
   void SetManualParameter(int index, const std::string& value);
 
-  // 0 found, 1 unknown name (then only the frame list is refilled).
+  // The manual request's frame, count, interframe and duration (0 leaves it), shown in the
+  // manual panel. 0 found, 1 unknown name (then only the frame list is refilled).
   int SelectManualFrame(const std::string& name, int count, int interframe, int duration);
   void UpdateGraphicColumns();
 
@@ -166,13 +167,19 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   void butFixClick();
   // The LF emission of the run modes, one state machine per mode over iStateLF.
   void tmrLFTimer();
-  // Sends the frame of the manual panel; true when something went (or would have gone) out.
+  // Sends the session's manual request; true when something went (or would have gone) out.
   bool SendManualFrame();
   // No emission of the run's mode is under way or starting within the tick: another exchange
   // on the Tx port cannot take the bytes the LF state machine waits for.
   bool TxLinkIdle() const;
   void butSendClick();
   void cboManualFramesChange();
+  // The manual panel edited: its values are the manual request's.
+  void ManualPanelEdited();
+  // The manual request in the manual panel.
+  void ShowManualRequest();
+  // The EMC pause panel edited: its values are the pause request's.
+  void PausePanelEdited();
   void butReExecStopClick();
   void butViewScriptClick();
   std::string ScriptVariableValue(const std::string& name) const;
@@ -517,7 +524,8 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   std::unique_ptr<EMCCycleHost> CycleHost;
   unsigned CycleGeneration = 0;  // the run the cycle's steps belong to
   void BuildServiceControls();
-  bool closed_ = false;  // FormClose ran: no timer is started again
+  bool showingManualRequest_ = false;  // the panel's changes are the request's own
+  bool closed_ = false;                // FormClose ran: no timer is started again
 
   // What the session tells: the folder, the silence count, its messages.
   void ResultsFolderMade(const std::string& folder) override;

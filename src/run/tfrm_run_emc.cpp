@@ -137,10 +137,9 @@ struct TfrmRun::EMCHost final : EMCCycleHost {
     run.Session().CheckBoxPorts();
   }
   void SendPauseFrame() override {
-    const int interframe =
-        toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(run.cboEMCInterFrame->currentText())))
-            .value_or(0);
-    run.SelectManualFrame(FromQ(run.cboEMCManualFrames->currentText()), 0, interframe, 0);
+    const PauseFrameRequest& pause = run.Session().PauseFrame;
+    const int interframe = toolkit::ParseInteger(toolkit::TrimBlanks(pause.Interframe)).value_or(0);
+    run.SelectManualFrame(pause.Frame, 0, interframe, 0);
     run.SendManualFrame();
     run.Session().CheckBoxPorts();
   }
@@ -262,6 +261,10 @@ void TfrmRun::BuildEMCPanels() {
   QObject::connect(butResCycle, &QPushButton::clicked, this, [this] { butResCycleClick(); });
   QObject::connect(cboEMCManualFrames, &QComboBox::currentIndexChanged, this,
                    [this] { cboEMCManualFramesChange(); });
+  QObject::connect(cboEMCInterFrame, &QComboBox::currentTextChanged, this,
+                   [this] { PausePanelEdited(); });
+  QObject::connect(cboEMCInterFrame, &QComboBox::editTextChanged, this,
+                   [this] { PausePanelEdited(); });
   QObject::connect(butEMCSend, &QPushButton::clicked, this, [this] { butEMCSendClick(); });
   QObject::connect(butEMCSendStop, &QPushButton::clicked, this, [this] { butEMCSendStopClick(); });
   QObject::connect(butRecalibDirect, &QPushButton::clicked, this, [this] { butRecalClick(); });
@@ -307,7 +310,7 @@ std::string TfrmRun::StartTestCycle() {
       return "the recalibration period '" + period + "' is not a whole number of seconds";
     o.RecalibrationS = *seconds;
   }
-  const std::string interframe = FromQ(cboEMCInterFrame->currentText());
+  const std::string interframe = session_.PauseFrame.Interframe;
   if (!tstlf && !toolkit::TrimBlanks(interframe).empty() &&
       !toolkit::ParseInteger(toolkit::TrimBlanks(interframe)))
     return "the pause interframe '" + interframe + "' is not a whole number of ms";
@@ -434,17 +437,26 @@ void TfrmRun::butRecalClick() {
   TestCycle().RecalibrateClick();
 }
 
+void TfrmRun::PausePanelEdited() {
+  PauseFrameRequest& r = session_.PauseFrame;
+  r.FrameIndex = cboEMCManualFrames->currentIndex();
+  r.Frame = FromQ(cboEMCManualFrames->currentText());
+  r.Interframe = FromQ(cboEMCInterFrame->currentText());
+}
+
 void TfrmRun::cboEMCManualFramesChange() {
-  const TLFEMI* entry = LFFrameEntryAt(cboEMCManualFrames->currentIndex());
+  PausePanelEdited();
+  const TLFEMI* entry = LFFrameEntryAt(session_.PauseFrame.FrameIndex);
   const bool data = entry && entry->IsData;
   for (QWidget* w : std::initializer_list<QWidget*>{lblEMCInterFrame, cboEMCInterFrame, lblEMCms})
     w->setVisible(data);
 }
 
 void TfrmRun::butEMCSendClick() {
-  const std::string frame = FromQ(cboEMCManualFrames->currentText());
-  const std::string interframe(toolkit::TrimBlanks(FromQ(cboEMCInterFrame->currentText())));
-  const TLFEMI* entry = LFFrameEntryAt(cboEMCManualFrames->currentIndex());
+  PauseFrameRequest& pause = session_.PauseFrame;
+  const std::string frame = pause.Frame;
+  const std::string interframe(toolkit::TrimBlanks(pause.Interframe));
+  const TLFEMI* entry = LFFrameEntryAt(pause.FrameIndex);
   if (entry && entry->IsData) {
     if (frame.empty() || interframe.empty()) return;
     if (!toolkit::ParseInteger(interframe)) {
@@ -455,8 +467,12 @@ void TfrmRun::butEMCSendClick() {
     return;
   }
   if (frame.empty()) return;
-  if (interframe.empty()) cboEMCInterFrame->setCurrentText(QStringLiteral("10"));
-  txtDuration->setText(QStringLiteral("7200000"));
+  if (interframe.empty()) {
+    pause.Interframe = "10";
+    cboEMCInterFrame->setCurrentText(QStringLiteral("10"));
+  }
+  session_.ManualFrame.Duration = "7200000";  // a pause carrier: two hours
+  ShowManualRequest();
   TestCycle().SendRequest = true;
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -177,13 +178,14 @@ void TfrmRun::ManualTick() {
 }
 
 void TfrmRun::butSendClick() {
-  if (!cboManualFrames->currentText().isEmpty()) ManualSendRequest = true;
+  if (!session_.ManualFrame.Frame.empty()) ManualSendRequest = true;
 }
 
 bool TfrmRun::SendManualFrame() {
   FrameSent = false;
   ManualSendRequest = false;
-  if (cboManualFrames->currentText().isEmpty()) return false;
+  ManualFrameRequest& request = session_.ManualFrame;
+  if (request.Frame.empty()) return false;
   butSend->setEnabled(false);
   butSend->repaint();
   // Nothing went out: the sender is ready again at once.
@@ -197,13 +199,13 @@ bool TfrmRun::SendManualFrame() {
     LogAdd(std::string(what) + " not sent: " + why);
     return notSent();
   };
-  const int idx = cboManualFrames->findText(cboManualFrames->currentText(), Qt::MatchExactly);
+  const int idx = request.FrameIndex();
   TLFEMI* entry = idx >= 0 ? LFFrameEntryAt(idx) : nullptr;
   if (!entry) return notSent();
   if (!entry->IsData) {
-    const auto duration = toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(txtDuration->text())));
+    const auto duration = toolkit::ParseInteger(toolkit::TrimBlanks(request.Duration));
     if (!duration) {
-      toolkit::ShowMessage("'" + FromQ(txtDuration->text()) + "' is not a valid integer value");
+      toolkit::ShowMessage("'" + request.Duration + "' is not a valid integer value");
       return notSent();
     }
     if (std::string why = session_.LFCarrierRefusal(*duration); !why.empty())
@@ -213,23 +215,19 @@ bool TfrmRun::SendManualFrame() {
     return true;
   }
   int count = 0;
-  const std::string countText = FromQ(cboNFrame->currentText());
-  if (countText != "Cont")
-    count = toolkit::ParseInteger(toolkit::TrimBlanks(countText)).value_or(1);
+  if (request.Count != "Cont")
+    count = toolkit::ParseInteger(toolkit::TrimBlanks(request.Count)).value_or(1);
   count = std::clamp(count, 0, kMaxLFCount);
-  if (count == 0) {
-    cboNFrame->setCurrentText(QStringLiteral("Cont"));
-    butSendStop->show();
-  } else {
-    cboNFrame->setCurrentText(QString::number(count));
-  }
-  int interframe =
-      toolkit::ParseInteger(toolkit::TrimBlanks(FromQ(cboInterFrame->currentText()))).value_or(1);
+  request.Count = count == 0 ? std::string("Cont") : std::to_string(count);
+  if (count == 0) butSendStop->show();
+  int interframe = toolkit::ParseInteger(toolkit::TrimBlanks(request.Interframe)).value_or(1);
   interframe = std::clamp(interframe, 0, kMaxLFInterframe);
-  cboInterFrame->setCurrentText(QString::number(interframe));
+  request.Interframe = std::to_string(interframe);
+  ShowManualRequest();
 
-  ApplyFrameParameters(idx, FromQ(txtParam[0]->text()), FromQ(txtParam[1]->text()),
-                       FromQ(txtParam[2]->text()));
+  // Taken now: a message box of the encoder lets the user edit the panel.
+  const std::array<std::string, 3> values = request.Parameters;
+  ApplyFrameParameters(idx, values[0], values[1], values[2]);
   if (entry->SendChips.empty()) return notSent();  // the encoder's fault was shown
   entry->CommandText = BuildLFFrameCommand(idx);
   if (std::string why = session_.LFFrameRefusal(idx, count, interframe); !why.empty())
@@ -239,11 +237,12 @@ bool TfrmRun::SendManualFrame() {
     SendLFFrame(idx, count, interframe);
   else
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  for (std::size_t k = 0; k < 3; ++k) entry->ParamValue[k] = FromQ(txtParam[k]->text());
+  for (std::size_t k = 0; k < 3; ++k) entry->ParamValue[k] = request.Parameters[k];
   return true;
 }
 
 void TfrmRun::cboManualFramesChange() {
+  ManualPanelEdited();  // the user's choice
   const int idx = cboManualFrames->currentIndex();
   const TLFEMI* entry = idx >= 0 ? LFFrameEntryAt(idx) : nullptr;
   if (!entry) return;
@@ -258,6 +257,7 @@ void TfrmRun::cboManualFramesChange() {
     lblParam[k]->setVisible(used);
     txtParam[k]->setVisible(used);
     lblParam[k]->setText(ToQ(entry->ParamName[k] + ":"));
+    session_.ManualFrame.Parameters[k] = entry->ParamValue[k];
     txtParam[k]->setText(ToQ(entry->ParamValue[k]));
   }
 }

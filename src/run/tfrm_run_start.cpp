@@ -130,12 +130,13 @@ int TfrmRun::StartRun() {
 
   try {
     // Manual frames, the one of the last manual run selected again.
-    const QString last = ToQ(LastManualFrame);
     SelectManualFrame("", 0, 0, 0);
-    cboManualFrames->setCurrentIndex(-1);
-    cboManualFrames->setEditText(QString());
-    if (const int i = cboManualFrames->findText(last, Qt::MatchExactly); !last.isEmpty() && i >= 0)
-      cboManualFrames->setCurrentIndex(i);
+    ManualFrameRequest& manual = session_.ManualFrame;
+    manual.Frame.clear();
+    ShowManualRequest();
+    manual.Frame = LastManualFrame;
+    if (manual.FrameIndex() < 0) manual.Frame.clear();
+    ShowManualRequest();
 
     LogClear();
     for (QListWidget* l : {lstFull, static_cast<QListWidget*>(lstGraphic), lstID, lstDatas})
@@ -443,7 +444,7 @@ void TfrmRun::StopRun() {
   switch (session_.Settings.RunMode) {
     case LFMode::Manual:
       cboManualFrames->setEnabled(false);
-      if (!wasStarting) LastManualFrame = FromQ(cboManualFrames->currentText());
+      if (!wasStarting) LastManualFrame = session_.ManualFrame.Frame;
       break;
     case LFMode::Script:
       butReExecStop->setEnabled(false);

@@ -20,6 +20,7 @@
 #include "run/core/run_settings.h"
 #include "run/core/supervision.h"
 #include "runconf/core/run_conf_check.h"
+#include "session/frame_requests.h"
 #include "session/run_observer.h"
 
 class RunEngine;
@@ -92,6 +93,11 @@ class RunSession {
   int ApplyFrameParameters(int frameIndex, const std::string& value1, const std::string& value2,
                            const std::string& value3);
   int CountTxSentFrames();
+  // What the manual sender sends next: the manual panel fills it, and so do a peer's and the
+  // library's frame commands.
+  ManualFrameRequest ManualFrame;
+  // What the EMC pause panel sends: the pause panel fills it.
+  PauseFrameRequest PauseFrame;
   int LFLevelIndex = 0;  // the level in force, sent before every frame and carrier
 
   // ---- The LF level (lf_level.cpp) ----

@@ -482,6 +482,53 @@ std::string ByteChips(int value) {
   return Chips(bits);
 }
 
+// The peer's frame is the session's manual request, which the manual panel shows; the sender
+// sends the request, whatever the panel's controls hold.
+TEST_F(IpcServerTest, APeersFrameIsTheManualRequestThePanelShows) {
+  ManualReady();
+  const std::vector<std::string> frames{LfFrame("Wake", "A5h", true),
+                                        LfFrame("Id", "A5h @ID(8)", true)};
+  toolkit::SetListItems(frmLFConf->lstFrames, frames);
+  std::vector<std::string> log;
+  ASSERT_TRUE(frmLFConf->LFFrameTable.LFConfig(frames, DefaultLFChoices(), log));
+  const ManualFrameRequest& request = frmRun->Session().ManualFrame;
+
+  ASSERT_EQ(Post("SENDF",
+                 [](IpcBlock& b) {
+                   ipc::WriteText(b.StringIn1, "Id");
+                   b.ByteIn1 = 3;
+                   b.ByteIn2 = 9;
+                   ipc::WriteText(b.StringIn2, "5Ah");
+                 }),
+            0);
+  EXPECT_EQ(request.Frame, "Id");
+  EXPECT_EQ(request.Count, "3");
+  EXPECT_EQ(request.Interframe, "9");
+  EXPECT_EQ(request.Parameters[0], "5Ah");
+  EXPECT_EQ(FromQ(frmRun->cboManualFrames->currentText()), "Id");
+  EXPECT_EQ(FromQ(frmRun->cboNFrame->currentText()), "3");
+  EXPECT_EQ(FromQ(frmRun->cboInterFrame->currentText()), "9");
+  EXPECT_EQ(FromQ(frmRun->txtParam[0]->text()), "5Ah");
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
+  EXPECT_EQ(box_->Tx().Emissions()[0].chips, ByteChips(0xA5) + ByteChips(0x5A));
+
+  // The request alone decides what goes out; the panel then shows what was sent.
+  frmRun->iStateLF = 1;
+  box_->Tx().ClearEmissions();
+  ManualFrameRequest& next = frmRun->Session().ManualFrame;
+  next.Count = " 300 ";   // more than a count can be: the most
+  next.Interframe = "x";  // no number: 1 ms
+  next.Parameters[0] = "12h";
+  ASSERT_TRUE(frmRun->SendManualFrame());
+  ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
+  EXPECT_EQ(box_->Tx().Emissions()[0].count, 255);
+  EXPECT_EQ(box_->Tx().Emissions()[0].interframe, 1);
+  EXPECT_EQ(box_->Tx().Emissions()[0].chips, ByteChips(0xA5) + ByteChips(0x12));
+  EXPECT_EQ(FromQ(frmRun->cboNFrame->currentText()), "255");
+  EXPECT_EQ(FromQ(frmRun->cboInterFrame->currentText()), "1");
+  EXPECT_EQ(FromQ(frmRun->txtParam[0]->text()), "12h");
+}
+
 class IpcRunTest : public IpcServerTest {
  protected:
   void SetUp() override {
