@@ -563,6 +563,10 @@ int BoardPort::ReadLastCloses() {
   if (holders_ > 0 && !SlaveOpen()) {
     holders_ = 0;
     ++lastCloses;
+  } else if (holders_ == 0 && SlaveOpen()) {
+    // Opens merged the same way (a program's with one of the simulator's own, which are all
+    // closed by now): the slave is held, and its close must count.
+    holders_ = 1;
   }
   return lastCloses;
 }
