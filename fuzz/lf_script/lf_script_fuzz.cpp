@@ -77,10 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(sent.chips.find(' ') == std::string::npos, sent.chips);
-  // One piece alone: its variable's chips, cut to the pairs it names.
+  // One piece alone: its variable's chips, cut to the pairs it names. Pieces end at a blank
+  // and, as in a string list, at a line break.
   const std::string piece(toolkit::TrimBlanks(chips));
   const std::size_t open = piece.find('('), close = piece.find(')');
-  if (piece.size() > 1 && piece[0] == '@' && piece.find(' ') == std::string::npos &&
+  if (piece.size() > 1 && piece[0] == '@' && piece.find_first_of(" \r\n") == std::string::npos &&
       open != std::string::npos && close != std::string::npos && open < close) {
     if (const auto n = toolkit::ParseInteger(piece.substr(open + 1, close - open - 1));
         n && *n >= 0)
