@@ -310,7 +310,7 @@ TEST_F(ApiTest, ACarrierFrameGoesOutForTheDurationANewConfigurationGives) {
   EXPECT_EQ(box_->Tx().Emissions()[0].carrierMs, 1000);
   // The board ends it after its time.
   bool sent = false;
-  const auto end = std::chrono::steady_clock::now() + 30s;
+  const auto end = std::chrono::steady_clock::now() + testwait::kHangLimit;
   while (!sent && std::chrono::steady_clock::now() < end) {
     ASSERT_EQ(Api("FSENT"), 0);
     sent = B().ByteOut1 == 1;

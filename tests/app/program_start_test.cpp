@@ -79,7 +79,7 @@ class Child {
   ~Child() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
-      if (!Wait(10s)) {
+      if (!Wait(kLimit)) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
       }
