@@ -106,6 +106,7 @@ TfrmMain::TfrmMain(std::unique_ptr<ProgramParts> parts)
   // Code without a window (the run session's reception) posts to the GUI thread through it.
   static toolkit::QtMessageLoop qtLoop;
   toolkit::SetMessageLoop(&qtLoop);
+  toolkit::SetMessageBoxHook([](std::string_view text) { toolkit::ShowMessage(text); });
   runHost_ = MakeRunHost(*this);
   // Below this height a page shows little more than its scroll bar.
   setMinimumSize(790, 300);
@@ -170,6 +171,7 @@ TfrmMain::~TfrmMain() {
   if (newest) {
     toolkit::SetModifiedHook({});
     toolkit::SetMessageLoop(nullptr);
+    toolkit::SetMessageBoxHook({});
   }
 }
 

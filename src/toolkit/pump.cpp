@@ -44,4 +44,8 @@ void QtMessageLoop::Post(std::function<void()> call) {
     QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
 }
 
+void QtMessageLoop::SleepPumping(int ms) {
+  toolkit::SleepPumping(ms);
+}
+
 }  // namespace toolkit

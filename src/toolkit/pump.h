@@ -17,6 +17,7 @@ class QtMessageLoop final : public MessageLoop {
  public:
   void ProcessMessages() override;
   void Post(std::function<void()> call) override;
+  void SleepPumping(int ms) override;
 };
 
 }  // namespace toolkit

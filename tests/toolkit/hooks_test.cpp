@@ -73,6 +73,24 @@ TEST(Hooks, PostsAndWaitsReachOnlyTheInstalledLoopAndPostsRunWhenItRunsThem) {
   ASSERT_EQ(loop.held.size(), 1u);
   loop.held[0]();
   EXPECT_EQ(runs, 1);
+
+  // A wait runs the loop it waits through, at least once even for no time at all.
+  toolkit::WaitLettingMessagesRun(0);
+  EXPECT_EQ(loop.processed, 1);
+  toolkit::SetMessageLoop(&loop);
+  toolkit::WaitLettingMessagesRun(0);
+  toolkit::SetMessageLoop(nullptr);
+  EXPECT_EQ(loop.processed, 2);
+}
+
+TEST(Hooks, AMessageGoesToTheInstalledMessageBoxOnly) {
+  std::vector<std::string> shown;
+  toolkit::PromptMessage("before");  // standard error
+  toolkit::SetMessageBoxHook([&shown](std::string_view text) { shown.emplace_back(text); });
+  toolkit::PromptMessage("COM port can not be opened.");
+  toolkit::SetMessageBoxHook({});
+  toolkit::PromptMessage("after");
+  EXPECT_EQ(shown, std::vector<std::string>{"COM port can not be opened."});
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "toolkit/core/hooks.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iostream>
+#include <thread>
 #include <utility>
 
 namespace toolkit {
@@ -10,6 +13,10 @@ LogSink* logSink = nullptr;
 std::atomic<MessageLoop*> messageLoop{nullptr};
 std::function<void()>& ModifiedHook() {
   static std::function<void()> hook;
+  return hook;
+}
+std::function<void(std::string_view)>& MessageBoxHook() {
+  static std::function<void(std::string_view)> hook;
   return hook;
 }
 }  // namespace
@@ -43,6 +50,36 @@ bool PostToMessageLoop(std::function<void()> call) {
   if (!loop) return false;
   loop->Post(std::move(call));
   return true;
+}
+
+void MessageLoop::SleepPumping(int ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+  for (;;) {
+    ProcessMessages();
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    std::this_thread::sleep_for(
+        std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(1)));
+  }
+}
+
+void WaitLettingMessagesRun(int ms) {
+  if (MessageLoop* loop = messageLoop.load())
+    loop->SleepPumping(ms);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 0)));
+}
+
+void SetMessageBoxHook(std::function<void(std::string_view)> hook) {
+  MessageBoxHook() = std::move(hook);
+}
+
+void PromptMessage(std::string_view text) {
+  if (MessageBoxHook())
+    MessageBoxHook()(text);
+  else
+    std::cerr << text << '\n';
 }
 
 }  // namespace toolkit

@@ -39,6 +39,9 @@ class MessageLoop {
   virtual void ProcessMessages() = 0;
   // From any thread: call runs on the GUI thread, from the loop, after what is pending.
   virtual void Post(std::function<void()> call) = 0;
+  // Waits ms milliseconds while the loop runs; by default ProcessMessages between sleeps of a
+  // millisecond.
+  virtual void SleepPumping(int ms);
 };
 // Null (the default): nothing runs the loop and nothing posted runs. Installed before any
 // thread posts, removed after.
@@ -47,6 +50,13 @@ void SetMessageLoop(MessageLoop* loop);
 void LetMessagesRun();
 // False, and call dropped, when no loop is installed.
 bool PostToMessageLoop(std::function<void()> call);
+// Waits ms milliseconds through the installed loop; a plain sleep without one.
+void WaitLettingMessagesRun(int ms);
+
+// What shows a message box and returns once it is closed: the program's prompt service, which
+// the main window installs. Empty (the default) writes the text to standard error.
+void SetMessageBoxHook(std::function<void(std::string_view text)> hook);
+void PromptMessage(std::string_view text);
 
 }  // namespace toolkit
 
