@@ -57,7 +57,7 @@ void BM_WindowReplay(benchmark::State& state) {
     frmRun->tmrAcquisitionsTimer();
     Settle();
     state.PauseTiming();
-    if (frmRun->AcqSource != AcquisitionSource::ReplayDone)
+    if (frmRun->Session().AcqSource != AcquisitionSource::ReplayDone)
       return state.SkipWithError("the replay did not end");
     rows = frmRun->Session()
                .Engine->Rows.FullRowCount;  // one Full file: fewer rows than Max XML lines

@@ -38,7 +38,7 @@ TfrmRun* RunWindow(TfrmMain& main) {
 // the state a stopped run left means nothing.
 bool ManualReady(const TfrmRun& run) {
   return run.Session().Running && run.Session().Settings.RunMode == LFMode::Manual &&
-         run.iStateLF == kManualReady;
+         run.Session().iStateLF == kManualReady;
 }
 
 // SENDF and FEXISTS: the manual sender must be ready within about 2 s.
@@ -118,7 +118,7 @@ int SendFrame(TfrmMain& main, IpcBlock& b, FrameInputs inputs) {
   if (!WaitManualReady(main)) return kFailed;
   TfrmRun* run = RunWindow(main);
   const unsigned generation = run->Session().RunGeneration;
-  run->FrameSent = false;
+  run->Session().FrameSent = false;
   const bool known = SelectFrame(*run, b, inputs);
   if (inputs == FrameInputs::All) {
     run->SetManualParameter(0, ReadText(b.StringIn2));
@@ -131,7 +131,7 @@ int SendFrame(TfrmMain& main, IpcBlock& b, FrameInputs inputs) {
   if (!known || !run || run->Session().RunGeneration != generation || !ManualReady(*run))
     return kFailed;
   if (!run->SendManualFrame()) return kFailed;  // nothing went out
-  run->iStateLF = kManualSending;
+  run->Session().iStateLF = kManualSending;
   return kDone;
 }
 
@@ -142,7 +142,7 @@ int FrameExists(TfrmMain& main, IpcBlock& b, FrameInputs inputs) {
 }
 
 bool FrameSent(TfrmMain& main) {
-  return RunWindow(main)->FrameSent;
+  return RunWindow(main)->Session().FrameSent;
 }
 
 std::vector<std::string>& ReadList1(TfrmMain& main) {

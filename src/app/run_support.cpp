@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <array>
 
 #include "app/tfrm_lf_confirm.h"
 #include "app/tfrm_lf_stop.h"
@@ -57,7 +58,7 @@ void TfrmMain::UnlockMenusAfterRun(bool liveAcquisition) {
 }
 
 void TfrmMain::RequestReplay() {
-  if (TfrmRun* run = windows_.frmRun) run->AcqSource = AcquisitionSource::ReplayRequested;
+  if (TfrmRun* run = windows_.frmRun) run->Session().AcqSource = AcquisitionSource::ReplayRequested;
   mnuReloadLast->setEnabled(false);
 }
 
@@ -96,10 +97,28 @@ class MainRunHost final : public RunHost {
   bool AdminAccess() const override { return main_.AdminAccess; }
   std::string ConfigurationName() const override { return main_.ConfigurationName; }
   std::string LastAcquisitionsFile() const override { return main_.LastAcquisitionsFile; }
-  toolkit::TForm* LFConfirmWindow() const override { return main_.Windows().frmLFConfirm; }
-  toolkit::TForm* LFStopWindow() const override { return main_.Windows().frmLFStop; }
+  void ShowLevelQuestion(bool admin) override {
+    toolkit::TForm* window = LevelWindows()[admin ? 0 : 1];
+    if (!window) return;
+    window->show();
+    window->raise();
+  }
+  bool LevelQuestionOpen() const override {
+    for (const toolkit::TForm* w : LevelWindows())
+      if (w && w->isVisible()) return true;
+    return false;
+  }
+  void HideLevelQuestion() override {
+    for (toolkit::TForm* w : LevelWindows())
+      if (w) w->hide();
+  }
 
  private:
+  // The Admin's confirmation and the refusal; null before they exist.
+  std::array<toolkit::TForm*, 2> LevelWindows() const {
+    return {main_.Windows().frmLFConfirm, main_.Windows().frmLFStop};
+  }
+
   TfrmMain& main_;
 };
 
@@ -112,11 +131,12 @@ std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main) {
 bool TfrmMain::CheckConfigurations() {
   LogClear();
   const ProgramWindows& w = windows_;
-  const bool ok =
-      w.frmLFConf->LFConfig() && w.frmRFConf->RFConfig(w.frmRun->Session().Descriptions) &&
-      w.frmRunConf->ValidateRunConfiguration(w.frmRun->Session().Descriptions, w.frmRun->CyclicList,
-                                             w.frmRun->Session().CheckedValues) &&
-      CheckPlugins(w.frmAnalysis->Plugins);
+  const bool ok = w.frmLFConf->LFConfig() &&
+                  w.frmRFConf->RFConfig(w.frmRun->Session().Descriptions) &&
+                  w.frmRunConf->ValidateRunConfiguration(w.frmRun->Session().Descriptions,
+                                                         w.frmRun->Session().CyclicList,
+                                                         w.frmRun->Session().CheckedValues) &&
+                  CheckPlugins(w.frmAnalysis->Plugins);
   if (!ok) LogShow();
   return ok;
 }

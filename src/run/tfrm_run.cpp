@@ -136,10 +136,9 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
       session_(config, boards, lfFrames, host) {
   session_.AddObserver(this);
   session_.StopRun = [this] { StopRun(); };
-  alert_.BetweenManualFrames = [this] {
-    return session_.Settings.RunMode == LFMode::Manual && iStateLF == lf::kManualReady;
-  };
-  alert_.TxLinkIdle = [this] { return TxLinkIdle(); };
+  session_.TestCycleTick = [this] { EMCTick(); };
+  alert_.BetweenManualFrames = [this] { return session_.BetweenManualFrames(); };
+  alert_.TxLinkIdle = [this] { return session_.TxLinkIdle(); };
   resize(1022, 598);
   setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
 
@@ -251,14 +250,10 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
   lstTraces->setGeometry(4, 4, 392, 292);
   BuildServiceControls();
 
-  tmrLF = NewTimer(this, "tmrLF", 50);
-  tmrAcquisitions = NewTimer(this, "tmrAcquisitions", 80);
   tmrLED = NewTimer(this, "tmrLED", 50);
   tmrPerf = NewTimer(this, "tmrPerf", 1000);
   tmrSupervising = NewTimer(this, "tmrSupervising", 400);
   tmrEndurancesStartStop = NewTimer(this, "tmrEndurancesStartStop", 4000);
-  QObject::connect(tmrLF, &QTimer::timeout, this, [this] { tmrLFTimer(); });
-  QObject::connect(tmrAcquisitions, &QTimer::timeout, this, [this] { tmrAcquisitionsTimer(); });
   QObject::connect(tmrLED, &QTimer::timeout, this, [this] { tmrLEDTimer(); });
   QObject::connect(tmrPerf, &QTimer::timeout, this, [this] { tmrPerfTimer(); });
   QObject::connect(tmrSupervising, &QTimer::timeout, this, [this] { tmrSupervisingTimer(); });
@@ -289,11 +284,6 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
   for (QLineEdit* e : {txtDuration, txtParam[0], txtParam[1], txtParam[2]})
     QObject::connect(e, &QLineEdit::textChanged, this, [this] { ManualPanelEdited(); });
 
-  // Members, in the order the run engine expects them.
-  PhaseStart = 0;
-  TickTime = 0;
-  ScriptVariableNames.fill(std::string());
-  ScriptVariableValues.fill(std::string());
   CreateResultsView();
   FullClickTime = -1;
   DatasClickTime = -1;
@@ -599,8 +589,7 @@ void TfrmRun::AddDllTrace(const std::string& line) {
 }
 
 void TfrmRun::SetManualParameter(int index, const std::string& value) {
-  session_.ManualFrame.Parameters[static_cast<std::size_t>(index)] = value;
-  ShowManualRequest();
+  session_.SetManualParameter(index, value);
 }
 
 void TfrmRun::ManualPanelEdited() {
@@ -617,7 +606,14 @@ void TfrmRun::ShowManualRequest() {
   const bool outer = !showingManualRequest_;
   showingManualRequest_ = true;
   const ManualFrameRequest& r = session_.ManualFrame;
-  // A frame chosen takes its own parameter values into the request (cboManualFramesChange).
+  // The frames to choose from, refilled when they changed.
+  bool same = cboManualFrames->count() == static_cast<int>(r.Frames.size());
+  for (int i = 0; same && i < cboManualFrames->count(); ++i)
+    same = toolkit::FromQ(cboManualFrames->itemText(i)) == r.Frames[static_cast<std::size_t>(i)];
+  if (!same) {
+    cboManualFrames->clear();
+    for (const std::string& n : r.Frames) cboManualFrames->addItem(ToQ(n));
+  }
   if (toolkit::FromQ(cboManualFrames->currentText()) != r.Frame)
     cboManualFrames->setCurrentIndex(cboManualFrames->findText(ToQ(r.Frame), Qt::MatchExactly));
   cboNFrame->setCurrentText(ToQ(r.Count));
@@ -658,9 +654,9 @@ void TfrmRun::closeEvent(QCloseEvent* event) {
 void TfrmRun::FormClose() {
   // Every timer first: none of their handlers may run once the lists are gone.
   closed_ = true;
-  for (QTimer* t :
-       {tmrLED, tmrLF, tmrPerf, tmrAcquisitions, tmrSupervising, tmrEndurancesStartStop})
-    t->stop();
+  for (QTimer* t : {tmrLED, tmrPerf, tmrSupervising, tmrEndurancesStartStop}) t->stop();
+  session_.tmrLF->Stop();
+  session_.tmrAcquisitions->Stop();
   session_.StopReception();
   // The engine's lists and tables go with the window's lists.
   if (Results) Results->Release();
@@ -701,37 +697,7 @@ void TfrmRun::RaiseDebugPanel() {
 }
 
 int TfrmRun::SelectManualFrame(const std::string& name, int count, int interframe, int duration) {
-  // Refilling keeps the current frame when it is still a frame: an unknown name changes nothing.
-  ManualFrameRequest& r = session_.ManualFrame;
-  const QString current = ToQ(r.Frame);
-  std::vector<std::string> names;
-  const std::string text = ItemNames(config_.lfConf.Frames);
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    names.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  showingManualRequest_ = true;
-  r.Frames = names;
-  cboManualFrames->clear();
-  for (const std::string& n : names) cboManualFrames->addItem(ToQ(n));
-  cboManualFrames->setCurrentIndex(cboManualFrames->findText(current, Qt::MatchExactly));
-  showingManualRequest_ = false;
-
-  if (r.FrameIndex() < 0) r.Frame.clear();
-  const std::string kept = r.Frame;
-  r.Frame = name;
-  if (r.FrameIndex() < 0) {
-    r.Frame = kept;
-    ShowManualRequest();
-    return 1;
-  }
-  r.Interframe = std::to_string(interframe & 0xFF);
-  r.Count = std::to_string(count & 0xFF);
-  if (duration != 0) r.Duration = std::to_string(duration);
-  ShowManualRequest();
-  return 0;
+  return session_.SelectManualFrame(name, count, interframe, duration);
 }
 
 void TfrmRun::UpdateGraphicColumns() {

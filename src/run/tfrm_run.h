@@ -167,10 +167,8 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   void butFixClick();
   // The LF emission of the run modes, one state machine per mode over iStateLF.
   void tmrLFTimer();
-  // Sends the session's manual request; true when something went (or would have gone) out.
+  // The session's manual sender (RunSession::SendManualFrame, TxLinkIdle).
   bool SendManualFrame();
-  // No emission of the run's mode is under way or starting within the tick: another exchange
-  // on the Tx port cannot take the bytes the LF state machine waits for.
   bool TxLinkIdle() const;
   void butSendClick();
   void cboManualFramesChange();
@@ -184,7 +182,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   void butViewScriptClick();
   std::string ScriptVariableValue(const std::string& name) const;
   void BuildScriptFrameChips(int frameIndex);
-  // 0xFF, then the board's 0xFF (FE counted); false when the run changed meanwhile.
   bool EndBurst();
   void tmrAcquisitionsTimer();
   void tmrLEDTimer();
@@ -261,18 +258,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   RunSession& Session() { return session_; }
   const RunSession& Session() const { return session_; }
 
-  // The main window asks for a replay here; the stop returns to the live stream.
-  AcquisitionSource AcqSource = AcquisitionSource::Live;
-  std::string LastManualFrame;
-  std::int64_t RunStartTime = 0;  // ms of the steady clock
-  int CyclicCycle = 0;
-  TCYCLIC CyclicList;  // filled by the run configuration's check
   std::unique_ptr<ResultsView> Results;
-
-  std::int64_t PhaseStart = 0;
-  std::int64_t TickTime = 0;
-  std::array<std::string, 16> ScriptVariableNames{};
-  std::array<std::string, 16> ScriptVariableValues{};
   std::string ResultsFileName;
   std::string DtlgTestInput;
   // The cycle's state (phase, cycle number, requests, trigger and summary lines), made at the
@@ -288,18 +274,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   // Built by InitDisplay, freed at close.
   std::array<QLabel*, 4> PhaseErrorLabels{};
   int GraphicColumns[3] = {0, 0, 0};  // x of the ID, N and data columns in lstGraphic
-  int iStateLF = 0;                   // state of the LF emission
-  bool ManualSendRequest = false;
-  bool FrameSent = false;  // no manual sending has ended yet
-  int ScriptLine = 0;
-  bool ScriptReExec = false;  // butReExecStop offers "Re-Exec" (else "Stop")
-  int ScriptLineCount = 0;
-  int ScriptWaitMs = 0;
-  int WaitInLevel = 0;
-  bool IdStopAbort = false;
-  bool IdStopReport = false;
-  int ScriptVariableCount = 0;
-  int SentFrameCount = 0;  // FE bytes counted at the end of bursts
 
   QPushButton* butRun;
   QFrame* shaRun;
@@ -461,8 +435,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   QCheckBox* chkAutoScrollFull;
   QCheckBox* chkAutoScrollDatas;
 
-  QTimer* tmrLF;
-  QTimer* tmrAcquisitions;
   QTimer* tmrLED;
   QTimer* tmrPerf;
   QTimer* tmrSupervising;
@@ -501,22 +473,11 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   bool SetUpAlert();
   void InitLse();
   GaugeMeter Meter() const;
-  void ManualTick();
-  void ScriptTick();
-  void RunScriptLine();
-  void BroadcastTick();
-  void IndividualTick();
-  void CyclicSendRefused(bool data, const std::string& refusal);
   void RebindGauges(const std::array<std::string, 8>& idsBefore);
-  void OffPhaseTick(const TCYCLIC& c);
-  void ShowElapsed(QLabel* label);
-  std::int64_t PhaseElapsed() const;
-  void ScriptEnded();
   void MoveLevelSlider(int position);  // a move by the program, which applies nothing
   void ShowLevelQuestion(bool admin);
   bool AdminAccess() const;
   bool settingSlider_ = false;
-  bool sendEnabledBeforeQuestion_ = false;
   void BuildPages();
   void BuildEMCPanels();
   bool RFRequest(bool off);
@@ -527,10 +488,19 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   bool showingManualRequest_ = false;  // the panel's changes are the request's own
   bool closed_ = false;                // FormClose ran: no timer is started again
 
-  // What the session tells: the folder, the silence count, its messages.
+  // What the session tells: the folder, the silence count, its messages, the LF emission.
   void ResultsFolderMade(const std::string& folder) override;
   void SilenceCountChanged() override;
   void RowsNotSavedChanged() override;
   void LampChanged(Lamp lamp) override;
   void MessageToShow(const std::string& text) override;
+  void LFMachineArmed() override;
+  void LFSenderChanged() override;
+  void ManualRequestChanged() override;
+  void LevelChanged() override;
+  void ElapsedTimeChanged() override;
+  void CycleStarted() override;
+  void SentFramesCounted() override;
+  void ScriptCommandShown(const std::string& text) override;
+  void TraceLine(const std::string& line) override;
 };

@@ -284,7 +284,8 @@ void TfrmRun::BuildEMCPanels() {
 EMCCycle& TfrmRun::TestCycle() {
   if (!Cycle) {
     CycleHost = std::make_unique<EMCHost>(*this);
-    Cycle = std::make_unique<EMCCycle>(*CycleHost, iStateLF, session_.Settings.RunConf.EMCPhases,
+    Cycle = std::make_unique<EMCCycle>(*CycleHost, session_.iStateLF,
+                                       session_.Settings.RunConf.EMCPhases,
                                        session_.Settings.RunConf.TSTLFPhases);
     session_.Engine->Cycle = Cycle.get();
   }
@@ -340,7 +341,7 @@ std::string TfrmRun::StartTestCycle() {
 // ---- The steps the window does ----
 
 void TfrmRun::EMCTick() {
-  ShowElapsed(session_.Settings.RunMode == LFMode::TSTLF ? lblTSTLFElapsed : lblEMCElapsed);
+  session_.ReadElapsed();
   if (session_.Settings.RunMode == LFMode::TSTLF)
     Cycle->TSTLFTick();
   else

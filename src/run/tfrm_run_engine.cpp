@@ -286,45 +286,6 @@ bool TfrmRun::RunUnderWay() const {
   return session_.Running || session_.State != RunSession::RunState::Idle;
 }
 
-namespace {
-class RowBurst {
- public:
-  explicit RowBurst(TfrmRun::ResultsView& engine) : engine_(engine) { engine_.BeginRowBurst(); }
-  ~RowBurst() { engine_.EndRowBurst(); }
-  RowBurst(const RowBurst&) = delete;
-  RowBurst& operator=(const RowBurst&) = delete;
-
- private:
-  TfrmRun::ResultsView& engine_;
-};
-}  // namespace
-
-RunTimerGuard::RunTimerGuard(TfrmRun& run, QTimer* timer)
-    : run_(run), timer_(timer), generation_(run.Session().RunGeneration) {
-  timer_->stop();
-}
-
-RunTimerGuard::~RunTimerGuard() {
-  if (run_.Session().Running && run_.Session().RunGeneration == generation_) timer_->start();
-}
-
 void TfrmRun::tmrAcquisitionsTimer() {
-  const RunTimerGuard rearm(*this, tmrAcquisitions);
-  if (!session_.Running) return;
-  if (session_.CheckBoxPorts()) return;
-  const unsigned generation = rearm.Generation();
-  session_.Engine->Generation = generation;
-  const RowBurst burst(*Results);
-  if (AcqSource == AcquisitionSource::Live) {
-    const auto read = [this](std::uint8_t* out, std::size_t max) {
-      return session_.ReceiveRing.Read(out, max);
-    };
-    if (!session_.Engine->Acq.DrainLive(read)) return;
-  } else if (AcqSource == AcquisitionSource::ReplayRequested) {
-    session_.Engine->Acq.Replay(host_.LastAcquisitionsFile());
-    if (session_.RunGeneration != generation) return;
-    AcqSource = AcquisitionSource::ReplayDone;
-    host_.ReplayFinished();
-  }
-  if (toolkit::FirstArgument().find("+EV3") != std::string::npos) Results->ScrollGauges();
+  session_.tmrAcquisitionsTimer();
 }

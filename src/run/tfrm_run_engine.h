@@ -44,8 +44,8 @@ struct TfrmRun::ResultsView final : RowView {
   // coming to at most every kListPaintMs): the result lists the rows change take no repaint
   // meanwhile, though the drain lets the message loop run, and select their last row once.
   static constexpr int kListPaintMs = 200;
-  void BeginRowBurst();
-  void EndRowBurst();
+  void BeginRowBurst() override;
+  void EndRowBurst() override;
   // Paints at once what the bursts held.
   void ReleaseRows();
   // The lists are closing: what they held is painted, and lstDatas shows no entry.
@@ -71,20 +71,4 @@ struct TfrmRun::ResultsView final : RowView {
   // lstDatas shows the rows of entry datasEntry_, datasCount_ of them; -1 when not known.
   int datasEntry_ = -1;
   int datasCount_ = 0;
-};
-
-// Arms a run timer again when the handler that stopped it ends, however it ends, but only while
-// the run it belongs to goes on.
-class RunTimerGuard {
- public:
-  RunTimerGuard(TfrmRun& run, QTimer* timer);
-  ~RunTimerGuard();
-  RunTimerGuard(const RunTimerGuard&) = delete;
-  RunTimerGuard& operator=(const RunTimerGuard&) = delete;
-  unsigned Generation() const { return generation_; }
-
- private:
-  TfrmRun& run_;
-  QTimer* timer_;
-  unsigned generation_;
 };

@@ -93,17 +93,7 @@ void TfrmRun::butSendStopClick() {
 }
 
 void TfrmRun::StopManualFrame() {
-  butSendStop->hide();
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const std::uint8_t stop = 0x00;
-    boards_.Tx().Write({&stop, 1});
-    for (int round = 0; round < 50; ++round) {
-      toolkit::SleepPumping(10);
-      if (iStateLF == lf::kManualReady) return;
-    }
-    if (!panDLLTraces->isHidden())
-      lstTraces->addItem(QStringLiteral("*********** Retry STOPF ************"));
-  }
+  session_.StopManualFrame();
 }
 
 void TfrmRun::ShowLFLevel() {
@@ -120,20 +110,14 @@ void TfrmRun::ShowLFLevel() {
 }
 
 void TfrmRun::ShowLevelQuestion(bool admin) {
-  // The answer gives Send back as it was (a question never enables it outside a manual run).
-  if (panLF->isEnabled()) sendEnabledBeforeQuestion_ = butSend->isEnabled();
+  // The sender waits for the answer.
   panLF->setEnabled(false);
-  butSend->setEnabled(false);
-  toolkit::TForm* window = admin ? host_.LFConfirmWindow() : host_.LFStopWindow();
-  if (!window) return;
-  window->show();
-  window->raise();
+  LFSenderChanged();
+  host_.ShowLevelQuestion(admin);
 }
 
 void TfrmRun::SetLFLevelPercent(int percent) {
-  session_.SetLevelPercent(percent);
-  MoveLevelSlider(session_.ShownLFLevel);
-  ShowLFLevel();
+  session_.SetLevelPercent(percent);  // told back as LevelChanged
 }
 
 void TfrmRun::trbPuissanceLFChange() {
@@ -163,7 +147,7 @@ void TfrmRun::ApplyLFLevel() {
 void TfrmRun::AcceptLFLevel() {
   session_.AcceptLevel(trbPuissanceLF->value());
   panLF->setEnabled(true);
-  butSend->setEnabled(sendEnabledBeforeQuestion_);
+  LFSenderChanged();
   ShowLFLevel();
 }
 
@@ -171,7 +155,7 @@ void TfrmRun::RefuseLFLevel() {
   session_.RefuseLevel();
   MoveLevelSlider(session_.LevelMax);
   panLF->setEnabled(true);
-  butSend->setEnabled(sendEnabledBeforeQuestion_);
+  LFSenderChanged();
   ShowLFLevel();
 }
 

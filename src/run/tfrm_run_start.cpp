@@ -129,14 +129,12 @@ int TfrmRun::StartRun() {
   session_.Running = true;
 
   try {
-    // Manual frames, the one of the last manual run selected again.
-    SelectManualFrame("", 0, 0, 0);
-    ManualFrameRequest& manual = session_.ManualFrame;
-    manual.Frame.clear();
-    ShowManualRequest();
-    manual.Frame = LastManualFrame;
-    if (manual.FrameIndex() < 0) manual.Frame.clear();
-    ShowManualRequest();
+    // Manual frames, the one of the last manual run chosen again.
+    session_.SelectManualFrame("", 0, 0, 0);
+    session_.ChooseManualFrame(-1);
+    const std::vector<std::string>& frames = session_.ManualFrame.Frames;
+    const auto last = std::find(frames.begin(), frames.end(), session_.LastManualFrame);
+    session_.ChooseManualFrame(last == frames.end() ? -1 : static_cast<int>(last - frames.begin()));
 
     LogClear();
     for (QListWidget* l : {lstFull, static_cast<QListWidget*>(lstGraphic), lstID, lstDatas})
@@ -213,31 +211,23 @@ int TfrmRun::StartRun() {
     toolkit::SleepPumping(1500);
     if (stopped()) return 1;
 
-    panLF->setEnabled(true);
-    iStateLF = lf::kStart;
+    session_.iStateLF = lf::kStart;
     switch (session_.Settings.RunMode) {
       case LFMode::Manual:
-        butSend->setEnabled(true);
-        cboManualFrames->setEnabled(true);
+        session_.ManualSendEnabled = true;
         break;
       case LFMode::Script:
-        lblSCRIPTElapsed->clear();
-        lblSCRIPTCommande->clear();
-        butReExecStop->setEnabled(true);
-        RunStartTime = SteadyMs();
+        session_.ScriptButtonEnabled = true;
+        session_.RunStartTime = SteadyMs();
         session_.Engine->Rows.AwaitedId.clear();
         session_.Engine->Rows.AwaitedIdSeen = false;
         break;
       case LFMode::CyclicBroadcast:
       case LFMode::CyclicIndividual:
-        (session_.Settings.RunMode == LFMode::CyclicBroadcast ? lblBRODCycle : lblINDCycle)
-            ->setText(QStringLiteral("0"));
-        (session_.Settings.RunMode == LFMode::CyclicBroadcast ? lblBRODElapsed : lblINDElapsed)
-            ->setText(QStringLiteral("00h 00mn 00s"));
-        CyclicCycle = 1;
-        CyclicList.IdIndex = 0;
-        RunStartTime = SteadyMs();
-        SentFrameCount = 0;
+        session_.CyclicCycle = 1;
+        session_.CyclicList.IdIndex = 0;
+        session_.RunStartTime = SteadyMs();
+        session_.SentFrameCount = 0;
         break;
       case LFMode::EMC:
       case LFMode::TSTLF:
@@ -247,7 +237,7 @@ int TfrmRun::StartRun() {
         // The cycle's phases, as the controller run's start has just prepared them.
         session_.Settings.RunConf.EMCPhases = controllerRun_.EMCPhases;
         session_.Settings.RunConf.TSTLFPhases = controllerRun_.TSTLFPhases;
-        RunStartTime = SteadyMs();
+        session_.RunStartTime = SteadyMs();
         if (std::string why = StartTestCycle(); !why.empty()) {
           LogAdd("Run not started: " + why);
           LogShow();
@@ -255,10 +245,11 @@ int TfrmRun::StartRun() {
         }
         break;
       default:
-        RunStartTime = SteadyMs();
+        session_.RunStartTime = SteadyMs();
         break;
     }
-    tmrLF->start(50);
+    LFMachineArmed();
+    session_.tmrLF->Start(50);
 
     if (session_.Settings.Hardware.RxEnabled) {
       boardlink::RxLink& rx = boards_.Rx();
@@ -307,7 +298,7 @@ int TfrmRun::StartRun() {
 
     session_.Engine->Acq.SampleCount = 0;
     session_.Engine->Generation = generation;
-    tmrAcquisitions->start(80);
+    session_.tmrAcquisitions->Start(80);
     if (!session_.StartReception()) throw StartFailure("");
     butRazInformationsClick();
 
@@ -417,12 +408,12 @@ void TfrmRun::StopRun() {
   stgSupIn->setEnabled(true);
   butSupLoad->setEnabled(true);
 
-  host_.UnlockMenusAfterRun(AcqSource == AcquisitionSource::Live);
-  AcqSource = AcquisitionSource::Live;
+  host_.UnlockMenusAfterRun(session_.AcqSource == AcquisitionSource::Live);
+  session_.AcqSource = AcquisitionSource::Live;
 
   session_.StopReception();
-  tmrAcquisitions->stop();
-  tmrLF->stop();
+  session_.tmrAcquisitions->Stop();
+  session_.tmrLF->Stop();
   session_.Engine->Rows.CloseFiles();  // no more rows: the result files are complete
   session_.Engine->RecordUnsaved();
   session_.Engine->FileWatch.Finish();
@@ -434,20 +425,21 @@ void TfrmRun::StopRun() {
   shaRun->hide();
   host_.UnlockAfterRun();
   session_.SetLFLamp(false);
-  butSendStop->hide();
-  for (toolkit::TForm* w : {host_.LFConfirmWindow(), host_.LFStopWindow()})
-    if (w) w->hide();
+  session_.ContinuousStopShown = false;
+  host_.HideLevelQuestion();
   panLF->setEnabled(true);
-  butSend->setEnabled(false);
+  session_.ManualSendEnabled = false;
+  LFSenderChanged();
   StopPlugins(host_.Plugins());
 
   switch (session_.Settings.RunMode) {
     case LFMode::Manual:
       cboManualFrames->setEnabled(false);
-      if (!wasStarting) LastManualFrame = session_.ManualFrame.Frame;
+      if (!wasStarting) session_.LastManualFrame = session_.ManualFrame.Frame;
       break;
     case LFMode::Script:
-      butReExecStop->setEnabled(false);
+      session_.ScriptButtonEnabled = false;
+      LFSenderChanged();
       break;
     case LFMode::EMC:
     case LFMode::TSTLF:

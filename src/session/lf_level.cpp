@@ -14,6 +14,7 @@ void RunSession::SetLevelPercent(int percent) {
   // answer one. Only an Admin's own move of the track bar is confirmed.
   ShownLFLevel = level;
   LFLevelIndex = level;
+  Tell([](RunObserver& o) { o.LevelChanged(); });
 }
 
 bool RunSession::ApplyLevel(int level) {

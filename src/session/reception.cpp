@@ -1,5 +1,5 @@
 // The reception: the tick thread that moves the Rx board's bytes into the receive ring, its
-// silence reports and the watch over the box's ports.
+// silence reports and the watch over the box's ports; the drain of the ring on tmrAcquisitions.
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -7,8 +7,11 @@
 #include "boardlink/boards.h"
 #include "platform/serial_port.h"
 #include "run/core/mm_timer.h"
+#include "session/run_engine.h"
+#include "session/run_host.h"
 #include "session/run_session.h"
 #include "toolkit/core/hooks.h"
+#include "toolkit/core/program_args.h"
 
 bool RunSession::StartReception() {
   StopReception();
@@ -103,4 +106,44 @@ void RunSession::BrokenDialog() {
                            " : BROKEN DIALOG !\nYou must disconnect USB cable,\nreconnect it,\nand "
                            "restart the test.";
   Tell([&text](RunObserver& o) { o.MessageToShow(text); });
+}
+
+namespace {
+// The rows of one drain are one burst of its view, however the drain ends.
+class RowBurst {
+ public:
+  explicit RowBurst(RowView* view) : view_(view) {
+    if (view_) view_->BeginRowBurst();
+  }
+  ~RowBurst() {
+    if (view_) view_->EndRowBurst();
+  }
+  RowBurst(const RowBurst&) = delete;
+  RowBurst& operator=(const RowBurst&) = delete;
+
+ private:
+  RowView* view_;
+};
+}  // namespace
+
+void RunSession::tmrAcquisitionsTimer() {
+  const TimerHold rearm(*this, *tmrAcquisitions);
+  if (!Running) return;
+  if (CheckBoxPorts()) return;
+  const unsigned generation = rearm.Generation();
+  Engine->Generation = generation;
+  const RowBurst burst(Engine->Rows.View());
+  if (AcqSource == AcquisitionSource::Live) {
+    const auto read = [this](std::uint8_t* out, std::size_t max) {
+      return ReceiveRing.Read(out, max);
+    };
+    if (!Engine->Acq.DrainLive(read)) return;
+  } else if (AcqSource == AcquisitionSource::ReplayRequested) {
+    Engine->Acq.Replay(host_.LastAcquisitionsFile());
+    if (RunGeneration != generation) return;
+    AcqSource = AcquisitionSource::ReplayDone;
+    host_.ReplayFinished();
+  }
+  if (toolkit::FirstArgument().find("+EV3") != std::string::npos)
+    if (RowView* view = Engine->Rows.View()) view->ScrollGauges();
 }

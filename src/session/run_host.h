@@ -7,10 +7,6 @@
 
 #include "session/run_plugin.h"
 
-namespace toolkit {
-class TForm;
-}
-
 class RunHost {
  public:
   virtual ~RunHost() = default;
@@ -44,8 +40,9 @@ class RunHost {
   virtual bool AdminAccess() const = 0;
   virtual std::string ConfigurationName() const = 0;
   virtual std::string LastAcquisitionsFile() const = 0;
-  // The windows that confirm or refuse an LF level above the authorised one; null before
-  // they exist.
-  virtual toolkit::TForm* LFConfirmWindow() const = 0;
-  virtual toolkit::TForm* LFStopWindow() const = 0;
+  // The windows that confirm (for an Admin) or refuse an LF level above the authorised one:
+  // shown, one of them open (every emission waits meanwhile), both hidden.
+  virtual void ShowLevelQuestion(bool admin) = 0;
+  virtual bool LevelQuestionOpen() const = 0;
+  virtual void HideLevelQuestion() = 0;
 };

@@ -25,4 +25,26 @@ class RunObserver {
   // A message for the user. Showing it runs the message loop: the session goes on only when
   // the call returns.
   virtual void MessageToShow(const std::string& /*text*/) {}
+
+  // ---- The LF emission of the run's mode ----
+  // The run's mode begins its emission (RunSession::iStateLF at its start).
+  virtual void LFMachineArmed() {}
+  // The manual sender can send again or not (ManualSendEnabled), a continuous frame can be
+  // stopped or not (ContinuousStopShown), the script can be stopped or run again (ScriptReExec,
+  // ScriptButtonEnabled).
+  virtual void LFSenderChanged() {}
+  // The manual request (RunSession::ManualFrame) changed: its frames, frame or values.
+  virtual void ManualRequestChanged() {}
+  // The level in force changed by a command (a peer, the library, a script's LEVEL).
+  virtual void LevelChanged() {}
+  // The run's clock was read (TickTime - RunStartTime is the elapsed time).
+  virtual void ElapsedTimeChanged() {}
+  // A cycle of a cyclic mode starts (CyclicCycle; CyclicList.IdIndex of the individual mode).
+  virtual void CycleStarted() {}
+  // The frames sent were counted again (SentFrameCount).
+  virtual void SentFramesCounted() {}
+  // The script line under way, "END" or "STOP"; empty at the start.
+  virtual void ScriptCommandShown(const std::string& /*text*/) {}
+  // A line for the trace panel of the peer's commands.
+  virtual void TraceLine(const std::string& /*line*/) {}
 };

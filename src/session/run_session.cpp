@@ -5,20 +5,37 @@
 #include "model/configuration.h"
 #include "run/core/mm_timer.h"
 #include "session/run_engine.h"
+#include "toolkit/core/hooks.h"
 
 RunSession::RunSession(model::Configuration& config, boardlink::Boards& boards,
                        TLFFrameTable& lfFrames, RunHost& host)
     : LevelMax(config.run.LevelMax),
+      tmrLF(toolkit::NewLoopTimer()),
+      tmrAcquisitions(toolkit::NewLoopTimer()),
+      config_(config),
       boards_(boards),
       lfFrames_(lfFrames),
       host_(host),
       alive_(std::make_shared<RunSession*>(this)) {
   // Once the tables it works from are there.
   Engine = std::make_unique<RunEngine>(*this, config, boards, host);
+  tmrLF->SetInterval(50);
+  tmrLF->OnTimer = [this] { tmrLFTimer(); };
+  tmrAcquisitions->SetInterval(80);
+  tmrAcquisitions->OnTimer = [this] { tmrAcquisitionsTimer(); };
 }
 
 RunSession::~RunSession() {
   StopReception();
+  for (toolkit::LoopTimer* t : {tmrLF.get(), tmrAcquisitions.get()}) t->Stop();
+}
+
+std::string RunSession::RowTimePrefix() const {
+  return Engine->Rows.TimePrefix(Engine->Acq.SampleCount, nullptr);
+}
+
+void RunSession::WriteEventRow(const EventRow& row) {
+  Engine->Pipeline.WriteEventRow(row);
 }
 
 void RunSession::AddObserver(RunObserver* observer) {

@@ -17,6 +17,7 @@
 #include "frames/core/rf_analysis.h"
 #include "run/core/receive_ring.h"
 #include "run/core/reception_tick.h"
+#include "run/core/run_modes.h"
 #include "run/core/run_settings.h"
 #include "run/core/supervision.h"
 #include "runconf/core/run_conf_check.h"
@@ -25,6 +26,7 @@
 
 class RunEngine;
 class RunHost;
+struct EventRow;
 class TLFFrameTable;
 class TMMTimer;
 namespace boardlink {
@@ -35,6 +37,9 @@ class Configuration;
 }
 namespace platform {
 class SerialPort;
+}
+namespace toolkit {
+class LoopTimer;
 }
 
 class RunSession {
@@ -80,6 +85,11 @@ class RunSession {
   // What stops the run: its owner's stop.
   std::function<void()> StopRun;
 
+  // ---- The rows of no description: a script's, the EMC cycle's, the supervision's ----
+  // The _RTime, _ATime and _PTime attributes of such a row now.
+  std::string RowTimePrefix() const;
+  void WriteEventRow(const EventRow& row);
+
   // ---- The LF emission on the Tx board (lf_emission.cpp) ----
   // With the level in force. Each returns why nothing was sent (for the caller to report and
   // act on), or the empty text once the command went out.
@@ -119,6 +129,71 @@ class RunSession {
   // The level a starting run takes into force: the shown level, unless it is above the
   // authorised one without an Admin's confirmation.
   int StartLevel() const;
+
+  // ---- The LF emission of the run's mode (lf_machine.cpp, lf_script.cpp) ----
+  // One state machine per mode over iStateLF, on tmrLF every 50 ms; the EMC / TSTLF cycle's
+  // steps are TestCycleTick's.
+  void tmrLFTimer();
+  std::function<void()> TestCycleTick;
+  // The Send button: the manual request goes out at the next tick.
+  void RequestManualSend();
+  // Sends the manual request; true when something went (or would have gone) out.
+  bool SendManualFrame();
+  // Stops the manual sending (STOPF too): the board's stop, repeated until the sender is ready.
+  void StopManualFrame();
+  // No emission of the run's mode is under way or starting within the tick: another exchange
+  // on the Tx port cannot take the bytes the LF state machine waits for.
+  bool TxLinkIdle() const;
+  // A manual run waits between two frames.
+  bool BetweenManualFrames() const;
+  // The run's clock read into TickTime, and told.
+  void ReadElapsed();
+  // 0xFF, then the board's 0xFF (FE counted); false when the run changed meanwhile.
+  bool EndBurst();
+  // The script's Stop / Re-Exec button.
+  void ReExecStop();
+  std::string ScriptVariableValue(const std::string& name) const;
+  void BuildScriptFrameChips(int frameIndex);
+  // The manual request's frame, count, interframe and duration (0 leaves it), the frames to
+  // choose from refilled from the configuration. 0 found, 1 unknown name (then only the frames
+  // are refilled). A frame chosen takes its own parameter values.
+  int SelectManualFrame(const std::string& name, int count, int interframe, int duration);
+  // The frame at that index of the manual request's list chosen, as from its list.
+  void ChooseManualFrame(int index);
+  // A parameter value 0..2 of the manual request.
+  void SetManualParameter(int index, const std::string& value);
+
+  int iStateLF = 0;  // state of the LF emission
+  bool ManualSendRequest = false;
+  bool FrameSent = false;            // no manual sending has ended yet
+  bool ManualSendEnabled = false;    // the manual sender takes a Send
+  bool ContinuousStopShown = false;  // a continuous frame goes out until stopped
+  std::string LastManualFrame;       // the frame of the last manual run, chosen again
+  std::int64_t RunStartTime = 0;     // ms of the steady clock
+  std::int64_t PhaseStart = 0;
+  std::int64_t TickTime = 0;
+  int CyclicCycle = 0;
+  TCYCLIC CyclicList;      // filled by the run configuration's check
+  int SentFrameCount = 0;  // FE bytes counted at the end of bursts
+  int ScriptLine = 0;
+  int ScriptLineCount = 0;
+  bool ScriptReExec = false;         // the script's button offers "Re-Exec" (else "Stop")
+  bool ScriptButtonEnabled = false;  // and can be clicked
+  int ScriptWaitMs = 0;
+  int WaitInLevel = 0;
+  bool IdStopAbort = false;
+  bool IdStopReport = false;
+  int ScriptVariableCount = 0;
+  std::array<std::string, 16> ScriptVariableNames{};
+  std::array<std::string, 16> ScriptVariableValues{};
+
+  // ---- The run's timers: the LF emission and the drain ----
+  std::unique_ptr<toolkit::LoopTimer> tmrLF;
+  std::unique_ptr<toolkit::LoopTimer> tmrAcquisitions;
+  // The drain of the receive ring (or the replay of a saved acquisition) into the pipeline.
+  void tmrAcquisitionsTimer();
+  // What the drain reads: the live stream, or a replay asked for by the main window.
+  AcquisitionSource AcqSource = AcquisitionSource::Live;
 
   // ---- The lamps ----
   // A board's lamp: never lit yet, idle after a run, the board answered, or it did not (the
@@ -167,6 +242,36 @@ class RunSession {
   bool Supervising = false;
 
  private:
+  // Arms a run timer again when the handler that stopped it ends, however it ends, but only
+  // while the run it belongs to goes on.
+  class TimerHold {
+   public:
+    TimerHold(RunSession& session, toolkit::LoopTimer& timer);
+    ~TimerHold();
+    TimerHold(const TimerHold&) = delete;
+    TimerHold& operator=(const TimerHold&) = delete;
+    unsigned Generation() const { return generation_; }
+
+   private:
+    RunSession& session_;
+    toolkit::LoopTimer& timer_;
+    unsigned generation_;
+  };
+
+  void ManualTick();
+  void ScriptTick();
+  void RunScriptLine();
+  void ScriptEnded();
+  void BroadcastTick();
+  void IndividualTick();
+  void CyclicSendRefused(bool data, const std::string& refusal);
+  void OffPhaseTick(const TCYCLIC& c);
+  std::int64_t PhaseElapsed() const;
+  // The request's parameters become those of the frame it names.
+  void TakeFrameParameters();
+  void ManualRequestChanged();
+  void LFSenderChanged();
+
   // Tells every observer; see AddObserver.
   template <class Call>
   void Tell(Call&& call) {
@@ -189,6 +294,7 @@ class RunSession {
   // Stops the run, then shows the message of a box that no longer answers.
   void BrokenDialog();
 
+  model::Configuration& config_;
   boardlink::Boards& boards_;
   TLFFrameTable& lfFrames_;
   RunHost& host_;

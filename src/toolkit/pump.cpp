@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -11,6 +12,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 bool g_everyCall = false;
 Clock::time_point g_last{};
+
+class QtLoopTimer final : public LoopTimer {
+ public:
+  QtLoopTimer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (OnTimer) OnTimer();
+    });
+  }
+  void SetInterval(int ms) override { timer_.setInterval(ms); }
+  int Interval() const override { return timer_.interval(); }
+  void Start() override { timer_.start(); }
+  void Stop() override { timer_.stop(); }
+  bool Active() const override { return timer_.isActive(); }
+
+ private:
+  QTimer timer_;
+};
 }  // namespace
 
 void ProcessMessages() {
@@ -42,6 +60,10 @@ void QtMessageLoop::ProcessMessages() {
 void QtMessageLoop::Post(std::function<void()> call) {
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+
+std::unique_ptr<LoopTimer> QtMessageLoop::NewTimer() {
+  return std::make_unique<QtLoopTimer>();
 }
 
 void QtMessageLoop::SleepPumping(int ms) {

@@ -18,6 +18,8 @@ class QtMessageLoop final : public MessageLoop {
   void ProcessMessages() override;
   void Post(std::function<void()> call) override;
   void SleepPumping(int ms) override;
+  // A QTimer of the GUI thread.
+  std::unique_ptr<LoopTimer> NewTimer() override;
 };
 
 }  // namespace toolkit

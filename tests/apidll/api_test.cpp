@@ -288,7 +288,7 @@ TEST_F(ApiTest, SendfThatSentNothingFailsAndSendfKeepsTheManualPanel) {
   B().ByteIn2 = 5;
   B().ByteIn3 = 100;  // not read by the library
   EXPECT_EQ(Api("SENDF", "Cw"), 3);
-  EXPECT_EQ(frmRun->iStateLF, 1);
+  EXPECT_EQ(frmRun->Session().iStateLF, 1);
   EXPECT_TRUE(box_->Tx().Emissions().empty());
   EXPECT_EQ(toolkit::FromQ(frmRun->txtDuration->text()), "abc");
 

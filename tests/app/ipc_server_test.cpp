@@ -91,7 +91,7 @@ class IpcServerTest : public BoxProgramTest {
         {LfFrame("Wake", "A5h", true), LfFrame("Cw", "", false)}, DefaultLFChoices(), log));
     ASSERT_TRUE(Boards().ConnectTx());
     frmRun->Session().Running = true;
-    frmRun->iStateLF = 1;
+    frmRun->Session().iStateLF = 1;
     box_->Tx().ClearReceived();
   }
   void TearDown() override {
@@ -309,30 +309,30 @@ TEST_F(IpcServerTest, SenderCommands) {
   // A carrier whose duration is no number sends nothing: a failure, the sender still ready.
   frmRun->txtDuration->setText(QStringLiteral("abc"));
   EXPECT_EQ(Post("SENDF", frame("Cw")), 3);
-  EXPECT_EQ(frmRun->iStateLF, 1);
-  EXPECT_FALSE(frmRun->FrameSent);
+  EXPECT_EQ(frmRun->Session().iStateLF, 1);
+  EXPECT_FALSE(frmRun->Session().FrameSent);
   EXPECT_TRUE(box_->Tx().Emissions().empty());
 
   EXPECT_EQ(Post("SENDF", frame("Wake")), 0);
-  EXPECT_EQ(frmRun->iStateLF, 2);
+  EXPECT_EQ(frmRun->Session().iStateLF, 2);
   ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
   EXPECT_EQ(box_->Tx().Emissions()[0].count, 2);
   EXPECT_EQ(box_->Tx().Emissions()[0].interframe, 7);
-  frmRun->FrameSent = true;
+  frmRun->Session().FrameSent = true;
   EXPECT_EQ(Post("FSENT"), 0);
   EXPECT_EQ(B().ByteOut1, 1);
 
   // Without a ready sender both wait about 2 s, then fail.
-  frmRun->iStateLF = 0;
+  frmRun->Session().iStateLF = 0;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Post("SENDF", frame("Wake")), 3);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
   EXPECT_EQ(Post("FEXISTS", frame("Wake")), 3);
   // State 1 of another mode is no ready sender: a script's next line.
-  frmRun->iStateLF = 1;
+  frmRun->Session().iStateLF = 1;
   frmRun->Session().Settings.RunMode = LFMode::Script;
   EXPECT_EQ(Post("SENDF", frame("Wake")), 3);
-  EXPECT_EQ(frmRun->iStateLF, 1);
+  EXPECT_EQ(frmRun->Session().iStateLF, 1);
 }
 
 TEST_F(IpcServerTest, SimulatorPostsWithinTheFieldsAndNotOverAWaitingCommand) {
@@ -428,7 +428,7 @@ TEST_F(IpcServerTest, SensorLevelWindowAndTraceCommands) {
   EXPECT_FALSE(frmMain->isVisible());
 
   EXPECT_EQ(Post("DLLTRACES"), 0);
-  frmRun->FrameSent = false;
+  frmRun->Session().FrameSent = false;
   EXPECT_EQ(Post("FSENT"), 0);
   EXPECT_EQ(Post("what"), 2);
   std::vector<std::string> traces;
@@ -513,7 +513,7 @@ TEST_F(IpcServerTest, APeersFrameIsTheManualRequestThePanelShows) {
   EXPECT_EQ(box_->Tx().Emissions()[0].chips, ByteChips(0xA5) + ByteChips(0x5A));
 
   // The request alone decides what goes out; the panel then shows what was sent.
-  frmRun->iStateLF = 1;
+  frmRun->Session().iStateLF = 1;
   box_->Tx().ClearEmissions();
   ManualFrameRequest& next = frmRun->Session().ManualFrame;
   next.Count = " 300 ";   // more than a count can be: the most

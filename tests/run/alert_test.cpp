@@ -53,7 +53,7 @@ class AlertTest : public ProgramTest {
   }
   void Mode(int runMode, int stateLF) {
     frmRun->Session().Settings.RunMode = static_cast<LFMode>(runMode);
-    frmRun->iStateLF = stateLF;
+    frmRun->Session().iStateLF = stateLF;
   }
   void Tick(int n = 1) {
     for (int i = 0; i < n; ++i) frmAlert->tmrAlertTimer();

@@ -128,19 +128,21 @@ class EMCSimTest : public BoxProgramTest {
     ASSERT_TRUE(PumpUntil([expected, this] { return frmRun->lstFull->count() >= expected; }));
   }
   bool PumpToState(int state) {
-    return PumpUntil(
-               [state, this] { return frmRun->iStateLF == state || !frmRun->Session().Running; }) &&
-           frmRun->iStateLF == state;
+    return PumpUntil([state, this] {
+             return frmRun->Session().iStateLF == state || !frmRun->Session().Running;
+           }) &&
+           frmRun->Session().iStateLF == state;
   }
   // The phase clock moves on past the phase's emission, then past its silence.
   void EndPhase() {
-    const int state = frmRun->iStateLF;
+    const int state = frmRun->Session().iStateLF;
     now_ += 1000;
     ASSERT_TRUE(
         PumpUntil([this] { return frmRun->Cycle->EmissionOver || !frmRun->Session().Running; }));
     now_ += 500;
-    ASSERT_TRUE(PumpUntil(
-        [state, this] { return frmRun->iStateLF != state || !frmRun->Session().Running; }));
+    ASSERT_TRUE(PumpUntil([state, this] {
+      return frmRun->Session().iStateLF != state || !frmRun->Session().Running;
+    }));
   }
   std::vector<std::string> Results() const { return toolkit::ListItems(frmRun->lstEXTDatas); }
 

@@ -71,8 +71,8 @@ TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults)
   SendPressures({15, 16});
   EndPhase();
   // Without RS232 control the next cycle follows at once, and waits in its first phase.
-  ASSERT_TRUE(
-      PumpUntil([this] { return frmRun->Cycle->CycleNumber == 2 && frmRun->iStateLF == 21; }));
+  ASSERT_TRUE(PumpUntil(
+      [this] { return frmRun->Cycle->CycleNumber == 2 && frmRun->Session().iStateLF == 21; }));
   frmRun->StopRun();
 
   const std::vector<std::string> lines = Results();
@@ -148,7 +148,7 @@ TEST_F(EMCSimTest, TSTLFCountsTheValidTelegramsOfItsMeasure) {
   SendPressures({15, 16, 30, 15});
   EndPhase();
   ASSERT_TRUE(PumpUntil([this] {
-    return frmRun->Cycle->CycleNumber == 2 && frmRun->iStateLF == lf::kTSTLFMeasureTick;
+    return frmRun->Cycle->CycleNumber == 2 && frmRun->Session().iStateLF == lf::kTSTLFMeasureTick;
   }));
   EXPECT_EQ(frmRun->Cycle->SummaryLine, "TRIG:0  (3 valid frame(s) on 4 received)\r");
   EXPECT_EQ(FromQ(frmRun->lblTSTLFCycle->text()), "2");
@@ -385,7 +385,7 @@ class BoxLossTest : public EMCControllerTest {
     ASSERT_TRUE(PumpUntil([this] { return !frmRun->Session().Running; }));
     // Stopped at the run timers' first look after the loss, long before any silence report:
     // the phase neither ended its emission nor was judged.
-    EXPECT_EQ(frmRun->iStateLF, lf::kTSTLFMeasureTick);
+    EXPECT_EQ(frmRun->Session().iStateLF, lf::kTSTLFMeasureTick);
     EXPECT_FALSE(frmRun->Cycle->EmissionOver);
     EXPECT_FALSE(tstlf ? frmRun->Session().Settings.RunConf.TSTLFPhases[0].PhaseEnded
                        : frmRun->Session().Settings.RunConf.EMCPhases[0].PhaseEnded);

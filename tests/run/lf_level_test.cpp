@@ -74,7 +74,8 @@ TEST_F(LFLevelTest, PercentCommandsFollowTheAppliedMode) {
 
 TEST_F(LFLevelTest, AdminConfirmsOnceUntilAMoveAtOrBelowTheMaximum) {
   Admin();
-  frmRun->butSend->setEnabled(true);  // a manual run
+  frmRun->Session().ManualSendEnabled = true;  // a manual run
+  frmRun->butSend->setEnabled(true);
   Drag(10);
   EXPECT_TRUE(frmLFConfirm->isVisible());
   EXPECT_FALSE(frmRun->butSend->isEnabled());

@@ -24,6 +24,7 @@
 #include "run/tfrm_run_engine.h"
 #include "runconf/core/run_conf_check.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/list_text.h"
 #include "toolkit/qt_text.h"
 
@@ -66,16 +67,16 @@ class LFMachineTest : public BoxProgramTest {
   }
   void TearDown() override {
     frmRun->Session().Running = false;
-    frmRun->tmrLF->stop();
+    frmRun->Session().tmrLF->Stop();
     BoxProgramTest::TearDown();
   }
   // The run started in this mode, with the configuration as it stands (the script's lines).
   void Begin(int mode) {
     TakeRunSettings(frmMain->Config(), frmRun->Session().Settings);
     frmRun->Session().Settings.RunMode = static_cast<LFMode>(mode);
-    frmRun->iStateLF = 0;
+    frmRun->Session().iStateLF = 0;
     frmRun->Session().Running = true;
-    frmRun->RunStartTime = 0;
+    frmRun->Session().RunStartTime = 0;
   }
   // Ticks of the state machine, 50 ms apart, until done() or the hang limit.
   template <class Done>
@@ -96,7 +97,7 @@ class LFMachineTest : public BoxProgramTest {
     toolkit::SetListItems(frmLFConf->lstScriptCommands, lines);
     Begin(1);
   }
-  bool ScriptOver() const { return frmRun->iStateLF == 4; }
+  bool ScriptOver() const { return frmRun->Session().iStateLF == 4; }
   // The manual panel as the operator leaves it before Send.
   void Panel(int frame, const char* count, const char* interframe, const char* duration,
              const std::string& param = "") {
@@ -137,14 +138,14 @@ TEST_F(LFMachineTest, ScriptVariablesFillTheFrameParameters) {
 TEST_F(LFMachineTest, WaitsEndAtTheirTimeOrTheirEvent) {
   Script({Line("DELAY", {"300"}), Line("COMMENT", {"x"})});
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(TickUntil([&] { return frmRun->ScriptLine == 1; }));
+  ASSERT_TRUE(TickUntil([&] { return frmRun->Session().ScriptLine == 1; }));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
 
   // IDSTOP: the awaited ID ends the wait at once with abort Y (its own time would outlast the
   // hang limit); without it, one event row.
   const std::string beyondHangLimit = std::to_string(2 * testwait::kHangLimitMs);
   Script({Line("IDSTART", {"12AB"}), Line("IDSTOP", {beyondHangLimit, "Y", "Y"}), Line("END")});
-  ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 7; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->Session().iStateLF == 7; }));
   frmRun->Session().Engine->Rows.AwaitedIdSeen = true;
   ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
   EXPECT_EQ(frmRun->lstFull->count(), 0);
@@ -158,9 +159,9 @@ TEST_F(LFMachineTest, WaitsEndAtTheirTimeOrTheirEvent) {
   // WAITIN follows the external input of the last byte drained.
   Script({Line("WAITIN", {"1"}), Line("END")});
   frmRun->Session().Engine->Acq.TriggerHigh = false;
-  ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 6; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->Session().iStateLF == 6; }));
   for (int i = 0; i < 3; ++i) frmRun->tmrLFTimer();
-  EXPECT_EQ(frmRun->iStateLF, 6);
+  EXPECT_EQ(frmRun->Session().iStateLF, 6);
   frmRun->Session().Engine->Acq.TriggerHigh = true;
   ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
 }
@@ -185,8 +186,8 @@ TEST_F(LFMachineTest, ScriptFaultsEndTheScriptWithAMessage) {
   }
   // A word no command has is passed over; RESTART goes back to the first line.
   Script({Line("FOO"), Line("SET", {"N", "1"}), Line("RESTART")});
-  ASSERT_TRUE(TickUntil([this] { return frmRun->ScriptLine == 2; }));
-  ASSERT_TRUE(TickUntil([this] { return frmRun->ScriptLine == 0; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->Session().ScriptLine == 2; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->Session().ScriptLine == 0; }));
   EXPECT_FALSE(ScriptOver());
   frmRun->butReExecStopClick();
   ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
@@ -204,7 +205,7 @@ TEST_F(LFMachineTest, ManualSendsComeBackWhenTheBoardEndsThem) {
   frmRun->butSend->click();
   ASSERT_TRUE(TickUntil([this] { return !frmRun->butSend->isEnabled(); }));
   ASSERT_TRUE(TickUntil([this] { return frmRun->butSend->isEnabled(); }));
-  EXPECT_TRUE(frmRun->FrameSent);
+  EXPECT_TRUE(frmRun->Session().FrameSent);
   ASSERT_EQ(box_->Tx().Emissions().size(), 1u);
   EXPECT_TRUE(box_->Tx().Emissions()[0].carrier);
   EXPECT_EQ(box_->Tx().Emissions()[0].carrierMs, 500);
@@ -327,7 +328,7 @@ TEST_F(LFMachineTest, RefusedSendsEndTheScriptOrLeaveTheSenderReady) {
     frmRun->butSend->click();
     frmRun->tmrLFTimer();
     if (m.refused) {
-      EXPECT_EQ(frmRun->iStateLF, 1);
+      EXPECT_EQ(frmRun->Session().iStateLF, 1);
       EXPECT_TRUE(frmRun->butSend->isEnabled());
       EXPECT_TRUE(frmRun->butSendStop->isHidden());
       EXPECT_NE(ImageIndex(frmRun->imgLF), 1);
@@ -345,7 +346,7 @@ TEST_F(LFMachineTest, RefusedSendsEndTheScriptOrLeaveTheSenderReady) {
   // Stopped during an emission, the script ends with it.
   box_->Tx().SetFramePeriod(150ms);
   Script({Line("SENDF", {"Plain", "3", "0"}), Line("SET", {"After", "2"})});
-  ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 3; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->Session().iStateLF == 3; }));
   frmRun->butReExecStopClick();
   ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
   EXPECT_EQ(Command(), "STOP");
@@ -444,14 +445,14 @@ TEST_F(LFMachineTest, DisablingTheAlertOutputWaitsForTheEmissionToEnd) {
   Panel(1, "3", "0", "");
   frmRun->butSend->setEnabled(true);
   frmRun->butSend->click();
-  ASSERT_TRUE(TickUntil([this] { return frmRun->iStateLF == 2; }));
+  ASSERT_TRUE(TickUntil([this] { return frmRun->Session().iStateLF == 2; }));
   ASSERT_TRUE(box_->Tx().WaitFeSent(1, testwait::kHangLimit));
   frmAlert->chkOutputEnabled->setChecked(false);
   frmAlert->tmrAlertTimer();
   EXPECT_TRUE(box_->Tx().Emitting());
   EXPECT_EQ(box_->Tx().Register(5), 1);
   ASSERT_TRUE(TickUntil([this] { return frmRun->butSend->isEnabled(); }));
-  EXPECT_EQ(frmRun->iStateLF, 1);
+  EXPECT_EQ(frmRun->Session().iStateLF, 1);
   EXPECT_EQ(box_->Tx().FeSent(), 3u);
   frmAlert->tmrAlertTimer();
   EXPECT_EQ(box_->Tx().Register(5), 0);
@@ -467,16 +468,16 @@ TEST_F(LFMachineTest, BroadcastModeRunsItsCyclesOfOnAndOff) {
     SCOPED_TRACE(carrier ? "carrier" : "data frame");
     box_->Tx().ClearEmissions();
     box_->Tx().ClearReceived();
-    frmRun->CyclicList = TCYCLIC{};
-    frmRun->CyclicList.FrameIndex = frame;
-    frmRun->CyclicList.OnMs = kOnMs;
-    frmRun->CyclicList.OffMs = kOffMs;
-    frmRun->CyclicList.InterFrame = 7;
+    frmRun->Session().CyclicList = TCYCLIC{};
+    frmRun->Session().CyclicList.FrameIndex = frame;
+    frmRun->Session().CyclicList.OnMs = kOnMs;
+    frmRun->Session().CyclicList.OffMs = kOffMs;
+    frmRun->Session().CyclicList.InterFrame = 7;
     Begin(2);
-    frmRun->CyclicCycle = 1;
-    frmRun->SentFrameCount = 0;
+    frmRun->Session().CyclicCycle = 1;
+    frmRun->Session().SentFrameCount = 0;
     frmRun->Session().LFLevelIndex = 6;
-    ASSERT_TRUE(TickUntil([this] { return frmRun->CyclicCycle == 3; }));
+    ASSERT_TRUE(TickUntil([this] { return frmRun->Session().CyclicCycle == 3; }));
     EXPECT_FALSE(box_->Tx().Emitting());
     EXPECT_EQ(FromQ(frmRun->lblBRODCycle->text()), "2");
     const auto e = box_->Tx().Emissions();
@@ -504,7 +505,7 @@ TEST_F(LFMachineTest, BroadcastModeRunsItsCyclesOfOnAndOff) {
       EXPECT_EQ(e[1].carrierMs, kOnMs);
       // The next cycle starts after the carrier's time and the OFF time.
       EXPECT_GE(at(1) - at(0), std::chrono::milliseconds(kOnMs + kOffMs - 50));
-      EXPECT_EQ(frmRun->SentFrameCount, 0);
+      EXPECT_EQ(frmRun->Session().SentFrameCount, 0);
     } else {
       EXPECT_EQ(e[0].count, 0);  // continuous until the end of its ON time
       EXPECT_EQ(e[0].interframe, 7);
@@ -515,10 +516,11 @@ TEST_F(LFMachineTest, BroadcastModeRunsItsCyclesOfOnAndOff) {
       EXPECT_GE(at(2) - at(1), std::chrono::milliseconds(kOffMs - 50));
       EXPECT_GE(at(3) - at(2), std::chrono::milliseconds(kOnMs - 50));
       // Every frame the board reported is counted, those of the end of a burst too.
-      EXPECT_EQ(frmRun->SentFrameCount, static_cast<int>(box_->Tx().FeSent()));
-      EXPECT_GE(frmRun->SentFrameCount, 2 * (kOnMs - 50) / 30 - 2);
+      EXPECT_EQ(frmRun->Session().SentFrameCount, static_cast<int>(box_->Tx().FeSent()));
+      EXPECT_GE(frmRun->Session().SentFrameCount, 2 * (kOnMs - 50) / 30 - 2);
     }
-    EXPECT_EQ(FromQ(frmRun->lblBRODSentFrames->text()), std::to_string(frmRun->SentFrameCount));
+    EXPECT_EQ(FromQ(frmRun->lblBRODSentFrames->text()),
+              std::to_string(frmRun->Session().SentFrameCount));
   }
 }
 
@@ -540,16 +542,16 @@ TEST_F(LFMachineTest, ACyclicRunThatCannotSendStops) {
     SCOPED_TRACE(c.mode);
     prompts_.Clear();
     LogClear();
-    frmRun->CyclicList = TCYCLIC{};
-    frmRun->CyclicList.FrameIndex = c.frame;
-    frmRun->CyclicList.OnMs = static_cast<int>(c.onMs);
-    frmRun->CyclicList.OffMs = 200;
-    frmRun->CyclicList.IdCount = 1;
-    frmRun->CyclicList.Ids[0] = c.id;
+    frmRun->Session().CyclicList = TCYCLIC{};
+    frmRun->Session().CyclicList.FrameIndex = c.frame;
+    frmRun->Session().CyclicList.OnMs = static_cast<int>(c.onMs);
+    frmRun->Session().CyclicList.OffMs = 200;
+    frmRun->Session().CyclicList.IdCount = 1;
+    frmRun->Session().CyclicList.Ids[0] = c.id;
     Begin(c.mode);
     frmRun->tmrLFTimer();
     EXPECT_FALSE(frmRun->Session().Running);
-    EXPECT_FALSE(frmRun->tmrLF->isActive());
+    EXPECT_FALSE(frmRun->Session().tmrLF->Active());
     ASSERT_FALSE(LogLines().empty());
     const std::string line = LogLines().back();
     EXPECT_EQ(line.rfind(c.refusal, 0), 0u) << line;
@@ -562,17 +564,17 @@ TEST_F(LFMachineTest, ACyclicRunThatCannotSendStops) {
 }
 
 TEST_F(LFMachineTest, IndividualModeSendsEachIdThenRestsOnce) {
-  frmRun->CyclicList = TCYCLIC{};
-  frmRun->CyclicList.FrameIndex = 0;
-  frmRun->CyclicList.OnMs = 200;
-  frmRun->CyclicList.OffMs = 200;
-  frmRun->CyclicList.InterFrame = 5;
-  frmRun->CyclicList.IdCount = 2;
-  frmRun->CyclicList.Ids[0] = "12AB";
-  frmRun->CyclicList.Ids[1] = "34CD";
+  frmRun->Session().CyclicList = TCYCLIC{};
+  frmRun->Session().CyclicList.FrameIndex = 0;
+  frmRun->Session().CyclicList.OnMs = 200;
+  frmRun->Session().CyclicList.OffMs = 200;
+  frmRun->Session().CyclicList.InterFrame = 5;
+  frmRun->Session().CyclicList.IdCount = 2;
+  frmRun->Session().CyclicList.Ids[0] = "12AB";
+  frmRun->Session().CyclicList.Ids[1] = "34CD";
   Begin(3);
-  frmRun->CyclicCycle = 1;
-  ASSERT_TRUE(TickUntil([this] { return frmRun->CyclicCycle == 2; }));
+  frmRun->Session().CyclicCycle = 1;
+  ASSERT_TRUE(TickUntil([this] { return frmRun->Session().CyclicCycle == 2; }));
   const auto e = box_->Tx().Emissions();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0].chips, EncodeFrameText("12ABh", 0));
@@ -585,10 +587,10 @@ TEST_F(LFMachineTest, IndividualModeSendsEachIdThenRestsOnce) {
 TEST_F(LFMachineTest, APendingLevelQuestionHoldsTheEmission) {
   Script({Line("COMMENT"), Line("COMMENT"), Line("END")});
   frmRun->tmrLFTimer();
-  const int line = frmRun->ScriptLine;
+  const int line = frmRun->Session().ScriptLine;
   frmLFConfirm->show();
   for (int i = 0; i < 5; ++i) frmRun->tmrLFTimer();
-  EXPECT_EQ(frmRun->ScriptLine, line);
+  EXPECT_EQ(frmRun->Session().ScriptLine, line);
   frmLFConfirm->hide();
   ASSERT_TRUE(TickUntil([&] { return ScriptOver(); }));
 }

@@ -143,17 +143,17 @@ TEST_F(LFSimTest, StopRetriesUntilTheBoardEndsTheEmission) {
   ASSERT_TRUE(box_->Tx().WaitFeSent(1, testwait::kHangLimit));
   frmRun->butSendStop->show();
   frmRun->panDLLTraces->show();
-  frmRun->iStateLF = 2;
+  frmRun->Session().iStateLF = 2;
   // Stands in for the emission state machine: the board's FF makes it ready again.
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [this] {
     for (int b; (b = Boards().Tx().ReadByte()) >= 0;)
-      if (b == 0xFF) frmRun->iStateLF = 1;
+      if (b == 0xFF) frmRun->Session().iStateLF = 1;
   });
   watcher.start(5);
   box_->Tx().ClearReceived();
   frmRun->butSendStopClick();
-  EXPECT_EQ(frmRun->iStateLF, 1);
+  EXPECT_EQ(frmRun->Session().iStateLF, 1);
   EXPECT_TRUE(frmRun->butSendStop->isHidden());
   EXPECT_EQ(Bytes(box_->Tx()), (std::vector<std::uint8_t>{0x00, 0x00}));
   ASSERT_EQ(frmRun->lstTraces->count(), 1);

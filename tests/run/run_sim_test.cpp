@@ -42,6 +42,7 @@
 #include "run/tfrm_run_engine.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/list_text.h"
 #include "toolkit/qt_text.h"
 
@@ -115,8 +116,8 @@ class RunSimTest : public BoxProgramTest {
     EXPECT_TRUE(frmRun->butRun->isEnabled());
     EXPECT_FALSE(Boards().Tx().IsOpen());
     EXPECT_FALSE(Boards().Rx().IsOpen());
-    EXPECT_FALSE(frmRun->tmrAcquisitions->isActive());
-    EXPECT_FALSE(frmRun->tmrLF->isActive());
+    EXPECT_FALSE(frmRun->Session().tmrAcquisitions->Active());
+    EXPECT_FALSE(frmRun->Session().tmrLF->Active());
     EXPECT_TRUE(frmMain->mnuHardware->isEnabled());
     EXPECT_TRUE(frmMain->cboMode->isEnabled());
   }
@@ -296,7 +297,8 @@ TEST_F(RunSimTest, SavedAcquisitionsReplayIntoTheSameRows) {
   NoBoards();
   ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
   frmMain->RequestReplay();
-  ASSERT_TRUE(PumpUntil([this] { return frmRun->AcqSource == AcquisitionSource::ReplayDone; }));
+  ASSERT_TRUE(
+      PumpUntil([this] { return frmRun->Session().AcqSource == AcquisitionSource::ReplayDone; }));
   EXPECT_TRUE(frmMain->mnuReloadLast->isEnabled());
   ASSERT_EQ(frmRun->lstFull->count(), static_cast<int>(live.size()));
   for (std::size_t i = 0; i < live.size(); ++i) {
@@ -354,7 +356,8 @@ TEST_F(RunSimTest, AReplayDecodesFromTheFirstSamplesOfItsFile) {
     ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
     frmMain->LastAcquisitionsFile = Home("seven.bin");
     frmMain->RequestReplay();
-    ASSERT_TRUE(PumpUntil([this] { return frmRun->AcqSource == AcquisitionSource::ReplayDone; }));
+    ASSERT_TRUE(
+        PumpUntil([this] { return frmRun->Session().AcqSource == AcquisitionSource::ReplayDone; }));
     replays.push_back(toolkit::ListItems(frmRun->lstFull));
     frmRun->StopRun();
   }
@@ -385,7 +388,8 @@ TEST_F(RunSimTest, AReplayOfAFifoReturnsWithItsMessage) {
   FifoRescue rescue(fifo);
   frmMain->LastAcquisitionsFile = fifo;
   frmMain->RequestReplay();
-  ASSERT_TRUE(PumpUntil([this] { return frmRun->AcqSource == AcquisitionSource::ReplayDone; }));
+  ASSERT_TRUE(
+      PumpUntil([this] { return frmRun->Session().AcqSource == AcquisitionSource::ReplayDone; }));
   EXPECT_FALSE(rescue.Rescued());
   EXPECT_TRUE(frmMain->mnuReloadLast->isEnabled());
   const std::vector<std::string> log = LogLines();

@@ -24,6 +24,7 @@
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
 #include "toolkit/column_list_box.h"
+#include "toolkit/core/hooks.h"
 #include "toolkit/core/ini_file.h"
 #include "toolkit/form_display.h"
 #include "toolkit/qt_text.h"
@@ -356,16 +357,19 @@ TEST_F(RunWindowTest, GaugeFramesRunFromTheLastFrameAndSupervisionHasItsLabels) 
 }
 
 TEST_F(RunWindowTest, CloseStopsEveryTimerBeforeTheListsGo) {
-  QTimer* const timers[] = {frmRun->tmrLF,          frmRun->tmrAcquisitions,
-                            frmRun->tmrLED,         frmRun->tmrPerf,
-                            frmRun->tmrSupervising, frmRun->tmrEndurancesStartStop};
+  QTimer* const timers[] = {frmRun->tmrLED, frmRun->tmrPerf, frmRun->tmrSupervising,
+                            frmRun->tmrEndurancesStartStop};
+  toolkit::LoopTimer* const runTimers[] = {frmRun->Session().tmrLF.get(),
+                                           frmRun->Session().tmrAcquisitions.get()};
   for (QTimer* t : timers) t->start();
+  for (toolkit::LoopTimer* t : runTimers) t->Start();
   ASSERT_TRUE(frmRun->Session().StartReception());
   frmRun->Session().Engine->Rows.ReadList1.push_back("row");
   frmRun->Session().Engine->Rows.IdCount = 1;
 
   frmRun->close();
   for (QTimer* t : timers) EXPECT_FALSE(t->isActive()) << FromQ(t->objectName());
+  for (toolkit::LoopTimer* t : runTimers) EXPECT_FALSE(t->Active());
   EXPECT_TRUE(frmRun->Session().Engine->Rows.ReadList1.empty());
   EXPECT_EQ(frmRun->Session().Engine->Rows.IdCount, 0);
   // A second close (the main window's at the end) finds nothing left to free.

@@ -44,8 +44,9 @@ class NoHost final : public RunHost {
   bool AdminAccess() const override { return false; }
   std::string ConfigurationName() const override { return {}; }
   std::string LastAcquisitionsFile() const override { return {}; }
-  toolkit::TForm* LFConfirmWindow() const override { return nullptr; }
-  toolkit::TForm* LFStopWindow() const override { return nullptr; }
+  void ShowLevelQuestion(bool) override {}
+  bool LevelQuestionOpen() const override { return false; }
+  void HideLevelQuestion() override {}
 };
 
 // A message loop the test runs by hand.

@@ -235,6 +235,9 @@ class RowView {
                            const std::array<std::string, 4>& names,
                            const std::array<std::string, 4>& values,
                            const std::array<bool, 4>& shown) = 0;
+  // The rows of one drain or replay come between these two calls.
+  virtual void BeginRowBurst() {}
+  virtual void EndRowBurst() {}
 };
 
 class ResultRows {

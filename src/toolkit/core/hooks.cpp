@@ -15,6 +15,20 @@ std::function<void()>& ModifiedHook() {
   static std::function<void()> hook;
   return hook;
 }
+// Started and stopped, never fired: the loop that would fire it is not there.
+class IdleTimer final : public LoopTimer {
+ public:
+  void SetInterval(int ms) override { interval_ = ms; }
+  int Interval() const override { return interval_; }
+  void Start() override { active_ = true; }
+  void Stop() override { active_ = false; }
+  bool Active() const override { return active_; }
+
+ private:
+  int interval_ = 0;
+  bool active_ = false;
+};
+
 std::function<void(std::string_view)>& MessageBoxHook() {
   static std::function<void(std::string_view)> hook;
   return hook;
@@ -62,6 +76,15 @@ void MessageLoop::SleepPumping(int ms) {
     std::this_thread::sleep_for(
         std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(1)));
   }
+}
+
+std::unique_ptr<LoopTimer> MessageLoop::NewTimer() {
+  return std::make_unique<IdleTimer>();
+}
+
+std::unique_ptr<LoopTimer> NewLoopTimer() {
+  if (MessageLoop* loop = messageLoop.load()) return loop->NewTimer();
+  return std::make_unique<IdleTimer>();
 }
 
 void WaitLettingMessagesRun(int ms) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace toolkit {
@@ -29,6 +30,24 @@ void SetModifiedHook(std::function<void()> hook);
 // Marks the configuration modified.
 void SetModified();
 
+// A timer of the GUI thread's message loop, for code that has no window: while it is active,
+// the loop calls OnTimer every interval. Made by the installed loop (see NewLoopTimer).
+class LoopTimer {
+ public:
+  virtual ~LoopTimer() = default;
+  virtual void SetInterval(int ms) = 0;
+  virtual int Interval() const = 0;
+  // Starts it, or starts it again, with its interval.
+  virtual void Start() = 0;
+  void Start(int ms) {
+    SetInterval(ms);
+    Start();
+  }
+  virtual void Stop() = 0;
+  virtual bool Active() const = 0;
+  std::function<void()> OnTimer;
+};
+
 // The message loop of the GUI thread, for code that has no window: the window toolkit's,
 // which the main window installs.
 class MessageLoop {
@@ -42,6 +61,8 @@ class MessageLoop {
   // Waits ms milliseconds while the loop runs; by default ProcessMessages between sleeps of a
   // millisecond.
   virtual void SleepPumping(int ms);
+  // A timer of this loop; by default one that is started and stopped but never fires.
+  virtual std::unique_ptr<LoopTimer> NewTimer();
 };
 // Null (the default): nothing runs the loop and nothing posted runs. Installed before any
 // thread posts, removed after.
@@ -52,6 +73,8 @@ void LetMessagesRun();
 bool PostToMessageLoop(std::function<void()> call);
 // Waits ms milliseconds through the installed loop; a plain sleep without one.
 void WaitLettingMessagesRun(int ms);
+// A timer of the installed loop; without one, a timer that never fires.
+std::unique_ptr<LoopTimer> NewLoopTimer();
 
 // What shows a message box and returns once it is closed: the program's prompt service, which
 // the main window installs. Empty (the default) writes the text to standard error.
