@@ -355,7 +355,7 @@ void TfrmMain::CreateWindows() {
   w.frmLFStop = new TfrmLFStop(*w.frmRun);
   w.frmDtlgAide = new TfrmDtlgAide();
   w.frmDtlg = new TfrmDtlg(config, *w.frmDtlgAide, *runHost_);
-  w.frmAnalysis = new TfrmAnalysis(config, boards, *w.frmRun, *w.frmDtlg);
+  w.frmAnalysis = new TfrmAnalysis(config, boards, w.frmRun->Session(), *w.frmDtlg);
   w.frmAbout = new TfrmAbout();
   w.frmSplash = new TfrmSplash();
   if (parts_) parts_->CreateWindows(*this, w);

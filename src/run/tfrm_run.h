@@ -59,7 +59,7 @@ namespace model {
 class Configuration;
 }
 
-class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver {
+class TfrmRun : public toolkit::TForm, private RunObserver {
  public:
   using TStringList = std::vector<std::string>;
 
@@ -137,12 +137,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   std::string TimePrefix(const TRXREC* rec) const;
   void WriteResultRow(int channel, TRXREC& rec, bool accepted);
   // A row that no description made: a plug-in's, the EMC cycle's, a script's.
-  void WriteEventRow(const EventRow& row) override;
-  // The plug-ins' side of the run.
-  bool Sampling() const override;
-  bool RunUnderWay() const override;
-  std::string RowTimePrefix() const override { return TimePrefix(nullptr); }
-  std::string& EmulatedReading() override { return DtlgTestInput; }
+  void WriteEventRow(const EventRow& row);
 
   // The session's LF emission (RunSession::SendLFFrame, ...).
   std::string SendLFFrame(int frameIndex, int count, int interframe);
@@ -260,7 +255,6 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
 
   std::unique_ptr<ResultsView> Results;
   std::string ResultsFileName;
-  std::string DtlgTestInput;
   // The cycle's state (phase, cycle number, requests, trigger and summary lines), made at the
   // first EMC or TSTLF run.
   std::unique_ptr<EMCCycle> Cycle;
@@ -496,6 +490,7 @@ class TfrmRun : public toolkit::TForm, public PluginRunSide, private RunObserver
   void MessageToShow(const std::string& text) override;
   void LFMachineArmed() override;
   void LFSenderChanged() override;
+  void SupervisionReset() override;
   void ManualRequestChanged() override;
   void LevelChanged() override;
   void ElapsedTimeChanged() override;

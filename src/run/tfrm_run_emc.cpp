@@ -520,5 +520,5 @@ void TfrmRun::butEmulStopClick() {
 }
 
 void TfrmRun::butDtlgClick() {
-  DtlgTestInput = FromQ(txtDtlg->text());
+  session_.DtlgTestInput = FromQ(txtDtlg->text());
 }

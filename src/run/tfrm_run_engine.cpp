@@ -275,15 +275,7 @@ void TfrmRun::WriteResultRow(int channel, TRXREC& rec, bool accepted) {
 }
 
 void TfrmRun::WriteEventRow(const EventRow& row) {
-  session_.Engine->Pipeline.WriteEventRow(row);
-}
-
-bool TfrmRun::Sampling() const {
-  return session_.Engine->Acq.SampleCount > 0;
-}
-
-bool TfrmRun::RunUnderWay() const {
-  return session_.Running || session_.State != RunSession::RunState::Idle;
+  session_.WriteEventRow(row);
 }
 
 void TfrmRun::tmrAcquisitionsTimer() {

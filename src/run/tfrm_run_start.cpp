@@ -304,7 +304,7 @@ int TfrmRun::StartRun() {
 
     session_.LFLevelIndex = session_.StartLevel();
     session_.Reception.NoDataCount = 0;
-    DtlgTestInput.clear();
+    session_.DtlgTestInput.clear();
     session_.Engine->Acq.TriggerHigh = false;
   } catch (const std::exception& e) {
     // A step that reported its own refusal throws no text; anything else is told here.

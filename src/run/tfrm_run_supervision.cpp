@@ -1,10 +1,12 @@
-// The session_.Supervising tab: the grid of expected IDs, its file, and the labels of the records.
+// The Supervising tab: the grid of expected IDs (the session's, which it shows and edits), its
+// file, and the labels of the session's records.
 #include <QColor>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -55,45 +57,38 @@ class SupCellPainter : public QStyledItemDelegate {
 
 void TfrmRun::SetUpSupGrid() {
   stgSupIn->setItemDelegate(new SupCellPainter(stgSupIn));
+  // A cell typed in is the session's grid's.
+  QObject::connect(stgSupIn, &QTableWidget::cellChanged, this, [this](int r, int c) {
+    SupGrid& grid = session_.SupervisionGrid;
+    if (r < 0 || r >= static_cast<int>(grid.size()) || c < 0 || c >= kSupGridColumns) return;
+    const QTableWidgetItem* item = stgSupIn->item(r, c);
+    grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+        item ? FromQ(item->text()) : std::string();
+  });
 }
 
 SupGrid TfrmRun::SupervisionGridTexts() const {
-  SupGrid grid(static_cast<std::size_t>(stgSupIn->rowCount()));
-  for (int r = 0; r < stgSupIn->rowCount(); ++r)
-    for (int c = 0; c < kSupGridColumns; ++c) {
-      const QTableWidgetItem* item = stgSupIn->item(r, c);
-      grid[static_cast<std::size_t>(r)].push_back(item ? FromQ(item->text()) : std::string());
-    }
-  return grid;
+  return session_.SupervisionGrid;
 }
 
 std::optional<std::string> TfrmRun::LoadSupervisionGrid() {
-  return session_.SupervisedIds.LoadGrid(SupervisionGridTexts());
+  return session_.LoadSupervisionGrid();
 }
 
 std::optional<std::string> TfrmRun::SupervisionReinit() {
-  if (stgSupIn->isHidden()) {
-    session_.Supervising = false;
-    for (std::size_t k = 0; k < 4; ++k) {
-      for (QLabel* l : {lblSupPhase[k], lblSupNB[k], lblSupNF[k], lblSupMis[k]})
-        l->setText(QStringLiteral("-"));
-      SetFontColour(lblSupMis[k], kNavy);
-    }
-    return std::nullopt;
-  }
-  session_.Supervising = true;
-  session_.SupervisedIds.WriteRow = [this](const EventRow& row) { WriteEventRow(row); };
-  session_.SupervisedIds.TimePrefix = [this] { return TimePrefix(nullptr); };
-  if (auto error = session_.SupervisedIds.Reinit(SupervisionGridTexts())) return error;
+  return session_.SupervisionReinit();
+}
+
+void TfrmRun::SupervisionReset() {
   for (std::size_t k = 0; k < 4; ++k) {
-    const bool watched = session_.SupervisedIds.Watched(static_cast<int>(k));
+    const bool watched =
+        session_.Supervising && session_.SupervisedIds.Watched(static_cast<int>(k));
     lblSupPhase[k]->setText(watched ? QStringLiteral("Wait..") : QStringLiteral("-"));
     for (QLabel* l : {lblSupNB[k], lblSupNF[k], lblSupMis[k]})
       l->setText(watched ? QStringLiteral("0") : QStringLiteral("-"));
     SetFontColour(lblSupMis[k], kNavy);
   }
-  tmrSupervising->start(400);
-  return std::nullopt;
+  if (session_.Supervising) tmrSupervising->start(400);
 }
 
 void TfrmRun::SuperviseFrame(TRXREC& rec) {
@@ -125,12 +120,18 @@ void TfrmRun::LoadSupervisionFile(const std::string& path) {
     return;
   }
   SupervisionFileName = path;
-  stgSupIn->clearContents();
-  stgSupIn->setRowCount(static_cast<int>(file.grid.size()));
+  SupGrid& grid = session_.SupervisionGrid;
+  grid.assign(file.grid.size(), std::vector<std::string>(kSupGridColumns));
   for (std::size_t r = 0; r < file.grid.size(); ++r)
     for (std::size_t c = 0; c < file.grid[r].size() && c < kSupGridColumns; ++c)
+      grid[r][c] = file.grid[r][c];
+  const QSignalBlocker quiet(stgSupIn);  // the grid is the session's already
+  stgSupIn->clearContents();
+  stgSupIn->setRowCount(static_cast<int>(grid.size()));
+  for (std::size_t r = 0; r < grid.size(); ++r)
+    for (std::size_t c = 0; c < file.grid[r].size() && c < kSupGridColumns; ++c)
       stgSupIn->setItem(static_cast<int>(r), static_cast<int>(c),
-                        new QTableWidgetItem(ToQ(file.grid[r][c])));
+                        new QTableWidgetItem(ToQ(grid[r][c])));
 }
 
 void TfrmRun::SaveSupervisionFile(const std::string& path) {
@@ -143,11 +144,12 @@ void TfrmRun::butSupLoadClick() {
   const auto path = toolkit::OpenFileDialog(OpenDialogSup);
   if (!path) return;
   LoadSupervisionFile(*path);
+  session_.SupervisionGridShown = true;
   stgSupIn->show();
 }
 
 void TfrmRun::butSupSaveClick() {
-  if (stgSupIn->isHidden()) return;
+  if (!session_.SupervisionGridShown) return;
   toolkit::FileDialogSpec SaveDialogSup = kSupDialog;
   SaveDialogSup.initialDir = SupervisionFileName;
   SaveDialogSup.confirmOverwrite = true;

@@ -47,4 +47,8 @@ class RunObserver {
   virtual void ScriptCommandShown(const std::string& /*text*/) {}
   // A line for the trace panel of the peer's commands.
   virtual void TraceLine(const std::string& /*line*/) {}
+
+  // ---- The supervision of expected IDs ----
+  // It was restarted (RunSession::Supervising, SupervisedIds), or found no grid to supervise.
+  virtual void SupervisionReset() {}
 };

@@ -38,6 +38,14 @@ void RunSession::WriteEventRow(const EventRow& row) {
   Engine->Pipeline.WriteEventRow(row);
 }
 
+bool RunSession::Sampling() const {
+  return Engine->Acq.SampleCount > 0;
+}
+
+bool RunSession::RunUnderWay() const {
+  return Running || State != RunState::Idle;
+}
+
 void RunSession::AddObserver(RunObserver* observer) {
   if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
     observers_.push_back(observer);

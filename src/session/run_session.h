@@ -11,6 +11,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "runconf/core/run_conf_check.h"
 #include "session/frame_requests.h"
 #include "session/run_observer.h"
+#include "session/run_plugin.h"
 
 class RunEngine;
 class RunHost;
@@ -42,14 +44,14 @@ namespace toolkit {
 class LoopTimer;
 }
 
-class RunSession {
+class RunSession final : public PluginRunSide {
  public:
   // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
   enum class RunState { Idle, Starting, Running, Stopping };
 
   RunSession(model::Configuration& config, boardlink::Boards& boards, TLFFrameTable& lfFrames,
              RunHost& host);
-  ~RunSession();
+  ~RunSession() override;
   RunSession(const RunSession&) = delete;
   RunSession& operator=(const RunSession&) = delete;
 
@@ -85,10 +87,8 @@ class RunSession {
   // What stops the run: its owner's stop.
   std::function<void()> StopRun;
 
-  // ---- The rows of no description: a script's, the EMC cycle's, the supervision's ----
-  // The _RTime, _ATime and _PTime attributes of such a row now.
-  std::string RowTimePrefix() const;
-  void WriteEventRow(const EventRow& row);
+  // The rows of no description (a script's, the EMC cycle's, the supervision's, a plug-in's)
+  // are written with RowTimePrefix and WriteEventRow (the plug-ins' side below).
 
   // ---- The LF emission on the Tx board (lf_emission.cpp) ----
   // With the level in force. Each returns why nothing was sent (for the caller to report and
@@ -237,9 +237,27 @@ class RunSession {
   // The receiver name of channels 0..3 as the start found them ("?" until the boards answer);
   // the attribution and every row's Channel take them, and the channel strip shows them.
   std::array<std::string, 4> ChannelReceiverNames{};
-  // The supervision of expected IDs: its records, and whether it runs.
+  // ---- The supervision of expected IDs (supervision_run.cpp) ----
+  // Its records, and whether it runs.
   Supervision SupervisedIds;
   bool Supervising = false;
+  // The grid of expected IDs, kSupGridColumns texts a row, as loaded and edited; only a grid
+  // that is shown (a file was chosen for it) is supervised.
+  SupGrid SupervisionGrid = SupGrid(19, std::vector<std::string>(kSupGridColumns));
+  bool SupervisionGridShown = false;
+  // The restart of the supervision from the grid: the integer-conversion error of the grid,
+  // or nothing (the records then wait for their first frames).
+  std::optional<std::string> SupervisionReinit();
+  std::optional<std::string> LoadSupervisionGrid();
+
+  // ---- The plug-ins' side of the run ----
+  bool Sampling() const override;
+  bool RunUnderWay() const override;
+  std::string RowTimePrefix() const override;
+  void WriteEventRow(const EventRow& row) override;
+  std::string& EmulatedReading() override { return DtlgTestInput; }
+  // The reading typed in the emulation panel for a simulated instrument.
+  std::string DtlgTestInput;
 
  private:
   // Arms a run timer again when the handler that stopped it ends, however it ends, but only

@@ -421,12 +421,12 @@ TEST_F(DtlgTest, SimulatedLoggerWritesOneRowForTheEmulationsTestInput) {
   ASSERT_EQ(frmRun->StartRun(), 0);  // the simulated logger needs no acquisition
   Tick();
   EXPECT_TRUE(DtlgRows().empty());
-  frmRun->DtlgTestInput = "2.61950000E+01 , 00000000.017 , 104 , 0";
+  frmRun->Session().DtlgTestInput = "2.61950000E+01 , 00000000.017 , 104 , 0";
   Tick();
   Tick();
   EXPECT_EQ(DtlgRows(), (Lines{"Channel=\"Plugin\" Desc=\"DtlgTemp\" _DTime=\"000017\" "
                                "Port=\"104\" Temp=\"52.39\" TempU=\"DegC\" "}));
-  EXPECT_TRUE(frmRun->DtlgTestInput.empty());
+  EXPECT_TRUE(frmRun->Session().DtlgTestInput.empty());
   const ResultRows& ids = frmRun->Session().Engine->Rows;
   ASSERT_EQ(ids.IdCount, 1);
   EXPECT_EQ(ids.IdTexts[0], "DtlgTemp");

@@ -154,7 +154,7 @@ TEST_F(EMCWindowTest, TheEmulationButtonsPlayTheControllersLines) {
   EXPECT_EQ(FromQ(frmRun->txtDtlg->text()), "2.61950000E+01 , 00000000.017 , 104 , 0");
   frmRun->txtDtlg->setText(QStringLiteral("1.5 , 2"));
   frmRun->butDtlg->click();
-  EXPECT_EQ(frmRun->DtlgTestInput, "1.5 , 2");
+  EXPECT_EQ(frmRun->Session().DtlgTestInput, "1.5 , 2");
 }
 
 std::string LFFrame(const std::string& name, const char* data) {
