@@ -19,6 +19,7 @@
 #include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
 #include "session/run_host.h"
+#include "session/run_preparation.h"
 #include "toolkit/qt_text.h"
 
 void TfrmMain::LockForRun() {
@@ -129,14 +130,8 @@ std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main) {
 }
 
 bool TfrmMain::CheckConfigurations() {
-  LogClear();
   const ProgramWindows& w = windows_;
-  const bool ok = w.frmLFConf->LFConfig() &&
-                  w.frmRFConf->RFConfig(w.frmRun->Session().Descriptions) &&
-                  w.frmRunConf->ValidateRunConfiguration(w.frmRun->Session().Descriptions,
-                                                         w.frmRun->Session().CyclicList,
-                                                         w.frmRun->Session().CheckedValues) &&
-                  CheckPlugins(w.frmAnalysis->Plugins);
-  if (!ok) LogShow();
-  return ok;
+  return run_preparation::CheckConfigurations(
+      *config_, w.frmLFConf->LFFrameTable, w.frmAnalysis->Plugins, w.frmRun->Session().Descriptions,
+      w.frmRun->Session().CyclicList, w.frmRun->Session().CheckedValues);
 }

@@ -19,6 +19,7 @@
 #include "frames/field_input.h"
 #include "frames/move_item.h"
 #include "model/configuration.h"
+#include "session/run_preparation.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
@@ -362,10 +363,7 @@ void TfrmLFConf::butTestClick() {
 }
 
 bool TfrmLFConf::LFConfig() {
-  std::vector<std::string> log;
-  const bool ok = LFFrameTable.LFConfig(config_.lfConf.Frames, DefaultLFChoices(), log);
-  for (const std::string& line : log) LogAdd(line);
-  return ok;
+  return run_preparation::LFConfig(config_, LFFrameTable);
 }
 
 bool TfrmLFConf::ParseFrameParameters(int frameIndex) {

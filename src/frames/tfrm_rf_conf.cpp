@@ -17,7 +17,6 @@
 
 #include "frames/core/chip_encoder.h"
 #include "frames/core/item_string.h"
-#include "frames/core/rf_analysis.h"
 #include "frames/field_input.h"
 #include "frames/move_item.h"
 #include "frames/tfrm_crc.h"
@@ -25,6 +24,7 @@
 #include "frames/tfrm_rf_parameter.h"
 #include "frames/tfrm_rf_parameter_comp.h"
 #include "model/configuration.h"
+#include "session/run_preparation.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/ini_file.h"
@@ -632,12 +632,5 @@ void TfrmRFConf::butPHautCompClick() {
 }
 
 bool TfrmRFConf::RFConfig(RFDescriptions& descriptions) {
-  const model::RFFrameSettings& s = config_.rfFrame;
-  RFAnalysis analysis = AnalyseRFDescriptions(s.Frames, PwmChips{s.Pwm0, s.Pwm1});
-  for (const std::string& line : analysis.log) LogAdd(line);
-  if (!analysis.ok) return false;
-  descriptions.RFDescriptionTable = std::move(analysis.table);
-  descriptions.RFDescriptionCount = analysis.count;
-  descriptions.FieldTables = std::move(analysis.tables);
-  return true;
+  return run_preparation::RFConfig(config_, descriptions);
 }

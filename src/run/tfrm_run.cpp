@@ -33,7 +33,7 @@
 #include "run/tfra_graphic.h"
 #include "run/tfrm_alert.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/test_controller.h"
+#include "runconf/controller/test_controller.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/ini_file.h"

@@ -26,7 +26,7 @@
 #include "run/image_index.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/test_controller.h"
+#include "runconf/controller/test_controller.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/prompts.h"

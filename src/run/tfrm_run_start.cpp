@@ -26,7 +26,7 @@
 #include "run/tfrm_alert.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
-#include "runconf/controller_run.h"
+#include "runconf/controller/controller_run.h"
 #include "runconf/core/run_conf_check.h"
 #include "session/run_host.h"
 #include "toolkit/column_list_box.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "model/observation.h"
-#include "runconf/controller_run.h"
+#include "runconf/controller/controller_run.h"
+#include "runconf/controller/test_controller.h"
 #include "runconf/core/emc_phase.h"
-#include "runconf/test_controller.h"
 #include "toolkit/form.h"
 
 class QButtonGroup;

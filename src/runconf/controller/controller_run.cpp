@@ -1,4 +1,4 @@
-#include "runconf/controller_run.h"
+#include "runconf/controller/controller_run.h"
 
 #include <optional>
 #include <string>
@@ -7,8 +7,8 @@
 #include "frames/core/item_string.h"
 #include "model/configuration.h"
 #include "model/run_conf_settings.h"
+#include "runconf/controller/test_controller.h"
 #include "runconf/core/controller_link.h"
-#include "runconf/test_controller.h"
 #include "toolkit/core/byte_string.h"
 #include "toolkit/core/hooks.h"
 

@@ -1,4 +1,4 @@
-#include "runconf/test_controller.h"
+#include "runconf/controller/test_controller.h"
 
 #include "boardlink/boards.h"
 #include "model/configuration.h"
@@ -7,8 +7,6 @@
 #include "runconf/core/controller_link.h"
 #include "toolkit/core/file_io.h"
 #include "toolkit/core/hooks.h"
-#include "toolkit/prompts.h"
-#include "toolkit/pump.h"
 
 TestController::TestController(boardlink::Boards& boards, const model::RunConfSettings& settings)
     : boards_(boards), settings_(settings) {}
@@ -24,7 +22,7 @@ bool TestController::OpenControllerPort(int baud, int port) {
   ControllerPort = boards_.OpenComPort(port, baud, -1, -1);
   if (ControllerPort) return false;
   // The COM number alone does not tell a Linux user which device failed, nor why.
-  toolkit::ShowMessage("COM port can not be opened.\r\n" + platform::LastOpenFailure());
+  toolkit::PromptMessage("COM port can not be opened.\r\n" + platform::LastOpenFailure());
   return true;
 }
 
@@ -78,7 +76,7 @@ bool TestController::RequestRF(const char* request, const char* answer) {
     r.answer = answer;
     r.pollCount = RFPollCount;
     r.pollMs = RFPollMs;
-    r.wait = [](int ms) { toolkit::SleepPumping(ms); };
+    r.wait = [](int ms) { toolkit::WaitLettingMessagesRun(ms); };
     // A run stop closes the port: the request then leaves its wait at once.
     r.abandoned = [this, generation] { return generation_ != generation || !ControllerPort; };
     r.readLine = [this] { return ReadControllerLine(); };
