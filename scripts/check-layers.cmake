@@ -29,7 +29,7 @@ set(layers
   "model          none          none     toolkit/core runconf/core"
   "runconf/controller none      none     platform toolkit/core frames/core boardlink runconf/core model"
   "run/core       none          none     platform toolkit/core calc frames/core runconf/core model"
-  "session        widgets-free  none     platform toolkit/core frames/core boardlink runconf/core model run/core"
+  "session        widgets-free  none     platform toolkit/core frames/core boardlink runconf/core model runconf/controller run/core"
   "frames         all           own      toolkit/core toolkit frames/core model session"
   "link           all           own      platform toolkit/core toolkit boardlink model"
   "maintenance    all           own      platform toolkit/core toolkit boardlink"

@@ -133,10 +133,9 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
       los_(los),
       losm_(losm),
       host_(host),
-      session_(config, boards, lfFrames, host) {
+      session_(config, boards, lfFrames, controllerRun, controller, host) {
   session_.AddObserver(this);
   session_.StopRun = [this] { StopRun(); };
-  session_.TestCycleTick = [this] { EMCTick(); };
   alert_.BetweenManualFrames = [this] { return session_.BetweenManualFrames(); };
   alert_.TxLinkIdle = [this] { return session_.TxLinkIdle(); };
   resize(1022, 598);
@@ -484,8 +483,6 @@ TfrmRun::~TfrmRun() {
   // The alert window and the test controller outlive this window: nothing of it stays in them.
   alert_.BetweenManualFrames = nullptr;
   alert_.TxLinkIdle = nullptr;
-  controller_.ControllerLost = nullptr;
-  controller_.ControllerHistoryChanged = nullptr;
 }
 
 TLFEMI* TfrmRun::LFFrameEntryAt(int i) const {

@@ -254,12 +254,6 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   const RunSession& Session() const { return session_; }
 
   std::unique_ptr<ResultsView> Results;
-  std::string ResultsFileName;
-  // The cycle's state (phase, cycle number, requests, trigger and summary lines), made at the
-  // first EMC or TSTLF run.
-  std::unique_ptr<EMCCycle> Cycle;
-  // The phase clock in ms; the steady clock when empty.
-  std::function<std::int64_t()> PhaseClock;
   std::array<TSupervised, 4> Supervised{};
   std::string SupervisionFileName;
   std::int64_t FullClickTime = -1;
@@ -474,10 +468,8 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   bool settingSlider_ = false;
   void BuildPages();
   void BuildEMCPanels();
-  bool RFRequest(bool off);
-  struct EMCHost;
-  std::unique_ptr<EMCCycleHost> CycleHost;
-  unsigned CycleGeneration = 0;  // the run the cycle's steps belong to
+  // The pause panel's interframe only for a data frame.
+  void ShowPauseFrameKind();
   void BuildServiceControls();
   bool showingManualRequest_ = false;  // the panel's changes are the request's own
   bool closed_ = false;                // FormClose ran: no timer is started again
@@ -491,6 +483,13 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   void LFMachineArmed() override;
   void LFSenderChanged() override;
   void SupervisionReset() override;
+  void TestCycleStarted() override;
+  void CycleTextShown(CycleText which, const std::string& text) override;
+  void PhaseErrorsShown(int phase, const std::string& text) override;
+  void ResultLinesChanged(ResultLinesChange change) override;
+  void PausePanelChanged() override;
+  void RFRequestChanged() override;
+  void ControllerLinesChanged() override;
   void ManualRequestChanged() override;
   void LevelChanged() override;
   void ElapsedTimeChanged() override;

@@ -1,6 +1,5 @@
-// The run window's side of the EMC and TSTLF test cycles: the Results list, the pause panel,
-// the emulation panel, and the host that gives the cycle the window, the boards and the
-// controller link.
+// The run window's view of the EMC and TSTLF test cycles: the Results list, the cycle's panels,
+// the pause panel and the emulation panel, which show what the session's cycle tells.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -11,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <chrono>
@@ -37,12 +37,6 @@ using toolkit::FromQ;
 using toolkit::ToQ;
 
 namespace {
-
-std::int64_t SteadyNowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 QPushButton* PanelButton(QWidget* parent, const char* name, const char* text, int x, int y) {
   auto* b = new QPushButton(QString::fromLatin1(text), parent);
@@ -85,125 +79,6 @@ class ResultLineDelegate final : public QStyledItemDelegate {
 };
 
 }  // namespace
-
-// ---- The host of the cycle ----
-
-struct TfrmRun::EMCHost final : EMCCycleHost {
-  explicit EMCHost(TfrmRun& window) : run(window) {}
-  TfrmRun& run;
-
-  std::int64_t NowMs() override { return run.PhaseClock ? run.PhaseClock() : SteadyNowMs(); }
-  std::string DateTimeText(std::int64_t) override {
-    const std::time_t now = run.Session().Clock(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    char text[32];
-    std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &t);
-    return text;
-  }
-  bool ReadControllerLine(std::string& line) override {
-    if (TakeKeptTrigger(line)) return true;
-    if (!run.controller_.ReadControllerLine()) return false;
-    line = run.controller_.ControllerLastReply;
-    return true;
-  }
-  bool TakeKeptTrigger(std::string& line) override {
-    std::vector<std::string>& kept = run.controller_.KeptControllerTriggers;
-    if (kept.empty()) return false;
-    line = kept.front();
-    kept.erase(kept.begin());
-    return true;
-  }
-  void SendConfigurationFile() override { run.controller_.SendConfigurationFile(); }
-  void SendInitOk() override { run.controller_.SendInitOk(); }
-  bool RequestRFOff() override { return run.butRFOFFClick(); }
-  bool RequestRFOn() override { return run.butRFONClick(); }
-  void SendToController(const std::string& text) override { run.SendToController(text); }
-  void Wait50() override { toolkit::SleepPumping(50); }
-  // After each exchange with the Tx board: a board that is gone stops the run (SameRun false).
-  bool StartEmission(int frame, int interframe) override {
-    const bool sent = run.StartPhaseEmission(frame, interframe);
-    run.Session().CheckBoxPorts();
-    return sent;
-  }
-  void StopEmission() override {
-    run.Session().SetLFLamp(false);
-    run.StopLFEmission();
-    run.Session().CheckBoxPorts();
-  }
-  void SelectFrame(int frame) override { run.cboManualFrames->setCurrentIndex(frame); }
-  void SetOutputPin(int level) override {
-    run.boards_.Tx().SetOutputPin(level);
-    run.Session().CheckBoxPorts();
-  }
-  void SendPauseFrame() override {
-    const PauseFrameRequest& pause = run.Session().PauseFrame;
-    const int interframe = toolkit::ParseInteger(toolkit::TrimBlanks(pause.Interframe)).value_or(0);
-    run.SelectManualFrame(pause.Frame, 0, interframe, 0);
-    run.SendManualFrame();
-    run.Session().CheckBoxPorts();
-  }
-  void ShowPausePanel(bool shown) override {
-    run.panEMCPause->setVisible(shown);
-    if (shown) run.panEMCPause->raise();
-  }
-  void ShowSendStop(bool shown) override { run.butEMCSendStop->setVisible(shown); }
-  void EnableCycleButtons(bool enabled) override {
-    run.butEMCPause->setEnabled(enabled);
-    run.butRecalibDirect->setEnabled(enabled);
-  }
-  void AddResultLine(const std::string& line) override { run.AddResultLine(line); }
-  void SetLastResultLine(const std::string& line) override {
-    if (QListWidgetItem* last = run.lstEXTDatas->item(run.lstEXTDatas->count() - 1))
-      last->setText(ToQ(line));
-  }
-  void ScrollResults() override {
-    if (run.chkEXTAutoScroll->isChecked() && run.lstEXTDatas->count() > 0)
-      run.lstEXTDatas->setCurrentRow(run.lstEXTDatas->count() - 1);
-  }
-  void SaveResultsList() override { run.SaveResultsList(); }
-  void WriteEventRow(const std::string& id, const std::string& attributes,
-                     const std::string& display) override {
-    EventRow row;
-    row.IdText = id;
-    row.RowText = run.TimePrefix(nullptr);
-    AppendAttribute(row.RowText, "Channel", "Plugin");
-    AppendAttribute(row.RowText, "Desc",
-                    run.Session().Settings.RunMode == LFMode::TSTLF ? "TSTLF" : "EMC");
-    row.RowText += attributes;
-    row.DisplayText = display;
-    run.WriteEventRow(row);
-  }
-  void ShowText(Text which, const std::string& text) override {
-    const bool tstlf = run.Session().Settings.RunMode == LFMode::TSTLF;
-    QLabel* label = nullptr;
-    switch (which) {
-      case Text::Status:
-        label = tstlf ? run.lblTSTLFStatus : run.lblStatus;
-        break;
-      case Text::Phase:
-        label = run.lblPhase;
-        break;
-      case Text::Cycle:
-        label = tstlf ? run.lblTSTLFCycle : run.lblEMCCycle;
-        break;
-      case Text::NextRecalibration:
-        label = run.lblEMCNextRecalib;
-        break;
-    }
-    label->setText(ToQ(text));
-  }
-  void ShowPhaseErrors(int phase, const std::string& text) override {
-    if (QLabel* l = run.PhaseErrorLabels[static_cast<std::size_t>(phase & 3)])
-      l->setText(ToQ(text));
-  }
-  void ShowMessage(const std::string& text) override { toolkit::ShowMessage(text); }
-  void Log(const std::string& line) override { LogAdd(line); }
-  void StopRun() override { run.StopRun(); }
-  bool SameRun() override {
-    return run.Session().Running && run.Session().RunGeneration == run.CycleGeneration;
-  }
-};
 
 void TfrmRun::BuildEMCPanels() {
   lstEXTDatas->setItemDelegate(new ResultLineDelegate(lstEXTDatas));
@@ -278,150 +153,129 @@ void TfrmRun::BuildEMCPanels() {
   QObject::connect(butDtlg, &QPushButton::clicked, this, [this] { butDtlgClick(); });
 }
 
-// ---- Run start ----
+// ---- The session's cycle ----
 
-// The cycle works on the run's own phase records (its settings), which each start prepares.
 EMCCycle& TfrmRun::TestCycle() {
-  if (!Cycle) {
-    CycleHost = std::make_unique<EMCHost>(*this);
-    Cycle = std::make_unique<EMCCycle>(*CycleHost, session_.iStateLF,
-                                       session_.Settings.RunConf.EMCPhases,
-                                       session_.Settings.RunConf.TSTLFPhases);
-    session_.Engine->Cycle = Cycle.get();
-  }
-  return *Cycle;
+  return session_.TestCycle();
 }
 
 std::string TfrmRun::StartTestCycle() {
-  const bool tstlf = session_.Settings.RunMode == LFMode::TSTLF;
-  EMCCycleOptions o;
-  const model::RunConfSettings& c = session_.Settings.RunConf;
-  o.Com = tstlf ? c.tstlfCom : c.emcCom;
-  o.OutFields = tstlf ? c.tstlfOutFields : c.emcOutFields;
-  o.Calibration = !tstlf && c.calibration;
-  o.Recalibration = !tstlf && c.recalibration;
-  o.PhaseOutput = c.output == 0;
-  o.CycleOutput = c.output == 1;
-  o.IdText = c.ids;
-  // Caught here rather than in the middle of a cycle.
-  if (o.Recalibration) {
-    const std::string period = c.recalibrationPeriod;
-    const auto seconds = toolkit::ParseInteger(toolkit::TrimBlanks(period));
-    if (!seconds)
-      return "the recalibration period '" + period + "' is not a whole number of seconds";
-    o.RecalibrationS = *seconds;
-  }
-  const std::string interframe = session_.PauseFrame.Interframe;
-  if (!tstlf && !toolkit::TrimBlanks(interframe).empty() &&
-      !toolkit::ParseInteger(toolkit::TrimBlanks(interframe)))
-    return "the pause interframe '" + interframe + "' is not a whole number of ms";
-
-  TestCycle();
-  CycleGeneration = session_.RunGeneration;
-  Cycle->StartRun(tstlf, o);
-  ResultsFileName =
-      session_.ResultsBase.empty() ? std::string() : session_.ResultsBase + "_Results.txt";
-  lstEXTDatas->clear();
-  panEMCPause->hide();
-  butEMCSendStop->hide();
-  butEMCPause->setEnabled(false);
-  butRecalibDirect->setEnabled(false);
-  lblRFOFF_Status->clear();
-  cboEMCManualFrames->clear();
-  for (int i = 0; i < cboManualFrames->count(); ++i)
-    cboEMCManualFrames->addItem(cboManualFrames->itemText(i));
-  controller_.ControllerLost = [this](const std::string& failure) { ControllerPortLost(failure); };
-  controller_.ControllerHistoryChanged = [this] {
-    lstControleur->clear();
-    for (const std::string& line : controller_.ControllerHistory) lstControleur->addItem(ToQ(line));
-  };
-  return {};
+  return session_.StartTestCycle();
 }
 
-// ---- The steps the window does ----
-
 void TfrmRun::EMCTick() {
-  session_.ReadElapsed();
-  if (session_.Settings.RunMode == LFMode::TSTLF)
-    Cycle->TSTLFTick();
-  else
-    Cycle->EMCTick();
+  session_.EMCTick();
 }
 
 void TfrmRun::AddResultLine(const std::string& text) {
-  if (text.empty()) return;
-  lstEXTDatas->addItem(ToQ(text));
-  if (chkEXTAutoScroll->isChecked()) lstEXTDatas->setCurrentRow(lstEXTDatas->count() - 1);
+  session_.AddResultLine(text);
 }
 
 void TfrmRun::SaveResultsList() {
-  if (ResultsFileName.empty()) return;
-  // Written beside the file, then put in its place: a failed write leaves the last one whole.
-  const std::string temporary = ResultsFileName + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (int i = 0; i < lstEXTDatas->count(); ++i)
-      out << FromQ(lstEXTDatas->item(i)->text()) << "\r\n";
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      LogAdd("The results list could not be written to " + ResultsFileName);
-      return;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, ResultsFileName, ec);
-  if (ec)
-    LogAdd("The results list could not be written to " + ResultsFileName + ": " + ec.message());
+  session_.SaveResultsList();
 }
 
 bool TfrmRun::StartPhaseEmission(int frame, int interframe) {
-  TLFEMI* entry = LFFrameEntryAt(frame);
-  if (!entry) return true;
-  session_.SetLFLamp(true);
-  std::string refusal;
-  if (entry->IsData) {
-    if (ApplyFrameParameters(frame, FirstFilterID(config_.runConf.ids), "", "") != 0) {
-      StopRun();
-      return false;
-    }
-    entry->CommandText = BuildLFFrameCommand(frame);
-    refusal = SendLFFrame(frame, 0, interframe);
-  } else {
-    refusal = SendLFCarrier(7200000);
-  }
-  if (refusal.empty()) return true;
-  // Every cycle would send the same refused command.
-  LogAdd(std::string(entry->IsData ? "LF frame" : "LF carrier") + " not sent: " + refusal +
-         "; the run stops");
-  StopRun();
-  LogShow();
-  return false;
+  return session_.StartPhaseEmission(frame, interframe);
 }
 
 void TfrmRun::StopLFEmission() {
-  boards_.Tx().StopEmission();
+  session_.StopLFEmission();
 }
 
 void TfrmRun::SendToController(const std::string& text) {
-  if (platform::SerialPort* port = controller_.ControllerPort) {
-    boardlink::WriteBytes(port, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    controller_.CheckControllerPort();
-  }
+  session_.SendToController(text);
 }
 
-// The controller port failed: the run stops as when the box is lost, before the message box.
 void TfrmRun::ControllerPortLost(const std::string& failure) {
-  if (!session_.Running) return;
-  const std::string text = "Error :\nthe test controller's port failed (" + failure + ")";
-  LogAdd("The test controller's port failed (" + failure + "): the run stops");
-  StopRun();
-  toolkit::ShowMessage(text);
+  session_.ControllerPortLost(failure);
 }
 
 void TfrmRun::SendSummaryLine() {
-  TestCycle().SendSummaryLine();
+  session_.SendSummaryLine();
+}
+
+// ---- What the session's cycle tells ----
+
+void TfrmRun::TestCycleStarted() {
+  lstEXTDatas->clear();
+  PausePanelChanged();
+  RFRequestChanged();
+  // The pause panel chooses among the manual frames: the session's pause request says which.
+  const QSignalBlocker quiet(cboEMCManualFrames);
+  cboEMCManualFrames->clear();
+  for (const std::string& name : session_.ManualFrame.Frames)
+    cboEMCManualFrames->addItem(ToQ(name));
+  cboEMCManualFrames->setCurrentIndex(session_.PauseFrame.FrameIndex);
+  ShowPauseFrameKind();
+}
+
+void TfrmRun::CycleTextShown(CycleText which, const std::string& text) {
+  const bool tstlf = session_.Settings.RunMode == LFMode::TSTLF;
+  QLabel* label = nullptr;
+  switch (which) {
+    case CycleText::Status:
+      label = tstlf ? lblTSTLFStatus : lblStatus;
+      break;
+    case CycleText::Phase:
+      label = lblPhase;
+      break;
+    case CycleText::Cycle:
+      label = tstlf ? lblTSTLFCycle : lblEMCCycle;
+      break;
+    case CycleText::NextRecalibration:
+      label = lblEMCNextRecalib;
+      break;
+  }
+  label->setText(ToQ(text));
+}
+
+void TfrmRun::PhaseErrorsShown(int phase, const std::string& text) {
+  if (QLabel* l = PhaseErrorLabels[static_cast<std::size_t>(phase & 3)]) l->setText(ToQ(text));
+}
+
+void TfrmRun::ResultLinesChanged(ResultLinesChange change) {
+  const std::vector<std::string>& lines = session_.ResultLines;
+  switch (change) {
+    case ResultLinesChange::Added:
+      lstEXTDatas->addItem(ToQ(lines.back()));
+      break;
+    case ResultLinesChange::LastRewritten:
+      if (QListWidgetItem* last = lstEXTDatas->item(lstEXTDatas->count() - 1))
+        last->setText(ToQ(lines.back()));
+      return;
+    case ResultLinesChange::Cleared:
+      lstEXTDatas->clear();
+      return;
+    case ResultLinesChange::Scrolled:
+      break;
+  }
+  if (chkEXTAutoScroll->isChecked() && lstEXTDatas->count() > 0)
+    lstEXTDatas->setCurrentRow(lstEXTDatas->count() - 1);
+}
+
+void TfrmRun::PausePanelChanged() {
+  const bool shown = session_.PausePanelShown;
+  if (panEMCPause->isHidden() == shown) {
+    panEMCPause->setVisible(shown);
+    if (shown) panEMCPause->raise();
+  }
+  butEMCSendStop->setVisible(session_.PauseSendStopShown);
+  butEMCPause->setEnabled(session_.CycleButtonsEnabled);
+  butRecalibDirect->setEnabled(session_.CycleButtonsEnabled);
+  if (FromQ(cboEMCInterFrame->currentText()) != session_.PauseFrame.Interframe)
+    cboEMCInterFrame->setCurrentText(ToQ(session_.PauseFrame.Interframe));
+}
+
+void TfrmRun::RFRequestChanged() {
+  butRFOFF->setEnabled(session_.RFButtonsEnabled);
+  butRFON->setEnabled(session_.RFButtonsEnabled);
+  lblRFOFF_Status->setText(ToQ(session_.RFRequestStatus));
+}
+
+void TfrmRun::ControllerLinesChanged() {
+  lstControleur->clear();
+  for (const std::string& line : controller_.ControllerHistory) lstControleur->addItem(ToQ(line));
 }
 
 // ---- Operator controls ----
@@ -445,78 +299,49 @@ void TfrmRun::PausePanelEdited() {
   r.Interframe = FromQ(cboEMCInterFrame->currentText());
 }
 
-void TfrmRun::cboEMCManualFramesChange() {
-  PausePanelEdited();
+void TfrmRun::ShowPauseFrameKind() {
   const TLFEMI* entry = LFFrameEntryAt(session_.PauseFrame.FrameIndex);
   const bool data = entry && entry->IsData;
   for (QWidget* w : std::initializer_list<QWidget*>{lblEMCInterFrame, cboEMCInterFrame, lblEMCms})
     w->setVisible(data);
 }
 
+void TfrmRun::cboEMCManualFramesChange() {
+  PausePanelEdited();
+  ShowPauseFrameKind();
+}
+
 void TfrmRun::butEMCSendClick() {
-  PauseFrameRequest& pause = session_.PauseFrame;
-  const std::string frame = pause.Frame;
-  const std::string interframe(toolkit::TrimBlanks(pause.Interframe));
-  const TLFEMI* entry = LFFrameEntryAt(pause.FrameIndex);
-  if (entry && entry->IsData) {
-    if (frame.empty() || interframe.empty()) return;
-    if (!toolkit::ParseInteger(interframe)) {
-      LogAdd("The pause interframe '" + interframe + "' is not a whole number of ms: not sent");
-      return;
-    }
-    TestCycle().SendRequest = true;
-    return;
-  }
-  if (frame.empty()) return;
-  if (interframe.empty()) {
-    pause.Interframe = "10";
-    cboEMCInterFrame->setCurrentText(QStringLiteral("10"));
-  }
-  session_.ManualFrame.Duration = "7200000";  // a pause carrier: two hours
-  ShowManualRequest();
-  TestCycle().SendRequest = true;
+  session_.PauseSend();
 }
 
 void TfrmRun::butEMCSendStopClick() {
-  TestCycle().StopSendRequest = true;
-}
-
-bool TfrmRun::RFRequest(bool off) {
-  butRFOFF->setEnabled(false);
-  butRFON->setEnabled(false);
-  lblRFOFF_Status->setText(QStringLiteral("..."));
-  const bool failed = off ? controller_.RequestRFOff() : controller_.RequestRFOn();
-  lblRFOFF_Status->setText(
-      failed ? QStringLiteral("ERROR, no response from controller")
-             : (off ? QStringLiteral("OK, RF OFF") : QStringLiteral("OK, RF ON")));
-  butRFOFF->setEnabled(true);
-  butRFON->setEnabled(true);
-  return failed;
+  session_.PauseSendStop();
 }
 
 bool TfrmRun::butRFOFFClick() {
-  return RFRequest(true);
+  return session_.RFRequest(true);
 }
 
 bool TfrmRun::butRFONClick() {
-  return RFRequest(false);
+  return session_.RFRequest(false);
 }
 
 // The emulation buttons stand for the controller: the line is taken at the next read.
 void TfrmRun::butEmulInitClick() {
-  controller_.ControllerLineBuffer = "INIT\r";
+  session_.EmulateControllerLine("INIT\r");
 }
 void TfrmRun::butEmulTrigClick() {
-  controller_.ControllerLineBuffer = "TRIG_100_48V/m_vertical_AM\r";
+  session_.EmulateControllerLine("TRIG_100_48V/m_vertical_AM\r");
 }
 void TfrmRun::butEmulRfOffClick() {
-  controller_.ControllerLineBuffer = "RFOFF:OK\r";
+  session_.EmulateControllerLine("RFOFF:OK\r");
 }
 void TfrmRun::butEmulRfOnClick() {
-  controller_.ControllerLineBuffer = "RFON:OK\r";
+  session_.EmulateControllerLine("RFON:OK\r");
 }
 void TfrmRun::butEmulStopClick() {
-  controller_.ControllerLineBuffer = "STOP\r";
+  session_.EmulateControllerLine("STOP\r");
 }
 
 void TfrmRun::butDtlgClick() {

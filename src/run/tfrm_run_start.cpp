@@ -118,7 +118,7 @@ int TfrmRun::StartRun() {
     if (session_.ResultsFolder != createdFolder) return;  // a later start has its own
     session_.ResultsFolder.clear();
     session_.ResultsBase.clear();
-    ResultsFileName.clear();
+    session_.ResultsFileName.clear();
     lblDirectory->clear();
   };
   // A stop that ran while the message loop ran inside a step has already taken the run down.
@@ -160,7 +160,7 @@ int TfrmRun::StartRun() {
     session_.Engine->Acq.AcquisitionFilter = session_.Settings.Hardware.chkAcqFilter;
     session_.ResultsBase.clear();
     session_.ResultsFolder.clear();
-    ResultsFileName.clear();
+    session_.ResultsFileName.clear();
     if (!session_.Settings.NoFiles && !session_.MakeResultsDirectory()) throw StartFailure("");
     createdFolder = session_.ResultsFolder;
 
@@ -444,14 +444,14 @@ void TfrmRun::StopRun() {
     case LFMode::EMC:
     case LFMode::TSTLF:
       if (session_.Settings.RunMode == LFMode::EMC) {
-        butEMCPause->setEnabled(false);
-        butRecalibDirect->setEnabled(false);
-        panEMCPause->hide();
-        butEMCSendStop->hide();
-        lblStatus->setText(QStringLiteral("-"));
-        lblEMCNextRecalib->setText(QStringLiteral("-"));
+        session_.CycleButtonsEnabled = false;
+        session_.PausePanelShown = false;
+        session_.PauseSendStopShown = false;
+        PausePanelChanged();
+        CycleTextShown(CycleText::Status, "-");
+        CycleTextShown(CycleText::NextRecalibration, "-");
       } else {
-        lblTSTLFStatus->setText(QStringLiteral("-"));
+        CycleTextShown(CycleText::Status, "-");
       }
       // The lines of a cycle cut short are kept too; a start that failed ran no cycle.
       if (!wasStarting) SaveResultsList();

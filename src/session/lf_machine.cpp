@@ -63,7 +63,7 @@ void RunSession::tmrLFTimer() {
       break;
     case LFMode::EMC:
     case LFMode::TSTLF:
-      if (TestCycleTick) TestCycleTick();
+      EMCTick();
       break;
     default:
       break;

@@ -7,6 +7,10 @@
 
 // The lamps whose state is the session's.
 enum class Lamp { LF, Tx, Rx };
+// The texts of an EMC or TSTLF cycle that its panel shows.
+enum class CycleText { Status, Phase, Cycle, NextRecalibration };
+// What happened to the Results list of an EMC or TSTLF run (RunSession::ResultLines).
+enum class ResultLinesChange { Added, LastRewritten, Cleared, Scrolled };
 
 class RunObserver {
  public:
@@ -47,6 +51,22 @@ class RunObserver {
   virtual void ScriptCommandShown(const std::string& /*text*/) {}
   // A line for the trace panel of the peer's commands.
   virtual void TraceLine(const std::string& /*line*/) {}
+
+  // ---- The EMC and TSTLF test cycles ----
+  // A cycle's run starts: its Results list is empty, its pause panel hidden.
+  virtual void TestCycleStarted() {}
+  virtual void CycleTextShown(CycleText, const std::string& /*text*/) {}
+  // The errors of phase 0..3 of the cycle.
+  virtual void PhaseErrorsShown(int /*phase*/, const std::string& /*text*/) {}
+  virtual void ResultLinesChanged(ResultLinesChange) {}
+  // The pause panel shown or hidden (PausePanelShown), its Stop (PauseSendStopShown), the
+  // cycle's "Enter" and "Now" (CycleButtonsEnabled).
+  virtual void PausePanelChanged() {}
+  // An RF OFF / RF ON request of the pause panel: under way or answered (RFRequestStatus,
+  // RFButtonsEnabled).
+  virtual void RFRequestChanged() {}
+  // The lines last received from the test controller changed.
+  virtual void ControllerLinesChanged() {}
 
   // ---- The supervision of expected IDs ----
   // It was restarted (RunSession::Supervising, SupervisedIds), or found no grid to supervise.

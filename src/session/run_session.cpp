@@ -3,18 +3,23 @@
 #include <algorithm>
 
 #include "model/configuration.h"
+#include "run/core/emc_cycle.h"
 #include "run/core/mm_timer.h"
+#include "runconf/controller/test_controller.h"
 #include "session/run_engine.h"
 #include "toolkit/core/hooks.h"
 
 RunSession::RunSession(model::Configuration& config, boardlink::Boards& boards,
-                       TLFFrameTable& lfFrames, RunHost& host)
+                       TLFFrameTable& lfFrames, ControllerRun& controllerRun,
+                       TestController& controller, RunHost& host)
     : LevelMax(config.run.LevelMax),
       tmrLF(toolkit::NewLoopTimer()),
       tmrAcquisitions(toolkit::NewLoopTimer()),
       config_(config),
       boards_(boards),
       lfFrames_(lfFrames),
+      controllerRun_(controllerRun),
+      controller_(controller),
       host_(host),
       alive_(std::make_shared<RunSession*>(this)) {
   // Once the tables it works from are there.
@@ -27,6 +32,9 @@ RunSession::RunSession(model::Configuration& config, boardlink::Boards& boards,
 
 RunSession::~RunSession() {
   StopReception();
+  // The test controller outlives the session: nothing of it stays there.
+  controller_.ControllerLost = nullptr;
+  controller_.ControllerHistoryChanged = nullptr;
   for (toolkit::LoopTimer* t : {tmrLF.get(), tmrAcquisitions.get()}) t->Stop();
 }
 

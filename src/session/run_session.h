@@ -26,8 +26,12 @@
 #include "session/run_observer.h"
 #include "session/run_plugin.h"
 
+class ControllerRun;
+class EMCCycle;
+class EMCCycleHost;
 class RunEngine;
 class RunHost;
+class TestController;
 struct EventRow;
 class TLFFrameTable;
 class TMMTimer;
@@ -49,8 +53,11 @@ class RunSession final : public PluginRunSide {
   // A start or a stop lets the message loop run; toggles that arrive meanwhile are ignored.
   enum class RunState { Idle, Starting, Running, Stopping };
 
+  // What the run works with: the configuration (read at the start, and the values a run reads
+  // live), the boards, the LF frame table of the frames it sends, the run configuration's side
+  // of a controller run, the test controller and the main window's services.
   RunSession(model::Configuration& config, boardlink::Boards& boards, TLFFrameTable& lfFrames,
-             RunHost& host);
+             ControllerRun& controllerRun, TestController& controller, RunHost& host);
   ~RunSession() override;
   RunSession(const RunSession&) = delete;
   RunSession& operator=(const RunSession&) = delete;
@@ -131,10 +138,8 @@ class RunSession final : public PluginRunSide {
   int StartLevel() const;
 
   // ---- The LF emission of the run's mode (lf_machine.cpp, lf_script.cpp) ----
-  // One state machine per mode over iStateLF, on tmrLF every 50 ms; the EMC / TSTLF cycle's
-  // steps are TestCycleTick's.
+  // One state machine per mode over iStateLF, on tmrLF every 50 ms.
   void tmrLFTimer();
-  std::function<void()> TestCycleTick;
   // The Send button: the manual request goes out at the next tick.
   void RequestManualSend();
   // Sends the manual request; true when something went (or would have gone) out.
@@ -186,6 +191,44 @@ class RunSession final : public PluginRunSide {
   int ScriptVariableCount = 0;
   std::array<std::string, 16> ScriptVariableNames{};
   std::array<std::string, 16> ScriptVariableValues{};
+
+  // ---- The EMC and TSTLF test cycles (test_cycle.cpp) ----
+  // The run start's part: the empty text, or why the run cannot start.
+  std::string StartTestCycle();
+  // The cycle's state (phase, cycle number, requests, trigger and summary lines), made at the
+  // first EMC or TSTLF run; it works on the run's own phase records (its settings).
+  EMCCycle& TestCycle();
+  void EMCTick();
+  void AddResultLine(const std::string& text);
+  void ClearResultLines();
+  // The Results list to ResultsFileName, replacing it; nothing without a results folder.
+  void SaveResultsList();
+  // False when nothing could be sent: logged, and the run stopped.
+  bool StartPhaseEmission(int frameIndex, int interframeMs);
+  void StopLFEmission();
+  void SendToController(const std::string& text);
+  // The controller port failed: the run stops as when the box is lost, before the message.
+  void ControllerPortLost(const std::string& failure);
+  void SendSummaryLine();
+  // The pause panel's Send and Stop: the pause request goes out, or stops, at the next tick.
+  void PauseSend();
+  void PauseSendStop();
+  // RF OFF / RF ON: true when RS232 control is used and the controller did not answer.
+  bool RFRequest(bool off);
+  // A line the emulation panel plays for the controller: taken at the next read.
+  void EmulateControllerLine(const std::string& line);
+  TestController& Controller() { return controller_; }
+
+  std::unique_ptr<EMCCycle> Cycle;
+  // The phase clock in ms; the steady clock when empty.
+  std::function<std::int64_t()> PhaseClock;
+  std::string ResultsFileName;           // the Results list's file; empty without files
+  std::vector<std::string> ResultLines;  // the Results list
+  bool PausePanelShown = false;
+  bool PauseSendStopShown = false;
+  bool CycleButtonsEnabled = false;  // "Enter" and "Now"
+  std::string RFRequestStatus;       // the answer to the last RF OFF / RF ON request
+  bool RFButtonsEnabled = true;
 
   // ---- The run's timers: the LF emission and the drain ----
   std::unique_ptr<toolkit::LoopTimer> tmrLF;
@@ -315,7 +358,12 @@ class RunSession final : public PluginRunSide {
   model::Configuration& config_;
   boardlink::Boards& boards_;
   TLFFrameTable& lfFrames_;
+  ControllerRun& controllerRun_;
+  TestController& controller_;
   RunHost& host_;
+  struct CycleHost;
+  std::unique_ptr<EMCCycleHost> cycleHost_;
+  unsigned cycleGeneration_ = 0;  // the run the cycle's steps belong to
   std::vector<RunObserver*> observers_;
   int telling_ = 0;  // Tell calls under way: removals leave a hole until the outermost ends
 

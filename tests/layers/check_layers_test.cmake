@@ -12,10 +12,10 @@ set(expected
   [[src/run/run_panel.cpp:2: #include "runconf/tfrm_run_conf.h": a window of src/runconf: outside src/app and src/apidll an area includes only its own windows]]
   [[src/plugins/tfrm_analysis.cpp:2: #include "frames/tfra_lf_frame.h": a window of src/frames: outside src/app and src/apidll an area includes only its own windows]]
   # the session: no window, nothing of Qt Widgets, neither itself nor through a header
-  [[src/session/run_session.cpp:1: #include "run/tfrm_run.h": a window header in session, which includes none, and session may not include run (its row allows platform toolkit/core frames/core boardlink runconf/core model run/core)]]
+  [[src/session/run_session.cpp:1: #include "run/tfrm_run.h": a window header in session, which includes none, and session may not include run (its row allows platform toolkit/core frames/core boardlink runconf/core model runconf/controller run/core)]]
   [[src/session/run_session.cpp:2: #include <QtWidgets/QDialog>: Qt Widgets in session, which has none]]
   [[src/session/run_session.cpp:3: #include <QWidget>: Qt Widgets in session, which has none]]
-  [[src/session/run_session.cpp:4: #include "toolkit/form.h": session may not include toolkit (its row allows platform toolkit/core frames/core boardlink runconf/core model run/core), and it reaches Qt Widgets <QWidget> (included by src/toolkit/form.h) in session, which has none]]
+  [[src/session/run_session.cpp:4: #include "toolkit/form.h": session may not include toolkit (its row allows platform toolkit/core frames/core boardlink runconf/core model runconf/controller run/core), and it reaches Qt Widgets <QWidget> (included by src/toolkit/form.h) in session, which has none]]
   # a Qt-free layer: no Qt header, after a block comment that names one, nor through a header
   [[src/run/core/slicer.h:1: #include <QString>: a Qt header in the Qt-free run/core]]
   [[src/run/core/slicer.h:2: #include <qglobal.h>: a Qt header in the Qt-free run/core]]

@@ -76,7 +76,7 @@ class EMCSimTest : public BoxProgramTest {
     frmRunConf->rdbTSTLFCom->setChecked(false);
     frmRunConf->chkRecalibration->setChecked(false);
     frmRunConf->cboDisplayedDigits->setCurrentText(QStringLiteral("1"));  // P = 1.5
-    frmRun->PhaseClock = [this] { return now_; };
+    frmRun->Session().PhaseClock = [this] { return now_; };
   }
   // Phase i (0..3) on its controls, and its RF side in its record: no LF emission, 1 s then
   // 0.5 s of silence, P within 0.1 of 1.0 until a calibration learns better, its value sent.
@@ -137,8 +137,8 @@ class EMCSimTest : public BoxProgramTest {
   void EndPhase() {
     const int state = frmRun->Session().iStateLF;
     now_ += 1000;
-    ASSERT_TRUE(
-        PumpUntil([this] { return frmRun->Cycle->EmissionOver || !frmRun->Session().Running; }));
+    ASSERT_TRUE(PumpUntil(
+        [this] { return frmRun->Session().Cycle->EmissionOver || !frmRun->Session().Running; }));
     now_ += 500;
     ASSERT_TRUE(PumpUntil([state, this] {
       return frmRun->Session().iStateLF != state || !frmRun->Session().Running;

@@ -71,8 +71,9 @@ TEST_F(EMCSimTest, ACalibratedCycleChecksTheStreamedTelegramsAndSavesItsResults)
   SendPressures({15, 16});
   EndPhase();
   // Without RS232 control the next cycle follows at once, and waits in its first phase.
-  ASSERT_TRUE(PumpUntil(
-      [this] { return frmRun->Cycle->CycleNumber == 2 && frmRun->Session().iStateLF == 21; }));
+  ASSERT_TRUE(PumpUntil([this] {
+    return frmRun->Session().Cycle->CycleNumber == 2 && frmRun->Session().iStateLF == 21;
+  }));
   frmRun->StopRun();
 
   const std::vector<std::string> lines = Results();
@@ -148,9 +149,10 @@ TEST_F(EMCSimTest, TSTLFCountsTheValidTelegramsOfItsMeasure) {
   SendPressures({15, 16, 30, 15});
   EndPhase();
   ASSERT_TRUE(PumpUntil([this] {
-    return frmRun->Cycle->CycleNumber == 2 && frmRun->Session().iStateLF == lf::kTSTLFMeasureTick;
+    return frmRun->Session().Cycle->CycleNumber == 2 &&
+           frmRun->Session().iStateLF == lf::kTSTLFMeasureTick;
   }));
-  EXPECT_EQ(frmRun->Cycle->SummaryLine, "TRIG:0  (3 valid frame(s) on 4 received)\r");
+  EXPECT_EQ(frmRun->Session().Cycle->SummaryLine, "TRIG:0  (3 valid frame(s) on 4 received)\r");
   EXPECT_EQ(FromQ(frmRun->lblTSTLFCycle->text()), "2");
   frmRun->StopRun();
   // The stop writes the lines of the cycle it cut short too.
@@ -303,7 +305,7 @@ TEST_F(EMCControllerTest, ARecalibrationIsFramedByRFOffAndRFOnAndAnUnansweredOne
   // The measure starts again at its first phase, without a trigger.
   ASSERT_TRUE(PumpToState(21));
   EXPECT_EQ(Received(), (std::vector<std::string>{"RFOFF", "RFON"}));
-  EXPECT_TRUE(frmRun->Cycle->RecalibratedInCycle);
+  EXPECT_TRUE(frmRun->Session().Cycle->RecalibratedInCycle);
   const std::vector<std::string> lines = Results();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "RECALIBRATION END"), lines.end());
 
@@ -386,7 +388,7 @@ class BoxLossTest : public EMCControllerTest {
     // Stopped at the run timers' first look after the loss, long before any silence report:
     // the phase neither ended its emission nor was judged.
     EXPECT_EQ(frmRun->Session().iStateLF, lf::kTSTLFMeasureTick);
-    EXPECT_FALSE(frmRun->Cycle->EmissionOver);
+    EXPECT_FALSE(frmRun->Session().Cycle->EmissionOver);
     EXPECT_FALSE(tstlf ? frmRun->Session().Settings.RunConf.TSTLFPhases[0].PhaseEnded
                        : frmRun->Session().Settings.RunConf.EMCPhases[0].PhaseEnded);
     EXPECT_EQ(frmRun->Session().NoReceptCount, 0);
@@ -467,7 +469,7 @@ TEST_F(EMCControllerTest, ATriggerWaitingWhenADueRecalibrationStartsIsCarriedOut
   ASSERT_NE(end, lines.end());
   ASSERT_LT(end + 2, lines.end());
   EXPECT_EQ(*(end + 2), "Cycle 2 : TRIG_2");
-  EXPECT_EQ(frmRun->Cycle->TrigLine, "TRIG_2");
+  EXPECT_EQ(frmRun->Session().Cycle->TrigLine, "TRIG_2");
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "CYCLE 2 SUMMARY: OK "), 1);
 }
 

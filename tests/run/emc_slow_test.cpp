@@ -62,7 +62,7 @@ TEST_F(EMCRealTimeTest, TwoPhasesOfOneSecondMakeACycle) {
   ASSERT_TRUE(summary());
   // Each phase lasts its emission and its silence.
   EXPECT_GE(took, std::chrono::milliseconds(2400));
-  EXPECT_EQ(frmRun->Cycle->SummaryLine, "TRIG:0 OK \r");
+  EXPECT_EQ(frmRun->Session().Cycle->SummaryLine, "TRIG:0 OK \r");
 }
 
 TEST_F(EMCControllerTest, ABenchRunOfFiftyFiveCyclesAnswersEveryConditionThroughItsRecalibrations) {
@@ -82,9 +82,8 @@ TEST_F(EMCControllerTest, ABenchRunOfFiftyFiveCyclesAnswersEveryConditionThrough
 
   // One pressure telegram, counted by the phase under way before it returns.
   auto telegram = [this] {
-    const TEMCPhase& p =
-        frmRun->Session()
-            .Settings.RunConf.EMCPhases[static_cast<std::size_t>(frmRun->Cycle->CurrentPhase)];
+    const TEMCPhase& p = frmRun->Session().Settings.RunConf.EMCPhases[static_cast<std::size_t>(
+        frmRun->Session().Cycle->CurrentPhase)];
     const int before = p.ReceivedTotal;
     box_->Rx().QueueTelegram(1,
                              Manchester("101010101010"

@@ -128,13 +128,13 @@ TEST_F(EMCWindowTest, TheResultsFileIsReplacedAndNothingIsWrittenWithoutAFolder)
   frmRun->lstEXTDatas->clear();
   frmRun->AddResultLine("Cycle 1 : TRIG");
   frmRun->AddResultLine("  Result: OK");
-  frmRun->ResultsFileName = Home("run_Results.txt");
-  { std::ofstream(frmRun->ResultsFileName) << "an older and longer text\r\n"; }
+  frmRun->Session().ResultsFileName = Home("run_Results.txt");
+  { std::ofstream(frmRun->Session().ResultsFileName) << "an older and longer text\r\n"; }
   frmRun->SaveResultsList();
-  std::ifstream in(frmRun->ResultsFileName, std::ios::binary);
+  std::ifstream in(frmRun->Session().ResultsFileName, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "Cycle 1 : TRIG\r\n  Result: OK\r\n");
-  frmRun->ResultsFileName.clear();
+  frmRun->Session().ResultsFileName.clear();
   frmRun->SaveResultsList();  // a run without files
   EXPECT_FALSE(std::filesystem::exists(Home("_Results.txt")));
 }

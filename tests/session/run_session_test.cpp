@@ -18,6 +18,8 @@
 #include "frames/core/lf_analysis.h"
 #include "model/configuration.h"
 #include "run/core/event_row.h"
+#include "runconf/controller/controller_run.h"
+#include "runconf/controller/test_controller.h"
 #include "session/run_engine.h"
 #include "session/run_host.h"
 #include "toolkit/core/hooks.h"
@@ -101,6 +103,8 @@ class RunSessionTest : public ::testing::Test {
                             {automatic_, manual_, found_, fixed_}};
   model::Configuration config_;
   TLFFrameTable lfFrames_;
+  TestController controller_{boards_, config_.runConf};
+  ControllerRun controllerRun_{config_, controller_};
   NoHost host_;
   HandLoop loop_;
 
@@ -126,7 +130,8 @@ class RunSessionTest : public ::testing::Test {
 
 TEST_F(RunSessionTest, SilenceReportsReachTheObserversOnTheLoopAndTheSecondStopsTheRunFirst) {
   std::vector<std::string> events;
-  auto session = std::make_unique<RunSession>(config_, boards_, lfFrames_, host_);
+  auto session =
+      std::make_unique<RunSession>(config_, boards_, lfFrames_, controllerRun_, controller_, host_);
   Recorder window("window", events, *session);
   Recorder peer("peer", events, *session);
   session->AddObserver(&window);
@@ -165,7 +170,7 @@ TEST_F(RunSessionTest, SilenceReportsReachTheObserversOnTheLoopAndTheSecondStops
 
 TEST_F(RunSessionTest, AnObserverRemovedWithinACallIsNotToldAndOneAddedIsToldFromTheNext) {
   std::vector<std::string> events;
-  RunSession session(config_, boards_, lfFrames_, host_);
+  RunSession session(config_, boards_, lfFrames_, controllerRun_, controller_, host_);
   Recorder first("first", events, session);
   Recorder second("second", events, session);
   Recorder third("third", events, session);
@@ -199,7 +204,7 @@ TEST_F(RunSessionTest, WithoutAViewRowsGoToTheirFilesAndALostRowLightsTheLampFor
   const fs::path dir = mkdtemp(pattern.data());
   std::vector<std::string> events;
   {
-    RunSession session(config_, boards_, lfFrames_, host_);
+    RunSession session(config_, boards_, lfFrames_, controllerRun_, controller_, host_);
     Recorder window("window", events, session);
     Recorder peer("peer", events, session);
     session.AddObserver(&window);
@@ -244,7 +249,7 @@ TEST_F(RunSessionTest, TheStopDimsOnlyTheLampOfABoardThatAnswered) {
                         {L::NotAnswered, L::NotAnswered}};
   for (const Case& c : cases) {
     std::vector<std::string> events;
-    RunSession session(config_, boards_, lfFrames_, host_);
+    RunSession session(config_, boards_, lfFrames_, controllerRun_, controller_, host_);
     Recorder window("window", events, session);
     session.TxLamp = c.before;
     session.RxLamp = c.before;
