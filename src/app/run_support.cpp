@@ -69,7 +69,6 @@ class MainRunHost final : public RunHost {
  public:
   explicit MainRunHost(TfrmMain& main) : main_(main) {}
 
-  bool CheckConfigurations() override { return main_.CheckConfigurations(); }
   void LockForRun() override { main_.LockForRun(); }
   void UnlockAfterRun() override { main_.UnlockAfterRun(); }
   void LockMenusForRun() override { main_.LockMenusForRun(); }

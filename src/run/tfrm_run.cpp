@@ -135,7 +135,6 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
       host_(host),
       session_(config, boards, lfFrames, controllerRun, controller, host) {
   session_.AddObserver(this);
-  session_.StopRun = [this] { StopRun(); };
   alert_.BetweenManualFrames = [this] { return session_.BetweenManualFrames(); };
   alert_.TxLinkIdle = [this] { return session_.TxLinkIdle(); };
   resize(1022, 598);
@@ -711,6 +710,10 @@ void TfrmRun::tmrSupervisingTimer() {
 }
 
 void TfrmRun::ResultsFolderMade(const std::string& folder) {
+  if (folder.empty()) {
+    lblDirectory->clear();  // a refused start's folder is gone again
+    return;
+  }
   lblDirectory->setText(ToQ(folder + " "));
   lblDirectory->setToolTip(ToQ(folder));
 }

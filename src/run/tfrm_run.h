@@ -457,9 +457,6 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   void BuildLFPanel();
   void CreateResultsView();
   void BuildResultPages();
-  // False when a stop ran inside one of its message boxes.
-  bool SetUpAlert();
-  void InitLse();
   GaugeMeter Meter() const;
   void RebindGauges(const std::array<std::string, 8>& idsBefore);
   void MoveLevelSlider(int position);  // a move by the program, which applies nothing
@@ -483,6 +480,13 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   void LFMachineArmed() override;
   void LFSenderChanged() override;
   void SupervisionReset() override;
+  void RunStateChanged() override;
+  void RunStarting() override;
+  void RunSettingsTaken() override;
+  void ChannelsChanged(ChannelChange change) override;
+  void AttributionFailed() override;
+  void AlertSetUp() override;
+  void AlertArmed() override;
   void TestCycleStarted() override;
   void CycleTextShown(CycleText which, const std::string& text) override;
   void PhaseErrorsShown(int phase, const std::string& text) override;

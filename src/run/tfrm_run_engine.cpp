@@ -211,33 +211,6 @@ void TfrmRun::CreateResultsView() {
   session_.Engine->Rows.SetView(Results.get());
 }
 
-bool TfrmRun::AttributeDescriptions() {
-  std::vector<AttributionColumn> columns;
-  for (const model::RunConfSettings::Receiver& r : session_.Settings.RunConf.receivers) {
-    AttributionColumn a;
-    a.Checked = r.checked;
-    a.Receiver = r.type;
-    a.Modulation = r.modulation;
-    a.Frames = r.descriptions;
-    columns.push_back(std::move(a));
-  }
-  const bool ok =
-      session_.Engine->Acq.AttributeDescriptions(session_.ChannelReceiverNames, columns);
-  QLabel* receivers[4] = {lblRecepteur1, lblRecepteur2, lblRecepteur3, lblRecepteur4};
-  for (int k = 0; k < 4; ++k) {
-    const bool holds = session_.Engine->Acq.HoldsDescriptions(k);
-    receivers[k]->setEnabled(holds);
-    SetImageIndex(imgCh[static_cast<std::size_t>(k)], holds ? 2 : 5);
-    if (k > 0) {
-      QLabel* askFsk = imgAskFsk[static_cast<std::size_t>(k - 1)];
-      askFsk->setVisible(holds);
-      askFsk->setProperty("imageIndex",
-                          session_.Engine->Acq.ChannelAttachments[static_cast<std::size_t>(k)].Fsk);
-    }
-  }
-  return ok;
-}
-
 void TfrmRun::CopyDescription(int slot, int index) {
   session_.Engine->Acq.CopyDescription(slot, index);
 }

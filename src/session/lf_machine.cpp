@@ -300,7 +300,7 @@ void RunSession::SetManualParameter(int index, const std::string& value) {
 void RunSession::CyclicSendRefused(bool data, const std::string& refusal) {
   LogAdd(std::string(data ? "LF frame" : "LF carrier") + " not sent: " + refusal +
          "; the run stops");
-  if (StopRun) StopRun();
+  StopRun();
   LogShow();
 }
 
@@ -387,7 +387,7 @@ void RunSession::IndividualTick() {
       const std::string id = c.Ids[static_cast<std::size_t>(std::clamp(c.IdIndex, 0, 99))];
       SetLFLamp(true);
       if (ApplyFrameParameters(c.FrameIndex, id + "h", "", "") != 0) {
-        if (StopRun) StopRun();
+        StopRun();
         return;
       }
       lfFrames_.LFFrameEntryAt(c.FrameIndex)->CommandText =

@@ -101,7 +101,7 @@ void RunSession::BrokenDialog() {
   std::snprintf(stamp, sizeof stamp, "%02d-%s-%04d %02d:%02d", t.tm_mday, kMonths[t.tm_mon],
                 t.tm_year + 1900, t.tm_hour, t.tm_min);
   // Stopped first: the box's timers would go on measuring and answering inside the message box.
-  if (StopRun) StopRun();
+  StopRun();
   const std::string text = std::string(stamp) +
                            " : BROKEN DIALOG !\nYou must disconnect USB cable,\nreconnect it,\nand "
                            "restart the test.";

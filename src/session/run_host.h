@@ -11,9 +11,6 @@ class RunHost {
  public:
   virtual ~RunHost() = default;
 
-  // The check of the whole configuration before a run; the log is shown when one fails.
-  virtual bool CheckConfigurations() = 0;
-
   virtual void LockForRun() = 0;
   virtual void UnlockAfterRun() = 0;
   virtual void LockMenusForRun() = 0;

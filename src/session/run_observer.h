@@ -9,6 +9,11 @@
 enum class Lamp { LF, Tx, Rx };
 // The texts of an EMC or TSTLF cycle that its panel shows.
 enum class CycleText { Status, Phase, Cycle, NextRecalibration };
+// What a starting run learnt of its channels: the receivers' names
+// (RunSession::ChannelReceiverNames), the descriptions attached to them
+// (Engine->Acq.ChannelAttachments), an LSE sensor on the external input (the boards'
+// LSEPresent), the external input used as the trigger (Engine->Acq.TriggerMode).
+enum class ChannelChange { Names, Descriptions, Sensor, Trigger };
 // What happened to the Results list of an EMC or TSTLF run (RunSession::ResultLines).
 enum class ResultLinesChange { Added, LastRewritten, Cleared, Scrolled };
 
@@ -19,7 +24,25 @@ class RunObserver {
   // A lamp was set (RunSession::LFLampLit, TxLamp, RxLamp), changed or not.
   virtual void LampChanged(Lamp) {}
 
-  // The starting run's results folder was made.
+  // ---- The start and the stop ----
+  // RunSession::State (and Running) changed: a start begins, the run is active, a stop
+  // begins, the run is over.
+  virtual void RunStateChanged() {}
+  // A start has begun: what the last run showed is cleared.
+  virtual void RunStarting() {}
+  // The start has taken the run's settings and checked values (RunSession::Settings,
+  // CheckedValues).
+  virtual void RunSettingsTaken() {}
+  virtual void ChannelsChanged(ChannelChange) {}
+  // The descriptions could not be attached to the channels: the run window is wanted on
+  // screen, with the log.
+  virtual void AttributionFailed() {}
+  // The run's alert state is set (Engine->AlertState, active or not), then, when active, armed.
+  virtual void AlertSetUp() {}
+  virtual void AlertArmed() {}
+
+  // The starting run's results folder was made; the empty text when a refused start removed
+  // it again.
   virtual void ResultsFolderMade(const std::string& /*folder*/) {}
   // The count of silence reports (RunSession::NoReceptCount) changed.
   virtual void SilenceCountChanged() {}

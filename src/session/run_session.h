@@ -91,8 +91,34 @@ class RunSession final : public PluginRunSide {
   // DIALOG" is shown; true then. A silent box without an error is the silence reports' case.
   bool CheckBoxPorts();
 
-  // What stops the run: its owner's stop.
-  std::function<void()> StopRun;
+  // ---- The start and the stop (run_start.cpp) ----
+  // 0 the run is active; 1 refused or failed, and whatever it had started is stopped again.
+  // Each step lets the message loop run at most where it must (a board's connection, the
+  // Tx board's settling time, a message box); a stop met there ends the start.
+  int StartRun();
+  // Everything a run holds is let go, in order, also after a start that failed half-way.
+  void StopRun();
+  // A stop that came while a board connection let the message loop run has closed the ports
+  // before the connection opened its own: what it left open is closed, unless a new run owns
+  // them. 1.
+  int ClosePortsOfStoppedStart();
+  // The start's steps, in their order.
+  bool StartAllowed();
+  void ChooseLastManualFrame();
+  // The configuration checked and compiled into the run's tables, then its settings taken.
+  bool PrepareConfiguration();
+  // False when a stop ran inside a connection (the start then ends); a failed connection
+  // throws.
+  bool ConnectBoards(unsigned generation);
+  void ReadReceivers();
+  bool AttributeDescriptions();
+  void InitLse();
+  void SettleTxBoard();
+  void ArmLFMachine();
+  void ProgramRxBoard();
+  void SetUpTriggerMode();
+  // False when a stop ran inside one of its message boxes.
+  bool SetUpAlert();
 
   // The rows of no description (a script's, the EMC cycle's, the supervision's, a plug-in's)
   // are written with RowTimePrefix and WriteEventRow (the plug-ins' side below).
@@ -332,6 +358,9 @@ class RunSession final : public PluginRunSide {
   void TakeFrameParameters();
   void ManualRequestChanged();
   void LFSenderChanged();
+  void RunStateChanged();
+  void ChannelsChanged(ChannelChange change);
+  void Message(const std::string& text);
 
   // Tells every observer; see AddObserver.
   template <class Call>

@@ -144,9 +144,7 @@ struct RunSession::CycleHost final : EMCCycleHost {
     run.Tell([&text](RunObserver& o) { o.MessageToShow(text); });
   }
   void Log(const std::string& line) override { LogAdd(line); }
-  void StopRun() override {
-    if (run.StopRun) run.StopRun();
-  }
+  void StopRun() override { run.StopRun(); }
   bool SameRun() override { return run.Running && run.RunGeneration == run.cycleGeneration_; }
 };
 
@@ -256,7 +254,7 @@ bool RunSession::StartPhaseEmission(int frame, int interframe) {
   if (entry->IsData) {
     // The ID list as it is now: an IDFILTER during the run is the next phase's frame.
     if (ApplyFrameParameters(frame, FirstFilterID(config_.runConf.ids), "", "") != 0) {
-      if (StopRun) StopRun();
+      StopRun();
       return false;
     }
     entry->CommandText = lfFrames_.BuildFrameCommand(frame);
@@ -268,7 +266,7 @@ bool RunSession::StartPhaseEmission(int frame, int interframe) {
   // Every cycle would send the same refused command.
   LogAdd(std::string(entry->IsData ? "LF frame" : "LF carrier") + " not sent: " + refusal +
          "; the run stops");
-  if (StopRun) StopRun();
+  StopRun();
   LogShow();
   return false;
 }
@@ -288,7 +286,7 @@ void RunSession::ControllerPortLost(const std::string& failure) {
   if (!Running) return;
   const std::string text = "Error :\nthe test controller's port failed (" + failure + ")";
   LogAdd("The test controller's port failed (" + failure + "): the run stops");
-  if (StopRun) StopRun();
+  StopRun();
   Tell([&text](RunObserver& o) { o.MessageToShow(text); });
 }
 

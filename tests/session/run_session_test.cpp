@@ -29,7 +29,6 @@ namespace {
 // The main window's services, none of which the reception uses.
 class NoHost final : public RunHost {
  public:
-  bool CheckConfigurations() override { return true; }
   void LockForRun() override {}
   void UnlockAfterRun() override {}
   void LockMenusForRun() override {}
@@ -79,6 +78,9 @@ class Recorder final : public RunObserver {
     const RowFileWatch& watch = session_.Engine->FileWatch;
     events_.push_back(name_ + " lamp " + (watch.Failing() ? "on " : "off ") +
                       std::to_string(watch.LostRows()));
+  }
+  void RunStateChanged() override {
+    if (session_.State == RunSession::RunState::Stopping) events_.push_back(name_ + " stop");
   }
   void LampChanged(Lamp lamp) override {
     events_.push_back(name_ + (lamp == Lamp::Tx ? " Tx" : lamp == Lamp::Rx ? " Rx" : " LF"));
@@ -136,10 +138,6 @@ TEST_F(RunSessionTest, SilenceReportsReachTheObserversOnTheLoopAndTheSecondStops
   Recorder peer("peer", events, *session);
   session->AddObserver(&window);
   session->AddObserver(&peer);
-  session->StopRun = [&] {
-    events.push_back("stop");
-    session->Running = false;
-  };
   TickByHand(*session);
   events.clear();
 
@@ -153,19 +151,20 @@ TEST_F(RunSessionTest, SilenceReportsReachTheObserversOnTheLoopAndTheSecondStops
   loop_.RunPosted();
   EXPECT_EQ(events, (std::vector<std::string>{
                         "window silence 1", "peer silence 1", "window silence 2", "peer silence 2",
-                        "stop", "window message BROKEN DIALOG !", "peer message BROKEN DIALOG !"}));
+                        "window stop", "peer stop", "window LF", "peer LF",
+                        "window message BROKEN DIALOG !", "peer message BROKEN DIALOG !"}));
 
   // A report of the stopped run is ignored; one that arrives after the session is gone finds
   // nobody to tell.
   session->ReceiveTick();
   loop_.RunPosted();
-  EXPECT_EQ(events.size(), 7u);
+  EXPECT_EQ(events.size(), 10u);
   session->Running = true;
   session->ReceiveTick();
   ASSERT_EQ(loop_.posted.size(), 1u);
   session.reset();
   loop_.RunPosted();
-  EXPECT_EQ(events.size(), 7u);
+  EXPECT_EQ(events.size(), 10u);
 }
 
 TEST_F(RunSessionTest, AnObserverRemovedWithinACallIsNotToldAndOneAddedIsToldFromTheNext) {
@@ -179,7 +178,6 @@ TEST_F(RunSessionTest, AnObserverRemovedWithinACallIsNotToldAndOneAddedIsToldFro
     session.AddObserver(&third);
     first.onSilence = nullptr;
   };
-  session.StopRun = [&] { session.Running = false; };
   TickByHand(session);
   for (Recorder* r : {&first, &second, &first}) session.AddObserver(r);  // once is enough
   TickUntilReport(session);
@@ -193,9 +191,10 @@ TEST_F(RunSessionTest, AnObserverRemovedWithinACallIsNotToldAndOneAddedIsToldFro
   session.Running = true;
   session.ReceiveTick();
   loop_.RunPosted();
-  EXPECT_EQ(events, (std::vector<std::string>{"first silence 1", "first silence 2",
-                                              "third silence 2", "first message BROKEN DIALOG !",
-                                              "third message BROKEN DIALOG !", "third silence 3"}));
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "first silence 1", "first silence 2", "third silence 2", "first stop",
+                        "third stop", "first LF", "third LF", "first message BROKEN DIALOG !",
+                        "third message BROKEN DIALOG !", "third silence 3"}));
 }
 
 TEST_F(RunSessionTest, WithoutAViewRowsGoToTheirFilesAndALostRowLightsTheLampForTheObservers) {
