@@ -45,8 +45,8 @@ constinit bool g_leftBehind = false;
 // function, so the host has no handle to give it back.
 constinit TfrmMain* g_main = nullptr;
 
-TfrmRun* RunWindow() {
-  return g_main ? g_main->Windows().frmRun : nullptr;
+RunSession* Session() {
+  return g_main ? g_main->Session() : nullptr;
 }
 
 // The end of the process or of the host's application object, before the library's unload: Qt
@@ -103,8 +103,7 @@ std::uint8_t Callback(IpcBlock& b) {
 
 // The words of the command table, in its order.
 std::uint8_t Execute(const std::string& word, IpcBlock& b, bool nested) {
-  const TfrmRun* run = RunWindow();
-  if (!run || !run->Results) return ipc::kFailed;
+  if (!Session() || !g_main->Windows().frmRun) return ipc::kFailed;
   TfrmMain& main = *g_main;
   // Inside the host function or a wait of another call only what cannot tear the run down
   // under the caller is carried out.
@@ -214,16 +213,15 @@ void Detach() {
                    "Tellavix: unloaded on another thread than the one that loaded it; its "
                    "windows are left in place (unload the library on its loading thread)\n");
     g_leftBehind = true;
-    if (TfrmRun* run = RunWindow()) run->Session().StopReception();
+    if (RunSession* run = Session()) run->StopReception();
     g_loaded = false;
     return;
   }
   if (g_main) {
     // The reception thread and the timers must not outlive the windows, nor the ports them; a
     // run's files are closed by its stop.
-    TfrmRun* run = RunWindow();
-    if (run && (run->Session().Running || run->Session().State != RunSession::RunState::Idle))
-      run->StopRun();
+    RunSession* run = Session();
+    if (run && (run->Running || run->State != RunSession::RunState::Idle)) run->StopRun();
     delete g_main;
     g_main = nullptr;
   }

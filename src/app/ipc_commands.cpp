@@ -8,8 +8,8 @@
 #include "app/tfrm_main.h"
 #include "model/configuration.h"
 #include "platform/ipc_block.h"
-#include "run/tfrm_run.h"
-#include "run/tfrm_run_engine.h"
+#include "session/run_engine.h"
+#include "session/run_session.h"
 #include "toolkit/pump.h"
 #include "toolkit/qt_text.h"
 
@@ -27,24 +27,23 @@ std::string Entry(const std::vector<std::string>& list, std::size_t i) {
   return i < list.size() ? list[i] : std::string();
 }
 
-// The run window, or null once the windows are gone (a wait lets the message loop run, and the
-// main window may close in it).
-TfrmRun* RunWindow(TfrmMain& main) {
-  return main.Windows().frmRun;
+// The run, or null once the windows are gone (a wait lets the message loop run, and the main
+// window may close in it).
+RunSession* Session(TfrmMain& main) {
+  return main.Session();
 }
 
 // The manual sender is ready: a manual run is active and between two frames. State 1 of the
 // other modes is another step (a script's next line, an EMC run's configuration upload), and
 // the state a stopped run left means nothing.
-bool ManualReady(const TfrmRun& run) {
-  return run.Session().Running && run.Session().Settings.RunMode == LFMode::Manual &&
-         run.Session().iStateLF == kManualReady;
+bool ManualReady(const RunSession& run) {
+  return run.Running && run.Settings.RunMode == LFMode::Manual && run.iStateLF == kManualReady;
 }
 
 // SENDF and FEXISTS: the manual sender must be ready within about 2 s.
 bool WaitManualReady(TfrmMain& main) {
   for (int round = 0;; ++round) {
-    const TfrmRun* run = RunWindow(main);
+    const RunSession* run = Session(main);
     if (!run) return false;
     if (ManualReady(*run)) return true;
     if (round >= kReadyRounds) return false;
@@ -52,8 +51,8 @@ bool WaitManualReady(TfrmMain& main) {
   }
 }
 
-// The frame of the block chosen in the manual panel; false when its name is unknown.
-bool SelectFrame(TfrmRun& run, IpcBlock& b, FrameInputs inputs) {
+// The frame of the block chosen as the manual request's; false when its name is unknown.
+bool SelectFrame(RunSession& run, IpcBlock& b, FrameInputs inputs) {
   const int count = b.ByteIn1;
   const int interframe = b.ByteIn2;
   // 0 leaves the manual panel's duration as it is.
@@ -64,8 +63,8 @@ bool SelectFrame(TfrmRun& run, IpcBlock& b, FrameInputs inputs) {
 }  // namespace
 
 bool RunBusy(TfrmMain& main) {
-  const TfrmRun& run = *RunWindow(main);
-  return run.Session().State != RunState::Idle || run.Session().Running;
+  const RunSession& run = *Session(main);
+  return run.State != RunState::Idle || run.Running;
 }
 
 int Load(TfrmMain& main, IpcBlock& b) {
@@ -83,9 +82,9 @@ int Run(TfrmMain& main, std::optional<model::RunConfLFMode> mode) {
     config.runConf.lfMode = static_cast<int>(*mode);
     config.Changed(model::Section::RunConf);
   }
-  if (RunWindow(main)->StartRun() != 0) return kFailed;
-  const TfrmRun* run = RunWindow(main);
-  return run && run->Session().Running ? kDone : kFailed;
+  if (Session(main)->StartRun() != 0) return kFailed;
+  const RunSession* run = Session(main);
+  return run && run->Running ? kDone : kFailed;
 }
 
 int IdFilter(TfrmMain& main, IpcBlock& b) {
@@ -100,25 +99,25 @@ int IdFilter(TfrmMain& main, IpcBlock& b) {
 }
 
 int Stop(TfrmMain& main) {
-  RunWindow(main)->StopRun();
+  Session(main)->StopRun();
   return kDone;
 }
 
 int LfPower(TfrmMain& main, IpcBlock& b) {
-  RunWindow(main)->SetLFLevelPercent(b.ByteIn1);
+  Session(main)->SetLevelPercent(b.ByteIn1);
   return kDone;
 }
 
 int StopFrame(TfrmMain& main) {
-  RunWindow(main)->StopManualFrame();
+  Session(main)->StopManualFrame();
   return kDone;
 }
 
 int SendFrame(TfrmMain& main, IpcBlock& b, FrameInputs inputs) {
   if (!WaitManualReady(main)) return kFailed;
-  TfrmRun* run = RunWindow(main);
-  const unsigned generation = run->Session().RunGeneration;
-  run->Session().FrameSent = false;
+  RunSession* run = Session(main);
+  const unsigned generation = run->RunGeneration;
+  run->FrameSent = false;
   const bool known = SelectFrame(*run, b, inputs);
   if (inputs == FrameInputs::All) {
     run->SetManualParameter(0, ReadText(b.StringIn2));
@@ -126,30 +125,29 @@ int SendFrame(TfrmMain& main, IpcBlock& b, FrameInputs inputs) {
     run->SetManualParameter(2, ReadText(b.StringIn4));
   }
   toolkit::ProcessMessages();
-  // The run may have stopped while the message loop ran, and its window may be gone.
-  run = RunWindow(main);
-  if (!known || !run || run->Session().RunGeneration != generation || !ManualReady(*run))
-    return kFailed;
+  // The run may have stopped while the message loop ran, and the windows may be gone.
+  run = Session(main);
+  if (!known || !run || run->RunGeneration != generation || !ManualReady(*run)) return kFailed;
   if (!run->SendManualFrame()) return kFailed;  // nothing went out
-  run->Session().iStateLF = kManualSending;
+  run->iStateLF = kManualSending;
   return kDone;
 }
 
 int FrameExists(TfrmMain& main, IpcBlock& b, FrameInputs inputs) {
   if (!WaitManualReady(main)) return kFailed;
-  b.ByteOut1 = SelectFrame(*RunWindow(main), b, inputs) ? 1 : 0;
+  b.ByteOut1 = SelectFrame(*Session(main), b, inputs) ? 1 : 0;
   return kDone;
 }
 
 bool FrameSent(TfrmMain& main) {
-  return RunWindow(main)->Session().FrameSent;
+  return Session(main)->FrameSent;
 }
 
 std::vector<std::string>& ReadList1(TfrmMain& main) {
-  return RunWindow(main)->Session().Engine->Rows.ReadList1;
+  return Session(main)->Engine->Rows.ReadList1;
 }
 std::vector<std::string>& ReadList2(TfrmMain& main) {
-  return RunWindow(main)->Session().Engine->Rows.ReadList2;
+  return Session(main)->Engine->Rows.ReadList2;
 }
 
 void DropEntries(TfrmMain& main, std::size_t n) {
@@ -188,15 +186,14 @@ int IdRead(TfrmMain& main, IpcBlock& b) {
       WriteText(b.StringOut1, id);
       WriteText(b.StringOut2, row);
       b.ByteOut1 = 1;
-      RunWindow(main)->SetManualParameter(0, id + "h");
+      Session(main)->SetManualParameter(0, id + "h");
     }
   }
   if (b.ByteOut1 == 1) {
     // The same telegram repeated by the sensor: what comes in the next 400 ms is dropped.
     for (int k = 0; k < 20; ++k) {
       toolkit::SleepPumping(20);
-      const TfrmRun* run = RunWindow(main);
-      if (run && run->Results && !ReadList1(main).empty()) DropEntries(main, 1);
+      if (Session(main) && !ReadList1(main).empty()) DropEntries(main, 1);
     }
   } else {
     b.StringOut1[0] = '\0';

@@ -23,6 +23,7 @@
 #include "platform/shared_memory.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
+#include "session/run_session.h"
 #include "toolkit/application.h"
 #include "toolkit/core/program_args.h"
 #include "toolkit/prompts.h"
@@ -45,8 +46,8 @@ std::string Fixed2(double value) {
   return text;
 }
 
-int ReadLse(TfrmRun& run, IpcBlock& b) {
-  const LseSensor& lse = run.Session().Engine->Lse;
+int ReadLse(RunSession& run, IpcBlock& b) {
+  const LseSensor& lse = run.Engine->Lse;
   ipc::WriteText(b.StringOut1, Fixed2(lse.LseAngle));
   ipc::WriteText(b.StringOut2, Fixed2(lse.LseAverageSpeed));
   b.ByteOut1 = lse.LseDirection ? 1 : 0;
@@ -73,14 +74,15 @@ int FrameRead(TfrmMain& main, IpcBlock& b) {
     ipc::WriteText(b.FReadSlots2[n - 1 - j], j < l2.size() ? l2[j] : std::string());
   }
   ipc::DropEntries(main, n);
-  b.ByteOut4 = main.Windows().frmRun->Session().Engine->Acq.TriggerLevel ? 1 : 0;
+  b.ByteOut4 = main.Session()->Engine->Acq.TriggerLevel ? 1 : 0;
   return ipc::kDone;
 }
 
 // The command table, in the order of comparison.
 int Execute(TfrmMain& main, const std::string& word, IpcBlock& b) {
-  TfrmRun* run = main.Windows().frmRun;
-  if (!run || !run->Results) return ipc::kFailed;
+  RunSession* run = main.Session();
+  TfrmRun* window = main.Windows().frmRun;
+  if (!run || !window) return ipc::kFailed;
   using Mode = model::RunConfLFMode;
   if (word == "LOAD") return ipc::Load(main, b);
   if (word == "RUN") return ipc::Run(main, Mode::Manual);
@@ -110,7 +112,7 @@ int Execute(TfrmMain& main, const std::string& word, IpcBlock& b) {
   if (word == "FREAD") return FrameRead(main, b);
   if (word == "CLRBUF") return ipc::ClearBuffers(main);
   if (word == "DLLTRACES") {
-    run->ShowDllTraces();
+    window->ShowDllTraces();
     return ipc::kDone;
   }
   if (word == "IDREAD") return ipc::IdRead(main, b);
@@ -134,9 +136,8 @@ void EndOnChangedBlock(TfrmMain& main) {
   const std::string message = "IPC mode request\r\nClose Program\r\n- Mapping error";
   std::fprintf(stderr, "%s (the shared block's size changed)\n", message.c_str());
   // Nothing must go on writing while the box is open, nor keep the window from closing.
-  TfrmRun* run = main.Windows().frmRun;
-  if (run && (run->Session().Running || run->Session().State != RunSession::RunState::Idle))
-    run->StopRun();
+  RunSession* run = main.Session();
+  if (run && (run->Running || run->State != RunSession::RunState::Idle)) run->StopRun();
   toolkit::ShowMessage(message);
   // Seen inside another handler's wait (a drain of the run yields to the loop), the windows
   // close once that handler has returned: it still works in them.

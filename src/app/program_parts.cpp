@@ -18,8 +18,8 @@ class Parts final : public ProgramParts {
     windows.frmAutoUpdate = new TfrmAutoUpdate();
     windows.frmAutotests = new TfrmAutotests(main.Boards());
     windows.frmReprogramming = new TfrmReprogramming(main.Boards(), *windows.frmAutotests);
-    windows.frmAutoUpdate->RunActive = [&windows] {
-      return windows.frmRun && windows.frmRun->Session().Running;
+    windows.frmAutoUpdate->RunActive = [&main] {
+      return main.Session() && main.Session()->Running;
     };
     windows.frmAutoUpdate->CloseProgram = [&main] { return main.close(); };
   }

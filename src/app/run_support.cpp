@@ -59,7 +59,7 @@ void TfrmMain::UnlockMenusAfterRun(bool liveAcquisition) {
 }
 
 void TfrmMain::RequestReplay() {
-  if (TfrmRun* run = windows_.frmRun) run->Session().AcqSource = AcquisitionSource::ReplayRequested;
+  if (RunSession* run = Session()) run->AcqSource = AcquisitionSource::ReplayRequested;
   mnuReloadLast->setEnabled(false);
 }
 
@@ -130,7 +130,7 @@ std::unique_ptr<RunHost> MakeRunHost(TfrmMain& main) {
 
 bool TfrmMain::CheckConfigurations() {
   const ProgramWindows& w = windows_;
-  return run_preparation::CheckConfigurations(
-      *config_, w.frmLFConf->LFFrameTable, w.frmAnalysis->Plugins, w.frmRun->Session().Descriptions,
-      w.frmRun->Session().CyclicList, w.frmRun->Session().CheckedValues);
+  return run_preparation::CheckConfigurations(*config_, w.frmLFConf->LFFrameTable,
+                                              w.frmAnalysis->Plugins, session_->Descriptions,
+                                              session_->CyclicList, session_->CheckedValues);
 }

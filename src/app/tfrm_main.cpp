@@ -59,6 +59,7 @@
 #include "runconf/tfrm_emc_parameter.h"
 #include "runconf/tfrm_run_conf.h"
 #include "session/run_host.h"
+#include "session/run_session.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/file_io.h"
 #include "toolkit/core/hooks.h"
@@ -346,16 +347,19 @@ void TfrmMain::CreateWindows() {
   w.frmEMCParameter = new TfrmEMCParameter();
   w.frmEMCConf = new TfrmEMCConf(config.rfFrame, *w.frmEMCParameter);
   w.frmRunConf = new TfrmRunConf(config, boards, w.frmLFConf->LFFrameTable, *w.frmEMCConf);
+  session_ =
+      std::make_unique<RunSession>(config, boards, w.frmLFConf->LFFrameTable, w.frmRunConf->TestRun,
+                                   w.frmRunConf->Controller, *runHost_);
   w.frmLOS = new TfrmLOS();
   w.frmLOSM = new TfrmLOSM();
-  w.frmAlert = new TfrmAlert(boards);
-  w.frmRun = new TfrmRun(config, boards, w.frmLFConf->LFFrameTable, w.frmRunConf->TestRun,
-                         w.frmRunConf->Controller, *w.frmAlert, *w.frmLOS, *w.frmLOSM, *runHost_);
+  w.frmAlert = new TfrmAlert(boards, *session_);
+  w.frmRun = new TfrmRun(config, boards, w.frmLFConf->LFFrameTable, *session_, *w.frmAlert,
+                         *w.frmLOS, *w.frmLOSM, *runHost_);
   w.frmLFConfirm = new TfrmLFConfirm(*w.frmRun);
   w.frmLFStop = new TfrmLFStop(*w.frmRun);
   w.frmDtlgAide = new TfrmDtlgAide();
   w.frmDtlg = new TfrmDtlg(config, *w.frmDtlgAide, *runHost_);
-  w.frmAnalysis = new TfrmAnalysis(config, boards, w.frmRun->Session(), *w.frmDtlg);
+  w.frmAnalysis = new TfrmAnalysis(config, boards, *session_, *w.frmDtlg);
   w.frmAbout = new TfrmAbout();
   w.frmSplash = new TfrmSplash();
   if (parts_) parts_->CreateWindows(*this, w);
@@ -386,6 +390,7 @@ void TfrmMain::DestroyWindows() {
   DestroyWindow(w.frmLFConfirm);
   DestroyWindow(w.frmRun);
   DestroyWindow(w.frmAlert);
+  session_.reset();
   DestroyWindow(w.frmLOSM);
   DestroyWindow(w.frmLOS);
   DestroyWindow(w.frmRunConf);
@@ -410,7 +415,7 @@ void TfrmMain::Initialize() {
   cboMode->addItem(QStringLiteral("Admin"));
   cboMode->addItem(QStringLiteral("User"));
 
-  windows_.frmRun->Session().Descriptions.FieldTables = TABLE_FIELD{};
+  session_->Descriptions.FieldTables = TABLE_FIELD{};
 
   windows_.frmRunConf->InitForm();
   windows_.frmLFConf->InitLists();
@@ -713,7 +718,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormCloseQuery(bool& CanClose) {
-  if (windows_.frmRun->Session().Running) {
+  if (session_->Running) {
     CanClose = false;
     return;
   }
@@ -1018,7 +1023,7 @@ void TfrmMain::mnuLogClick() {
 }
 
 void TfrmMain::tmrLblRunTimer() {
-  if (tmrLblRun->isActive() && windows_.frmRun && windows_.frmRun->Session().Running)
+  if (tmrLblRun->isActive() && session_ && session_->Running)
     imgRun->setVisible(!imgRun->isVisible());
 }
 
@@ -1049,7 +1054,7 @@ void TfrmMain::FormKeyDown(int key, bool ctrl) {
 void TfrmMain::ShowAutotests() {
   if (!parts_) return;  // the library has no maintenance window
   // The maintenance tests open the boards' ports of their own: never under a run.
-  if (windows_.frmRun && windows_.frmRun->Session().Running) {
+  if (session_ && session_->Running) {
     toolkit::ShowMessage("The maintenance window cannot be opened while a run is active");
     return;
   }
@@ -1063,8 +1068,7 @@ void TfrmMain::ShowAutotests() {
 bool TfrmMain::OfferFirmwareUpgrade(int board) {
   if (!parts_) return false;  // the library offers no upgrade
   // A run's own start may program its board; a run under way holds the boards.
-  if (windows_.frmRun && windows_.frmRun->Session().Running &&
-      windows_.frmRun->Session().State != RunSession::RunState::Starting) {
+  if (session_ && session_->Running && session_->State != RunSession::RunState::Starting) {
     LogAdd("The firmware cannot be upgraded while a run is active");
     return false;
   }
@@ -1101,7 +1105,7 @@ void TfrmMain::mnuSaveLastClick() {
   const auto path = toolkit::SaveFileDialog(SaveDialogLast);
   if (!path) return;
   LastAcquisitionsFile = *path;
-  if (windows_.frmRun->Session().SaveLastAcquisitions() == 0)
+  if (session_->SaveLastAcquisitions() == 0)
     toolkit::ShowMessage("The last acquisitions could not be saved in " + *path);
 }
 

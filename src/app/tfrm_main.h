@@ -36,6 +36,7 @@ namespace boardlink {
 class Boards;
 }
 class RunHost;
+class RunSession;
 class TfrmMain;
 
 // The windows and services only the program has: the IPC server and its simulator window, the
@@ -67,6 +68,9 @@ class TfrmMain : public toolkit::TForm {
   boardlink::Boards& Boards() { return *boards_; }
   // The windows it owns; their pointers are null before they are created and once destroyed.
   const ProgramWindows& Windows() const { return windows_; }
+  // The run, which the run window and the windows beside it watch and the IPC and library
+  // commands drive; made with the windows, null before and once they are gone.
+  RunSession* Session() const { return session_.get(); }
 
   void Initialize();
   void FormShow();
@@ -304,6 +308,8 @@ class TfrmMain : public toolkit::TForm {
   // Their port choice is the configuration's; they outlive the windows.
   std::unique_ptr<boardlink::Boards> boards_;
   ProgramWindows windows_;
+  // Made after the windows it works with (the LF and run configurations), gone before them.
+  std::unique_ptr<RunSession> session_;
 };
 
 // The run host of the main window: its checks, locks and settings, read when the run asks.

@@ -11,6 +11,8 @@
 #include "boardlink/boards.h"
 #include "platform/sound.h"
 #include "run/core/alert_state.h"
+#include "session/run_engine.h"
+#include "session/run_session.h"
 #include "toolkit/core/program_args.h"
 #include "toolkit/qt_text.h"
 
@@ -42,7 +44,9 @@ QCheckBox* CheckBox(QWidget* parent, const char* name, const char* text, int x, 
 
 }  // namespace
 
-TfrmAlert::TfrmAlert(boardlink::Boards& boards) : TForm("frmAlert", "Alert Status") {
+TfrmAlert::TfrmAlert(boardlink::Boards& boards, RunSession& session)
+    : TForm("frmAlert", "Alert Status"), session_(session) {
+  session_.AddObserver(this);
   resize(290, 190);
   SendOutputPin = [&boards](int level) { boards.Tx().SetOutputPin(level); };
 
@@ -186,18 +190,34 @@ void TfrmAlert::Blink(int nextState, int level, QRgb colour) {
   State = nextState;
 }
 
+TfrmAlert::~TfrmAlert() {
+  session_.RemoveObserver(this);
+}
+
+void TfrmAlert::AlertSetUp() {
+  Alert = &session_.Engine->AlertState;
+  if (!Alert->Active) Reset();
+}
+
+void TfrmAlert::AlertArmed() {
+  RunStarted();
+}
+
+void TfrmAlert::RunStateChanged() {
+  if (session_.State == RunSession::RunState::Stopping) RunStopped();
+}
+
 bool TfrmAlert::OutputAllowed() const {
   // The pin's register writes share the Tx port with the LF emission: only a manual run
   // between two frames leaves it free.
-  return BetweenManualFrames && BetweenManualFrames();
+  return session_.BetweenManualFrames();
 }
 
 void TfrmAlert::SendPendingOutput() {
   const bool allowed = OutputAllowed();
   // The off of a disabled output goes in any mode, but never into an emission: its drain would
   // swallow the byte that ends the emission, and its register command would end the emission.
-  const bool offAllowed =
-      allowed || (!chkOutputEnabled->isChecked() && (!TxLinkIdle || TxLinkIdle()));
+  const bool offAllowed = allowed || (!chkOutputEnabled->isChecked() && session_.TxLinkIdle());
   if (PendingOff && offAllowed) {
     PendingOff = false;
     SendOutputPin(0);

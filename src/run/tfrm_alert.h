@@ -5,6 +5,7 @@
 #include <QColor>
 #include <functional>
 
+#include "session/run_observer.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -12,12 +13,13 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTimer;
+class RunSession;
 struct TAlertState;
 namespace boardlink {
 class Boards;
 }
 
-class TfrmAlert : public toolkit::TForm {
+class TfrmAlert : public toolkit::TForm, private RunObserver {
  public:
   // Lamp colours.
   static constexpr QRgb clGray = 0x808080;
@@ -26,8 +28,10 @@ class TfrmAlert : public toolkit::TForm {
   static constexpr QRgb clYellow = 0xFFFF00;
   static constexpr QRgb clOlive = 0x808000;
 
-  // The output pin is the Tx board's.
-  explicit TfrmAlert(boardlink::Boards& boards);
+  // The output pin is the Tx board's; the run session it watches says when a run watches a
+  // field, and whether the Tx port is free for the pin.
+  TfrmAlert(boardlink::Boards& boards, RunSession& session);
+  ~TfrmAlert() override;
 
   // Clears the latches, the time-out and the display, and asks for the output off.
   void Reset();
@@ -52,15 +56,10 @@ class TfrmAlert : public toolkit::TForm {
 
   QColor LampColour() const;
 
-  // The run's alert state, set by the run window; without one the tick does nothing.
+  // The run's alert state, set at the first start; without one the tick does nothing.
   TAlertState* Alert = nullptr;
   // Sends a level to the output pin; the Tx board's by default.
   std::function<void(int level)> SendOutputPin;
-  // What the run tells of the Tx port, which the pin's register writes share with the LF
-  // emission: a manual run waits between two frames, and no emission is under way. Set by the
-  // run window for as long as it lives; without a run, neither and always.
-  std::function<bool()> BetweenManualFrames;
-  std::function<bool()> TxLinkIdle;
 
   int State = 0;         // 0 idle, 1 alert lit, 2 alert dark, 3 warning lit, 4 warning dark
   int BlinkCounter = 0;  // 100 ms ticks
@@ -84,6 +83,11 @@ class TfrmAlert : public toolkit::TForm {
   QTimer* tmrAlert;
 
  private:
+  // What the session tells: the alert state set up and armed, a stop.
+  void AlertSetUp() override;
+  void AlertArmed() override;
+  void RunStateChanged() override;
+  RunSession& session_;
   void SetLamp(QRgb colour);
   void StartDisplay(bool alert);
   // Counts down a blinking display; at 0 switches to the other half of the period.

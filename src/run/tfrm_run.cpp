@@ -121,22 +121,17 @@ int SmallPageHeight() {
 }  // namespace
 
 TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFrameTable& lfFrames,
-                 ControllerRun& controllerRun, TestController& controller, TfrmAlert& alert,
-                 TfrmLOS& los, TfrmLOSM& losm, RunHost& host)
+                 RunSession& session, TfrmAlert& alert, TfrmLOS& los, TfrmLOSM& losm, RunHost& host)
     : TForm("frmRun", " "),
       config_(config),
       boards_(boards),
       lfFrames_(lfFrames),
-      controllerRun_(controllerRun),
-      controller_(controller),
       alert_(alert),
       los_(los),
       losm_(losm),
       host_(host),
-      session_(config, boards, lfFrames, controllerRun, controller, host) {
+      session_(session) {
   session_.AddObserver(this);
-  alert_.BetweenManualFrames = [this] { return session_.BetweenManualFrames(); };
-  alert_.TxLinkIdle = [this] { return session_.TxLinkIdle(); };
   resize(1022, 598);
   setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
 
@@ -477,11 +472,11 @@ void TfrmRun::BuildPages() {
 }
 
 TfrmRun::~TfrmRun() {
+  // The session outlives this window: nothing of it stays there.
   session_.StopReception();
+  for (toolkit::LoopTimer* t : {session_.tmrLF.get(), session_.tmrAcquisitions.get()}) t->Stop();
   session_.RemoveObserver(this);
-  // The alert window and the test controller outlive this window: nothing of it stays in them.
-  alert_.BetweenManualFrames = nullptr;
-  alert_.TxLinkIdle = nullptr;
+  session_.Engine->Rows.SetView(nullptr);
 }
 
 TLFEMI* TfrmRun::LFFrameEntryAt(int i) const {

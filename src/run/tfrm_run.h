@@ -74,12 +74,11 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
     QLabel* lblMis = nullptr;
   };
 
-  // What the run works with: the boards, the LF frame table of the frames it sends, the run
-  // configuration's side of a controller run (its start and stop), the test controller, the
-  // alert window it drives, the LSE sensor windows it refreshes and the main window's services.
+  // What it shows and works with: the run session it is the view of, the boards, the LF frame
+  // table of the frames it sends, the alert window (whose icon it shows), the LSE sensor windows
+  // it refreshes and the main window's services.
   TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFrameTable& lfFrames,
-          ControllerRun& controllerRun, TestController& controller, TfrmAlert& alert, TfrmLOS& los,
-          TfrmLOSM& losm, RunHost& host);
+          RunSession& session, TfrmAlert& alert, TfrmLOS& los, TfrmLOSM& losm, RunHost& host);
   ~TfrmRun() override;
 
   void InitDisplay();
@@ -248,8 +247,7 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   void butClearDLLTracesClick();
   void imgAlertONClick();
 
-  // The run: its state, settings, results folder, reception, pipeline, lamps, LF emission and
-  // LF level.
+  // The run it shows.
   RunSession& Session() { return session_; }
   const RunSession& Session() const { return session_; }
 
@@ -438,13 +436,11 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   model::Configuration& config_;
   boardlink::Boards& boards_;
   TLFFrameTable& lfFrames_;
-  ControllerRun& controllerRun_;
-  TestController& controller_;
   TfrmAlert& alert_;
   TfrmLOS& los_;
   TfrmLOSM& losm_;
   RunHost& host_;
-  RunSession session_;
+  RunSession& session_;
   model::Observation observer_;
   // The LF frame table's entry i (nullptr outside it) and the command that sends frame i
   // (empty when it must not be sent).
@@ -486,7 +482,6 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   void ChannelsChanged(ChannelChange change) override;
   void AttributionFailed() override;
   void AlertSetUp() override;
-  void AlertArmed() override;
   void TestCycleStarted() override;
   void CycleTextShown(CycleText which, const std::string& text) override;
   void PhaseErrorsShown(int phase, const std::string& text) override;

@@ -275,7 +275,8 @@ void TfrmRun::RFRequestChanged() {
 
 void TfrmRun::ControllerLinesChanged() {
   lstControleur->clear();
-  for (const std::string& line : controller_.ControllerHistory) lstControleur->addItem(ToQ(line));
+  for (const std::string& line : session_.Controller().ControllerHistory)
+    lstControleur->addItem(ToQ(line));
 }
 
 // ---- Operator controls ----

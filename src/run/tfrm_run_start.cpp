@@ -71,7 +71,6 @@ void TfrmRun::RunStateChanged() {
   shaRun->setVisible(state == RunState::Running);
   if (state == RunState::Running) tmrPerfTimer();
   if (state != RunState::Stopping) return;
-  alert_.RunStopped();
   tmrSupervising->stop();
   stgSupIn->setEnabled(true);
   butSupLoad->setEnabled(true);
@@ -137,12 +136,5 @@ void TfrmRun::AttributionFailed() {
 }
 
 void TfrmRun::AlertSetUp() {
-  TAlertState& a = session_.Engine->AlertState;
-  imgAlertON->setVisible(a.Active);
-  alert_.Alert = &a;
-  if (!a.Active) alert_.Reset();
-}
-
-void TfrmRun::AlertArmed() {
-  alert_.RunStarted();
+  imgAlertON->setVisible(session_.Engine->AlertState.Active);
 }
