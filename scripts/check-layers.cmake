@@ -34,8 +34,8 @@ set(layers
   "link           all           own      platform toolkit/core toolkit boardlink model"
   "maintenance    all           own      platform toolkit/core toolkit boardlink"
   "runconf        all           own      platform toolkit/core toolkit frames/core boardlink runconf/core model runconf/controller session frames"
-  "run            all           own      platform toolkit/core toolkit frames/core boardlink runconf/core model runconf/controller run/core session runconf"
-  "plugins        all           own      platform toolkit/core toolkit calc frames/core boardlink plugins/core model run/core session frames run"
+  "run            all           own      platform toolkit/core toolkit frames/core boardlink runconf/core model runconf/controller run/core session"
+  "plugins        all           own      platform toolkit/core toolkit calc frames/core boardlink plugins/core model run/core session frames"
   "app            all           all      platform toolkit/core toolkit frames/core boardlink model session frames link maintenance runconf run plugins"
   "apidll         all           all      platform toolkit/core toolkit run app"
   # The two test-station libraries: a plain C interface, nothing of the rest.

@@ -20,8 +20,6 @@ using toolkit::ToQ;
 using RunState = RunSession::RunState;
 
 constexpr int kReadyRounds = 200;  // of 10 ms: how long SENDF and FEXISTS wait for the sender
-constexpr int kManualReady = 1;    // iStateLF of the manual mode
-constexpr int kManualSending = 2;
 
 std::string Entry(const std::vector<std::string>& list, std::size_t i) {
   return i < list.size() ? list[i] : std::string();
@@ -37,7 +35,7 @@ RunSession* Session(TfrmMain& main) {
 // other modes is another step (a script's next line, an EMC run's configuration upload), and
 // the state a stopped run left means nothing.
 bool ManualReady(const RunSession& run) {
-  return run.Running && run.Settings.RunMode == LFMode::Manual && run.iStateLF == kManualReady;
+  return run.Running && run.Settings.RunMode == LFMode::Manual && run.iStateLF == lf::kManualReady;
 }
 
 // SENDF and FEXISTS: the manual sender must be ready within about 2 s.
@@ -129,7 +127,7 @@ int SendFrame(TfrmMain& main, IpcBlock& b, FrameInputs inputs) {
   run = Session(main);
   if (!known || !run || run->RunGeneration != generation || !ManualReady(*run)) return kFailed;
   if (!run->SendManualFrame()) return kFailed;  // nothing went out
-  run->iStateLF = kManualSending;
+  run->iStateLF = lf::kManualSending;
   return kDone;
 }
 

@@ -300,7 +300,8 @@ class TfrmMain : public toolkit::TForm {
   bool windowsDestroyed_ = false;
   // Initialize has run: before it nothing was loaded that a close could remember.
   bool initialized_ = false;
-  // What the run window asks of this window; installed for as long as it lives.
+  // What the run session and the run window ask of this window; installed for as long as
+  // they live.
   std::unique_ptr<RunHost> runHost_;
   std::unique_ptr<ProgramParts> parts_;
   // The configuration the windows show; it outlives them.

@@ -1,5 +1,5 @@
-// The run window: START/STOP, the mode panels, the LF machines of the run modes and the EMC /
-// TSTLF cycle's host; it owns the run session and shows it.
+// The run window: START/STOP and the mode panels over the run session, which it shows as one
+// of its observers and whose rows it lists.
 #pragma once
 
 #include <array>

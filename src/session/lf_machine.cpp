@@ -20,12 +20,6 @@ namespace {
 
 constexpr int kTickMs = 50;  // tmrLF's interval, allowed for by the cyclic ON and OFF times
 
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 // ---- The run's timers ----

@@ -1,7 +1,6 @@
 // The LF script of a run in Script mode: one line at a time on the LF state machine, its
 // waits, its frames and carriers, its variables.
 #include <algorithm>
-#include <chrono>
 
 #include "boardlink/boards.h"
 #include "frames/core/lf_analysis.h"
@@ -17,12 +16,6 @@
 namespace {
 
 constexpr int kScriptVariables = 16;
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // A script parameter that must be an integer; the script ends on anything else.
 struct ScriptError {

@@ -45,8 +45,8 @@ class RunEngine final : public PipelineHost {
   // check before the run would refuse keeps the last one.
   int MaxXmlLines = 32000;
   unsigned Generation = 0;  // the run generation the current drain belongs to
-  // The EMC / TSTLF cycle that counts the frames (made by the run window at the first such
-  // run); none before.
+  // The EMC / TSTLF cycle that counts the frames (made by the session at the first such run);
+  // none before.
   EMCCycle* Cycle = nullptr;
 
   // The pipeline's side.

@@ -1,6 +1,6 @@
 // The main window's services that a run uses: its configuration check, its locks and a few of
-// its settings. The main window hands its own to the windows that use it, so the run never
-// includes it. GUI thread only.
+// its settings. The main window hands its own to the run session and the windows that use it,
+// so the run never includes it. GUI thread only.
 #pragma once
 
 #include <string>

@@ -32,7 +32,7 @@ class RunPlugin {
   virtual std::string ResultsFile() const { return {}; }
 };
 
-// What a plug-in reads of the run and where its rows go: the run window is it.
+// What a plug-in reads of the run and where its rows go: the run session is it.
 class PluginRunSide {
  public:
   virtual ~PluginRunSide() = default;

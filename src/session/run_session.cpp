@@ -1,6 +1,7 @@
 #include "session/run_session.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "model/configuration.h"
 #include "run/core/emc_cycle.h"
@@ -28,6 +29,13 @@ RunSession::RunSession(model::Configuration& config, boardlink::Boards& boards,
   tmrLF->OnTimer = [this] { tmrLFTimer(); };
   tmrAcquisitions->SetInterval(80);
   tmrAcquisitions->OnTimer = [this] { tmrAcquisitionsTimer(); };
+}
+
+std::int64_t RunSession::NowMs() const {
+  if (RunClock) return RunClock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 RunSession::~RunSession() {

@@ -1,7 +1,9 @@
 // The run as one object, without a window: the run's state, what it takes of the configuration
 // at its start, its results folder, the reception of the Rx board's stream and the pipeline
-// that makes the rows of it. Its owner (the run window) starts and stops it, shows what it tells
-// its observers and is the view of its rows. GUI thread only, but for the reception tick.
+// that makes the rows of it, the LF emission of each mode and the test cycles. The main window
+// owns it; the run window, the alert window, a peer and the library start, stop and watch it
+// through its observers, and the run window is the view of its rows. GUI thread only, but for
+// the reception tick.
 #pragma once
 
 #include <array>
@@ -246,8 +248,10 @@ class RunSession final : public PluginRunSide {
   TestController& Controller() { return controller_; }
 
   std::unique_ptr<EMCCycle> Cycle;
-  // The phase clock in ms; the steady clock when empty.
-  std::function<std::int64_t()> PhaseClock;
+  // The run's clock in ms: its start, its elapsed time, the ON and OFF times of the cyclic
+  // modes, the script's waits and the test cycle's phases. The steady clock when empty.
+  std::function<std::int64_t()> RunClock;
+  std::int64_t NowMs() const;
   std::string ResultsFileName;           // the Results list's file; empty without files
   std::vector<std::string> ResultLines;  // the Results list
   bool PausePanelShown = false;

@@ -27,12 +27,6 @@ struct StartFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 void RunSession::RunStateChanged() {
@@ -157,7 +151,7 @@ void RunSession::ArmLFMachine() {
       break;
     case LFMode::Script:
       ScriptButtonEnabled = true;
-      RunStartTime = SteadyMs();
+      RunStartTime = NowMs();
       Engine->Rows.AwaitedId.clear();
       Engine->Rows.AwaitedIdSeen = false;
       break;
@@ -165,7 +159,7 @@ void RunSession::ArmLFMachine() {
     case LFMode::CyclicIndividual:
       CyclicCycle = 1;
       CyclicList.IdIndex = 0;
-      RunStartTime = SteadyMs();
+      RunStartTime = NowMs();
       SentFrameCount = 0;
       break;
     case LFMode::EMC:
@@ -176,7 +170,7 @@ void RunSession::ArmLFMachine() {
       // The cycle's phases, as the controller run's start has just prepared them.
       Settings.RunConf.EMCPhases = controllerRun_.EMCPhases;
       Settings.RunConf.TSTLFPhases = controllerRun_.TSTLFPhases;
-      RunStartTime = SteadyMs();
+      RunStartTime = NowMs();
       if (std::string why = StartTestCycle(); !why.empty()) {
         LogAdd("Run not started: " + why);
         LogShow();
@@ -184,7 +178,7 @@ void RunSession::ArmLFMachine() {
       }
       break;
     default:
-      RunStartTime = SteadyMs();
+      RunStartTime = NowMs();
       break;
   }
   Tell([](RunObserver& o) { o.LFMachineArmed(); });

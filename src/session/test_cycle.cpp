@@ -1,7 +1,6 @@
 // The session's side of the EMC and TSTLF test cycles: the host that gives the cycle the
 // boards, the test controller and the run's rows, the Results list and its file, the pause
 // panel's requests and the RF OFF / RF ON requests.
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -21,12 +20,6 @@
 #include "toolkit/core/number_text.h"
 
 namespace {
-
-std::int64_t SteadyNowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 CycleText Shown(EMCCycleHost::Text which) {
   switch (which) {
@@ -50,7 +43,7 @@ struct RunSession::CycleHost final : EMCCycleHost {
   explicit CycleHost(RunSession& s) : run(s) {}
   RunSession& run;
 
-  std::int64_t NowMs() override { return run.PhaseClock ? run.PhaseClock() : SteadyNowMs(); }
+  std::int64_t NowMs() override { return run.NowMs(); }
   std::string DateTimeText(std::int64_t) override {
     const std::time_t now = run.Clock(nullptr);
     std::tm t{};

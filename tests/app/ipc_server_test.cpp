@@ -631,7 +631,7 @@ TEST_F(IpcRunTest, IdFilterBetweenTwoCyclesChangesTheNextPhasesFrameOnly) {
   r->txtSilentTSTLF->setText(QStringLiteral("0"));
   // The clock outlives the test: a stop in the teardown may read it.
   const auto now = std::make_shared<std::int64_t>(5'000'000);
-  frmRun->Session().PhaseClock = [now] { return *now; };
+  frmRun->Session().RunClock = [now] { return *now; };
   const auto emissions = [this] { return box_->Tx().Emissions(); };
   for (const char* run : {"RUN_EMC", "RUN_TSTLF"}) {
     SCOPED_TRACE(run);

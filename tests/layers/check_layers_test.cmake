@@ -9,7 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 
 set(expected
   # a window of another area
-  [[src/run/run_panel.cpp:2: #include "runconf/tfrm_run_conf.h": a window of src/runconf: outside src/app and src/apidll an area includes only its own windows]]
+  [[src/run/run_panel.cpp:2: #include "runconf/tfrm_run_conf.h": a window of src/runconf: outside src/app and src/apidll an area includes only its own windows, and run may not include runconf (its row allows platform toolkit/core toolkit frames/core boardlink runconf/core model runconf/controller run/core session)]]
   [[src/plugins/tfrm_analysis.cpp:2: #include "frames/tfra_lf_frame.h": a window of src/frames: outside src/app and src/apidll an area includes only its own windows]]
   # the session: no window, nothing of Qt Widgets, neither itself nor through a header
   [[src/session/run_session.cpp:1: #include "run/tfrm_run.h": a window header in session, which includes none, and session may not include run (its row allows platform toolkit/core frames/core boardlink runconf/core model runconf/controller run/core)]]

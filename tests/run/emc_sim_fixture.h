@@ -76,7 +76,7 @@ class EMCSimTest : public BoxProgramTest {
     frmRunConf->rdbTSTLFCom->setChecked(false);
     frmRunConf->chkRecalibration->setChecked(false);
     frmRunConf->cboDisplayedDigits->setCurrentText(QStringLiteral("1"));  // P = 1.5
-    frmRun->Session().PhaseClock = [this] { return now_; };
+    frmRun->Session().RunClock = [this] { return now_; };
   }
   // Phase i (0..3) on its controls, and its RF side in its record: no LF emission, 1 s then
   // 0.5 s of silence, P within 0.1 of 1.0 until a calibration learns better, its value sent.

@@ -7,7 +7,7 @@
 //   controller -> PC   STOP            (the run stops)
 //   PC -> controller   RFOFF / RFON    controller -> PC  RFOFF:OK / RFON:OK
 //   PC -> controller   #;<5 digits: length of the values>;@;name=value;...;@;...; CR LF
-// No window here: the run window plays the host, and a test plays it with its own clock.
+// No window here: the run session plays the host, and a test plays it with its own clock.
 #pragma once
 
 #include <array>
@@ -18,7 +18,7 @@
 
 struct TRXREC;
 
-// What the cycle needs from the run window and the links.
+// What the cycle needs from the run session and the links.
 class EMCCycleHost {
  public:
   enum class Text { Status, Phase, Cycle, NextRecalibration };

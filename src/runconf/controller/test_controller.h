@@ -42,7 +42,7 @@ class TestController {
   std::string ControllerLastReply;
   platform::SerialPort* ControllerPort = nullptr;
   // The last five lines received, oldest first (the run window's lstControleur shows them),
-  // and what tells the run window they changed.
+  // and what tells the run session they changed.
   std::vector<std::string> ControllerHistory;
   std::function<void()> ControllerHistoryChanged;
   // Trigger lines that came while an RF request waited for its answer, oldest first: the

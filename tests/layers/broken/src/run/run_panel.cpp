@@ -1,2 +1,2 @@
-#include "runconf/controller_run.h"
+#include "runconf/controller/controller_run.h"
 #include "runconf/tfrm_run_conf.h"

@@ -1,0 +1,537 @@
+// The six run modes against the box simulator with no window at all: the session started from a
+// configuration built in the model, its timers and its clock run by a message loop of the test's
+// own, what it sent read in the simulator's trace and what it received in its result files.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "boardlink/boards.h"
+#include "boxsim.h"
+#include "common/hang_limit.h"
+#include "common/lf_frame_item.h"
+#include "common/simulated_replies.h"
+#include "controller.h"
+#include "frames/core/chip_encoder.h"
+#include "frames/core/item_string.h"
+#include "frames/core/lf_analysis.h"
+#include "model/configuration.h"
+#include "model/run_conf_settings.h"
+#include "run/core/emc_cycle.h"
+#include "run/core/run_modes.h"
+#include "runconf/controller/controller_run.h"
+#include "runconf/controller/test_controller.h"
+#include "session/run_engine.h"
+#include "session/run_host.h"
+#include "session/run_session.h"
+#include "toolkit/core/hooks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int k433 = 200;        // the receiver-type reading of RF 433.92MHz
+constexpr int kChipSamples = 5;  // 9600 bauds: a chip of 52 us is 5 samples of 10 us
+constexpr int kControllerCom = 40;
+
+// The message loop of the GUI thread, run by the test: its clock moves only when the test says,
+// and the session's timers fire as their intervals fall due on it.
+class HandLoop final : public toolkit::MessageLoop {
+ public:
+  HandLoop() { toolkit::SetMessageLoop(this); }
+  ~HandLoop() override { toolkit::SetMessageLoop(nullptr); }
+
+  void ProcessMessages() override {
+    RunPosted();
+    FireDue();
+  }
+  void Post(std::function<void()> call) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    posted_.push_back(std::move(call));
+  }
+  // A wait of the session is time passing on this clock.
+  void SleepPumping(int ms) override { Advance(ms); }
+  std::unique_ptr<toolkit::LoopTimer> NewTimer() override { return std::make_unique<Timer>(*this); }
+
+  std::int64_t Now() const { return now_; }
+  // The clock moves on by ms; each timer fires every time its interval falls due meanwhile, in
+  // the order of their times.
+  void Advance(int ms) {
+    const std::int64_t end = std::max(now_, now_ + ms);
+    for (;;) {
+      RunPosted();
+      Timer* next = nullptr;
+      for (Timer* t : timers_)
+        if (t->active && t->due <= end && (!next || t->due < next->due)) next = t;
+      if (!next) break;
+      now_ = std::max(now_, next->due);
+      Fire(*next);
+    }
+    now_ = std::max(now_, end);
+    RunPosted();
+  }
+  // Every active timer fires once, the clock standing still: what the loop runs while the test
+  // holds the run's time and waits on the box.
+  void FireActive() {
+    RunPosted();
+    for (Timer* t : std::vector<Timer*>(timers_))
+      if (Registered(t) && t->active) Fire(*t);
+    RunPosted();
+  }
+
+ private:
+  class Timer final : public toolkit::LoopTimer {
+   public:
+    explicit Timer(HandLoop& loop) : loop_(loop) { loop_.timers_.push_back(this); }
+    ~Timer() override { std::erase(loop_.timers_, this); }
+    void SetInterval(int ms) override { interval = ms; }
+    int Interval() const override { return interval; }
+    void Start() override {
+      active = true;
+      due = loop_.now_ + std::max(interval, 1);
+    }
+    void Stop() override { active = false; }
+    bool Active() const override { return active; }
+
+    int interval = 0;
+    bool active = false;
+    std::int64_t due = 0;
+
+   private:
+    HandLoop& loop_;
+  };
+
+  bool Registered(Timer* t) const {
+    return std::find(timers_.begin(), timers_.end(), t) != timers_.end();
+  }
+  void Fire(Timer& t) {
+    t.due = now_ + std::max(t.interval, 1);
+    if (t.OnTimer) t.OnTimer();
+  }
+  void FireDue() {
+    for (Timer* t : std::vector<Timer*>(timers_))
+      if (Registered(t) && t->active && t->due <= now_) Fire(*t);
+  }
+  void RunPosted() {
+    std::vector<std::function<void()>> calls;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      calls.swap(posted_);
+    }
+    for (auto& c : calls) c();
+  }
+
+  std::int64_t now_ = 1'000'000;
+  std::vector<Timer*> timers_;
+  std::mutex mutex_;
+  std::vector<std::function<void()>> posted_;
+};
+
+// The log the session writes, kept for the failures' messages.
+class LogLines final : public toolkit::LogSink {
+ public:
+  LogLines() { toolkit::SetLogSink(this); }
+  ~LogLines() override { toolkit::SetLogSink(nullptr); }
+  void Add(std::string_view line) override { lines.emplace_back(line); }
+  void Clear() override { lines.clear(); }
+  int Show() override { return 0; }
+  std::string Last() const { return lines.empty() ? std::string() : lines.back(); }
+  std::vector<std::string> lines;
+};
+
+// The main window's services: the configuration's name, and nothing else.
+class Host final : public RunHost {
+ public:
+  explicit Host(const std::string& configuration) : configuration_(configuration) {}
+  void LockForRun() override {}
+  void UnlockAfterRun() override {}
+  void LockMenusForRun() override {}
+  void UnlockMenusAfterRun(bool) override {}
+  void SaveConfiguration() override {}
+  void ReplayFinished() override {}
+  void ShowMainWindow() override {}
+  void ShowAlertStatus(bool) override {}
+  void ShowLOSSensor(bool) override {}
+  void SetCopiedIDs(const std::string&) override {}
+  RunPlugins Plugins() const override { return {}; }
+  bool IpcMode() const override { return false; }
+  bool NoConfiguration() const override { return false; }
+  bool AdminAccess() const override { return false; }
+  std::string ConfigurationName() const override { return configuration_; }
+  std::string LastAcquisitionsFile() const override { return {}; }
+  void ShowLevelQuestion(bool) override {}
+  bool LevelQuestionOpen() const override { return false; }
+  void HideLevelQuestion() override {}
+
+ private:
+  const std::string& configuration_;
+};
+
+// The run states an observer was told, and the messages it was asked to show.
+class Watcher final : public RunObserver {
+ public:
+  explicit Watcher(const std::unique_ptr<RunSession>& session) : session_(session) {}
+  void RunStateChanged() override {
+    static constexpr const char* kNames[] = {"Idle", "Starting", "Running", "Stopping"};
+    states.emplace_back(kNames[static_cast<int>(session_->State)]);
+  }
+  void MessageToShow(const std::string& text) override { messages.push_back(text); }
+  std::vector<std::string> states;
+  std::vector<std::string> messages;
+
+ private:
+  const std::unique_ptr<RunSession>& session_;
+};
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Manchester standard: 1 -> "10", 0 -> "01".
+std::string Manchester(const std::string& bits) {
+  std::string chips;
+  for (char b : bits) chips += b == '1' ? "10" : "01";
+  return chips;
+}
+
+// A script line: the command, ';' and its parameters separated by 0xA0.
+std::string Line(const std::string& command, const std::vector<std::string>& p = {}) {
+  std::string line = command + ";";
+  for (std::size_t i = 0; i < p.size(); ++i) line += (i ? "\xA0" : "") + p[i];
+  return line;
+}
+
+class RunModesSimTest : public ::testing::Test {
+ protected:
+  RunModesSimTest() {
+    std::string pattern = (fs::temp_directory_path() / "session-modes-XXXXXX").string();
+    home_ = mkdtemp(pattern.data());
+    setenv("TELLAVIX_HOME", home_.c_str(), 1);
+    configuration_ = home_ + "/Bench.cfg";
+    setenv("TELLAVIX_PORTS", box_.PortFolder().c_str(), 1);
+    for (int channel : {0, 2, 3}) box_.Tx().SetChannelLevel(channel, 0);
+    box_.Tx().SetChannelLevel(1, k433);
+    std::ofstream(configuration_, std::ios::binary) << "[RUN]\r\n";
+
+    // Three LF frames (a plain one, one of an ID, a carrier) and one RF description, Tpms, with
+    // its pressure P in tenths of a bar on the 433.92 MHz receiver.
+    config_.lfConf.Frames = {LfFrame("Wake", "A5h", true), LfFrame("Id", "@ID(32)", true),
+                             LfFrame("CW", "", false)};
+    std::string tpms;
+    tpms = SetItemField(tpms, "Name", "Tpms");
+    tpms = SetItemField(tpms, "Preamble", "AAAh");
+    tpms = SetItemField(tpms, "Baudrate", "9600");
+    tpms = SetItemField(tpms, "Coding", "0");
+    tpms = SetItemField(tpms, "Fields", "P;8;0;0.1;bar;Y;;;");
+    config_.rfFrame.Frames = {tpms};
+    model::RunConfSettings& r = config_.runConf;
+    model::RunConfIni(r, nullptr, 3);  // as a new configuration has it
+    r.receivers[0].checked = true;
+    r.receivers[0].type = "RF 433.92MHz";
+    r.receivers[0].modulation = "FSK";
+    r.receivers[0].descriptions = {"Tpms"};
+    r.displayedDigits = 1;  // P = 1.5
+    r.calibration = false;
+    r.recalibration = false;
+    controller_.ConfigurationFileName = [this] { return configuration_; };
+    controller_.RFPollCount = 100;  // a silent controller is given up after about a second
+
+    session_ = std::make_unique<RunSession>(config_, boards_, lfFrames_, controllerRun_,
+                                            controller_, host_);
+    session_->RunClock = [this] { return loop_.Now(); };
+    session_->AddObserver(&watcher_);
+  }
+  ~RunModesSimTest() override {
+    if (session_->Running) session_->StopRun();
+    session_->RemoveObserver(&watcher_);
+    session_.reset();
+    unsetenv("TELLAVIX_PORTS");
+    unsetenv("TELLAVIX_HOME");
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+  }
+
+  void Start(model::RunConfLFMode mode) {
+    config_.runConf.lfMode = static_cast<int>(mode);
+    ASSERT_EQ(session_->StartRun(), 0) << log_.Last();
+    EXPECT_EQ(session_->State, RunSession::RunState::Running);
+    EXPECT_TRUE(box_.Rx().Streaming());
+    EXPECT_TRUE(session_->tmrLF->Active());
+    EXPECT_TRUE(session_->tmrAcquisitions->Active());
+    box_.Tx().ClearReceived();
+  }
+  // The timers fire, the run's clock standing still, until done() or the hang limit.
+  template <class Done>
+  bool FireUntil(Done done) {
+    return testwait::Eventually(done, [this] {
+      loop_.FireActive();
+      std::this_thread::sleep_for(2ms);
+    });
+  }
+  // The run's clock moves on by steps of ms until done() or the hang limit.
+  template <class Done>
+  bool AdvanceUntil(Done done, int ms = 50) {
+    return testwait::Eventually(done, [this, ms] {
+      loop_.Advance(ms);
+      std::this_thread::sleep_for(1ms);
+    });
+  }
+  bool ReachState(int state) {
+    return FireUntil([&] { return session_->iStateLF == state || !session_->Running; }) &&
+           session_->iStateLF == state;
+  }
+  // Pressure telegrams in tenths of a bar, each a row of the Full file before the call returns.
+  void SendPressures(std::initializer_list<int> tenths) {
+    const std::size_t rows = TpmsRows() + tenths.size();
+    for (int t : tenths) {
+      std::string bits;
+      for (int b = 7; b >= 0; --b) bits += (t >> b) & 1 ? '1' : '0';
+      box_.Rx().QueueTelegram(1, Manchester("101010101010" + bits), kChipSamples, 300);
+    }
+    ASSERT_TRUE(FireUntil([&] { return TpmsRows() >= rows; }))
+        << FileText(session_->ResultsBase + "_Full#000001.xml");
+  }
+  // The stop lets everything go: the ports closed, the timers stopped, the rows in their file.
+  void StopAndExpectIdle(std::size_t rows) {
+    session_->StopRun();
+    EXPECT_EQ(session_->State, RunSession::RunState::Idle);
+    EXPECT_FALSE(session_->Running);
+    EXPECT_FALSE(boards_.Tx().IsOpen());
+    EXPECT_FALSE(boards_.Rx().IsOpen());
+    EXPECT_FALSE(session_->tmrLF->Active());
+    EXPECT_FALSE(session_->tmrAcquisitions->Active());
+    EXPECT_EQ(watcher_.states,
+              (std::vector<std::string>{"Starting", "Running", "Stopping", "Idle"}));
+    const std::string full = FileText(session_->ResultsBase + "_Full#000001.xml");
+    EXPECT_EQ(full.substr(full.size() - 12), "</ROWDATA>\r\n");
+    EXPECT_EQ(TpmsRows(), rows) << full;
+  }
+  // The telegrams' rows in the Full file.
+  std::size_t TpmsRows() const {
+    const std::string full = FileText(session_->ResultsBase + "_Full#000001.xml");
+    std::size_t found = 0;
+    for (std::size_t at = 0; (at = full.find("Desc=\"Tpms\"", at)) != std::string::npos; ++at)
+      ++found;
+    return found;
+  }
+  std::vector<boxsim::LfEmission> Emissions() { return box_.Tx().Emissions(); }
+
+  boxsim::Box box_;
+  ScopedSimulatedReplies replies_{box_};
+  std::string home_;
+  std::string configuration_;
+  LogLines log_;
+  HandLoop loop_;
+  model::Configuration config_;
+  boardlink::Boards boards_{{config_.hardware.rdbAutomaticTx, config_.hardware.rdbManualTx,
+                             config_.hardware.txtAutomaticTx, config_.hardware.cboManualTx},
+                            {config_.hardware.rdbAutomaticRx, config_.hardware.rdbManualRx,
+                             config_.hardware.txtAutomaticRx, config_.hardware.cboManualRx}};
+  TLFFrameTable lfFrames_;
+  TestController controller_{boards_, config_.runConf};
+  ControllerRun controllerRun_{config_, controller_};
+  Host host_{configuration_};
+  std::unique_ptr<RunSession> session_;
+  Watcher watcher_{session_};
+};
+
+using Mode = model::RunConfLFMode;
+
+// The manual sender: a request of two frames goes out at the next tick, and the sender is ready
+// again once the board has ended the burst.
+TEST_F(RunModesSimTest, AManualRunSendsTheRequestedBurstAndDecodesWhatAnswers) {
+  ASSERT_NO_FATAL_FAILURE(Start(Mode::Manual));
+  loop_.Advance(50);  // the sender is ready at the first tick
+  ASSERT_EQ(session_->SelectManualFrame("Wake", 2, 10, 0), 0);
+  session_->RequestManualSend();
+  loop_.Advance(50);
+  EXPECT_EQ(session_->iStateLF, lf::kManualSending);
+  EXPECT_TRUE(session_->LFLampLit);
+  ASSERT_TRUE(FireUntil([this] { return session_->iStateLF == lf::kManualReady; }));
+  EXPECT_FALSE(session_->LFLampLit);
+  EXPECT_TRUE(session_->ManualSendEnabled);
+  const auto e = Emissions();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].count, 2);
+  EXPECT_EQ(e[0].interframe, 10);
+  EXPECT_EQ(e[0].chips, EncodeFrameText("A5h", 0));
+  SendPressures({15});
+  StopAndExpectIdle(1);
+  // The next start offers the frame of this run.
+  EXPECT_EQ(session_->LastManualFrame, "Wake");
+}
+
+// A script of a burst, a wait on the run's clock and a carrier, then its end.
+TEST_F(RunModesSimTest, AScriptRunsItsLinesInOrderAndWaitsOnTheRunsClock) {
+  config_.lfConf.Script = {Line("SENDF", {"Wake", "3", "5"}), Line("DELAY", {"500"}),
+                           Line("SENDCW", {"CW", "30"}), Line("END")};
+  ASSERT_NO_FATAL_FAILURE(Start(Mode::Script));
+  ASSERT_TRUE(ReachState(lf::kScriptDelay));
+  ASSERT_EQ(Emissions().size(), 1u);
+  EXPECT_EQ(Emissions()[0].count, 3);
+  EXPECT_EQ(Emissions()[0].interframe, 5);
+  // The wait is the run's clock's, not the machine's.
+  loop_.Advance(450);
+  EXPECT_EQ(session_->iStateLF, lf::kScriptDelay);
+  EXPECT_EQ(Emissions().size(), 1u);
+  loop_.Advance(100);
+  ASSERT_TRUE(ReachState(lf::kScriptEnded));
+  const auto e = Emissions();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_TRUE(e[1].carrier);
+  EXPECT_EQ(e[1].carrierMs, 30);
+  EXPECT_TRUE(session_->ScriptReExec);
+  SendPressures({12, 13});
+  StopAndExpectIdle(2);
+}
+
+// Cycles of ON and OFF on the run's clock: the continuous burst, its end, the rest.
+TEST_F(RunModesSimTest, ABroadcastRunSendsOneContinuousBurstInEachCycle) {
+  config_.runConf.broadcastFrame = "Wake";
+  config_.runConf.on = "1";
+  config_.runConf.off = "2";
+  config_.runConf.interFrame = "7";
+  ASSERT_NO_FATAL_FAILURE(Start(Mode::Broadcast));
+  ASSERT_TRUE(FireUntil([this] { return session_->iStateLF == lf::kCyclicOn; }));
+  const std::int64_t on = loop_.Now();
+  ASSERT_TRUE(AdvanceUntil([this] { return session_->iStateLF == lf::kCyclicOff; }));
+  EXPECT_GE(loop_.Now() - on, 950);
+  EXPECT_LE(loop_.Now() - on, 1000);
+  const std::int64_t off = loop_.Now();
+  ASSERT_TRUE(AdvanceUntil([this] { return session_->CyclicCycle == 2; }));
+  EXPECT_GE(loop_.Now() - off, 1950);
+  ASSERT_TRUE(AdvanceUntil([this] { return session_->CyclicCycle == 3; }));
+  EXPECT_FALSE(box_.Tx().Emitting());
+  const auto e = Emissions();
+  ASSERT_EQ(e.size(), 2u);
+  for (const boxsim::LfEmission& one : e) {
+    EXPECT_EQ(one.count, 0);  // continuous until the end of its ON time
+    EXPECT_EQ(one.interframe, 7);
+    EXPECT_EQ(one.chips, EncodeFrameText("A5h", 0));
+  }
+  // Every frame the board reported is counted, those of the end of a burst too.
+  EXPECT_EQ(session_->SentFrameCount, static_cast<int>(box_.Tx().FeSent()));
+  SendPressures({15});
+  StopAndExpectIdle(1);
+}
+
+// Each ID of the list in its own burst, then one rest for the whole list.
+TEST_F(RunModesSimTest, AnIndividualRunSendsEachIdOfTheListThenRestsOnce) {
+  config_.runConf.individualFrame = "Id";
+  config_.runConf.on = "1";
+  config_.runConf.off = "1";
+  config_.runConf.interFrame = "5";
+  config_.runConf.ids = "12AB, 34CD";
+  ASSERT_NO_FATAL_FAILURE(Start(Mode::Individual));
+  ASSERT_TRUE(AdvanceUntil([this] { return session_->iStateLF == lf::kCyclicOff; }));
+  EXPECT_EQ(session_->CyclicCycle, 1);
+  const auto e = Emissions();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].chips, EncodeFrameText("12ABh", 0));
+  EXPECT_EQ(e[1].chips, EncodeFrameText("34CDh", 0));
+  EXPECT_EQ(e[0].count, 0);
+  EXPECT_EQ(e[1].interframe, 5);
+  ASSERT_TRUE(AdvanceUntil([this] { return session_->CyclicCycle == 2; }));
+  ASSERT_TRUE(FireUntil([this] { return Emissions().size() == 3u; }));
+  EXPECT_EQ(Emissions()[2].chips, EncodeFrameText("12ABh", 0));
+  SendPressures({15});
+  StopAndExpectIdle(1);
+}
+
+// Without a controller the cycles follow each other: a phase emits its frame for its time and
+// judges the telegrams that came meanwhile.
+TEST_F(RunModesSimTest, AnEMCRunJudgesEachPhaseByItsTelegramsAndWritesItsResults) {
+  model::RunConfSettings& r = config_.runConf;
+  r.phases[0] = {true, "Wake", "12", "1", "0.5", "Wake", 3};
+  r.EMCPhases[0].RFFrameName = "Tpms";
+  r.EMCPhases[0].NbFrames = 2;
+  r.EMCPhases[0].FieldsText = "P;Tol.;1.5;0.1;Y";
+  for (int i = 1; i < 4; ++i) r.phases[static_cast<std::size_t>(i)].checked = false;
+  ASSERT_NO_FATAL_FAILURE(Start(Mode::EMC));
+  ASSERT_TRUE(ReachState(lf::kEMCMeasureStart + 1));
+  ASSERT_TRUE(FireUntil([this] { return box_.Tx().Emitting(); }));
+  EXPECT_EQ(Emissions().back().count, 0);  // until the phase's time is up
+  EXPECT_EQ(Emissions().back().interframe, 12);
+  SendPressures({15, 16, 30});
+  loop_.Advance(1000);
+  ASSERT_TRUE(FireUntil([this] { return session_->Cycle->EmissionOver; }));
+  ASSERT_TRUE(FireUntil([this] { return !box_.Tx().Emitting(); }));
+  loop_.Advance(500);
+  ASSERT_TRUE(FireUntil([this] { return session_->Cycle->CycleNumber == 2; }));
+  const std::vector<std::string>& lines = session_->ResultLines;
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Cycle 1 : ");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  Received (Valid/Total): 2 / 3"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "  Result: OK (2 valid frame(s) on 3 received for >=2 expected)"),
+            lines.end());
+  StopAndExpectIdle(3);
+  // The Results list is saved at the stop, as it stood.
+  std::string expected;
+  for (const std::string& l : session_->ResultLines) expected += l + "\r\n";
+  EXPECT_EQ(FileText(session_->ResultsBase + "_Results.txt"), expected);
+}
+
+// Driven by the test controller on its own port: INIT answered with the configuration, a trigger
+// starts the measure, and the counts are the verdict it is sent.
+TEST_F(RunModesSimTest, ATSTLFRunAnswersTheControllersTriggerWithItsCounts) {
+  boxsim::TestController bench(box_.PortFolder(), kControllerCom);
+  model::RunConfSettings& r = config_.runConf;
+  r.tstlfFrame = "(No emission)";
+  r.tstlfDuration = "1";
+  r.tstlfSilence = "0.5";
+  r.TSTLFPhases[0].RFFrameName = "Tpms";
+  r.TSTLFPhases[0].FieldsText = "P;Tol.;1.5;0.1;N";
+  r.tstlfCom = true;
+  r.tstlfPort = std::to_string(kControllerCom);
+  r.tstlfOutFields = true;
+  ASSERT_NO_FATAL_FAILURE(Start(Mode::TSTLF));
+  auto received = [&bench] {
+    std::vector<std::string> out;
+    for (const auto& l : bench.Received()) out.push_back(l.text);
+    return out;
+  };
+  bench.SendLine("INIT");
+  ASSERT_TRUE(FireUntil([&] {
+    const auto lines = received();
+    return !lines.empty() && lines.back() == "INIT:OK";
+  }));
+  // The configuration file went first, line by line.
+  EXPECT_EQ(received(), (std::vector<std::string>{"[RUN]", "INIT:OK"}));
+  bench.ClearReceived();
+  bench.SendLine("TRIG_T");
+  ASSERT_TRUE(ReachState(lf::kTSTLFMeasureTick));
+  SendPressures({15, 16, 30, 15});
+  loop_.Advance(1000);
+  loop_.Advance(500);
+  ASSERT_TRUE(FireUntil([&] { return bench.Received().size() >= 2; }));
+  EXPECT_EQ(received(), (std::vector<std::string>{"#;00006;@;@;@;",
+                                                  "TRIG:0  (3 valid frame(s) on 4 received)"}));
+  // A STOP line ends the run, and its port with it.
+  bench.SendLine("STOP");
+  ASSERT_TRUE(FireUntil([this] { return !session_->Running; }));
+  EXPECT_EQ(controller_.ControllerPort, nullptr);
+  EXPECT_EQ(watcher_.states, (std::vector<std::string>{"Starting", "Running", "Stopping", "Idle"}));
+  EXPECT_FALSE(boards_.Tx().IsOpen());
+  EXPECT_FALSE(boards_.Rx().IsOpen());
+}
+
+}  // namespace
