@@ -210,20 +210,7 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   void butSupSaveClick();
   void butSupReinitClick();
   void scbSupScrollChange();
-  // The EMC and TSTLF test cycles. The run start's part: the empty text, or why the run cannot
-  // start.
-  std::string StartTestCycle();
-  EMCCycle& TestCycle();
-  void EMCTick();
-  void AddResultLine(const std::string& text);
-  // The Results list to ResultsFileName, replacing it; nothing without a results folder.
-  void SaveResultsList();
-  // False when nothing could be sent: logged, and the run stopped.
-  bool StartPhaseEmission(int frameIndex, int interframeMs);
-  void StopLFEmission();
-  void SendToController(const std::string& text);
-  void ControllerPortLost(const std::string& failure);
-  void SendSummaryLine();
+  // The EMC and TSTLF test cycles' panels, over the session's cycle.
   void butEMCPauseClick();
   void butResCycleClick();
   void butRecalClick();

@@ -153,48 +153,6 @@ void TfrmRun::BuildEMCPanels() {
   QObject::connect(butDtlg, &QPushButton::clicked, this, [this] { butDtlgClick(); });
 }
 
-// ---- The session's cycle ----
-
-EMCCycle& TfrmRun::TestCycle() {
-  return session_.TestCycle();
-}
-
-std::string TfrmRun::StartTestCycle() {
-  return session_.StartTestCycle();
-}
-
-void TfrmRun::EMCTick() {
-  session_.EMCTick();
-}
-
-void TfrmRun::AddResultLine(const std::string& text) {
-  session_.AddResultLine(text);
-}
-
-void TfrmRun::SaveResultsList() {
-  session_.SaveResultsList();
-}
-
-bool TfrmRun::StartPhaseEmission(int frame, int interframe) {
-  return session_.StartPhaseEmission(frame, interframe);
-}
-
-void TfrmRun::StopLFEmission() {
-  session_.StopLFEmission();
-}
-
-void TfrmRun::SendToController(const std::string& text) {
-  session_.SendToController(text);
-}
-
-void TfrmRun::ControllerPortLost(const std::string& failure) {
-  session_.ControllerPortLost(failure);
-}
-
-void TfrmRun::SendSummaryLine() {
-  session_.SendSummaryLine();
-}
-
 // ---- What the session's cycle tells ----
 
 void TfrmRun::TestCycleStarted() {
@@ -282,15 +240,15 @@ void TfrmRun::ControllerLinesChanged() {
 // ---- Operator controls ----
 
 void TfrmRun::butEMCPauseClick() {
-  TestCycle().PauseClick();
+  session_.TestCycle().PauseClick();
 }
 
 void TfrmRun::butResCycleClick() {
-  TestCycle().RestartClick();
+  session_.TestCycle().RestartClick();
 }
 
 void TfrmRun::butRecalClick() {
-  TestCycle().RecalibrateClick();
+  session_.TestCycle().RecalibrateClick();
 }
 
 void TfrmRun::PausePanelEdited() {

@@ -298,6 +298,13 @@ void RunSession::CyclicSendRefused(bool data, const std::string& refusal) {
   LogShow();
 }
 
+// Each tick of both cyclic modes reads the clock and counts the frames the board reported.
+void RunSession::CountCyclicTick() {
+  ReadElapsed();
+  SentFrameCount += CountTxSentFrames();
+  Tell([](RunObserver& o) { o.SentFramesCounted(); });
+}
+
 // The OFF time of both cyclic modes; the next cycle starts at its end.
 void RunSession::OffPhaseTick(const TCYCLIC& c) {
   if (PhaseElapsed() + kTickMs >= c.OffMs) {
@@ -307,9 +314,7 @@ void RunSession::OffPhaseTick(const TCYCLIC& c) {
 }
 
 void RunSession::BroadcastTick() {
-  ReadElapsed();
-  SentFrameCount += CountTxSentFrames();
-  Tell([](RunObserver& o) { o.SentFramesCounted(); });
+  CountCyclicTick();
   TCYCLIC& c = CyclicList;
   switch (iStateLF) {
     case lf::kCyclicStart: {
@@ -371,9 +376,7 @@ void RunSession::BroadcastTick() {
 }
 
 void RunSession::IndividualTick() {
-  ReadElapsed();
-  SentFrameCount += CountTxSentFrames();
-  Tell([](RunObserver& o) { o.SentFramesCounted(); });
+  CountCyclicTick();
   TCYCLIC& c = CyclicList;
   switch (iStateLF) {
     case lf::kCyclicStart: {

@@ -356,6 +356,7 @@ class RunSession final : public PluginRunSide {
   void BroadcastTick();
   void IndividualTick();
   void CyclicSendRefused(bool data, const std::string& refusal);
+  void CountCyclicTick();
   void OffPhaseTick(const TCYCLIC& c);
   std::int64_t PhaseElapsed() const;
   // The request's parameters become those of the frame it names.

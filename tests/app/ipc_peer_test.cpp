@@ -22,6 +22,7 @@
 #include "common/box_fixture.h"
 #include "common/ipc_peer.h"
 #include "common/lf_frame_item.h"
+#include "common/telegram_chips.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
 #include "runconf/tfrm_run_conf.h"
@@ -35,17 +36,6 @@ using namespace std::chrono_literals;
 constexpr int k433 = 200;        // the ADC reading of the 433.92 MHz receiver type
 constexpr int kChipSamples = 5;  // 9600 bauds at 10 us a sample
 constexpr int kIdle = 300;       // samples of silence before each telegram
-
-std::string Manchester(const std::string& bits) {
-  std::string chips;
-  for (char b : bits) chips += b == '1' ? "10" : "01";
-  return chips;
-}
-std::string Bits(int value) {
-  std::string bits;
-  for (int k = 7; k >= 0; --k) bits += (value >> k) & 1 ? '1' : '0';
-  return bits;
-}
 
 // Sets (or, with null, removes) variables of the environment the program inherits, for a scope.
 using Env = std::vector<std::pair<std::string, const char*>>;
@@ -118,7 +108,7 @@ class IpcPeerTest : public BoxProgramTest {
   // Telegrams with these IDs, streamed; returns once the program has written their rows.
   void Stream(const std::vector<int>& ids) {
     for (int id : ids)
-      box_->Rx().QueueTelegram(1, Manchester("101010101010" + Bits(id)), kChipSamples, kIdle);
+      box_->Rx().QueueTelegram(1, Manchester("101010101010" + ByteBits(id)), kChipSamples, kIdle);
     rows_ += static_cast<int>(ids.size());
     testwait::Eventually([this] { return RowsWritten() >= rows_; },
                          [] { std::this_thread::sleep_for(20ms); });
@@ -215,7 +205,7 @@ TEST_F(IpcPeerTest, FramesGoOutByTheirExactNameAtTheLevelAskedForWhileARunIsActi
   ASSERT_EQ(peer.Post("LFPWR", [](IpcBlock& in) { in.ByteIn1 = 100; }), 0);
   ASSERT_EQ(peer.Post("SENDF", Frame("WAKE")), 0);
   ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
-  EXPECT_EQ(box_->Tx().Emissions()[0].chips, Manchester(Bits(0x5A)));
+  EXPECT_EQ(box_->Tx().Emissions()[0].chips, Manchester(ByteBits(0x5A)));
   EXPECT_EQ(box_->Tx().Emissions()[0].levelCode, 0x3F);
   bool sent = false;
   for (int i = 0; i < 1000 && !sent; ++i) {

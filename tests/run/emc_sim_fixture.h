@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/box_fixture.h"
+#include "common/telegram_chips.h"
 #include "controller.h"
 #include "frames/tfrm_rf_conf.h"
 #include "run/core/emc_cycle.h"
@@ -30,19 +31,6 @@
 
 inline constexpr int k433 = 200;        // the receiver-type reading of RF 433.92MHz
 inline constexpr int kChipSamples = 5;  // 9600 bauds
-
-inline std::string Manchester(const std::string& bits) {
-  std::string chips;
-  for (char b : bits) chips += b == '1' ? "10" : "01";
-  return chips;
-}
-
-inline std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class EMCSimTest : public BoxProgramTest {
  protected:
@@ -121,9 +109,7 @@ class EMCSimTest : public BoxProgramTest {
   void SendPressures(std::initializer_list<int> tenths) {
     const int expected = frmRun->lstFull->count() + static_cast<int>(tenths.size());
     for (int t : tenths) {
-      std::string bits;
-      for (int b = 7; b >= 0; --b) bits += (t >> b) & 1 ? '1' : '0';
-      box_->Rx().QueueTelegram(1, Manchester("101010101010" + bits), kChipSamples, 300);
+      box_->Rx().QueueTelegram(1, Manchester("101010101010" + ByteBits(t)), kChipSamples, 300);
     }
     ASSERT_TRUE(PumpUntil([expected, this] { return frmRun->lstFull->count() >= expected; }));
   }

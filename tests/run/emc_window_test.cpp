@@ -112,13 +112,13 @@ TEST_F(EMCWindowTest, TheResultsListDrawsBoldUnderlinedAndColouredLines) {
 
 TEST_F(EMCWindowTest, TheResultsListAddsNonEmptyLinesAndFollowsTheLastOne) {
   frmRun->lstEXTDatas->clear();
-  frmRun->AddResultLine("one");
-  frmRun->AddResultLine("");
-  frmRun->AddResultLine("two");
+  frmRun->Session().AddResultLine("one");
+  frmRun->Session().AddResultLine("");
+  frmRun->Session().AddResultLine("two");
   EXPECT_EQ(frmRun->lstEXTDatas->count(), 2);
   EXPECT_EQ(frmRun->lstEXTDatas->currentRow(), 1);
   frmRun->chkEXTAutoScroll->setChecked(false);
-  frmRun->AddResultLine("three");
+  frmRun->Session().AddResultLine("three");
   EXPECT_EQ(frmRun->lstEXTDatas->currentRow(), 1);
   frmRun->butClearEMC->click();
   EXPECT_EQ(frmRun->lstEXTDatas->count(), 0);
@@ -126,16 +126,16 @@ TEST_F(EMCWindowTest, TheResultsListAddsNonEmptyLinesAndFollowsTheLastOne) {
 
 TEST_F(EMCWindowTest, TheResultsFileIsReplacedAndNothingIsWrittenWithoutAFolder) {
   frmRun->lstEXTDatas->clear();
-  frmRun->AddResultLine("Cycle 1 : TRIG");
-  frmRun->AddResultLine("  Result: OK");
+  frmRun->Session().AddResultLine("Cycle 1 : TRIG");
+  frmRun->Session().AddResultLine("  Result: OK");
   frmRun->Session().ResultsFileName = Home("run_Results.txt");
   { std::ofstream(frmRun->Session().ResultsFileName) << "an older and longer text\r\n"; }
-  frmRun->SaveResultsList();
+  frmRun->Session().SaveResultsList();
   std::ifstream in(frmRun->Session().ResultsFileName, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "Cycle 1 : TRIG\r\n  Result: OK\r\n");
   frmRun->Session().ResultsFileName.clear();
-  frmRun->SaveResultsList();  // a run without files
+  frmRun->Session().SaveResultsList();  // a run without files
   EXPECT_FALSE(std::filesystem::exists(Home("_Results.txt")));
 }
 
@@ -173,7 +173,7 @@ TEST_F(EMCWindowTest, ThePausePanelSendsADataFrameWithItsInterframeAndACarrierFo
   ASSERT_TRUE(frmLFConf->LFFrameTable.LFConfig({LFFrame("Wake", "1"), LFFrame("CW", "0")},
                                                DefaultLFChoices(), log));
   frmRun->cboEMCManualFrames->addItems({QStringLiteral("Wake"), QStringLiteral("CW")});
-  EMCCycle& cycle = frmRun->TestCycle();
+  EMCCycle& cycle = frmRun->Session().TestCycle();
   frmRun->panEMCPause->show();
 
   frmRun->cboEMCManualFrames->setCurrentIndex(0);

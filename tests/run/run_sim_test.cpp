@@ -29,6 +29,7 @@
 #include "common/fifo_rescue.h"
 #include "common/file_size_limit.h"
 #include "common/log_lines.h"
+#include "common/telegram_chips.h"
 #include "common/xml_rows.h"
 #include "frames/tfrm_rf_conf.h"
 #include "link/tfrm_hardware.h"
@@ -57,20 +58,6 @@ constexpr int k433 = 200;
 constexpr int k315 = 130;
 // 9600 bauds: a chip of 52 us is 5 samples of 10 us.
 constexpr int kChipSamples = 5;
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// Manchester standard: 1 -> "10", 0 -> "01".
-std::string Manchester(const std::string& bits) {
-  std::string chips;
-  for (char b : bits) chips += b == '1' ? "10" : "01";
-  return chips;
-}
 
 class RunSimTest : public BoxProgramTest {
  protected:

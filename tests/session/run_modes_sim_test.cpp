@@ -12,8 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +23,7 @@
 #include "common/hang_limit.h"
 #include "common/lf_frame_item.h"
 #include "common/simulated_replies.h"
+#include "common/telegram_chips.h"
 #include "controller.h"
 #include "frames/core/chip_encoder.h"
 #include "frames/core/item_string.h"
@@ -38,6 +37,7 @@
 #include "session/run_engine.h"
 #include "session/run_host.h"
 #include "session/run_session.h"
+#include "session_doubles.h"
 #include "toolkit/core/hooks.h"
 
 namespace {
@@ -49,99 +49,6 @@ constexpr int k433 = 200;        // the receiver-type reading of RF 433.92MHz
 constexpr int kChipSamples = 5;  // 9600 bauds: a chip of 52 us is 5 samples of 10 us
 constexpr int kControllerCom = 40;
 
-// The message loop of the GUI thread, run by the test: its clock moves only when the test says,
-// and the session's timers fire as their intervals fall due on it.
-class HandLoop final : public toolkit::MessageLoop {
- public:
-  HandLoop() { toolkit::SetMessageLoop(this); }
-  ~HandLoop() override { toolkit::SetMessageLoop(nullptr); }
-
-  void ProcessMessages() override {
-    RunPosted();
-    FireDue();
-  }
-  void Post(std::function<void()> call) override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    posted_.push_back(std::move(call));
-  }
-  // A wait of the session is time passing on this clock.
-  void SleepPumping(int ms) override { Advance(ms); }
-  std::unique_ptr<toolkit::LoopTimer> NewTimer() override { return std::make_unique<Timer>(*this); }
-
-  std::int64_t Now() const { return now_; }
-  // The clock moves on by ms; each timer fires every time its interval falls due meanwhile, in
-  // the order of their times.
-  void Advance(int ms) {
-    const std::int64_t end = std::max(now_, now_ + ms);
-    for (;;) {
-      RunPosted();
-      Timer* next = nullptr;
-      for (Timer* t : timers_)
-        if (t->active && t->due <= end && (!next || t->due < next->due)) next = t;
-      if (!next) break;
-      now_ = std::max(now_, next->due);
-      Fire(*next);
-    }
-    now_ = std::max(now_, end);
-    RunPosted();
-  }
-  // Every active timer fires once, the clock standing still: what the loop runs while the test
-  // holds the run's time and waits on the box.
-  void FireActive() {
-    RunPosted();
-    for (Timer* t : std::vector<Timer*>(timers_))
-      if (Registered(t) && t->active) Fire(*t);
-    RunPosted();
-  }
-
- private:
-  class Timer final : public toolkit::LoopTimer {
-   public:
-    explicit Timer(HandLoop& loop) : loop_(loop) { loop_.timers_.push_back(this); }
-    ~Timer() override { std::erase(loop_.timers_, this); }
-    void SetInterval(int ms) override { interval = ms; }
-    int Interval() const override { return interval; }
-    void Start() override {
-      active = true;
-      due = loop_.now_ + std::max(interval, 1);
-    }
-    void Stop() override { active = false; }
-    bool Active() const override { return active; }
-
-    int interval = 0;
-    bool active = false;
-    std::int64_t due = 0;
-
-   private:
-    HandLoop& loop_;
-  };
-
-  bool Registered(Timer* t) const {
-    return std::find(timers_.begin(), timers_.end(), t) != timers_.end();
-  }
-  void Fire(Timer& t) {
-    t.due = now_ + std::max(t.interval, 1);
-    if (t.OnTimer) t.OnTimer();
-  }
-  void FireDue() {
-    for (Timer* t : std::vector<Timer*>(timers_))
-      if (Registered(t) && t->active && t->due <= now_) Fire(*t);
-  }
-  void RunPosted() {
-    std::vector<std::function<void()>> calls;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      calls.swap(posted_);
-    }
-    for (auto& c : calls) c();
-  }
-
-  std::int64_t now_ = 1'000'000;
-  std::vector<Timer*> timers_;
-  std::mutex mutex_;
-  std::vector<std::function<void()>> posted_;
-};
-
 // The log the session writes, kept for the failures' messages.
 class LogLines final : public toolkit::LogSink {
  public:
@@ -152,34 +59,6 @@ class LogLines final : public toolkit::LogSink {
   int Show() override { return 0; }
   std::string Last() const { return lines.empty() ? std::string() : lines.back(); }
   std::vector<std::string> lines;
-};
-
-// The main window's services: the configuration's name, and nothing else.
-class Host final : public RunHost {
- public:
-  explicit Host(const std::string& configuration) : configuration_(configuration) {}
-  void LockForRun() override {}
-  void UnlockAfterRun() override {}
-  void LockMenusForRun() override {}
-  void UnlockMenusAfterRun(bool) override {}
-  void SaveConfiguration() override {}
-  void ReplayFinished() override {}
-  void ShowMainWindow() override {}
-  void ShowAlertStatus(bool) override {}
-  void ShowLOSSensor(bool) override {}
-  void SetCopiedIDs(const std::string&) override {}
-  RunPlugins Plugins() const override { return {}; }
-  bool IpcMode() const override { return false; }
-  bool NoConfiguration() const override { return false; }
-  bool AdminAccess() const override { return false; }
-  std::string ConfigurationName() const override { return configuration_; }
-  std::string LastAcquisitionsFile() const override { return {}; }
-  void ShowLevelQuestion(bool) override {}
-  bool LevelQuestionOpen() const override { return false; }
-  void HideLevelQuestion() override {}
-
- private:
-  const std::string& configuration_;
 };
 
 // The run states an observer was told, and the messages it was asked to show.
@@ -197,20 +76,6 @@ class Watcher final : public RunObserver {
  private:
   const std::unique_ptr<RunSession>& session_;
 };
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// Manchester standard: 1 -> "10", 0 -> "01".
-std::string Manchester(const std::string& bits) {
-  std::string chips;
-  for (char b : bits) chips += b == '1' ? "10" : "01";
-  return chips;
-}
 
 // A script line: the command, ';' and its parameters separated by 0xA0.
 std::string Line(const std::string& command, const std::vector<std::string>& p = {}) {
@@ -302,9 +167,7 @@ class RunModesSimTest : public ::testing::Test {
   void SendPressures(std::initializer_list<int> tenths) {
     const std::size_t rows = TpmsRows() + tenths.size();
     for (int t : tenths) {
-      std::string bits;
-      for (int b = 7; b >= 0; --b) bits += (t >> b) & 1 ? '1' : '0';
-      box_.Rx().QueueTelegram(1, Manchester("101010101010" + bits), kChipSamples, 300);
+      box_.Rx().QueueTelegram(1, Manchester("101010101010" + ByteBits(t)), kChipSamples, 300);
     }
     ASSERT_TRUE(FireUntil([&] { return TpmsRows() >= rows; }))
         << FileText(session_->ResultsBase + "_Full#000001.xml");
@@ -348,7 +211,7 @@ class RunModesSimTest : public ::testing::Test {
   TLFFrameTable lfFrames_;
   TestController controller_{boards_, config_.runConf};
   ControllerRun controllerRun_{config_, controller_};
-  Host host_{configuration_};
+  StubRunHost host_{configuration_};
   std::unique_ptr<RunSession> session_;
   Watcher watcher_{session_};
 };

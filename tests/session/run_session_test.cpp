@@ -22,48 +22,10 @@
 #include "runconf/controller/test_controller.h"
 #include "session/run_engine.h"
 #include "session/run_host.h"
+#include "session_doubles.h"
 #include "toolkit/core/hooks.h"
 
 namespace {
-
-// The main window's services, none of which the reception uses.
-class NoHost final : public RunHost {
- public:
-  void LockForRun() override {}
-  void UnlockAfterRun() override {}
-  void LockMenusForRun() override {}
-  void UnlockMenusAfterRun(bool) override {}
-  void SaveConfiguration() override {}
-  void ReplayFinished() override {}
-  void ShowMainWindow() override {}
-  void ShowAlertStatus(bool) override {}
-  void ShowLOSSensor(bool) override {}
-  void SetCopiedIDs(const std::string&) override {}
-  RunPlugins Plugins() const override { return {}; }
-  bool IpcMode() const override { return false; }
-  bool NoConfiguration() const override { return false; }
-  bool AdminAccess() const override { return false; }
-  std::string ConfigurationName() const override { return {}; }
-  std::string LastAcquisitionsFile() const override { return {}; }
-  void ShowLevelQuestion(bool) override {}
-  bool LevelQuestionOpen() const override { return false; }
-  void HideLevelQuestion() override {}
-};
-
-// A message loop the test runs by hand.
-class HandLoop final : public toolkit::MessageLoop {
- public:
-  HandLoop() { toolkit::SetMessageLoop(this); }
-  ~HandLoop() override { toolkit::SetMessageLoop(nullptr); }
-  void ProcessMessages() override {}
-  void Post(std::function<void()> call) override { posted.push_back(std::move(call)); }
-  void RunPosted() {
-    std::vector<std::function<void()>> calls;
-    calls.swap(posted);
-    for (auto& c : calls) c();
-  }
-  std::vector<std::function<void()>> posted;
-};
 
 // What an observer was told, with the session's count where it reads one.
 class Recorder final : public RunObserver {
@@ -104,10 +66,11 @@ class RunSessionTest : public ::testing::Test {
   boardlink::Boards boards_{{automatic_, manual_, found_, fixed_},
                             {automatic_, manual_, found_, fixed_}};
   model::Configuration config_;
+  const std::string noConfiguration_;
   TLFFrameTable lfFrames_;
   TestController controller_{boards_, config_.runConf};
   ControllerRun controllerRun_{config_, controller_};
-  NoHost host_;
+  StubRunHost host_{noConfiguration_};
   HandLoop loop_;
 
   // The reception started, then ticked by hand only; no port reads as silence.
@@ -116,13 +79,13 @@ class RunSessionTest : public ::testing::Test {
     session.Settings.Hardware.RxEnabled = true;
     ASSERT_TRUE(session.StartReception());
     session.StopReception();
-    loop_.posted.clear();
+    loop_.DropPosted();
     session.Reception.NoDataCount = 0;
   }
   // Ticks until the tick posts its silence report; the number of ticks.
   int TickUntilReport(RunSession& session) {
     int ticks = 0;
-    while (loop_.posted.empty() && ticks < 1000) {
+    while (loop_.Pending() == 0 && ticks < 1000) {
       session.ReceiveTick();
       ++ticks;
     }
@@ -161,7 +124,7 @@ TEST_F(RunSessionTest, SilenceReportsReachTheObserversOnTheLoopAndTheSecondStops
   EXPECT_EQ(events.size(), 10u);
   session->Running = true;
   session->ReceiveTick();
-  ASSERT_EQ(loop_.posted.size(), 1u);
+  ASSERT_EQ(loop_.Pending(), 1u);
   session.reset();
   loop_.RunPosted();
   EXPECT_EQ(events.size(), 10u);
