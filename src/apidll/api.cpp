@@ -18,6 +18,8 @@
 #include "app/tfrm_main.h"
 #include "platform/ipc_block.h"
 #include "run/tfrm_run.h"
+#include "session/run_observer.h"
+#include "session/run_session.h"
 #include "toolkit/application.h"
 #include "toolkit/core/program_args.h"
 #include "toolkit/unattended.h"
@@ -84,6 +86,20 @@ void CallHostFunction() {
   } catch (...) {
     std::fprintf(stderr, "Tellavix: the host function raised an error\n");
   }
+}
+
+// What the library watches of its run session: each row of the read lists of a RUN of its own
+// calls the host function.
+class RowWatch final : public RunObserver {
+ public:
+  void ReadListRowAdded() override {
+    if (g_main && g_main->LibraryRun) CallHostFunction();
+  }
+};
+// Never destroyed: a session left behind at an unload on another thread may still hold it.
+RowWatch& TheRowWatch() {
+  static RowWatch* const watch = new RowWatch;
+  return *watch;
 }
 
 std::uint8_t FrameRead(TfrmMain& main, IpcBlock& b) {
@@ -179,7 +195,7 @@ bool Attach() {
   g_main->FirstEdition = true;
   g_main->AppTitle = kTitle;
   g_main->IpcMode = false;
-  g_main->AfterLibraryRow = CallHostFunction;
+  if (RunSession* run = Session()) run->AddObserver(&TheRowWatch());
   g_main->Initialize();
   // The main window is never shown: the windows take here the state its first show gives them
   // (a new configuration's, with the manual panel's 1000 ms carrier duration), without the rest
@@ -222,6 +238,7 @@ void Detach() {
     // run's files are closed by its stop.
     RunSession* run = Session();
     if (run && (run->Running || run->State != RunSession::RunState::Idle)) run->StopRun();
+    if (run) run->RemoveObserver(&TheRowWatch());
     delete g_main;
     g_main = nullptr;
   }

@@ -90,9 +90,6 @@ class MainRunHost final : public RunHost {
   }
 
   bool IpcMode() const override { return main_.IpcMode || main_.LibraryRun; }
-  void AfterResultRow() override {
-    if (main_.LibraryRun && main_.AfterLibraryRow) main_.AfterLibraryRow();
-  }
   bool NoConfiguration() const override { return main_.NoConfiguration; }
   bool AdminAccess() const override { return main_.AdminAccess; }
   std::string ConfigurationName() const override { return main_.ConfigurationName; }

@@ -184,9 +184,8 @@ class TfrmMain : public toolkit::TForm {
   std::string ConfigurationName;
   bool IpcMode = false;
   // Set by every RUN of the library's API, never cleared: the row writer then fills the read
-  // lists as in IPC mode and calls AfterLibraryRow after each row.
+  // lists as in IPC mode, and the library calls its host's function after each row.
   bool LibraryRun = false;
-  std::function<void()> AfterLibraryRow;
   std::string LastAcquisitionsFile;
   std::string AppTitle;
   std::string PasswordFileName;

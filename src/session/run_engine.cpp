@@ -164,5 +164,5 @@ std::string RunEngine::LseSpeedText() {
 }
 
 void RunEngine::AfterRow() {
-  host_.AfterResultRow();
+  session_.ReadListRowAdded();
 }

@@ -31,8 +31,6 @@ class RunHost {
 
   // IPC mode, or a run of the library build: the rows go to the read lists.
   virtual bool IpcMode() const = 0;
-  // After each row of the read lists: the library build calls its host's function here.
-  virtual void AfterResultRow() {}
   virtual bool NoConfiguration() const = 0;
   virtual bool AdminAccess() const = 0;
   virtual std::string ConfigurationName() const = 0;

@@ -49,6 +49,8 @@ class RunObserver {
   // Result rows cannot be written to their files, or can again, or more were lost
   // (RunSession::Engine->FileWatch).
   virtual void RowsNotSavedChanged() {}
+  // A row went into the read lists (IPC mode and the library's runs), which a peer reads.
+  virtual void ReadListRowAdded() {}
   // A message for the user. Showing it runs the message loop: the session goes on only when
   // the call returns.
   virtual void MessageToShow(const std::string& /*text*/) {}

@@ -100,6 +100,10 @@ void RunSession::RowsNotSavedChanged() {
   Tell([](RunObserver& o) { o.RowsNotSavedChanged(); });
 }
 
+void RunSession::ReadListRowAdded() {
+  Tell([](RunObserver& o) { o.ReadListRowAdded(); });
+}
+
 void RunSession::DropRemoved() {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), nullptr), observers_.end());
 }

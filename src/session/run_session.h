@@ -287,6 +287,8 @@ class RunSession final : public PluginRunSide {
   std::unique_ptr<RunEngine> Engine;
   // The lamp of the rows not saved, from Engine->FileWatch, changed.
   void RowsNotSavedChanged();
+  // A row went into the read lists.
+  void ReadListRowAdded();
 
   bool Running = false;
   RunState State = RunState::Idle;
