@@ -4,22 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "common/captured_log.h"
 #include "model/lf_conf_settings.h"
 #include "model/rf_frame_settings.h"
 #include "toolkit/core/hooks.h"
 #include "toolkit/core/ini_file.h"
 
 namespace {
-
-class LogLines : public toolkit::LogSink {
- public:
-  LogLines() { toolkit::SetLogSink(this); }
-  ~LogLines() override { toolkit::SetLogSink(nullptr); }
-  void Add(std::string_view line) override { lines.emplace_back(line); }
-  void Clear() override { lines.clear(); }
-  int Show() override { return 0; }
-  std::vector<std::string> lines;
-};
 
 // Reads text into a fresh record, writes it into an empty file and returns that file's text.
 template <class Settings, class Routine>
@@ -134,7 +125,7 @@ struct DamagedCount {
 class DamagedCountTest : public ::testing::TestWithParam<DamagedCount> {};
 
 TEST_P(DamagedCountTest, LFListsReadNoMoreThanTheyCanHold) {
-  LogLines log;
+  CapturedLog log;
   toolkit::IniFile ini;
   ini.SetText(GetParam().text);
   model::LFConfSettings s;

@@ -13,13 +13,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "boardlink/boards.h"
 #include "boxsim.h"
+#include "common/captured_log.h"
 #include "common/hang_limit.h"
 #include "common/lf_frame_item.h"
 #include "common/simulated_replies.h"
@@ -48,18 +48,6 @@ using namespace std::chrono_literals;
 constexpr int k433 = 200;        // the receiver-type reading of RF 433.92MHz
 constexpr int kChipSamples = 5;  // 9600 bauds: a chip of 52 us is 5 samples of 10 us
 constexpr int kControllerCom = 40;
-
-// The log the session writes, kept for the failures' messages.
-class LogLines final : public toolkit::LogSink {
- public:
-  LogLines() { toolkit::SetLogSink(this); }
-  ~LogLines() override { toolkit::SetLogSink(nullptr); }
-  void Add(std::string_view line) override { lines.emplace_back(line); }
-  void Clear() override { lines.clear(); }
-  int Show() override { return 0; }
-  std::string Last() const { return lines.empty() ? std::string() : lines.back(); }
-  std::vector<std::string> lines;
-};
 
 // The run states an observer was told, and the messages it was asked to show.
 class Watcher final : public RunObserver {
@@ -201,7 +189,7 @@ class RunModesSimTest : public ::testing::Test {
   ScopedSimulatedReplies replies_{box_};
   std::string home_;
   std::string configuration_;
-  LogLines log_;
+  CapturedLog log_;
   HandLoop loop_;
   model::Configuration config_;
   boardlink::Boards boards_{{config_.hardware.rdbAutomaticTx, config_.hardware.rdbManualTx,
