@@ -37,7 +37,7 @@ set(layers
   "run            all           own      platform toolkit/core toolkit frames/core boardlink runconf/core model runconf/controller run/core session"
   "plugins        all           own      platform toolkit/core toolkit calc frames/core boardlink plugins/core model run/core session frames"
   "app            all           all      platform toolkit/core toolkit frames/core boardlink model session frames link maintenance runconf run plugins"
-  "apidll         all           all      platform toolkit/core toolkit run app"
+  "apidll         all           all      platform toolkit/core toolkit session run app"
   # The two test-station libraries: a plain C interface, nothing of the rest.
   "dorvik         none          none     -"
   "marbeck        none          none     -"

@@ -96,11 +96,7 @@ class RowWatch final : public RunObserver {
     if (g_main && g_main->LibraryRun) CallHostFunction();
   }
 };
-// Never destroyed: a session left behind at an unload on another thread may still hold it.
-RowWatch& TheRowWatch() {
-  static RowWatch* const watch = new RowWatch;
-  return *watch;
-}
+RowWatch g_rowWatch;
 
 std::uint8_t FrameRead(TfrmMain& main, IpcBlock& b) {
   // One entry a call: the others stay for the next FREAD.
@@ -195,7 +191,7 @@ bool Attach() {
   g_main->FirstEdition = true;
   g_main->AppTitle = kTitle;
   g_main->IpcMode = false;
-  if (RunSession* run = Session()) run->AddObserver(&TheRowWatch());
+  if (RunSession* run = Session()) run->AddObserver(&g_rowWatch);
   g_main->Initialize();
   // The main window is never shown: the windows take here the state its first show gives them
   // (a new configuration's, with the manual panel's 1000 ms carrier duration), without the rest
@@ -238,7 +234,7 @@ void Detach() {
     // run's files are closed by its stop.
     RunSession* run = Session();
     if (run && (run->Running || run->State != RunSession::RunState::Idle)) run->StopRun();
-    if (run) run->RemoveObserver(&TheRowWatch());
+    if (run) run->RemoveObserver(&g_rowWatch);
     delete g_main;
     g_main = nullptr;
   }
