@@ -161,9 +161,8 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   void butFixClick();
   // The LF emission of the run modes, one state machine per mode over iStateLF.
   void tmrLFTimer();
-  // The session's manual sender (RunSession::SendManualFrame, TxLinkIdle).
+  // The session's manual sender (RunSession::SendManualFrame).
   bool SendManualFrame();
-  bool TxLinkIdle() const;
   void butSendClick();
   void cboManualFramesChange();
   // The manual panel edited: its values are the manual request's.

@@ -25,10 +25,6 @@ bool TfrmRun::SendManualFrame() {
   return session_.SendManualFrame();
 }
 
-bool TfrmRun::TxLinkIdle() const {
-  return session_.TxLinkIdle();
-}
-
 bool TfrmRun::EndBurst() {
   return session_.EndBurst();
 }

@@ -26,7 +26,6 @@
 #include "common/telegram_chips.h"
 #include "controller.h"
 #include "frames/core/chip_encoder.h"
-#include "frames/core/item_string.h"
 #include "frames/core/lf_analysis.h"
 #include "model/configuration.h"
 #include "model/run_conf_settings.h"
@@ -88,13 +87,7 @@ class RunModesSimTest : public ::testing::Test {
     // its pressure P in tenths of a bar on the 433.92 MHz receiver.
     config_.lfConf.Frames = {LfFrame("Wake", "A5h", true), LfFrame("Id", "@ID(32)", true),
                              LfFrame("CW", "", false)};
-    std::string tpms;
-    tpms = SetItemField(tpms, "Name", "Tpms");
-    tpms = SetItemField(tpms, "Preamble", "AAAh");
-    tpms = SetItemField(tpms, "Baudrate", "9600");
-    tpms = SetItemField(tpms, "Coding", "0");
-    tpms = SetItemField(tpms, "Fields", "P;8;0;0.1;bar;Y;;;");
-    config_.rfFrame.Frames = {tpms};
+    config_.rfFrame.Frames = {RfDescription("Tpms", {"P;8;0;0.1;bar;Y;;;"})};
     model::RunConfSettings& r = config_.runConf;
     model::RunConfIni(r, nullptr, 3);  // as a new configuration has it
     r.receivers[0].checked = true;

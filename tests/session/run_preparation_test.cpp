@@ -54,17 +54,6 @@ class CheckedPlugin final : public RunPlugin {
   int checks = 0;
 };
 
-std::string RfDescription(const std::string& name, const std::vector<std::string>& fields,
-                          const std::string& baudrate = "9600") {
-  std::string item;
-  item = SetItemField(item, "Name", name);
-  item = SetItemField(item, "Preamble", "AAAh");
-  item = SetItemField(item, "Baudrate", baudrate);
-  item = SetItemField(item, "Coding", "0");
-  item = SetItemField(item, "Fields", JoinText(fields, kFieldListSep));
-  return item;
-}
-
 // The steps in their order.
 enum class Step { LFFrames, RFDescriptions, RunConfiguration, Plugins };
 
