@@ -1078,8 +1078,11 @@ bool TfrmMain::OfferFirmwareUpgrade(int board) {
 void TfrmMain::ShowHelp() {
   const std::string help = platform::ProgramFile("Tellavix.pdf");
   if (!platform::FileExists(help)) {
-    toolkit::ShowMessage("The help file doesn't exist:\r\n" + help +
-                         "\r\nPlace the manual there to open it from Help.");
+    // The path it looked for, on a line of its own: where the manual goes.
+    toolkit::ShowMessage(std::string("The help file doesn't exist.\r\n"
+                                     "Download it from the web server and place it\r\n"
+                                     "in the directory of application\r\n") +
+                         help);
   } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(toolkit::PathToQ(help)))) {
     toolkit::ShowMessage("The help file could not be opened:\r\n" + help +
                          "\r\nNo program to show PDF files was found.");

@@ -254,7 +254,7 @@ int TfrmLFConf::ConfigurationIni(toolkit::IniFile* ini, int mode) {
 }
 
 void TfrmLFConf::WriteKey(std::string_view key, std::string_view value) {
-  // Filling the panel from a line never writes it back.
+  // Filling the panel from a line writes none of these back.
   if (!SuppressModified && SetCurrentItemField(lstFrames, key, value)) toolkit::SetModified();
 }
 
@@ -343,13 +343,21 @@ void TfrmLFConf::rdbCodingClick() {
   WriteKey("Coding", rdbStandard->isChecked() ? "0" : "1");
 }
 
+// Filling the panel from a line writes the kind, unmarked: a line without Data, which the
+// analysis takes for a carrier, then holds the data frame the panel shows.
+void TfrmLFConf::WriteKind() {
+  if (SetCurrentItemField(lstFrames, "Data", rdbLFData->isChecked() ? "1" : "0") &&
+      !SuppressModified)
+    toolkit::SetModified();
+}
+
 void TfrmLFConf::rdbLFDataClick() {
-  WriteKey("Data", rdbLFData->isChecked() ? "1" : "0");
+  WriteKind();
   panLFDatas->show();
 }
 
 void TfrmLFConf::rdbLFCWClick() {
-  WriteKey("Data", rdbLFData->isChecked() ? "1" : "0");
+  WriteKind();
   panLFDatas->hide();
 }
 

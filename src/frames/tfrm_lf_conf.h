@@ -177,4 +177,6 @@ class TfrmLFConf : public toolkit::TForm {
 
   // Writes one key of the selected frame; nothing while the panel is being filled.
   void WriteKey(std::string_view key, std::string_view value);
+  // Writes Data as the kind's buttons show it, also while the panel is being filled.
+  void WriteKind();
 };

@@ -247,6 +247,8 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
   tmrPerf = NewTimer(this, "tmrPerf", 1000);
   tmrSupervising = NewTimer(this, "tmrSupervising", 400);
   tmrEndurancesStartStop = NewTimer(this, "tmrEndurancesStartStop", 4000);
+  // A bench counts its cycles by it: 4 s, not 4 s give or take the coarse timer's 5 %.
+  tmrEndurancesStartStop->setTimerType(Qt::PreciseTimer);
   QObject::connect(tmrLED, &QTimer::timeout, this, [this] { tmrLEDTimer(); });
   QObject::connect(tmrPerf, &QTimer::timeout, this, [this] { tmrPerfTimer(); });
   QObject::connect(tmrSupervising, &QTimer::timeout, this, [this] { tmrSupervisingTimer(); });
@@ -644,7 +646,6 @@ void TfrmRun::closeEvent(QCloseEvent* event) {
 
 void TfrmRun::FormClose() {
   // Every timer first: none of their handlers may run once the lists are gone.
-  closed_ = true;
   for (QTimer* t : {tmrLED, tmrPerf, tmrSupervising, tmrEndurancesStartStop}) t->stop();
   session_.tmrLF->Stop();
   session_.tmrAcquisitions->Stop();

@@ -451,7 +451,9 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   void ShowPauseFrameKind();
   void BuildServiceControls();
   bool showingManualRequest_ = false;  // the panel's changes are the request's own
-  bool closed_ = false;                // FormClose ran: no timer is started again
+  // An endurance tick came while a stop was under way: its start follows the stop.
+  bool enduranceStartAfterStop_ = false;
+  void EnduranceStartAfterStop();
 
   // What the session tells: the folder, the silence count, its messages, the LF emission.
   void ResultsFolderMade(const std::string& folder) override;

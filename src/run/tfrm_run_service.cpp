@@ -77,29 +77,42 @@ void TfrmRun::tmrEndurancesStartStopTimer() {
     tmrEndurancesStartStop->stop();
     return;
   }
-  // A start or a stop that is still under way (a click, a remote command) is neither toggled
-  // again nor counted.
-  if (session_.State == RunSession::RunState::Starting ||
-      session_.State == RunSession::RunState::Stopping)
-    return;
-  // The start and the stop let the message loop run: no tick may come inside them.
-  tmrEndurancesStartStop->stop();
-  bool cycling = true;
-  struct Restart {
-    TfrmRun* w;
-    const bool& cycling;
-    ~Restart() {
-      if (cycling && !w->closed_) w->tmrEndurancesStartStop->start();
-    }
-  } restart{this, cycling};
-
+  // The timer keeps running, so that the ticks come every 4 s whatever a start takes. It is
+  // started again here because Qt holds a timer's tick back while that timer's own handler runs:
+  // a start that outlasts the interval then still meets the next tick.
+  tmrEndurancesStartStop->start();
   ++EnduranceTag;
   lblLED_TX->setText(QString::number(EnduranceTag / 2));
   if (session_.RxLamp == RunSession::BoardLamp::NotAnswered) {
-    cycling = false;
+    tmrEndurancesStartStop->stop();
     return;
   }
-  butRunClick();
+  switch (session_.State) {
+    case RunSession::RunState::Starting:
+      // A run is on from early in its start, so the tick stops it; the start ends at its next
+      // step.
+      StopRun();
+      break;
+    case RunSession::RunState::Stopping:
+      // The tick's start cannot begin inside the stop: it follows it.
+      enduranceStartAfterStop_ = true;
+      break;
+    default:
+      butRunClick();
+      break;
+  }
+}
+
+void TfrmRun::EnduranceStartAfterStop() {
+  if (!enduranceStartAfterStop_ || session_.State != RunSession::RunState::Idle) return;
+  enduranceStartAfterStop_ = false;
+  // From the message loop, once the stop has returned.
+  QTimer::singleShot(0, this, [this] {
+    // Not when the cycling has ended (or the window closed) meanwhile.
+    if (tmrEndurancesStartStop->isActive() && session_.State == RunSession::RunState::Idle &&
+        !session_.Running)
+      butRunClick();
+  });
 }
 
 void TfrmRun::imgOrvoRxDblClick() {

@@ -70,6 +70,7 @@ void TfrmRun::RunStateChanged() {
   if (state == RunState::Starting) butRun->repaint();
   shaRun->setVisible(state == RunState::Running);
   if (state == RunState::Running) tmrPerfTimer();
+  if (state == RunState::Idle) EnduranceStartAfterStop();
   if (state != RunState::Stopping) return;
   tmrSupervising->stop();
   stgSupIn->setEnabled(true);

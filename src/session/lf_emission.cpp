@@ -1,6 +1,7 @@
 // The LF emission on the Tx board: frames and carriers with the level in force, the frames'
 // parameters, and the count of frames sent.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,24 @@ void ReplaceToken(std::string& work, const std::string& token, const std::string
       return;
     }
   }
+}
+
+// The board's reply to the level command 11 cc.
+constexpr int kLevelTaken = 0xEE;
+
+// A board slower than the wait for its level reply sends that reply once the input has been
+// drained before the frame or the carrier: it is not their reply, which comes after it and starts
+// the emission (the ON time counts from there). Up to 20 reads while nothing comes; stillRunning,
+// when given, is asked after every empty read: false ends the wait with -2.
+int PastLateLevelReply(boardlink::TxLink& tx, int reply,
+                       const std::function<bool()>& stillRunning) {
+  if (reply != kLevelTaken) return reply;
+  for (int i = 0; i < 20; ++i) {
+    const int b = tx.ReadByteTimeout();
+    if (b >= 0) return b;
+    if (stillRunning && !stillRunning()) return -2;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -68,8 +87,10 @@ std::string RunSession::SendLFFrame(int frameIndex, int count, int interframe) {
   const std::string bytes = FrameCommandBytes(entry->CommandText, static_cast<std::uint8_t>(count),
                                               static_cast<std::uint8_t>(interframe));
   const bool waitReply = Settings.Hardware.TxEnabled;
-  const int reply =
-      boards_.Tx().SendFrame(LevelCode(LFLevelIndex), bytes, waitReply, [this] { return Running; });
+  const std::function<bool()> running = [this] { return Running; };
+  const int reply = PastLateLevelReply(
+      boards_.Tx(), boards_.Tx().SendFrame(LevelCode(LFLevelIndex), bytes, waitReply, running),
+      running);
   if (reply == -2) return {};  // the run stopped while the board was silent
   if (Running) SetTxLamp(reply == 0xFC ? BoardLamp::Answered : BoardLamp::NotAnswered);
   return {};
@@ -77,7 +98,8 @@ std::string RunSession::SendLFFrame(int frameIndex, int count, int interframe) {
 
 std::string RunSession::SendLFCarrier(std::int64_t durationMs) {
   if (std::string refusal = LFCarrierRefusal(durationMs); !refusal.empty()) return refusal;
-  const int reply = boards_.Tx().SendCarrier(LevelCode(LFLevelIndex), durationMs);
+  const int reply = PastLateLevelReply(
+      boards_.Tx(), boards_.Tx().SendCarrier(LevelCode(LFLevelIndex), durationMs), nullptr);
   SetTxLamp(reply == 0xED ? BoardLamp::Answered : BoardLamp::NotAnswered);
   return {};
 }

@@ -806,8 +806,10 @@ TEST_F(MainWindowTest, MissingHelpFileIsReported) {
   StartProgram("");
   frmMain->ShowHelp();
   EXPECT_EQ(prompts_.MessageTexts(),
-            std::vector<std::string>{"The help file doesn't exist:\r\n" + Home("Tellavix.pdf") +
-                                     "\r\nPlace the manual there to open it from Help."});
+            std::vector<std::string>{"The help file doesn't exist.\r\n"
+                                     "Download it from the web server and place it\r\n"
+                                     "in the directory of application\r\n" +
+                                     Home("Tellavix.pdf")});
 }
 
 }  // namespace

@@ -86,20 +86,45 @@ TEST_F(LFConfTest, AddShowsTheNewFrameInEveryField) {
   EXPECT_EQ(Item(0), wake);
 }
 
-TEST_F(LFConfTest, SelectingALineNeverWritesIt) {
+// A line without Data is a carrier to the analysis, but the panel shows it as a data frame:
+// selecting it writes Data "1" into it, unmarked, and the saved file holds it. Nothing else is
+// written back: a Baudrate outside the choices keeps its value.
+TEST_F(LFConfTest, SelectingALineWritesOnlyTheKindItShowsAndMarksNothing) {
   const std::string carrier =
       "Name:CW\xAC"
       "Freq:125.0\xAC"
       "Baudrate:1234\xAC";  // no Data
-  toolkit::SetListItems(frmLFConf->lstFrames, {carrier});
+  const std::string odd =
+      "Name:Odd\xAC"
+      "Data:2\xAC";
+  std::ofstream(Home("lines.cfg"), std::ios::binary)
+      << "[LFCONF]\r\nNbFrames=2\r\nL0=" << carrier << "\r\nL1=" << odd
+      << "\r\n[LFSCRIPT]\r\nNbScript=0\r\n";
+  frmMain->ConfigurationFile(Home("lines.cfg"), 2);
+  ASSERT_FALSE(frmMain->Modified);
+
   Select(0);
-  EXPECT_EQ(Item(0), carrier);
-  EXPECT_FALSE(frmMain->Modified);
   EXPECT_TRUE(frmLFConf->rdbLFData->isChecked());
+  EXPECT_FALSE(frmLFConf->panLFDatas->isHidden());
+  EXPECT_EQ(Item(0), carrier + "Data:1\xAC");
   EXPECT_EQ(frmLFConf->cboBaudrate->currentIndex(), -1);
   EXPECT_FALSE(frmLFConf->rdbStandard->isChecked());
   EXPECT_FALSE(frmLFConf->rdbInverted->isChecked());
+  // A value that is neither kind is shown, and written, as LF CW.
+  Select(1);
+  EXPECT_TRUE(frmLFConf->rdbLFCW->isChecked());
+  EXPECT_EQ(Item(1),
+            "Name:Odd\xAC"
+            "Data:0\xAC");
+  EXPECT_FALSE(frmMain->Modified);
 
+  ASSERT_TRUE(frmMain->ConfigurationFile(Home("saved.cfg"), 1));
+  toolkit::IniFile saved;
+  ASSERT_TRUE(saved.LoadFromFile(Home("saved.cfg")));
+  EXPECT_EQ(saved.ReadString("LFCONF", "L0", ""), carrier + "Data:1\xAC");
+
+  // The operator's choice marks it.
+  Select(0);
   frmLFConf->rdbLFCW->click();
   EXPECT_EQ(GetItemField(Item(0), "Data"), "0");
   EXPECT_TRUE(frmLFConf->panLFDatas->isHidden());

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -36,7 +37,11 @@ using namespace std::chrono_literals;
 using toolkit::FromQ;
 
 constexpr int k433 = 200;  // receiver-type reading of an RF 433.92MHz receiver
-constexpr int kTick = 20;  // ms: the endurance interval in these tests, in place of 4000
+// ms: the endurance interval of the tests that call the ticks themselves, so long that the
+// timer's own never comes
+constexpr int kNoTick = 3'600'000;
+constexpr int kSettleMs = 1500;  // the start's wait for the Tx board
+const std::vector<std::uint8_t> kSettleLevel = {0x11, 0x01};
 
 const char* const kTestRow =
     "_RTime=\"0.0\" _ATime=\"10/2/2013 10:51:58 PM\" _PTime=\"1803.712\" "
@@ -70,49 +75,55 @@ class RunServiceTest : public BoxProgramTest {
     frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
     frmRunConf->SetModulation(1, "FSK");
     toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
-    frmRun->tmrEndurancesStartStop->setInterval(kTick);
   }
   bool Idle() const {
     return !frmRun->Session().Running && frmRun->Session().State == RunSession::RunState::Idle;
   }
 };
 
+// Each tick starts or stops a run, and leaves the timer running: its next tick is due an
+// interval after this one, not after the start (which waits 1.5 s for the Tx board), so runs
+// start two intervals apart.
 TEST_F(RunServiceTest, EnduranceStartsAndStopsARunEveryTickUntilTheRxConnectionFails) {
   Start("+ENDURANCES+REC0302");
+  // The ticks are the test's: the timer's own never comes.
+  frmRun->tmrEndurancesStartStop->start(kNoTick);
   const unsigned generation = frmRun->Session().RunGeneration;
-  // The timer must be off while its handler starts or stops a run (both let messages run).
-  bool activeInside = false;
+  bool stoppedInside = false;
   QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (frmRun->Session().State != RunSession::RunState::Idle &&
-        frmRun->Session().State != RunSession::RunState::Running)
-      activeInside |= frmRun->tmrEndurancesStartStop->isActive();
-  });
+  QObject::connect(&probe, &QTimer::timeout,
+                   [&] { stoppedInside |= !frmRun->tmrEndurancesStartStop->isActive(); });
   probe.start(2);
 
-  ASSERT_TRUE(PumpUntil([this] { return frmRun->EnduranceTag >= 8 && !frmRun->Session().Running; }))
-      << frmRun->EnduranceTag;
+  for (int tick = 1; tick <= 8; ++tick) {
+    frmRun->tmrEndurancesStartStopTimer();
+    EXPECT_EQ(frmRun->Session().Running, tick % 2 == 1) << tick;
+    if (tick == 1) {
+      EXPECT_LE(frmRun->tmrEndurancesStartStop->remainingTime(), kNoTick - kSettleMs);
+    }
+  }
   EXPECT_EQ(frmRun->EnduranceTag, 8);
   EXPECT_EQ(FromQ(frmRun->lblLED_TX->text()), "4");
   EXPECT_EQ(frmRun->Session().RunGeneration - generation, 8u);  // four starts, four stops
   EXPECT_TRUE(box_->Rx().WaitHangUps(4, testwait::kHangLimit));
   EXPECT_EQ(box_->Rx().HangUps(), 4);
-  EXPECT_FALSE(activeInside);
+  EXPECT_FALSE(stoppedInside);
   EXPECT_TRUE(frmRun->tmrEndurancesStartStop->isActive());
 
   // The next start cannot connect the Rx board: the tick after it ends the cycling.
   box_->Rx().SetSilent(true);
-  ASSERT_TRUE(PumpUntil([this] {
-    return !frmRun->tmrEndurancesStartStop->isActive() && frmRun->EnduranceTag >= 10;
-  }));
-  probe.stop();
-  EXPECT_EQ(frmRun->EnduranceTag, 10);
+  frmRun->tmrEndurancesStartStopTimer();
+  EXPECT_TRUE(Idle());
   EXPECT_EQ(ImageIndex(frmRun->imgOrvoRx), 4);
+  EXPECT_TRUE(frmRun->tmrEndurancesStartStop->isActive());
+  frmRun->tmrEndurancesStartStopTimer();
+  probe.stop();
+  EXPECT_FALSE(frmRun->tmrEndurancesStartStop->isActive());
+  EXPECT_EQ(frmRun->EnduranceTag, 10);
   EXPECT_EQ(FromQ(frmRun->lblLED_TX->text()), "5");
   EXPECT_TRUE(Idle());
   EXPECT_FALSE(Boards().Rx().IsOpen());
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 3 * kTick);
-  EXPECT_EQ(frmRun->EnduranceTag, 10);
+  EXPECT_EQ(frmRun->Session().RunGeneration - generation, 10u);
 
   // A double click on the Rx image takes it up again.
   Mouse(frmRun->imgOrvoRx, QEvent::MouseButtonDblClick);
@@ -120,27 +131,75 @@ TEST_F(RunServiceTest, EnduranceStartsAndStopsARunEveryTickUntilTheRxConnectionF
   EXPECT_EQ(ImageIndex(frmRun->imgOrvoRx), 3);
 }
 
-TEST_F(RunServiceTest, ATickWhileAStartIsUnderWayNeitherCountsNorToggles) {
+// A tick that comes while a start lets the message loop run (its 1.5 s wait) meets a run that is
+// on: it counts, and stops the start; the next tick starts again.
+TEST_F(RunServiceTest, ATickInsideAStartCountsAndStopsIt) {
   Start("+ENDURANCES+REC0302");
-  frmRun->tmrEndurancesStartStop->stop();
-  // A tick inside the start's wait: the double click on the Rx image can start the timer at any
-  // moment.
+  frmRun->tmrEndurancesStartStop->start(kNoTick);
   RunSession::RunState stateAtTick = RunSession::RunState::Idle;
-  QTimer::singleShot(300, [&] {
+  bool ticked = false;
+  QTimer inside;
+  QObject::connect(&inside, &QTimer::timeout, [&] {
+    // Once the Tx board has its level 11 01, the start is in its wait.
+    const std::vector<std::uint8_t> tx = Bytes(box_->Tx());
+    const bool settling =
+        std::search(tx.begin(), tx.end(), kSettleLevel.begin(), kSettleLevel.end()) != tx.end();
+    if (ticked || !settling) return;
+    ticked = true;
     stateAtTick = frmRun->Session().State;
     frmRun->tmrEndurancesStartStopTimer();
   });
-  frmRun->butRunClick();
+  box_->Tx().ClearReceived();
+  inside.start(2);
+  frmRun->tmrEndurancesStartStopTimer();
+  inside.stop();
+  ASSERT_TRUE(ticked);
   EXPECT_EQ(stateAtTick, RunSession::RunState::Starting);
-  EXPECT_TRUE(frmRun->Session().Running);
-  EXPECT_EQ(frmRun->EnduranceTag, 0);
-  EXPECT_EQ(FromQ(frmRun->lblLED_TX->text()), "Tx");
-  EXPECT_FALSE(frmRun->tmrEndurancesStartStop->isActive());
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(frmRun->EnduranceTag, 2);
+  EXPECT_EQ(FromQ(frmRun->lblLED_TX->text()), "1");
+  EXPECT_FALSE(Boards().Rx().IsOpen());
+  EXPECT_FALSE(Boards().Tx().IsOpen());
+  EXPECT_TRUE(frmRun->tmrEndurancesStartStop->isActive());
+
+  frmRun->tmrEndurancesStartStopTimer();
+  EXPECT_EQ(frmRun->Session().State, RunSession::RunState::Running);
+  EXPECT_EQ(frmRun->EnduranceTag, 3);
+}
+
+// A tick that comes while a stop is under way counts too; the start it calls for cannot begin
+// inside the stop, and follows it.
+TEST_F(RunServiceTest, ATickInsideAStopCountsAndItsStartFollowsTheStop) {
+  Start("+ENDURANCES+REC0302");
+  frmRun->tmrEndurancesStartStop->start(kNoTick);
+  frmRun->tmrEndurancesStartStopTimer();
+  ASSERT_EQ(frmRun->Session().State, RunSession::RunState::Running);
+  struct TickInsideStop : RunObserver {
+    TfrmRun* run;
+    bool ticked = false;
+    void RunStateChanged() override {
+      if (ticked || run->Session().State != RunSession::RunState::Stopping) return;
+      ticked = true;
+      run->tmrEndurancesStartStopTimer();
+    }
+  } inside;
+  inside.run = frmRun;
+  frmRun->Session().AddObserver(&inside);
+  frmRun->tmrEndurancesStartStopTimer();
+  frmRun->Session().RemoveObserver(&inside);
+  ASSERT_TRUE(inside.ticked);
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(frmRun->EnduranceTag, 3);
+  EXPECT_TRUE(
+      PumpUntil([this] { return frmRun->Session().State == RunSession::RunState::Running; }));
+  EXPECT_EQ(frmRun->EnduranceTag, 3);
+  EXPECT_EQ(FromQ(frmRun->lblLED_TX->text()), "1");
 }
 
 TEST_F(RunServiceTest, WithoutTheSwitchTheFirstTickEndsTheTimerAndTheDoubleClickDoesNothing) {
   Start("");
   ASSERT_TRUE(frmRun->tmrEndurancesStartStop->isActive());
+  frmRun->tmrEndurancesStartStop->setInterval(20);  // in place of 4000 ms
   ASSERT_TRUE(PumpUntil([this] { return !frmRun->tmrEndurancesStartStop->isActive(); }));
   frmRun->Session().SetRxLamp(RunSession::BoardLamp::NotAnswered);
   Mouse(frmRun->imgOrvoRx, QEvent::MouseButtonDblClick);

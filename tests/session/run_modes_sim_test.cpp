@@ -277,6 +277,51 @@ TEST_F(RunModesSimTest, ABroadcastRunSendsOneContinuousBurstInEachCycle) {
   StopAndExpectIdle(1);
 }
 
+// A board slower than the program's wait for the level's reply (about 100 ms) sends that reply
+// once the input was drained before the frame. The burst still lasts its ON time from the
+// frame's own reply, when the board starts emitting: the frame command's arrival plus the
+// board's delay. Measured in the board's trace by the machine's clock, which here is also the
+// run's: a bound the program meets however slow the machine.
+TEST_F(RunModesSimTest, ACyclicBurstKeepsItsOnTimeWhenTheBoardAnswersLate) {
+  constexpr auto kLate = 300ms;
+  constexpr int kOnMs = 1000;
+  config_.runConf.broadcastFrame = "Wake";
+  config_.runConf.individualFrame = "Id";
+  config_.runConf.ids = "12AB";
+  config_.runConf.on = "1";
+  config_.runConf.off = "1";
+  for (const Mode mode : {Mode::Broadcast, Mode::Individual}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    session_->RunClock = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Start(mode));
+    box_.Tx().ClearEmissions();
+    box_.Tx().SetReplyDelay(kLate);
+    ASSERT_TRUE(FireUntil([this] { return session_->iStateLF == lf::kCyclicOn; }));
+    ASSERT_TRUE(testwait::Eventually([this] { return session_->iStateLF == lf::kCyclicOff; },
+                                     [this] {
+                                       loop_.Advance(50);
+                                       std::this_thread::sleep_for(5ms);
+                                     }));
+    // The frame's own reply was the one taken.
+    EXPECT_EQ(session_->TxLamp, RunSession::BoardLamp::Answered);
+    ASSERT_EQ(Emissions().size(), 1u);
+    const std::size_t commandSize = Emissions()[0].command.size();
+    const auto received = box_.Tx().Received();
+    std::size_t frame = 0;
+    while (frame + 2 < received.size() && received[frame].value != 0x11) ++frame;
+    frame += 2;  // past 11 cc
+    ASSERT_LT(frame + commandSize, received.size());
+    ASSERT_EQ(received[frame].value, 0x03);
+    ASSERT_EQ(received[frame + commandSize].value, 0xFF);  // the end of the burst
+    const auto emitting = received[frame].at + kLate;
+    const auto on = std::chrono::duration_cast<std::chrono::milliseconds>(
+        received[frame + commandSize].at - emitting);
+    EXPECT_GE(on.count(), kOnMs - 50);
+    session_->StopRun();
+    box_.Tx().SetReplyDelay(0ms);
+  }
+}
+
 // Each ID of the list in its own burst, then one rest for the whole list.
 TEST_F(RunModesSimTest, AnIndividualRunSendsEachIdOfTheListThenRestsOnce) {
   config_.runConf.individualFrame = "Id";
