@@ -250,7 +250,8 @@ TEST_F(IpcPeerTest, ReadLseGivesTheSensorAtRestBeforeAnyRunAndAsTheRunStartSetsI
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
     for (const std::string& command : c.commands) {
-      ASSERT_EQ(peer.Post(command, Text1(cfg)), 0) << command;
+      ASSERT_EQ(peer.Post(command, command == "LOAD" ? Text1(cfg) : ipctest::Inputs()), 0)
+          << command;
     }
     // Outputs the command must write.
     ipc::WriteText(b.StringOut1, "?");
