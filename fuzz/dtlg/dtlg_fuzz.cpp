@@ -1,6 +1,7 @@
 // The data logger on any .dtlg commands and any readings of the unit: the run check either
 // passes every command line with a valid name, a channel and a unit that fits in a row, or names
-// the first one at fault; every reading then decodes into a row whose values keep it whole.
+// the first one at fault, and never refuses a conversion (one that does not evaluate is its
+// readings' business); every reading then decodes into a row whose values keep it whole.
 //
 // Input: lines. The first holds the six constants, "name=value" separated by blanks; the lines
 // up to an empty one are the command lines (0xAC between their pieces), the rest readings.
@@ -96,9 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> commandLines;
   for (; i < lines.size() && !lines[i].empty(); ++i) commandLines.push_back(lines[i]);
   std::vector<dtlg::DtlgCommand> commands;
-  const std::optional<std::string> fault = dtlg::CheckCommands(commandLines, vars, commands);
+  const std::optional<std::string> fault = dtlg::CheckCommands(commandLines, commands);
   if (fault) {
     FUZZ_CHECK(fault->rfind("ERROR with ", 0) == 0 && commands.empty(), *fault);
+    FUZZ_CHECK(fault->rfind("ERROR with Conversion", 0) != 0, "a conversion refused: " + *fault);
     return 0;
   }
   FUZZ_CHECK(commands.size() == commandLines.size(), "a command lost");

@@ -21,7 +21,12 @@ class Parts final : public ProgramParts {
     windows.frmAutoUpdate->RunActive = [&main] {
       return main.Session() && main.Session()->Running;
     };
-    windows.frmAutoUpdate->CloseProgram = [&main] { return main.close(); };
+    windows.frmAutoUpdate->CloseProgram = [&main](int exitStatus) {
+      main.ExitStatus = exitStatus;
+      if (main.close()) return true;
+      main.ExitStatus = 0;
+      return false;
+    };
   }
   void DestroyWindows(ProgramWindows& windows) override {
     DestroyWindow(windows.frmReprogramming);

@@ -150,8 +150,9 @@ int RunTellavix(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   app.setApplicationName(QStringLiteral("Tellavix"));
   std::unique_ptr<TfrmMain> main = StartProgram(first);
-  int rc = 0;
-  if (!main->Closed) rc = app.exec();
+  int rc = main->Closed ? 0 : app.exec();
+  // Closed for its new copy, at the start-up check or from "Now".
+  if (main->ExitStatus != 0) rc = main->ExitStatus;
   main.reset();
   return rc;
 }

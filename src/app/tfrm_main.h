@@ -200,6 +200,8 @@ class TfrmMain : public toolkit::TForm {
   bool FirstEdition = false;
   // The window has been closed (its other windows destroyed).
   bool Closed = false;
+  // The process's exit status once the window has closed, when not 0.
+  int ExitStatus = 0;
 
   // Controls.
   QFrame* panTools;

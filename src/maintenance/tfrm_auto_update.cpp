@@ -281,8 +281,9 @@ void TfrmAutoUpdate::UpdateWithin(std::optional<std::chrono::steady_clock::time_
   // The close may destroy this window: only locals from here on.
   const std::string newCopy = MakeUpdateNames(ProgramPath).newCopy;
   const std::vector<std::string> args = Arguments;
-  const std::function<bool()> closeProgram = CloseProgram;
-  if (closeProgram && !closeProgram()) return;  // kept open: the copy goes at the next start
+  const std::function<bool(int)> closeProgram = CloseProgram;
+  // A program that gave way to its new copy ends with 1.
+  if (closeProgram && !closeProgram(1)) return;  // kept open: the copy goes at the next start
   if (!platform::SpawnProgram(newCopy, args)) toolkit::ShowMessage(kStartFailed + newCopy);
 }
 

@@ -54,10 +54,10 @@ class TfrmAutoUpdate : public toolkit::TForm {
   // Local time now.
   std::function<std::tm()> Clock;
   // Installed by the main window: whether a run is active, and the normal close of the program
-  // (its save question included), true when the program closed. The windows, this one included,
-  // are destroyed by that close.
+  // (its save question included) after which the process ends with exitStatus, true when the
+  // program closed. The windows, this one included, are destroyed by that close.
   std::function<bool()> RunActive;
-  std::function<bool()> CloseProgram;
+  std::function<bool(int exitStatus)> CloseProgram;
   // How every download of a check runs: the wait window painted and the program answering
   // meanwhile (its idle work pumps the message loop), the low-speed limit.
   platform::DownloadOptions Download;

@@ -344,8 +344,7 @@ int TfrmDtlg::CheckConfiguration(const std::function<bool()>& sendCommands) {
     return 0;
   }
   std::vector<dtlg::DtlgCommand> commands;
-  if (const auto error =
-          dtlg::CheckCommands(toolkit::ListItems(lstCommands), CalculatorVariables, commands)) {
+  if (const auto error = dtlg::CheckCommands(toolkit::ListItems(lstCommands), commands)) {
     LogAdd(*error);
     return 0;
   }

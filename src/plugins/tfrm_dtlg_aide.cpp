@@ -73,8 +73,9 @@ c&ocirc;t&eacute;.</p>
 <h2>4. Au d&eacute;marrage de l'essai (START)</h2>
 <ol>
 <li>Le fichier DataLogger est lu et v&eacute;rifi&eacute; : chaque commande doit avoir un nom et
-une commande, chaque formule et chaque constante doivent &ecirc;tre valables. Un d&eacute;faut
-est affich&eacute; dans la fen&ecirc;tre de log et l'essai ne d&eacute;marre pas.</li>
+une commande, et chaque constante doit &ecirc;tre un nombre. Un d&eacute;faut est
+affich&eacute; dans la fen&ecirc;tre de log et l'essai ne d&eacute;marre pas. Les formules ne
+sont pas v&eacute;rifi&eacute;es : les essayer dans le cadre Simulation.</li>
 <li>La centrale est remise &agrave; z&eacute;ro et les commandes lui sont envoy&eacute;es l'une
 apr&egrave;s l'autre.</li>
 <li>La centrale scrute alors ses voies d'elle-m&ecirc;me, &agrave; la p&eacute;riode
@@ -137,9 +138,10 @@ profondeur.</li>
 radians.</li>
 <li>x, la mesure brute ; les constantes globales par leur nom ; PI.</li>
 </ul>
-<p>Une formule qui ne se calcule pas pour une mesure (une division par z&eacute;ro, le
-logarithme d'un nombre n&eacute;gatif) &eacute;crit comme valeur l'erreur de la calculatrice, qui
-commence par ER.</p>
+<p>Une formule qui ne se calcule pas pour une mesure (une faute d'&eacute;criture, un nom qui
+n'est pas une constante, une division par z&eacute;ro, le logarithme d'un nombre
+n&eacute;gatif) &eacute;crit comme valeur l'erreur de la calculatrice, qui commence par ER ; les
+mesures des autres voies sont &eacute;crites comme d'habitude.</p>
 </body></html>
 )";
 

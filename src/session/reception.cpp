@@ -139,10 +139,15 @@ void RunSession::tmrAcquisitionsTimer() {
     };
     if (!Engine->Acq.DrainLive(read)) return;
   } else if (AcqSource == AcquisitionSource::ReplayRequested) {
-    Engine->Acq.Replay(host_.LastAcquisitionsFile());
+    const bool replayed = Engine->Acq.Replay(host_.LastAcquisitionsFile());
     if (RunGeneration != generation) return;
     AcqSource = AcquisitionSource::ReplayDone;
     host_.ReplayFinished();
+    // The user who chose the file sees at once why nothing was replayed (the line is logged).
+    if (!replayed) {
+      LogShow();
+      if (RunGeneration != generation) return;
+    }
   }
   if (toolkit::FirstArgument().find("+EV3") != std::string::npos)
     if (RowView* view = Engine->Rows.View()) view->ScrollGauges();

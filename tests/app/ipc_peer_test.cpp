@@ -233,6 +233,39 @@ TEST_F(IpcPeerTest, FramesGoOutByTheirExactNameAtTheLevelAskedForWhileARunIsActi
   EXPECT_TRUE(peer.Alive());
 }
 
+// READLSE without a sensor: at rest before any run (the sense of rotation unset), then as every
+// run start leaves it (angle 0, tooth 0, the sense "+"), which the stop keeps.
+TEST_F(IpcPeerTest, ReadLseGivesTheSensorAtRestBeforeAnyRunAndAsTheRunStartSetsIt) {
+  const std::string cfg = SaveConfiguration();
+  ipctest::ProgramPeer peer(Block());
+  ASSERT_TRUE(peer.Start("+IPC"));
+  IpcBlock& b = Block();
+  struct Case {
+    const char* when;
+    std::vector<std::string> commands;  // before READLSE
+    int direction;
+  };
+  const Case cases[] = {
+      {"before any run", {}, 0}, {"in a run", {"LOAD", "RUN"}, 1}, {"after it", {"STOP"}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    for (const std::string& command : c.commands) {
+      ASSERT_EQ(peer.Post(command, command == "LOAD" ? Text1(cfg) : ipctest::Inputs()), 0)
+          << command;
+    }
+    // Outputs the command must write.
+    ipc::WriteText(b.StringOut1, "?");
+    ipc::WriteText(b.StringOut2, "?");
+    b.ByteOut1 = b.ByteOut2 = 0xEE;
+    ASSERT_EQ(peer.Post("READLSE"), 0);
+    EXPECT_STREQ(b.StringOut1, "0.00");
+    EXPECT_STREQ(b.StringOut2, "0.00");
+    EXPECT_EQ(b.ByteOut1, c.direction);
+    EXPECT_EQ(b.ByteOut2, 0);
+  }
+  EXPECT_TRUE(peer.Alive());
+}
+
 TEST_F(IpcPeerTest, APeerThatDiesInTheMiddleOfACommandLeavesTheServerServing) {
   ipctest::ProgramPeer peer(Block());
   ASSERT_TRUE(peer.Start("+IPC"));

@@ -41,8 +41,9 @@ class AutoUpdateTest : public ::testing::Test, public UpdateFixture {
 
   void SetUp() override {
     MakeWindow();
-    frmAutoUpdate->CloseProgram = [this] {
+    frmAutoUpdate->CloseProgram = [this](int exitStatus) {
       ++closes;
+      closeStatus = exitStatus;
       return closeAnswer;
     };
   }
@@ -50,6 +51,7 @@ class AutoUpdateTest : public ::testing::Test, public UpdateFixture {
 
   TfrmAutoUpdate* frmAutoUpdate = nullptr;
   int closes = 0;
+  int closeStatus = -1;  // the exit status of the last close asked for
   bool closeAnswer = true;
   toolkit::ScriptedResponder prompts;
 };
@@ -61,6 +63,7 @@ TEST_F(AutoUpdateTest, NewVersionIsDownloadedVerifiedAndStartedWithTheSameArgume
   frmAutoUpdate->UpdateNow();
 
   EXPECT_EQ(closes, 1);
+  EXPECT_EQ(closeStatus, 1);
   EXPECT_EQ(WaitForRun(), "+NRZ\ntwo words\n\n");
   const std::string copy = dir + "/tellavix(2)";
   EXPECT_EQ(ReadFile(copy), newBuild);
@@ -163,7 +166,7 @@ TEST_F(AutoUpdateTest, FailuresLeaveNoNewCopy) {
     Publish("tellavix\r\nv1605.02\r\n" + size + "\r\n");
     c.arrange(*this);
     MakeWindow();
-    frmAutoUpdate->CloseProgram = [this] {
+    frmAutoUpdate->CloseProgram = [this](int) {
       ++closes;
       return true;
     };

@@ -27,7 +27,7 @@ std::string Line(const std::string& name, const std::string& command, const std:
 std::vector<DtlgCommand> Checked(const std::vector<std::string>& lines, Variables& vars) {
   EvaluateConstants(DefaultDtlgFile().Constants, vars);
   std::vector<DtlgCommand> commands;
-  const auto error = CheckCommands(lines, vars, commands);
+  const auto error = CheckCommands(lines, commands);
   EXPECT_FALSE(error) << *error;
   return commands;
 }
@@ -184,28 +184,23 @@ TEST(DtlgCheck, RefusalsNameTheCommand) {
       {{"NewCommand\xAC\xAC\xAC"}, "ERROR with Command field in command 1"},
       {{ok, Line("T", "ROUT:SCAN (@x)", "", "")},
        "ERROR with Command field in command 2 (no channel number after '@')"},
-      {{Line("T", "CONF:VOLT:DC (@104)", "x*", "V")},
-       "ERROR with Conversion field in command 1 (ER parameter)"},
-      {{Line("T", "CONF:VOLT:DC (@104)", "y*2", "V")},
-       "ERROR with Conversion field in command 1 (ER calc)"},
-      {{Line("T", "CONF:VOLT:DC (@104)", "(x*2", "V")},
-       "ERROR with Conversion field in command 1 (ER ( or ))"},
       {{Line("T", "CONF:VOLT:DC (@104)", "x*2", "Deg C")}, "ERROR with Unit field in command 1"},
       {{Line("T", "CONF:VOLT:DC (@104)", "x*2", "V\"")}, "ERROR with Unit field in command 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    Variables vars;
-    EvaluateConstants(DefaultDtlgFile().Constants, vars);
     std::vector<DtlgCommand> commands;
-    const auto error = CheckCommands(c.lines, vars, commands);
+    const auto error = CheckCommands(c.lines, commands);
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, c.error);
     EXPECT_TRUE(commands.empty());
   }
 }
 
-TEST(DtlgCheck, AcceptsConstantsFormulasThatFailForSomeXAndCommandsWithoutChannel) {
+// The check looks at no conversion: one that never evaluates (a formula that is wrong, a name
+// that is no constant) gives the calculator's error as its channel's value, reading after
+// reading, and the other channels convert as usual.
+TEST(DtlgCheck, AcceptsEveryConversionAndEachReadingCarriesItsOwnResult) {
   Variables vars;
   auto constants = DefaultDtlgFile().Constants;
   constants[0] = {"Gain", "2.5"};
@@ -214,11 +209,23 @@ TEST(DtlgCheck, AcceptsConstantsFormulasThatFailForSomeXAndCommandsWithoutChanne
   EXPECT_FALSE(CheckCommands(
       {Line("A", "CONF:VOLT:DC (@101)", "x*Gain+PI", "V"),
        Line("B", "CONF:VOLT:DC (@102)", "LN(x-1)", "V"),
-       Line("C", "CONF:VOLT:DC (@103)", "1/(x-1)", "V"), Line("Start", "INIT", "", "")},
-      vars, commands));
-  ASSERT_EQ(commands.size(), 4u);
-  EXPECT_EQ(commands[3].Channel, -1);
-  EXPECT_EQ(DecodeReading("2,0.017,101", commands, vars).Value, "8.141592654");
+       Line("C", "CONF:VOLT:DC (@103)", "1/(x-1)", "V"),
+       Line("D", "CONF:VOLT:DC (@104)", "x*", "V"), Line("E", "CONF:VOLT:DC (@105)", "y*2", "V"),
+       Line("F", "CONF:VOLT:DC (@106)", "(x*2", "V"), Line("Start", "INIT", "", "")},
+      commands));
+  ASSERT_EQ(commands.size(), 7u);
+  EXPECT_EQ(commands[3].Conversion, "x*");
+  EXPECT_EQ(commands[6].Channel, -1);
+  const std::pair<const char*, const char*> readings[] = {
+      {"2,0.017,101", "8.141592654"}, {"2,0.018,104", "ER parameter"},
+      {"2,0.019,102", "0"},           {"2,0.020,105", "ER calc"},
+      {"2,0.021,106", "ER ( or )"},   {"3,0.022,104", "ER parameter"},
+      {"3,0.023,103", "0.5"},
+  };
+  for (const auto& [reading, value] : readings) {
+    SCOPED_TRACE(reading);
+    EXPECT_EQ(DecodeReading(reading, commands, vars).Value, value);
+  }
 }
 
 TEST(DtlgCheck, AConstantThatIsNoNumberGivesItsSlotAndTheLastWins) {
@@ -312,10 +319,8 @@ TEST_F(DtlgFileTest, MissingKeysTakeTheirDefaults) {
   EXPECT_EQ(file.Commands[2], "");
   EXPECT_EQ(file.Constants[5].Name, "F");
   EXPECT_EQ(file.Constants[5].Value, "0");
-  Variables vars;
-  EvaluateConstants(file.Constants, vars);
   std::vector<DtlgCommand> commands;
-  EXPECT_EQ(CheckCommands(file.Commands, vars, commands),
+  EXPECT_EQ(CheckCommands(file.Commands, commands),
             std::optional<std::string>("ERROR with Name field in command 3 (the line is empty)"));
 }
 

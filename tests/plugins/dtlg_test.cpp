@@ -1,10 +1,12 @@
 // The data logger in the program: its run check, its start commands and polling against the
 // instrument simulator's data acquisition unit, "+DTLG" with the emulation's test input, the
-// Test and "Configuration.." buttons, and the configuration window with its help.
+// Test and "Configuration.." buttons, and the configuration window with its help; a run with
+// the box simulator beside the unit.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,11 +24,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/box_fixture.h"
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
+#include "common/telegram_chips.h"
 #include "common/xml_rows.h"
 #include "event_loop_gaps.h"
 #include "frames/core/item_string.h"
+#include "frames/tfrm_rf_conf.h"
 #include "gpibsim_fixture.h"
 #include "platform/gpib.h"
 #include "plugins/tfrm_analysis.h"
@@ -453,8 +458,6 @@ TEST_F(DtlgTest, TheChecksRefusalsAreLoggedAndNothingIsSent) {
        "ERROR with Name field in command 3 (the line is empty)"},
       {"name.dtlg", DtlgText({Line("../Temp", "INIT")}),
        "ERROR with Name field in command 1 (a name is letters, digits and '_' only)"},
-      {"formula.dtlg", DtlgText({Line("T", "CONF:VOLT:DC (@101)", "x*(2", "V")}),
-       "ERROR with Conversion field in command 1 (ER ( or ))"},
       {"channel.dtlg", DtlgText({Line("T", "CONF:VOLT:DC (@T1)", "x", "V")}),
        "ERROR with Command field in command 1 (no channel number after '@')"},
   };
@@ -480,6 +483,79 @@ TEST_F(DtlgTest, TheChecksRefusalsAreLoggedAndNothingIsSent) {
     EXPECT_FALSE(frmRun->Session().Running);
     EXPECT_FALSE(platform::GpibLoaded());
   }
+}
+
+// A run with the box and the unit, whose data-logger file holds conversions that never evaluate.
+class DtlgBoxTest : public BoxProgramTest {
+ protected:
+  void SetUp() override {
+    BoxProgramTest::SetUp();
+    box_->Tx().SetChannelLevel(1, 200);  // the 433.92 MHz receiver
+    for (int ch : {0, 2, 3}) box_->Tx().SetChannelLevel(ch, 0);
+  }
+  void TearDown() override {
+    if (frmRun && frmRun->Session().Running) frmRun->StopRun();
+    BoxProgramTest::TearDown();
+    platform::GpibUnload();
+  }
+  GpibSim sim_;
+};
+
+// The check leaves the conversions to the readings: the run starts, the rows of a channel whose
+// conversion does not evaluate carry the calculator's error as their value, and the other
+// channels' rows and the telegrams' rows are written as usual.
+TEST_F(DtlgBoxTest, AConversionThatDoesNotEvaluateGivesItsErrorAsTheValueAndTheRunGoesOn) {
+  sim_.Configure("dtlg value 101 21.5\ndtlg value 102 1.25\ndtlg value 103 4\n");
+  std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
+  std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
+  StartProgram("");
+  toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
+                                               "Preamble:AAAh\xAC"
+                                               "Baudrate:9600\xAC"
+                                               "Coding:0\xAC"
+                                               "Fields:ID;8;0;1;;Y;;;\xAC"});
+  frmRunConf->chk1->setChecked(true);
+  frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
+  frmRunConf->SetModulation(1, "FSK");
+  toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
+  const std::string path = Home("bench.dtlg");
+  std::ofstream(path, std::ios::binary)
+      << DtlgText({Line("Temp1", "CONF:TEMP TC,K,(@101)", "x*", "DegC"),
+                   Line("Volt", "CONF:VOLT:DC 10,0.01,(@102)", "x*2", "V"),
+                   Line("Gauge", "CONF:VOLT:DC 10,0.01,(@103)", "x*Gain", "bar"),
+                   Line("Scan", "ROUT:SCAN (@101:103)"), kTwoChannels[3], kTwoChannels[4],
+                   kTwoChannels[5], Line("Start", "INIT")});
+  frmAnalysis->chkDtlgEnable->setChecked(true);
+  frmAnalysis->txtDataLogger->setText(ToQ(path));
+  frmAnalysis->tmrDtlg->setInterval(std::chrono::hours(1));  // ticked by hand
+  ASSERT_TRUE(frmMain->ConfigurationFile(Home("Test.cfg"), 1));
+  prompts_.Clear();
+
+  ASSERT_EQ(frmRun->StartRun(), 0) << ::testing::PrintToString(LogLines());
+  const Lines log = LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Parameters OK"), log.end());
+  box_->Rx().QueueTelegram(1, Manchester("101010101010" + ByteBits(0x12)), 5, 300);
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 1; }));
+  frmAnalysis->tmrDtlgTimer();
+  frmAnalysis->WaitForBus();
+  box_->Rx().QueueTelegram(1, Manchester("101010101010" + ByteBits(0x34)), 5, 300);
+  ASSERT_TRUE(PumpUntil([this] { return frmRun->lstFull->count() >= 5; }));
+  EXPECT_TRUE(frmRun->Session().Running);
+  frmRun->StopRun();
+  frmAnalysis->WaitForBus();
+
+  const XmlRows full = ReadXmlRows(frmRun->Session().ResultsBase + "_Full#000001.xml");
+  ASSERT_EQ(full.error, "");
+  Lines shown;
+  for (const XmlAttributes& row : full.rows) {
+    const std::string desc = XmlValue(row, "Desc");
+    if (desc == "Tpms")
+      shown.push_back("ID " + XmlValue(row, "ID"));
+    else
+      shown.push_back(desc.substr(4) + " " + XmlValue(row, desc.substr(4)));
+  }
+  EXPECT_EQ(shown, (Lines{"ID 12", "Temp1 ER parameter", "Volt 2.5", "Gauge ER calc", "ID 34"}));
+  EXPECT_TRUE(prompts_.MessageTexts().empty());
 }
 
 TEST_F(DtlgTest, AGpibFailureWhileSendingTheCommandsRefusesTheRun) {

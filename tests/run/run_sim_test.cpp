@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "common/box_fixture.h"
@@ -364,27 +365,51 @@ TEST_F(RunSimTest, AReplayDecodesFromTheFirstSamplesOfItsFile) {
   EXPECT_NEAR(RowMs(replays[0][0], "_PTime"), 30.0, 0.1);
 }
 
-// "Reload last acquisitions" of a FIFO: the drain comes back with its message at once, instead of
-// waiting in the open for a writer, and the run goes on and stops as usual.
-TEST_F(RunSimTest, AReplayOfAFifoReturnsWithItsMessage) {
+// "Reload last acquisitions" of a FIFO or a folder: the drain comes back at once (instead of
+// waiting in the open for a writer) and shows the log window with its message, the replay can
+// be asked for again, and the run goes on and stops as usual.
+TEST_F(RunSimTest, AReplayThatCannotOpenItsFileShowsTheLogWithItsMessage) {
   Configure(true);
   NoBoards();
-  ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
   const std::string fifo = Home("last.bin");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  FifoRescue rescue(fifo);
-  frmMain->LastAcquisitionsFile = fifo;
-  frmMain->RequestReplay();
-  ASSERT_TRUE(
-      PumpUntil([this] { return frmRun->Session().AcqSource == AcquisitionSource::ReplayDone; }));
-  EXPECT_FALSE(rescue.Rescued());
-  EXPECT_TRUE(frmMain->mnuReloadLast->isEnabled());
-  const std::vector<std::string> log = LogLines();
-  EXPECT_TRUE(std::find(log.begin(), log.end(),
-                        "ERROR : cannot open the acquisitions file '" + fifo + "'") != log.end());
-  EXPECT_TRUE(frmRun->Session().Running);
-  frmRun->StopRun();
-  EXPECT_FALSE(frmRun->Session().Running);
+  const std::string folder = Home("last-folder.bin");
+  fs::create_directory(folder);
+  for (const std::string& path : {fifo, folder}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(frmRun->StartRun(), 0) << (LogLines().empty() ? "" : LogLines().back());
+    FifoRescue rescue(fifo);
+    prompts_.Clear();
+    // What the log window holds while it is shown, and the replay's state then.
+    std::vector<std::string> shownLines;
+    std::optional<AcquisitionSource> sourceWhileShown;
+    prompts_.modalHandler = [&](toolkit::TForm* form) {
+      if (form->objectName() == QLatin1String("frmLog")) {
+        shownLines = LogLines();
+        sourceWhileShown = frmRun->Session().AcqSource;
+      }
+      return toolkit::mrCancel;
+    };
+    // The user chooses the file.
+    ASSERT_TRUE(frmMain->mnuReloadLast->isEnabled());
+    prompts_.files = {path};
+    frmMain->mnuReloadLast->trigger();
+    ASSERT_TRUE(
+        PumpUntil([this] { return frmRun->Session().AcqSource == AcquisitionSource::ReplayDone; }));
+    prompts_.modalHandler = nullptr;
+    EXPECT_FALSE(rescue.Rescued());
+    ASSERT_EQ(prompts_.records.size(), 2u);
+    EXPECT_EQ(prompts_.records[0].kind, toolkit::PromptKind::OpenFile);
+    EXPECT_EQ(prompts_.records[1].kind, toolkit::PromptKind::Modal);
+    EXPECT_EQ(prompts_.records[1].text, "frmLog");
+    ASSERT_FALSE(shownLines.empty());
+    EXPECT_EQ(shownLines.back(), "ERROR : cannot open the acquisitions file '" + path + "'");
+    EXPECT_EQ(sourceWhileShown, AcquisitionSource::ReplayDone);
+    EXPECT_TRUE(frmMain->mnuReloadLast->isEnabled());
+    EXPECT_TRUE(frmRun->Session().Running);
+    frmRun->StopRun();
+    EXPECT_FALSE(frmRun->Session().Running);
+  }
 }
 
 TEST_F(RunSimTest, ARefusedStreamSwitchStopsTheRun) {

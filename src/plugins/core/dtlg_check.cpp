@@ -17,16 +17,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The calculator's errors that no reading can mend: the formula itself is wrong. The others
-// (divisor, logarithme, ...) depend on the value of x and are the row's business.
-bool IsFormulaError(const std::string& evaluated) {
-  static const char* const kFormulaErrors[] = {"ER calc",       "ER parameter", "ER ( or )",
-                                               "ER empty",      "ER binary",    "ER octal",
-                                               "ER hexadecimal"};
-  return std::any_of(std::begin(kFormulaErrors), std::end(kFormulaErrors),
-                     [&](const char* e) { return evaluated == e; });
-}
-
 std::string Numbered(const char* field, std::size_t i) {
   return std::string("ERROR with ") + field + " field in command " + std::to_string(i + 1);
 }
@@ -80,7 +70,7 @@ int EvaluateConstants(const std::array<Constant, kConstantCount>& constants, Var
   return failed;
 }
 
-std::optional<std::string> CheckCommands(const std::vector<std::string>& lines, Variables& vars,
+std::optional<std::string> CheckCommands(const std::vector<std::string>& lines,
                                          std::vector<DtlgCommand>& commands) {
   std::vector<DtlgCommand> checked;
   checked.reserve(lines.size());
@@ -106,12 +96,8 @@ std::optional<std::string> CheckCommands(const std::vector<std::string>& lines, 
     if (std::any_of(c.Unit.begin(), c.Unit.end(),
                     [](char b) { return b == '"' || static_cast<unsigned char>(b) <= 0x20; }))
       return Numbered("Unit", i);
-    if (!toolkit::TrimBlanks(c.Conversion).empty()) {
-      vars.Value[1] = 1.0;
-      std::string evaluated = c.Conversion;
-      Evaluate(evaluated, vars);
-      if (IsFormulaError(evaluated)) return Numbered("Conversion", i) + " (" + evaluated + ")";
-    }
+    // The conversion is not checked: one that does not evaluate gives the calculator's error
+    // text as its channel's value, and the other channels' readings are kept.
     checked.push_back(std::move(c));
   }
   commands = std::move(checked);

@@ -37,10 +37,10 @@ std::string MeasurementNameFault(std::string_view name);
 // slot's value as it was; the result is the slot of the last such constant, or 0.
 int EvaluateConstants(const std::array<Constant, kConstantCount>& constants, Variables& vars);
 
-// Checks the command lines (the L-key texts, in order) against the variables that
-// EvaluateConstants loaded, x being tried as 1. The commands in order, or the log line of the
-// first fault; commands is filled only on success.
-std::optional<std::string> CheckCommands(const std::vector<std::string>& lines, Variables& vars,
+// Checks the command lines (the L-key texts, in order): name, command, channel and unit. The
+// conversion is left to each reading. The commands in order, or the log line of the first
+// fault; commands is filled only on success.
+std::optional<std::string> CheckCommands(const std::vector<std::string>& lines,
                                          std::vector<DtlgCommand>& commands);
 
 }  // namespace dtlg

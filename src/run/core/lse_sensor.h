@@ -57,7 +57,8 @@ class LseSensor {
   int LseGap = 0;
   int LseTooth = 0;
   int LseToothType = 0;  // 0 reference, 1 short, 2 long
-  bool LseDirection = true;
+  // Unset until a run start's Init: a peer reading the sensor before any run reads 0.
+  bool LseDirection = false;
   int LseRevolutionSamples = 0;
   std::string LseSpeedText;
   std::array<LseHistoryEntry, kLseHistorySize> LseHistory{};
