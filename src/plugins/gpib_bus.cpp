@@ -1,6 +1,7 @@
 #include "plugins/gpib_bus.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QObject>
 #include <chrono>
@@ -96,6 +97,9 @@ void GpibBus::Call(const std::function<void()>& job) {
 void GpibBus::WaitIdle() {
   while (!Idle()) {
     QCoreApplication::processEvents();
+    // Called from a queued call's handler, the loop above does not take the answers queued
+    // before that call, only what comes after it: they are taken here by name.
+    QCoreApplication::sendPostedEvents(context_, QEvent::MetaCall);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait_for(lock, kPumpSlice,
                    [this] { return jobs_.empty() && !running_ && answers_ == 0; });
