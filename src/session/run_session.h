@@ -305,6 +305,7 @@ class RunSession final : public PluginRunSide {
 
   ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
   TReceiveRing ReceiveRing;     // filled by the reception tick, drained by the run
+  RingReader RingDrain{ReceiveRing};  // the drain's side of it
   int NoReceptCount = 0;        // silence reports of this reception
 
   RFDescriptions Descriptions;  // compiled by RFConfig before a run
