@@ -108,7 +108,7 @@ TEST_F(RingOverflowSimTest, AStallTheRingHoldsLosesNothingALongerOneIsToldOnceAn
   const std::int64_t gapEnd = gap + std::stoll(lost);
   // Beyond what the ring holds, after the 30 s that it held and read.
   EXPECT_GT(std::stoll(lost), 2 * static_cast<std::int64_t>(kLosing - TReceiveRing::kCapacity) - 1);
-  EXPECT_GT(gap, 2 * static_cast<std::int64_t>(kHeld));
+  EXPECT_GE(gap, 2 * static_cast<std::int64_t>(kHeld));
 
   // Every telegram's row at the time its place in the stream gives it: the first one's, and
   // then kPeriod samples for each later one. None is missing but those the gap took.

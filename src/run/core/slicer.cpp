@@ -277,8 +277,9 @@ struct Acquisition::Impl {
   void Lengthen(std::int64_t samples);
   // Every channel's slicer back to its run start, captures dropped.
   void Restart();
-  // bytes lost from the live stream before the next byte; false when the run was stopped or
-  // restarted meanwhile.
+  // Bytes lost from the live stream right before the next one: told, counted on the clock with
+  // their ticks, the slicers started afresh; false when the run was stopped or restarted
+  // meanwhile.
   bool Lose(std::uint64_t bytes);
   bool SampleYield() {
     if (--untilYield > 0) return true;
@@ -348,7 +349,8 @@ bool Acquisition::Impl::Lose(std::uint64_t bytes) {
   const std::int64_t end = from + 2 * static_cast<std::int64_t>(bytes);
   host.SamplesLost(from, end - from);
   if (generation != run) return false;
-  // The lost stretch is time that passed: its ticks come at their samples.
+  // The lost stretch is time that passed: its ticks come at their samples (the multiples of 100
+  // after from, rounded down also for a clock below 0).
   std::int64_t next = (from / 100 - (from % 100 < 0 ? 1 : 0) + 1) * 100;
   for (; next <= end; next += 100) {
     owner.SampleCount = next;
