@@ -1,7 +1,8 @@
 // The slicer and the decoder on raw samples: descriptions compiled from the input's RF items, the
 // rest of the input replayed as a .bin file by the fast replay, drained as live bytes, and fed
 // sample by sample to the plain slicer of the tests. All three must decode the same frames into
-// the same rows in the same order and leave every record in the same state.
+// the same rows in the same order, tick the supervision at the same samples and leave every
+// record in the same state.
 //
 // Input: a header of lines up to the first empty line, then the .bin bytes (pairs; the low nibble
 // of the second byte is one sample, bit k the level of channel k).
@@ -76,6 +77,9 @@ class RecordingHost : public SlicerHost {
   void Log(const std::string& line) override { log_.push_back(line); }
   bool Yield() override { return true; }
   void ScrollGauges() override {}
+  // The supervision's ticks, every 100 samples live as replayed.
+  bool Supervising() const override { return true; }
+  void SupervisionTick() override { events.push_back("tick @" + std::to_string(*samples_)); }
 
  private:
   Variables variables_;
@@ -192,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plain.Filter = o.filter;
   for (std::size_t i = 0; i < samples; ++i) {
     for (int k = 0; k < kChannelCount; ++k) plain.Slice(k, (sample(i) >> k) & 1u);
-    ++plain.SampleCount;
+    if (++plain.SampleCount % 100 == 0) plainHost.SupervisionTick();
   }
   CheckSameEvents(replayHost.events, plainHost.events, "replay");
   CheckSameRecords(replay, plainRecs, "replay");

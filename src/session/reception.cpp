@@ -16,6 +16,7 @@
 bool RunSession::StartReception() {
   StopReception();
   ReceiveRing.Reset();
+  RingDrain.Reset();
   Reception.NoDataCount = 0;
   Reception.TickReads = 0;
   Reception.TickReadsMax = 0;
@@ -134,8 +135,9 @@ void RunSession::tmrAcquisitionsTimer() {
   Engine->Generation = generation;
   const RowBurst burst(Engine->Rows.View());
   if (AcqSource == AcquisitionSource::Live) {
-    const auto read = [this](std::uint8_t* out, std::size_t max) {
-      return ReceiveRing.Read(out, max);
+    // Bytes the ring lost while the drain was held still count on the run's clock.
+    const auto read = [this](std::uint8_t* out, std::size_t max, std::uint64_t& lost) {
+      return RingDrain.Read(out, max, lost);
     };
     if (!Engine->Acq.DrainLive(read)) return;
   } else if (AcqSource == AcquisitionSource::ReplayRequested) {

@@ -55,7 +55,7 @@ class RunEngine final : public PipelineHost {
   bool Yield() override;
   void ScrollGauges() override;
   bool LsePresent() const override;
-  // The supervision's countdowns follow the replayed stream.
+  // The supervision's countdowns follow the stream, live or replayed.
   bool Supervising() const override;
   void SupervisionTick() override;
   void LseSample(int level) override;

@@ -303,9 +303,10 @@ class RunSession final : public PluginRunSide {
   // The clock that names the results folder.
   std::time_t (*Clock)(std::time_t*) = std::time;
 
-  ReceptionCounters Reception;  // NoDataCount, TickReads, TickReadsMax
-  TReceiveRing ReceiveRing;     // filled by the reception tick, drained by the run
-  int NoReceptCount = 0;        // silence reports of this reception
+  ReceptionCounters Reception;        // NoDataCount, TickReads, TickReadsMax
+  TReceiveRing ReceiveRing;           // filled by the reception tick, drained by the run
+  RingReader RingDrain{ReceiveRing};  // the drain's side of it
+  int NoReceptCount = 0;              // silence reports of this reception
 
   RFDescriptions Descriptions;  // compiled by RFConfig before a run
   RunConfValues CheckedValues;  // filled by the run configuration's check

@@ -204,6 +204,35 @@ TEST_F(StreamTest, RecordedFilePlaysByteForByteThenIdle) {
   EXPECT_EQ(Bytes(got.end() - 16, got.end()), Bytes(16, 0x00));
 }
 
+// Unpaced, the stream goes out as the PC takes it: a recording many times the backlog a slow
+// PC is left, whole and in order, then idle; paced again, the clock's schedule starts afresh.
+TEST_F(StreamTest, AnUnpacedStreamGivesAllOfALongRecordingAsItIsRead) {
+  ScratchFolder scratch;
+  const auto path = scratch.Path() / "long.bin";
+  Bytes recorded;
+  std::uint32_t x = 777;
+  for (int i = 0; i < 400'000; ++i) {
+    x = x * 1103515245u + 12345u;
+    recorded.push_back(static_cast<std::uint8_t>(x >> 16));
+  }
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(recorded.data()),
+             static_cast<std::streamsize>(recorded.size()));
+  board_.PlayFile(path.string());
+  board_.SetStreamPaced(false);
+  StartStream();
+  Bytes got;
+  while (got.size() < recorded.size()) {
+    const Bytes part = rx_.Read(std::min<std::size_t>(4096, recorded.size() - got.size()));
+    ASSERT_FALSE(part.empty()) << got.size();
+    got.insert(got.end(), part.begin(), part.end());
+  }
+  EXPECT_TRUE(got == recorded);
+  board_.SetStreamPaced(true);
+  EXPECT_EQ(rx_.Read(16), Bytes(16, 0x00));
+  EXPECT_THROW(box_.Tx().SetStreamPaced(false), std::logic_error);
+}
+
 TEST_F(StreamTest, CloseStopsTheStreamAndTheNextOpenIsInCommandMode) {
   StartStream();
   ASSERT_TRUE(board_.WaitSamplesSent(2000, testwait::kHangLimit));

@@ -49,17 +49,20 @@ TEST(ReceiveRing, ABlockReadTakesWhatIsThereAndSkipsWhatWasOverwritten) {
   for (std::uint32_t i = 0; i < block.size(); ++i) block[i] = Pattern(start + i);
   ring->Store(block.data(), 10);
   std::vector<std::uint8_t> out(5000, 0);
-  ASSERT_EQ(ring->Read(out.data(), 4), 4u);
+  std::uint64_t lost = 99;
+  ASSERT_EQ(ring->Read(out.data(), 4, lost), 4u);
+  EXPECT_EQ(lost, 0u);
   EXPECT_EQ(out[3], Pattern(start + 3));
   ASSERT_EQ(ring->Read(out.data(), 5000), 6u);
   EXPECT_EQ(out[0], Pattern(start + 4));
   EXPECT_EQ(ring->Read(out.data(), 5000), 0u);
-  // A full lap and more: only the newest kCapacity bytes are left.
+  // A full lap and more: only the newest kCapacity bytes are left, the 991 before them lost.
   ring->Store(block.data() + 10, block.size() - 10);
   const std::uint32_t first =
       start + static_cast<std::uint32_t>(block.size()) - TReceiveRing::kCapacity;
   for (std::uint32_t done = 0; done < TReceiveRing::kCapacity;) {
-    const std::size_t n = ring->Read(out.data(), out.size());
+    const std::size_t n = ring->Read(out.data(), out.size(), lost);
+    EXPECT_EQ(lost, done == 0 ? 991u : 0u);
     ASSERT_GT(n, 0u) << done;
     for (std::size_t i = 0; i < n; ++i)
       ASSERT_EQ(out[i], Pattern(first + done + static_cast<std::uint32_t>(i))) << done + i;
@@ -67,6 +70,64 @@ TEST(ReceiveRing, ABlockReadTakesWhatIsThereAndSkipsWhatWasOverwritten) {
   }
   EXPECT_EQ(ring->Read(out.data(), out.size()), 0u);
   EXPECT_EQ(ring->ReadCount(), start + static_cast<std::uint32_t>(block.size()));
+}
+
+// The ring holds kCapacity unread bytes; one more loses the oldest.
+TEST(ReceiveRing, BytesAreLostOnlyBeyondWhatTheRingHolds) {
+  const std::uint32_t cases[] = {TReceiveRing::kCapacity, TReceiveRing::kCapacity + 1,
+                                 TReceiveRing::kCapacity + 5000};
+  auto ring = std::make_unique<TReceiveRing>();
+  std::vector<std::uint8_t> block(TReceiveRing::kCapacity + 5000);
+  std::vector<std::uint8_t> out(1024);
+  for (const std::uint32_t unread : cases) {
+    SCOPED_TRACE(unread);
+    ring->Reset(0xFFFFF000u);
+    for (std::uint32_t i = 0; i < unread; ++i) block[i] = Pattern(0xFFFFF000u + i);
+    ring->Store(block.data(), unread);
+    std::uint64_t lost = 99;
+    ASSERT_EQ(ring->Read(out.data(), out.size(), lost), out.size());
+    const std::uint32_t dropped = unread - TReceiveRing::kCapacity;
+    EXPECT_EQ(lost, dropped);
+    EXPECT_EQ(out[0], Pattern(0xFFFFF000u + dropped));
+  }
+}
+
+// Once bytes were lost, the reader empties the ring at once: the ticks that come while the drain
+// works through its backlog find room and lose nothing more, so one overflow is one loss.
+TEST(ReceiveRing, AReaderTakesAllTheRingHoldsSoThatALossComesInOnePiece) {
+  auto ring = std::make_unique<TReceiveRing>();
+  RingReader reader(*ring);
+  std::uint32_t stored = 0;
+  std::vector<std::uint8_t> block(TReceiveRing::kCapacity);
+  const auto store = [&](std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) block[i] = Pattern(stored + i);
+    ring->Store(block.data(), n);
+    stored += n;
+  };
+  store(TReceiveRing::kCapacity);
+  store(1000);
+  std::uint32_t position = 0;
+  std::uint64_t lostTotal = 0;
+  std::vector<std::uint8_t> out(1024);
+  for (int reads = 0;; ++reads) {
+    std::uint64_t lost = 0;
+    const std::size_t n = reader.Read(out.data(), out.size(), lost);
+    lostTotal += lost;
+    position += static_cast<std::uint32_t>(lost);
+    if (n == 0) break;
+    for (std::size_t i = 0; i < n; ++i, ++position)
+      ASSERT_EQ(out[i], Pattern(position)) << position;
+    if (reads < 40) store(2500);  // the ticks meanwhile
+  }
+  EXPECT_EQ(lostTotal, 1000u);
+  EXPECT_EQ(position, stored);
+  // A new reception: nothing of the old one is given.
+  store(10);
+  ASSERT_EQ(reader.Read(out.data(), 4, lostTotal), 4u);
+  reader.Reset();
+  ring->Reset();
+  EXPECT_EQ(reader.Read(out.data(), out.size(), lostTotal), 0u);
+  EXPECT_EQ(lostTotal, 0u);
 }
 
 TEST(ReceptionTick, ReadsBlocksUntilAShortOneAndAtMost128) {
@@ -191,6 +252,47 @@ TEST(ReceiveRing, ProducerAndConsumerStress) {
   producer.join();
   EXPECT_EQ(bad, 0u);
   EXPECT_GT(read, 0u);
+}
+
+// The reader against a producer on its own thread, behind by more than the ring holds from the
+// start: every byte stored is either given at its position or counted lost right before the
+// bytes given.
+TEST(ReceiveRing, AReaderAccountsForEveryByteAProducerStores) {
+  auto ring = std::make_unique<TReceiveRing>();
+  const std::uint32_t start = 0xFFF00000u;
+  ring->Reset(start);
+  RingReader reader(*ring);
+  constexpr std::uint32_t kAhead = TReceiveRing::kCapacity + 5000;
+  constexpr std::uint32_t kTotal = kAhead + 6'000'000;
+  std::vector<std::uint8_t> block(kAhead);
+  for (std::uint32_t i = 0; i < kAhead; ++i) block[i] = Pattern(start + i);
+  ring->Store(block.data(), kAhead);
+  std::atomic<bool> done{false};
+  std::thread producer([&] {
+    std::vector<std::uint8_t> b(1024);
+    for (std::uint32_t stored = kAhead; stored < kTotal; stored += 1024) {
+      for (std::uint32_t i = 0; i < 1024; ++i) b[i] = Pattern(start + stored + i);
+      ring->Store(b.data(), b.size());
+    }
+    done = true;
+  });
+  std::uint32_t position = start;
+  std::uint64_t lostTotal = 0, bad = 0;
+  std::vector<std::uint8_t> out(777);
+  for (;;) {
+    const bool finished = done.load();
+    std::uint64_t lost = 0;
+    const std::size_t n = reader.Read(out.data(), out.size(), lost);
+    lostTotal += lost;
+    position += static_cast<std::uint32_t>(lost);
+    for (std::size_t i = 0; i < n; ++i, ++position)
+      if (out[i] != Pattern(position)) ++bad;
+    if (n == 0 && finished) break;
+  }
+  producer.join();
+  EXPECT_EQ(bad, 0u);
+  EXPECT_GE(lostTotal, 5000u);
+  EXPECT_EQ(position, start + (kAhead + (kTotal - kAhead + 1023) / 1024 * 1024));
 }
 
 }  // namespace

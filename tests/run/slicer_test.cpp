@@ -114,6 +114,11 @@ class FakeHost : public SlicerHost {
     ++ticks;
     if (onTick) onTick();
   }
+  std::vector<std::pair<std::int64_t, std::int64_t>> losses;  // from, samples
+  void SamplesLost(std::int64_t from, std::int64_t samples) override {
+    losses.emplace_back(from, samples);
+    events.push_back("lost " + std::to_string(samples) + " @" + std::to_string(*this->samples));
+  }
   int LseHistoryPosition() const override { return lsePosition; }
   int LseOffset() const override { return lseOffset; }
   LseHistoryEntry LseHistoryAt(int index) const override {
@@ -560,6 +565,45 @@ TEST_F(SlicerTest, TheDrainYieldsEvery1024BytesAndCountsItsBlocks) {
   EXPECT_EQ(acq.DrainBlocksMax, 48);
 }
 
+// Bytes the ring lost before the drain got to them: the clock and the supervision's ticks go
+// on over them, and a frame under way at the gap is dropped, not finished with the bytes after
+// it.
+TEST_F(SlicerTest, BytesLostFromTheLiveStreamCountOnTheClockAndNoFrameSpansTheGap) {
+  Attach({{{}, {kShort}, {}, {}}});
+  host.supervising = true;
+  std::vector<std::int64_t> ticks;
+  host.onTick = [&] { ticks.push_back(acq.SampleCount); };
+  // The preamble matched and "00" captured before the gap; after it, the "1" and the glitch that
+  // would end that frame, then a whole frame.
+  const std::vector<std::uint8_t> before = Nibbles({{{}, Lead() + Levels({{0, 10}}), {}, {}}});
+  const std::vector<std::uint8_t> after = Nibbles(
+      {{{}, Levels({{1, 2}, {0, 50}}) + Lead() + Levels({{0, 10}, {1, 2}, {0, 50}}), {}, {}}});
+  ASSERT_EQ(before.size() % 2 + after.size() % 2, 0u);
+  constexpr std::uint64_t kLost = 1234;
+  std::size_t part = 0;
+  ASSERT_TRUE(acq.DrainLive([&](std::uint8_t* out, std::size_t max, std::uint64_t& lost) {
+    const std::vector<std::uint8_t>* nibbles = part == 0 ? &before : part == 1 ? &after : nullptr;
+    lost = part == 1 ? kLost : 0;
+    ++part;
+    if (!nibbles) return std::size_t{0};
+    EXPECT_GE(max, nibbles->size() / 2);
+    for (std::size_t i = 0; i < nibbles->size() / 2; ++i)
+      out[i] = static_cast<std::uint8_t>((*nibbles)[2 * i] | (*nibbles)[2 * i + 1] << 4);
+    return nibbles->size() / 2;
+  }));
+  const std::int64_t gap = static_cast<std::int64_t>(before.size());
+  const std::int64_t resumed = gap + 2 * static_cast<std::int64_t>(kLost);
+  EXPECT_EQ(host.losses, (std::vector<std::pair<std::int64_t, std::int64_t>>{{gap, 2 * kLost}}));
+  EXPECT_EQ(acq.SampleCount, resumed + static_cast<std::int64_t>(after.size()));
+  // Only the whole frame: at the sample a drain without a gap gives it, counted from the gap's
+  // end.
+  ASSERT_EQ(host.rows.size(), 1u);
+  EXPECT_EQ(host.rows[0].sample, resumed + 52 + 82);
+  std::vector<std::int64_t> every;
+  for (std::int64_t t = 100; t <= acq.SampleCount; t += 100) every.push_back(t);
+  EXPECT_EQ(ticks, every);
+}
+
 // ------------------------------------------------------------------------------------------
 // Replay.
 
@@ -924,9 +968,10 @@ TEST_F(SlicerTest, AReplayYieldsTicksAndWritesRowsAtTheSamplesOfASampleBySampleS
   }
 }
 
-// The live drain by blocks passes over quiet stretches too: its yields, gauge scrolls, rows and
-// TriggerHigh as seen from the host must be those of slicing every byte in turn, wherever the
-// blocks end, across drains, with a stop at a yield, and in trigger mode and with the filter.
+// The live drain by blocks passes over quiet stretches too: its yields, gauge scrolls, ticks,
+// rows and TriggerHigh as seen from the host must be those of slicing every byte in turn,
+// wherever the blocks end, across drains, with a stop at a yield, and in trigger mode and with
+// the filter.
 TEST_F(SlicerTest, ALiveDrainByBlocksYieldsAndWritesRowsAtTheSamplesOfAByteByByteDrain) {
   const std::array<std::vector<TRXREC>, 4> descs = MixedDescriptions();
   std::mt19937 rng(77);
@@ -966,6 +1011,8 @@ TEST_F(SlicerTest, ALiveDrainByBlocksYieldsAndWritesRowsAtTheSamplesOfAByteByByt
     };
     host.onScroll = [this, at] { host.events.push_back("scroll" + at()); };
     host.onRow = [this, at] { host.events.push_back("row" + at()); };
+    host.supervising = true;
+    host.onTick = [this, at] { host.events.push_back("tick" + at()); };
     host.SetSampleYieldEvery(c.every);
     Attach(descs);
     acq.TriggerMode = c.mode == Mode::kTrigger;
@@ -988,6 +1035,7 @@ TEST_F(SlicerTest, ALiveDrainByBlocksYieldsAndWritesRowsAtTheSamplesOfAByteByByt
               ++acq.SampleCount;
             }
             if (acq.SampleCount % 100000 == 0) host.ScrollGauges();
+            if (acq.SampleCount % 100 == 0) host.SupervisionTick();
             if ((i - from + 1) % 1024 == 0 && !host.Yield()) return true;
           }
           acq.SyncRecords();

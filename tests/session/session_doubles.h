@@ -117,7 +117,8 @@ class HandLoop final : public toolkit::MessageLoop {
   std::vector<std::function<void()>> posted_;
 };
 
-// The main window's services: the configuration's name, and nothing else.
+// The main window's services: the configuration's name and the last acquisitions file, and
+// nothing else.
 class StubRunHost final : public RunHost {
  public:
   explicit StubRunHost(const std::string& configuration) : configuration_(configuration) {}
@@ -136,10 +137,13 @@ class StubRunHost final : public RunHost {
   bool NoConfiguration() const override { return false; }
   bool AdminAccess() const override { return false; }
   std::string ConfigurationName() const override { return configuration_; }
-  std::string LastAcquisitionsFile() const override { return {}; }
+  std::string LastAcquisitionsFile() const override { return LastAcquisitions; }
   void ShowLevelQuestion(bool) override {}
   bool LevelQuestionOpen() const override { return false; }
   void HideLevelQuestion() override {}
+
+  // What "Save last acquisitions" writes and "Reload last acquisitions" replays.
+  std::string LastAcquisitions;
 
  private:
   const std::string& configuration_;

@@ -53,6 +53,8 @@ constexpr std::chrono::microseconds kBytePeriod{20};
 constexpr int kStreamTickMs = 5;
 // A PC that does not read loses the oldest bytes beyond this, as an overrun would.
 constexpr std::size_t kStreamBacklog = 50'000;
+// An unpaced stream keeps this much ready for the line (within the backlog).
+constexpr std::size_t kUnpacedReady = 32'768;
 
 }  // namespace
 
@@ -270,6 +272,12 @@ void BoardPort::PlayFile(const std::string& path) {
   close(fd);
   std::lock_guard lock(mutex_);
   samples_.QueueBytes(bytes);
+}
+
+void BoardPort::SetStreamPaced(bool paced) {
+  RequireRx("SetStreamPaced");
+  std::lock_guard lock(mutex_);
+  paced_ = paced;
 }
 
 std::uint64_t BoardPort::SamplesSent() const {
@@ -667,10 +675,20 @@ void BoardPort::Stream(bool lineDown) {
       streamStart_ = Clock::now();
       streamBytes_ = 0;
     }
-    // By the absolute schedule: a late pass sends more, so the rate never drifts.
-    const auto due = static_cast<std::uint64_t>((Clock::now() - streamStart_) / kBytePeriod);
-    const auto count = static_cast<std::size_t>(due - streamBytes_);
-    streamBytes_ = due;
+    // By the absolute schedule: a late pass sends more, so the rate never drifts. Unpaced, what
+    // the line took is made again; the schedule starts afresh for a paced stream after it.
+    std::size_t count = 0;
+    if (paced_) {
+      const auto due = static_cast<std::uint64_t>((Clock::now() - streamStart_) / kBytePeriod);
+      count = static_cast<std::size_t>(due - streamBytes_);
+      streamBytes_ = due;
+    } else {
+      streamStart_ = Clock::now();
+      streamBytes_ = 0;
+      // Nobody hears it: nothing is due then.
+      if (heard && !firmware_.Silent())
+        count = kUnpacedReady - std::min(kUnpacedReady, streamOut_.size());
+    }
     if (heard && !firmware_.Silent()) {
       samples_.Next(count, streamOut_);
     } else {

@@ -57,6 +57,7 @@ class BoardPort final : public Board {
   void QueueTelegram(int channel, const std::string& chips, int chipSamples,
                      int idleSamplesBefore) override;
   void PlayFile(const std::string& path) override;
+  void SetStreamPaced(bool paced) override;
   std::uint64_t SamplesSent() const override;
   bool WaitSamplesSent(std::uint64_t count, std::chrono::milliseconds timeout) const override;
 
@@ -132,6 +133,7 @@ class BoardPort final : public Board {
   int busyFd_ = -1;
   SampleSource samples_;
   std::uint64_t samplesSent_ = 0;
+  bool paced_ = true;
 
   // Service thread only.
   std::deque<Reply> replies_;

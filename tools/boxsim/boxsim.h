@@ -114,6 +114,10 @@ class Board {
   // A recorded acquisition: stream bytes as received, sent byte for byte after what is queued;
   // throws std::system_error when the file cannot be read.
   virtual void PlayFile(const std::string& path) = 0;
+  // true (the default): the stream keeps to its clock, 50000 bytes a second. false: it goes out
+  // as fast as the PC's side takes it, and nothing is dropped however slowly the PC reads: a
+  // long stream played in a short time (the samples' times are their places in the stream).
+  virtual void SetStreamPaced(bool paced) = 0;
   // Samples (two a byte) written to the port since the start, over every stream.
   virtual std::uint64_t SamplesSent() const = 0;
   virtual bool WaitSamplesSent(std::uint64_t count, std::chrono::milliseconds timeout) const = 0;

@@ -41,17 +41,21 @@ int TReceiveRing::ReadByte() {
   }
 }
 
-std::size_t TReceiveRing::Read(std::uint8_t* out, std::size_t max) {
-  std::uint32_t r = read_.load(std::memory_order_relaxed);
+std::size_t TReceiveRing::Read(std::uint8_t* out, std::size_t max, std::uint64_t& lost) {
+  const std::uint32_t start = read_.load(std::memory_order_relaxed);
+  std::uint32_t r = start;
+  // What was skipped lies between the count at the start and the first byte given.
+  const auto done = [&](std::uint32_t first, std::uint32_t given) {
+    lost = first - start;
+    read_.store(first + given, std::memory_order_relaxed);
+    return std::size_t{given};
+  };
   for (;;) {
     std::uint32_t w = write_.load(std::memory_order_acquire);
     if (w - r > kCapacity) r = w - kCapacity;  // overwritten: dropped
     const std::uint32_t n =
         static_cast<std::uint32_t>(std::min<std::size_t>(w - r, std::min<std::size_t>(max, kSize)));
-    if (n == 0) {
-      read_.store(r, std::memory_order_relaxed);
-      return 0;
-    }
+    if (n == 0) return done(r, 0);
     for (std::uint32_t i = 0; i < n; ++i)
       out[i] = buffer_[(r + i) & kMask].load(std::memory_order_acquire);
     w = write_.load(std::memory_order_acquire);
@@ -63,10 +67,28 @@ std::size_t TReceiveRing::Read(std::uint8_t* out, std::size_t max) {
         continue;
       }
       std::memmove(out, out + stale, n - stale);
-      read_.store(r + n, std::memory_order_relaxed);
-      return n - stale;
+      return done(r + stale, n - stale);
     }
-    read_.store(r + n, std::memory_order_relaxed);
-    return n;
+    return done(r, n);
   }
+}
+
+void RingReader::Reset() {
+  at_ = size_ = 0;
+  lost_ = 0;
+}
+
+std::size_t RingReader::Read(std::uint8_t* out, std::size_t max, std::uint64_t& lost) {
+  if (at_ == size_) {
+    // Made once, on the GUI thread: the tick allocates nothing, the drain may.
+    if (held_.empty()) held_.resize(TReceiveRing::kCapacity);
+    size_ = ring_.Read(held_.data(), held_.size(), lost_);
+    at_ = 0;
+  }
+  const std::size_t n = std::min(max, size_ - at_);
+  std::memcpy(out, held_.data() + at_, n);
+  at_ += n;
+  lost = lost_;
+  lost_ = 0;
+  return n;
 }

@@ -62,6 +62,19 @@ void RunPipeline::SupervisionTick() {
   host_.SupervisionTick();
 }
 
+void RunPipeline::SamplesLost(std::int64_t fromSample, std::int64_t samples) {
+  const std::string count = std::to_string(samples);
+  const std::string from = FormatRowTime(fromSample * 100);
+  host_.Log("ERROR : receive ring overflow, " + count + " samples lost from " + from);
+  EventRow row;
+  row.RowText = Rows.TimePrefix(fromSample, nullptr);
+  AppendAttribute(row.RowText, "Channel", "Reception");
+  AppendAttribute(row.RowText, "Desc", "Overflow");
+  AppendAttribute(row.RowText, "LostSamples", count);
+  AppendAttribute(row.RowText, "LostFrom", from);
+  WriteEventRow(row);
+}
+
 int RunPipeline::LseHistoryPosition() const {
   return host_.LseHistoryPosition();
 }

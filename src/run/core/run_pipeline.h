@@ -63,6 +63,8 @@ class RunPipeline final : public SlicerHost {
   void WriteLseRow() override;
   bool Supervising() const override;
   void SupervisionTick() override;
+  // Logged and written as an event row at the sample where the loss begins.
+  void SamplesLost(std::int64_t fromSample, std::int64_t samples) override;
   int LseHistoryPosition() const override;
   int LseOffset() const override;
   LseHistoryEntry LseHistoryAt(int index) const override;

@@ -275,6 +275,12 @@ struct Acquisition::Impl {
   void Materialise(Slot& s);
   void SyncRecords();
   void Lengthen(std::int64_t samples);
+  // Every channel's slicer back to its run start, captures dropped.
+  void Restart();
+  // Bytes lost from the live stream right before the next one: told, counted on the clock with
+  // their ticks, the slicers started afresh; false when the run was stopped or restarted
+  // meanwhile.
+  bool Lose(std::uint64_t bytes);
   bool SampleYield() {
     if (--untilYield > 0) return true;
     untilYield = host.SampleYieldEvery();
@@ -316,6 +322,44 @@ struct Acquisition::Impl {
 void Acquisition::Impl::Lengthen(std::int64_t samples) {
   for (int k = 0; k < attachedCount; ++k)
     attached[static_cast<std::size_t>(k)]->runLength += samples;
+}
+
+void Acquisition::Impl::Restart() {
+  owner.FilterHistory.fill(0);
+  owner.CandidateCount = 0;
+  for (int k = 0; k < attachedCount; ++k) {
+    Channel& ch = *attached[static_cast<std::size_t>(k)];
+    for (Slot& s : ch.slots) {
+      StartRecord(*s.rec);
+      ResetHunt(s);
+    }
+    ch.capturing = 0;
+    ch.last = -1;
+    ch.runLength = 0;
+    ch.runCount = 0;
+    ch.nextIdle = kNever;
+  }
+}
+
+bool Acquisition::Impl::Lose(std::uint64_t bytes) {
+  const std::uint64_t run = generation;
+  // A capture under way would end in bytes of another time: a torn frame, no row.
+  Restart();
+  const std::int64_t from = owner.SampleCount;
+  const std::int64_t end = from + 2 * static_cast<std::int64_t>(bytes);
+  host.SamplesLost(from, end - from);
+  if (generation != run) return false;
+  // The lost stretch is time that passed: its ticks come at their samples (the multiples of 100
+  // after from, rounded down also for a clock below 0).
+  std::int64_t next = (from / 100 - (from % 100 < 0 ? 1 : 0) + 1) * 100;
+  for (; next <= end; next += 100) {
+    owner.SampleCount = next;
+    if (!host.Supervising()) continue;
+    host.SupervisionTick();
+    if (generation != run) return false;
+  }
+  owner.SampleCount = end;
+  return true;
 }
 
 // How many samples equal to nibble may follow without the slicer: none while a filter history
@@ -870,16 +914,31 @@ bool Acquisition::DrainLive(const ByteSource& readByte) {
 }
 
 bool Acquisition::DrainLive(const BlockSource& read) {
+  return DrainLive(LossySource([&read](std::uint8_t* out, std::size_t max, std::uint64_t& lost) {
+    lost = 0;
+    return read(out, max);
+  }));
+}
+
+bool Acquisition::DrainLive(const LossySource& read) {
   Impl& m = *impl_;
   const std::uint64_t run = m.generation;
   std::int64_t bytes = 0;
-  // After every byte: the gauges every 100,000 samples, the yield every 1024 bytes.
+  // After every byte: the gauges every 100,000 samples, the supervision's tick every 100 (as
+  // the replay has them, so that a replay of the run gives its time-outs again), the yield
+  // every 1024 bytes.
   const auto byteEnd = [&] {
-    if (SampleCount % 100000 == 0) {
-      m.host.ScrollGauges();
-      if (m.generation != run) return false;
-      if (m.lsePresent) {
-        m.host.WriteLseRow();
+    if (SampleCount % 100 == 0) {
+      if (SampleCount % 100000 == 0) {
+        m.host.ScrollGauges();
+        if (m.generation != run) return false;
+        if (m.lsePresent) {
+          m.host.WriteLseRow();
+          if (m.generation != run) return false;
+        }
+      }
+      if (m.host.Supervising()) {
+        m.host.SupervisionTick();
         if (m.generation != run) return false;
       }
     }
@@ -935,7 +994,15 @@ bool Acquisition::DrainLive(const BlockSource& read) {
   std::vector<std::uint64_t> changes(2 * kBlock / 64 + 1);
   for (;;) {
     const std::size_t want = kBlock - static_cast<std::size_t>(bytes % kBlock);
-    const std::size_t n = std::min(read(raw.data(), want), want);
+    std::uint64_t lost = 0;
+    const std::size_t n = std::min(read(raw.data(), want, lost), want);
+    if (lost > 0) {
+      m.Lengthen(skipped);
+      skipped = 0;
+      quiet = 0;  // the next sample goes to the slicer afresh
+      started = false;
+      if (!m.Lose(lost)) return false;
+    }
     if (n == 0) break;
     if (TriggerMode || AcquisitionFilter || m.lsePresent) {
       m.Lengthen(skipped);
@@ -955,14 +1022,14 @@ bool Acquisition::DrainLive(const BlockSource& read) {
     std::int64_t room = m.YieldRoom(holding);
     const auto pass = [&](std::int64_t k) { m.Pass(k, holding, quiet, skipped, room); };
     for (std::size_t i = 0; i < samples;) {
-      // Up to the byte after which the gauges scroll, or the block's end (i is a byte's first
-      // sample).
+      // Up to the byte after which the supervision ticks (and every 1000th time the gauges
+      // scroll), or the block's end (i is a byte's first sample).
       std::size_t end = samples;
-      std::int64_t toScroll = SampleCount % 100000;
-      if (toScroll < 0) toScroll += 100000;
-      toScroll = 100000 - toScroll;
-      if (toScroll % 2 == 0 && toScroll < static_cast<std::int64_t>(samples - i))
-        end = i + static_cast<std::size_t>(toScroll);
+      std::int64_t toTick = SampleCount % 100;
+      if (toTick < 0) toTick += 100;
+      toTick = 100 - toTick;
+      if (toTick % 2 == 0 && toTick < static_cast<std::int64_t>(samples - i))
+        end = i + static_cast<std::size_t>(toTick);
       while (i < end) {
         if (started && quiet > 0 && room > 0) {
           const std::size_t limit =

@@ -73,6 +73,9 @@ class SlicerHost {
   virtual void WriteLseRow() {}
   virtual bool Supervising() const { return false; }
   virtual void SupervisionTick() {}
+  // The live stream lost samples right after sample fromSample (the receive ring overflowed):
+  // told once, before the run's clock goes on over them.
+  virtual void SamplesLost(std::int64_t /*fromSample*/, std::int64_t /*samples*/) {}
   virtual int LseHistoryPosition() const { return 0; }
   virtual int LseOffset() const { return 0; }  // the run configuration's, in samples
   virtual LseHistoryEntry LseHistoryAt(int /*index*/) const { return {}; }
@@ -107,6 +110,14 @@ class Acquisition {
   // when none are left. Never asks for bytes past the next yield after 1024 bytes.
   using BlockSource = std::function<std::size_t(std::uint8_t* out, std::size_t max)>;
   bool DrainLive(const BlockSource& read);
+  // The same from a stream that may have lost bytes: read also sets lost to how many came
+  // right before the bytes it gives (0 when none). Lost bytes still count on the run's clock
+  // (two samples each) and the supervision's ticks; every channel's slicer starts afresh after
+  // them, so that no frame is made of bytes from both sides of the gap; the host is told
+  // (SamplesLost).
+  using LossySource =
+      std::function<std::size_t(std::uint8_t* out, std::size_t max, std::uint64_t& lost)>;
+  bool DrainLive(const LossySource& read);
   // Slices a saved .bin acquisition; false (logged) when it cannot be opened.
   bool Replay(const std::string& path);
   // One sample of one channel; false when the yield after it reported the run stopped.
