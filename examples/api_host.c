@@ -40,9 +40,11 @@ static void OnRow(void) {
   printf("* row %d\n", ++rows);
 }
 
+/* At most 1023 characters and a NUL into a text field. */
 static void CopyText(char* field, const char* text) {
-  strncpy(field, text, TELLAVIX_IPC_TEXT - 1);
-  field[TELLAVIX_IPC_TEXT - 1] = '\0';
+  const size_t n = strnlen(text, TELLAVIX_IPC_TEXT - 1);
+  memcpy(field, text, n);
+  field[n] = '\0';
 }
 
 static void PrintText(const char* name, const char* field) {

@@ -49,9 +49,11 @@ static int ProgramRuns(void) {
   return program > 0;
 }
 
+/* At most 1023 characters and a NUL into a text field. */
 static void CopyText(char* field, const char* text) {
-  strncpy(field, text, TELLAVIX_IPC_TEXT - 1);
-  field[TELLAVIX_IPC_TEXT - 1] = '\0';
+  const size_t n = strnlen(text, TELLAVIX_IPC_TEXT - 1);
+  memcpy(field, text, n);
+  field[n] = '\0';
 }
 
 /* Prints a text field of the block: up to its NUL, never past its end. */
