@@ -8,9 +8,13 @@
 // gone: by then the windows have gone at the exit handler Attach registered, and nothing is left.
 #include "apidll/api.h"
 
+#include "tellavix/api.h"
+
+// The public header declares the block as void*: a host passes its TellavixApiBlock or a whole
+// IpcBlock, both of which begin with the same fields.
 extern "C" __attribute__((visibility("default"))) unsigned char API(const char* command,
-                                                                    IpcBlock* block) {
-  return api::Call(command, block);
+                                                                    void* block) {
+  return api::Call(command, static_cast<IpcBlock*>(block));
 }
 
 namespace {

@@ -1,5 +1,5 @@
 // The program as a peer meets it: `tellavix +IPC` in a process of its own on the peer's block,
-// against the box simulator running in this process.
+// against the box simulator running in this process; the main road through the example peers.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -15,11 +15,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/box_fixture.h"
+#include "common/example_process.h"
 #include "common/ipc_peer.h"
 #include "common/lf_frame_item.h"
 #include "common/telegram_chips.h"
@@ -130,61 +132,134 @@ ipctest::Inputs Text1(const std::string& text) {
   return [text](IpcBlock& b) { ipc::WriteText(b.StringIn1, text); };
 }
 
-TEST_F(IpcPeerTest, APeerRunsTheBoxThroughTheBlock) {
+// The peers of examples/ (ipc_peer.c, ipc_peer.py) as a station runs them: they make the block,
+// start the program on it and take their commands as lines. What they print is checked, and the
+// block itself, mapped here beside them.
+struct ExamplePeer {
+  const char* name;
+  std::vector<std::string> command;  // the peer, before the program's path
+};
+
+void PrintTo(const ExamplePeer& peer, std::ostream* out) {
+  *out << peer.name;
+}
+
+std::vector<ExamplePeer> ExamplePeers() {
+  std::vector<ExamplePeer> peers = {{"C", {EXAMPLE_IPC_PEER}}};
+  const std::string python = PYTHON3_PROGRAM;
+  if (!python.empty()) peers.push_back({"Python", {python, EXAMPLE_IPC_PEER_PY}});
+  return peers;
+}
+
+class IpcPeerExampleTest : public IpcPeerTest, public ::testing::WithParamInterface<ExamplePeer> {
+ protected:
+  // The peer makes the block of this test's name itself: the fixture's goes first.
+  bool StartPeer() {
+    ipc_ = platform::SharedMemory();
+    std::vector<std::string> argv = GetParam().command;
+    argv.push_back(TELLAVIX_PROGRAM);
+    return peer_.Start(argv, {"TELLAVIX_UNATTENDED=1"});
+  }
+  // Maps the peer's block here too, once the program has answered on it.
+  bool MapPeersBlock() {
+    return ipc_.Open(ipcName_, sizeof(IpcBlock)) == platform::SharedMemory::Outcome::Mapped;
+  }
+  std::optional<exampletest::Answer> Command(const std::string& line) {
+    return peer_.Command(line, /*oneRowPerRead=*/false);
+  }
+  int Result(const std::string& line) {
+    const auto answer = Command(line);
+    return answer ? answer->result : -1;
+  }
+  exampletest::ExampleProcess peer_;
+};
+
+TEST_P(IpcPeerExampleTest, APeerRunsTheBoxThroughTheBlock) {
   const std::string cfg = SaveConfiguration();
-  ipctest::ProgramPeer peer(Block());
-  ASSERT_TRUE(peer.Start("+IPC"));
-  const auto path = [&](IpcBlock& b) { ipc::WriteText(b.StringIn1, cfg); };
-  ASSERT_EQ(peer.Post("LOAD", path), 0);
-  ASSERT_EQ(peer.Post("RUN"), 0);
+  ASSERT_TRUE(StartPeer());
+  ASSERT_EQ(Result("LOAD " + cfg), 0) << peer_.Errors();
+  ASSERT_TRUE(MapPeersBlock());
+  ASSERT_EQ(Result("RUN"), 0);
   EXPECT_TRUE(box_->Rx().Streaming());
   IpcBlock& b = Block();
 
+  // Three rows in one FREAD: the oldest in StringOut1, the newest in slot 0; the peer prints them
+  // in the order they came.
   Stream({0x11, 0x22, 0x33});
-  ASSERT_EQ(peer.Post("FREAD"), 0);
+  auto a = Command("FREAD");
+  ASSERT_TRUE(a && a->result == 0);
   ASSERT_EQ(b.ByteOut1, 3);
   EXPECT_NE(std::string(b.StringOut1).find("ID=\"11\""), std::string::npos) << b.StringOut1;
   EXPECT_NE(std::string(b.FReadSlots1[1]).find("ID=\"22\""), std::string::npos);
   EXPECT_NE(std::string(b.FReadSlots1[0]).find("ID=\"33\""), std::string::npos);
   EXPECT_EQ(std::string(b.FReadSlots2[0]).substr(0, 2), "33");
+  EXPECT_EQ(a->Value("ByteOut1"), "3");
+  const std::vector<std::string> rows = a->Values("row"), hexes = a->Values("hex");
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(hexes.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::string id = std::string(1, static_cast<char>('1' + k)) + static_cast<char>('1' + k);
+    EXPECT_NE(rows[k].find("ID=\"" + id + "\""), std::string::npos) << rows[k];
+    EXPECT_EQ(hexes[k].substr(0, 2), id);
+  }
 
+  // More than 255 rows: two reads.
   std::vector<int> many;
   for (int i = 0; i < 300; ++i) many.push_back(i & 0xFF);
   Stream(many);
-  ASSERT_EQ(peer.Post("FREAD"), 0);
+  a = Command("FREAD");
+  ASSERT_TRUE(a && a->result == 0);
   EXPECT_EQ(b.ByteOut1, 255);
   EXPECT_NE(std::string(b.FReadSlots1[0]).find("ID=\"FE\""), std::string::npos);
-  ASSERT_EQ(peer.Post("FREAD"), 0);
+  ASSERT_EQ(a->Values("row").size(), 255u);
+  EXPECT_NE(a->Values("row").front().find("ID=\"00\""), std::string::npos);
+  EXPECT_NE(a->Values("row").back().find("ID=\"FE\""), std::string::npos);
+  a = Command("FREAD");
+  ASSERT_TRUE(a && a->result == 0);
   EXPECT_EQ(b.ByteOut1, 45);
+  EXPECT_EQ(a->Values("row").size(), 45u);
 
   // IDREAD takes the first row and drops the one right behind it.
   Stream({0x5A, 0xC3});
-  ASSERT_EQ(peer.Post("IDREAD"), 0);
+  a = Command("IDREAD");
+  ASSERT_TRUE(a && a->result == 0);
   EXPECT_EQ(b.ByteOut1, 1);
   EXPECT_STREQ(b.StringOut1, "5A");
-  ASSERT_EQ(peer.Post("FREAD"), 0);
+  EXPECT_EQ(a->Value("StringOut1"), "5A");
+  EXPECT_NE(a->Value("StringOut2").find("ID=\"5A\""), std::string::npos);
+  a = Command("FREAD");
+  ASSERT_TRUE(a && a->result == 0);
   EXPECT_EQ(b.ByteOut1, 0);
+  EXPECT_EQ(a->Value("ByteOut1"), "0");
 
   box_->Tx().ClearEmissions();
-  const auto wake = [](IpcBlock& in) {
-    ipc::WriteText(in.StringIn1, "Wake");
-    in.ByteIn1 = 2;
-    in.ByteIn2 = 5;
-    in.ByteIn3 = in.ByteIn4 = 0;
-  };
-  ASSERT_EQ(peer.Post("SENDF", wake), 0);
+  ASSERT_EQ(Result("SENDF Wake 2 5 0"), 0);
   ASSERT_TRUE(box_->Tx().WaitEmissions(1, testwait::kHangLimit));
   EXPECT_EQ(box_->Tx().Emissions()[0].count, 2);
   EXPECT_EQ(box_->Tx().Emissions()[0].interframe, 5);
-  EXPECT_TRUE(testwait::Eventually([&] { return peer.Post("FSENT") == 0 && b.ByteOut1 == 1; },
-                                   [] { std::this_thread::sleep_for(10ms); }));
-  EXPECT_EQ(peer.Post("STOPF"), 0);
-  EXPECT_EQ(peer.Post("STOP"), 0);
+  EXPECT_TRUE(testwait::Eventually(
+      [&] {
+        a = Command("FSENT");
+        return a && a->result == 0 && a->Value("ByteOut1") == "1";
+      },
+      [] { std::this_thread::sleep_for(10ms); }));
+  EXPECT_EQ(Result("STOPF"), 0);
+  EXPECT_EQ(Result("STOP"), 0);
   // The simulator sees the stream switched off a moment after the answer.
   EXPECT_TRUE(testwait::Eventually([this] { return !box_->Rx().Streaming(); },
                                    [] { std::this_thread::sleep_for(10ms); }));
-  EXPECT_TRUE(peer.Alive());
+  EXPECT_EQ(Result("NOSUCH"), 2);
+  // Its input ends: the peer ends the program, which ran until then, and removes the block.
+  ipc_ = platform::SharedMemory();
+  peer_.CloseInput();
+  const std::optional<int> status = peer_.ExitStatus();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << peer_.Errors();
+  EXPECT_EQ(shm_open(ipcName_.c_str(), O_RDONLY, 0), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Example, IpcPeerExampleTest, ::testing::ValuesIn(ExamplePeers()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Frames are found by their exact name, and only a manual run that is active sends them: a
 // stopped one answers 3 after the sender's wait. An Admin's LFPWR above the authorised level

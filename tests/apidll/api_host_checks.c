@@ -1,10 +1,12 @@
-/* A host of libtellavix.so written in C, without Qt: loads the library with dlopen and drives
- * it against the box simulator (boxsim --control, a child process on pseudo-terminals), as a
- * test station would. Exit status 0 when every check passed; each failure is one line on
- * standard error. It also runs itself as a host that ends without unloading the library, idle
- * and in the middle of a run ("exit-idle" or "exit-run"), and as one that unloads it from
- * another thread in the middle of a run ("unload-elsewhere"); the simulator's input descriptor
- * and the configuration are the further arguments.
+/* What a C host of libtellavix.so meets beyond the calling order that examples/api_host.c shows
+ * (tests/apidll/api_host_example_test.cpp runs that one): calls from another thread or without a
+ * word or a block, a library that is really gone after dlclose and loads afresh in the same
+ * process (its second load in the middle of a run unloaded), and hosts that end without
+ * dlclose, idle and in the middle of a run ("exit-idle", "exit-run"), or that unload it from
+ * another thread ("unload-elsewhere"); for those it runs itself again, with the simulator's
+ * input descriptor and the configuration as further arguments. Against the box simulator
+ * (boxsim --control, a child process on pseudo-terminals). Exit status 0 when every check
+ * passed; each failure is one line on standard error.
  *
  * The parameter block is the 8,197 bytes the library may use (up to and including ByteOut1),
  * so that a sanitizer sees any access past it. */
@@ -99,24 +101,6 @@ static void Telegram(int id) {
 
 static int Contains(const char* text, const char* part) {
   return strstr(text, part) != NULL;
-}
-
-/* The standard error of one call, where an unattended library writes its prompts. */
-static int CallCapturingErrors(const char* word, char* out, size_t size) {
-  char path[128];
-  snprintf(path, sizeof path, "%s/stderr.txt", home);
-  fflush(stderr);
-  const int saved = dup(STDERR_FILENO);
-  const int fd = open(path, O_CREAT | O_TRUNC | O_RDWR, 0600);
-  dup2(fd, STDERR_FILENO);
-  const int result = Api(word, NULL);
-  fflush(stderr);
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  const ssize_t n = pread(fd, out, size - 1, 0);
-  out[n > 0 ? n : 0] = '\0';
-  close(fd);
-  return result;
 }
 
 static void* CallFromAnotherThread(void* result) {
@@ -281,12 +265,10 @@ int main(int argc, char** argv) {
   CopyFile(HOST_CONFIGURATION, cfg);
   block = calloc(1, kBlockSize);
 
-  /* First load. */
+  /* First load: what any host may do wrong, then a library really gone after dlclose. */
   void* handle = Load();
   CHECK(handle != NULL);
   if (!handle) return 1;
-  CHECK(Api("run", NULL) == 2);
-  CHECK(Api("Run", NULL) == 2);
   int fromThread = -1;
   pthread_t thread;
   pthread_create(&thread, NULL, CallFromAnotherThread, &fromThread);
@@ -294,51 +276,8 @@ int main(int argc, char** argv) {
   CHECK(fromThread == 3);
   CHECK(api(NULL, block) == 3);
   CHECK(api("FSENT", NULL) == 3);
-  char errors[4096];
-  CHECK(CallCapturingErrors("RUN", errors, sizeof errors) == 3);
-  CHECK(Contains(errors, "You must load a configuration or create one new"));
-
   CHECK(Api("LOAD", cfg) == 0);
-  RegisterOnRow();
-  CHECK(Api("RUN", NULL) == 0);
-  CHECK(Api("RUN", NULL) == 3); /* a run is active */
-  Telegram(0x11);
-  Telegram(0x22);
-  Telegram(0x33);
-  CHECK(PumpUntilRows(3));
-  CHECK(rows == 3);
-  static const char* const ids[] = {"ID=\"11\"", "ID=\"22\"", "ID=\"33\""};
-  for (int n = 3; n >= 1; --n) {
-    CHECK(Api("FREAD", NULL) == 0);
-    CHECK(block[kByteOut1] == n);
-    CHECK(Contains((char*)block + kStringOut1, ids[3 - n]));
-    CHECK(strncmp((char*)block + kStringOut2, ids[3 - n] + 4, 2) == 0);
-  }
-  CHECK(Api("FREAD", NULL) == 0);
-  CHECK(block[kByteOut1] == 0);
-
-  CHECK(Api("FSENT", NULL) == 0);
-  CHECK(block[kByteOut1] == 0); /* no frame was ever sent */
-  block[kByteIn1] = 2;          /* frames */
-  block[kByteIn2] = 5;          /* ms between them */
-  CHECK(Api("SENDF", "Wake") == 0);
-  int sent = 0;
-  for (const double end = Now() + TESTWAIT_HANG_LIMIT_SECONDS; !sent && Now() < end; Pause(5)) {
-    CHECK(Api("FSENT", NULL) == 0);
-    sent = block[kByteOut1] == 1;
-  }
-  CHECK(sent);
-  /* A carrier, for the duration a new configuration gives the manual panel (1000 ms). */
-  CHECK(Api("SENDF", "Cw") == 0);
-  sent = 0;
-  for (const double end = Now() + 10; !sent && Now() < end; Pause(5)) {
-    CHECK(Api("FSENT", NULL) == 0);
-    sent = block[kByteOut1] == 1;
-  }
-  CHECK(sent);
-  CHECK(Api("STOP", NULL) == 0);
   CHECK(dlclose(handle) == 0);
-  /* Really gone: the next load starts afresh. */
   CHECK(dlopen(TELLAVIX_LIBRARY, RTLD_NOW | RTLD_NOLOAD) == NULL);
 
   /* Second load in the same process: a second run. */
@@ -366,6 +305,7 @@ int main(int argc, char** argv) {
   CHECK(dlclose(handle) == 0);
 
   /* Ending without dlclose: the library cleans up before Qt goes, a run's files are closed. */
+  char errors[4096];
   HostEndingWithoutUnload("exit-idle", cfg, errors, sizeof errors);
   HostEndingWithoutUnload("exit-run", cfg, errors, sizeof errors);
   /* Unloaded on another thread: no Qt object is touched there, and the host is told once. */
@@ -380,6 +320,6 @@ int main(int argc, char** argv) {
   waitpid(boxsim, &status, 0);
   free(block);
   nftw(home, Remove, 16, FTW_DEPTH | FTW_PHYS);
-  if (failures == 0) printf("the C host drove the library through every check\n");
+  if (failures == 0) printf("the C host met the library through every check\n");
   return failures == 0 ? 0 : 1;
 }
