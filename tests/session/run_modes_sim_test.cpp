@@ -1,6 +1,7 @@
 // The six run modes against the box simulator with no window at all: what each sent read in the
 // simulator's trace and what it received in its result files.
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "session_sim_fixture.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr int kControllerCom = 40;
 
