@@ -450,6 +450,9 @@ void TfrmMain::BuildPasswordPanels() {
   auto button = [](QWidget* parent, const char* name, const char* text) {
     auto* b = new QPushButton(QString::fromLatin1(text), parent);
     b->setObjectName(QString::fromLatin1(name));
+    // Enter presses the button that has the keys, as in a dialog (the panels lie on the main
+    // window, where a button takes only Space by itself).
+    b->setAutoDefault(true);
     return b;
   };
   panPassword = new QFrame(this);
@@ -627,7 +630,9 @@ void TfrmMain::butOKClick() {
 void TfrmMain::butCancelClick() {
   txtPassword->clear();
   panPassword->hide();
-  cboMode->setCurrentIndex(1);
+  // The list shows the mode in force: User after a cancelled change to Admin, the mode as it
+  // was after a cancelled deletion (which changes no mode).
+  cboMode->setCurrentIndex(AdminAccess ? 0 : 1);
 }
 
 void TfrmMain::mnuDeletePasswordClick() {
