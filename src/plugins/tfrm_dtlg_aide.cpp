@@ -147,6 +147,7 @@ commence par ER.</p>
 
 TfrmDtlgAide::TfrmDtlgAide() : TForm("frmDtlgAide", "Datalogger Help") {
   Position = toolkit::TPosition::poMainFormCenter;
+  CloseOnEscape = true;
   auto* layout = new QVBoxLayout(this);
   txtAide = toolkit::Named(new QTextBrowser(this), "txtAide");
   txtAide->setHtml(QString::fromUtf8(kManual));

@@ -15,6 +15,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTextEdit>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -30,8 +33,11 @@
 #include "frames/tfrm_rf_parameter.h"
 #include "frames/tfrm_rf_parameter_comp.h"
 #include "maintenance/tfrm_about.h"
+#include "maintenance/tfrm_auto_update.h"
+#include "maintenance/tfrm_auto_update_historique.h"
 #include "maintenance/tfrm_autotests.h"
 #include "plugins/tfrm_dtlg.h"
+#include "plugins/tfrm_dtlg_aide.h"
 #include "runconf/tfrm_emc_conf.h"
 #include "runconf/tfrm_emc_parameter.h"
 #include "runconf/tfrm_run_conf.h"
@@ -232,6 +238,10 @@ TEST_F(WindowsTest, EnterSavesAndEscapeCancels) {
   };
   auto crc = [this] { return frmCRC->txtFrameDatas; };
   auto none = []() -> QWidget* { return nullptr; };
+  auto constants = [this] { return frmDtlg->lstConstantes; };
+  auto help = [this] { return frmDtlgAide->txtAide; };
+  toolkit::TForm* history = frmAutoUpdate->frmAutoUpdateHistorique;
+  auto historyText = [this] { return frmAutoUpdate->frmAutoUpdateHistorique->txtHistorique; };
   using toolkit::mrCancel;
   using toolkit::mrNone;
   using toolkit::mrOk;
@@ -257,6 +267,9 @@ TEST_F(WindowsTest, EnterSavesAndEscapeCancels) {
       {"log, Escape", frmLog, none, Qt::Key_Escape, mrNone, false},
       {"maintenance, Escape", frmAutotests, none, Qt::Key_Escape, mrNone, false},
       {"data logger, Escape", frmDtlg, none, Qt::Key_Escape, mrNone, false},
+      {"data logger, Escape in the constants", frmDtlg, constants, Qt::Key_Escape, mrNone, false},
+      {"data logger help, Escape", frmDtlgAide, help, Qt::Key_Escape, mrNone, false},
+      {"update history, Escape", history, historyText, Qt::Key_Escape, mrNone, false},
   };
   for (const Case& c : cases) {
     c.form->show();
