@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "maintenance/tfrm_auto_update.h"
 #include "toolkit/application.h"
 #include "toolkit/core/program_args.h"
+#include "toolkit/prompts.h"
+#include "toolkit/signal_bridge.h"
 #include "toolkit/unattended.h"
 
 namespace {
@@ -149,9 +152,23 @@ int RunTellavix(int argc, char** argv) {
     unattended = std::make_unique<toolkit::UnattendedResponder>();
   app.setQuitOnLastWindowClosed(false);
   app.setApplicationName(QStringLiteral("Tellavix"));
+  // SIGINT and SIGTERM end the program in order, in every mode; one that comes while it starts
+  // closes the prompts open and ends it once it has started.
+  TfrmMain* running = nullptr;
+  bool endAsked = false;
+  const toolkit::SignalBridge endSignals({SIGINT, SIGTERM}, [&running, &endAsked](int) {
+    endAsked = true;
+    if (running)
+      running->EndOnSignal();
+    else
+      toolkit::DismissPrompts();
+  });
   std::unique_ptr<TfrmMain> main = StartProgram(first);
-  int rc = 0;
-  if (!main->Closed) rc = app.exec();
+  running = main.get();
+  if (endAsked) main->EndOnSignal();
+  const int rc = main->Closed ? main->ExitCode : app.exec();
+  running = nullptr;
+  // The windows go, and the block with them (removed when the program made it).
   main.reset();
   return rc;
 }

@@ -60,6 +60,7 @@
 #include "runconf/tfrm_run_conf.h"
 #include "session/run_host.h"
 #include "session/run_session.h"
+#include "toolkit/application.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/file_io.h"
 #include "toolkit/core/hooks.h"
@@ -752,6 +753,23 @@ void TfrmMain::FormClose() {
   // Before the first show nothing was loaded: keep the remembered configuration as it is.
   if (initialized_ && !FirstShow)
     toolkit::WriteFileAtomic(platform::ProgramFile(kLastConfigurationFile), ConfigurationName);
+}
+
+void TfrmMain::EndOnSignal() {
+  if (Closed || endingOnSignal_) return;
+  endingOnSignal_ = true;
+  toolkit::DismissPrompts();
+  // A command under way still writes its result; none starts after it.
+  tmrIPC->stop();
+  SharedMemory = nullptr;
+  // At once, also inside a wait: nothing must go on writing or sending meanwhile.
+  if (session_ && (session_->Running || session_->State != RunSession::RunState::Idle))
+    session_->StopRun();
+  // The windows go once the handlers that work in them have returned.
+  toolkit::WhenOutermost(*this, [this] {
+    if (!Closed) FormClose();
+    QCoreApplication::quit();
+  });
 }
 
 void TfrmMain::HideTabHighlights() {
