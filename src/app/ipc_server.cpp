@@ -194,6 +194,7 @@ bool TfrmMain::SetUpIpc() {
   }
   if (!mapped) {
     IpcMapping.reset();
+    ExitStatus = 1;
     // Without a window a peer has nobody to read the box: the reason goes to standard error too.
     std::fprintf(stderr, "%s (%s)\n", message.c_str(), error.c_str());
     toolkit::ShowMessage(message);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "maintenance/tfrm_auto_update.h"
 #include "toolkit/application.h"
 #include "toolkit/core/program_args.h"
+#include "toolkit/prompts.h"
+#include "toolkit/signal_bridge.h"
 #include "toolkit/unattended.h"
 
 namespace {
@@ -149,10 +152,26 @@ int RunTellavix(int argc, char** argv) {
     unattended = std::make_unique<toolkit::UnattendedResponder>();
   app.setQuitOnLastWindowClosed(false);
   app.setApplicationName(QStringLiteral("Tellavix"));
+  // SIGINT and SIGTERM end the program in order, in every mode; one that comes while it starts
+  // closes the prompts open and ends it once it has started.
+  TfrmMain* running = nullptr;
+  bool endAsked = false;
+  const toolkit::SignalBridge endSignals({SIGINT, SIGTERM}, [&running, &endAsked](int) {
+    endAsked = true;
+    if (running)
+      running->EndOnSignal();
+    else
+      toolkit::DismissPrompts();
+  });
   std::unique_ptr<TfrmMain> main = StartProgram(first);
+  running = main.get();
+  if (endAsked) main->EndOnSignal();
   int rc = main->Closed ? 0 : app.exec();
-  // Closed for its new copy, at the start-up check or from "Now".
+  running = nullptr;
+  // Closed for its new copy (at the start-up check or from "Now"), or IPC mode could not start
+  // on its block.
   if (main->ExitStatus != 0) rc = main->ExitStatus;
+  // The windows go, and the block with them (removed when the program made it).
   main.reset();
   return rc;
 }

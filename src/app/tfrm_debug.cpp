@@ -1,5 +1,6 @@
 #include "app/tfrm_debug.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include <array>
 #include <cstddef>
@@ -72,6 +74,16 @@ bool TfrmDebug::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return TForm::eventFilter(watched, event);
+}
+
+void TfrmDebug::closeEvent(QCloseEvent* event) {
+  // The simulator is the window of "+IPC+SIMU": closing it closes the program, through the main
+  // window's close guard (a run refuses it, a modified configuration asks). Queued, since that
+  // close destroys this window; until then, or when it is refused, the simulator stays.
+  event->ignore();
+  QTimer::singleShot(0, &main_, [&main = main_] {
+    if (!main.Closed) main.close();
+  });
 }
 
 void TfrmDebug::txtCommandKeyPress(int key) {

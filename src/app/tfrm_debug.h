@@ -32,6 +32,7 @@ class TfrmDebug : public toolkit::TForm {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   TfrmMain& main_;

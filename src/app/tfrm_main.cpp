@@ -60,6 +60,7 @@
 #include "runconf/tfrm_run_conf.h"
 #include "session/run_host.h"
 #include "session/run_session.h"
+#include "toolkit/application.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/core/file_io.h"
 #include "toolkit/core/hooks.h"
@@ -450,6 +451,9 @@ void TfrmMain::BuildPasswordPanels() {
   auto button = [](QWidget* parent, const char* name, const char* text) {
     auto* b = new QPushButton(QString::fromLatin1(text), parent);
     b->setObjectName(QString::fromLatin1(name));
+    // Enter presses the button that has the keys, as in a dialog (the panels lie on the main
+    // window, where a button takes only Space by itself).
+    b->setAutoDefault(true);
     return b;
   };
   panPassword = new QFrame(this);
@@ -627,7 +631,9 @@ void TfrmMain::butOKClick() {
 void TfrmMain::butCancelClick() {
   txtPassword->clear();
   panPassword->hide();
-  cboMode->setCurrentIndex(1);
+  // The list shows the mode in force: User after a cancelled change to Admin, the mode as it
+  // was after a cancelled deletion (which changes no mode).
+  cboMode->setCurrentIndex(AdminAccess ? 0 : 1);
 }
 
 void TfrmMain::mnuDeletePasswordClick() {
@@ -747,6 +753,23 @@ void TfrmMain::FormClose() {
   // Before the first show nothing was loaded: keep the remembered configuration as it is.
   if (initialized_ && !FirstShow)
     toolkit::WriteFileAtomic(platform::ProgramFile(kLastConfigurationFile), ConfigurationName);
+}
+
+void TfrmMain::EndOnSignal() {
+  if (Closed || endingOnSignal_) return;
+  endingOnSignal_ = true;
+  toolkit::DismissPrompts();
+  // A command under way still writes its result; none starts after it.
+  tmrIPC->stop();
+  SharedMemory = nullptr;
+  // At once, also inside a wait: nothing must go on writing or sending meanwhile.
+  if (session_ && (session_->Running || session_->State != RunSession::RunState::Idle))
+    session_->StopRun();
+  // The windows go once the handlers that work in them have returned.
+  toolkit::WhenOutermost(*this, [this] {
+    if (!Closed) FormClose();
+    QCoreApplication::quit();
+  });
 }
 
 void TfrmMain::HideTabHighlights() {

@@ -76,6 +76,12 @@ class TfrmMain : public toolkit::TForm {
   void FormShow();
   void FormCloseQuery(bool& CanClose);
   void FormClose();
+  // Ends the program for SIGINT or SIGTERM, with nobody asked: an active run stops as STOP
+  // stops it, the prompts open close unanswered (and no later one waits), no IPC command starts
+  // any more, and the windows close without the save question (a modified configuration is
+  // not written). The message loop then ends with status 0; inside another handler's wait all
+  // but the run's stop comes once that handler has returned.
+  void EndOnSignal();
   void HideTabHighlights();
   void SelectTab(int tab);
   void SelectOngletClick(QObject* Sender);
@@ -200,7 +206,9 @@ class TfrmMain : public toolkit::TForm {
   bool FirstEdition = false;
   // The window has been closed (its other windows destroyed).
   bool Closed = false;
-  // The process's exit status once the window has closed, when not 0.
+  // The process's exit status once the window has closed, when not 0: 1 after an update that
+  // started the new copy, and when IPC mode could not start on its block, so that the script
+  // that started it can tell.
   int ExitStatus = 0;
 
   // Controls.
@@ -299,6 +307,7 @@ class TfrmMain : public toolkit::TForm {
   // The read file becomes the configuration in use, named path.
   void UseConfiguration(const std::string& path, toolkit::IniFile& file);
   bool windowsDestroyed_ = false;
+  bool endingOnSignal_ = false;
   // Initialize has run: before it nothing was loaded that a close could remember.
   bool initialized_ = false;
   // What the run session and the run window ask of this window; installed for as long as

@@ -9,6 +9,7 @@
 
 TfrmAutoUpdateHistorique::TfrmAutoUpdateHistorique() : TForm("frmAutoUpdateHistorique", "History") {
   setWindowFlags(Qt::Tool);
+  CloseOnEscape = true;
   resize(560, 420);
   auto* layout = new QVBoxLayout(this);
   txtHistorique = new QTextEdit(this);

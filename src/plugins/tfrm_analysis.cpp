@@ -51,8 +51,9 @@ QLabel* Panel(QWidget* parent, const char* name, const char* text) {
   return l;
 }
 
-// "DRUCK : 'libgpib.so.0' file not found" and the like; the log line adds the library, the
-// missing name and the loader's own words.
+// "DRUCK : 'libgpib.so.0' file not found" and the like, followed for a library that did not
+// load by where the program looks for it; the log line adds the library, the missing name and
+// the loader's own words.
 std::string LoadMessage(const char* part, int result) {
   const platform::GpibLoadFault& fault = platform::LastGpibLoadFault();
   const std::string library = "'" + platform::GpibLibraryName() + "'";
@@ -61,6 +62,9 @@ std::string LoadMessage(const char* part, int result) {
     message = std::string(part) + " : " + library +
               (fault.fileMissing ? " file not found" : " cannot be loaded");
     detail = message;
+    message +=
+        "\r\nThe GPIB library is the file that the setting TELLAVIX_GPIB_LIBRARY names, or "
+        "'libgpib.so.0' from the system's library folders when it is not set.";
   } else {
     message = std::string(part) + " : Error with functions in DLL";
     detail = message + " " + library + ": " + fault.missingName + " missing";

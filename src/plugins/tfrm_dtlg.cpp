@@ -491,6 +491,8 @@ void TfrmDtlg::butCalcClick() {
 bool TfrmDtlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lstConstantes && event->type() == QEvent::KeyPress) {  // lstConstantesKeyPress
     const int key = static_cast<QKeyEvent*>(event)->key();
+    // Escape is the window's (it closes it), not an edit of the grid.
+    if (key == Qt::Key_Escape) return TForm::eventFilter(watched, event);
     SetModified(true);
     if (key == Qt::Key_Return || key == Qt::Key_Enter) butCalcClick();
   }

@@ -149,6 +149,7 @@ mesures des autres voies sont &eacute;crites comme d'habitude.</p>
 
 TfrmDtlgAide::TfrmDtlgAide() : TForm("frmDtlgAide", "Datalogger Help") {
   Position = toolkit::TPosition::poMainFormCenter;
+  CloseOnEscape = true;
   auto* layout = new QVBoxLayout(this);
   txtAide = toolkit::Named(new QTextBrowser(this), "txtAide");
   txtAide->setHtml(QString::fromUtf8(kManual));

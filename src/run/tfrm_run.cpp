@@ -53,6 +53,10 @@ constexpr int kPanelTop = 92;
 constexpr int kPanelHeight = 100;
 constexpr int kPageTop = kPanelTop + kPanelHeight + 4;
 constexpr int kMinListPageHeight = 230;
+// The mode panels reach x = 760 (the EMC pause controls); the pages are as wide as the window.
+constexpr int kMinPageWidth = 772;
+// Between the pages and the emulation panel beside them.
+constexpr int kEmulationGap = 5;
 
 QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y, int w = 110) {
   auto* l = new QLabel(ToQ(text), parent);
@@ -93,15 +97,6 @@ QFrame* Panel(QWidget* parent, const char* name) {
 }
 
 // A floating panel comes in front of whatever was raised since it was last shown.
-class RaiseOnShow final : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) static_cast<QWidget*>(watched)->raise();
-    return false;
-  }
-};
-
 QTimer* NewTimer(QObject* parent, const char* name, int ms) {
   auto* t = new QTimer(parent);
   t->setObjectName(name);
@@ -221,10 +216,10 @@ TfrmRun::TfrmRun(model::Configuration& config, boardlink::Boards& boards, TLFFra
   info->addRow(butRazInformations, butClose);
   panInformations->resize(220, 190);
   panDebug = Panel(this, "panDebug");
-  // Within the page's minimum width, so that every control of it stays reachable.
-  panDebug->setGeometry(460, 110, 300, 200);
+  // While it shows it stands beside the pages, right of them (LayOutPages).
+  panDebug->setGeometry(kMinPageWidth - 5 - 300, kPageTop, 300, 200);
   panDebug->hide();
-  panDebug->installEventFilter(new RaiseOnShow(panDebug));
+  panDebug->installEventFilter(this);
   butCloseDebug = Button(panDebug, "butCloseDebug", "X", 270, 2);
   butCloseDebug->resize(24, 20);
   panViewScript = Panel(this, "panViewScript");
@@ -385,9 +380,9 @@ void TfrmRun::BuildModePanels() {
 }
 
 void TfrmRun::BuildPages() {
-  // The mode panels reach x = 760 (the EMC pause controls); below that height the lists would
-  // show a row or two and lose the row of their buttons. A smaller host scrolls the page.
-  setMinimumSize(772, kPageTop + kMinListPageHeight);
+  // Below that height the lists would show a row or two and lose the row of their buttons. A
+  // smaller host scrolls the page.
+  setMinimumSize(kMinPageWidth, kPageTop + kMinListPageHeight);
   PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl");
   PageControl->setGeometry(5, kPageTop, width() - 10, height() - kPageTop - 5);
@@ -628,10 +623,28 @@ void TfrmRun::LayOutPages() {
     p->resize(client - 11, p->height());
   const int small = SmallPageHeight();
   const int h = small > 0 ? small : std::max(height() - kPageTop - 5, kMinPageHeight);
-  PageControl->resize(client - 10, h);
+  // The emulation panel takes a strip right of the pages, below the mode panels: it covers no
+  // tab and no control, and the pages keep the width they have without it.
+  const bool emulation = panDebug && !panDebug->isHidden();
+  const int side = emulation ? panDebug->width() + kEmulationGap : 0;
+  PageControl->resize(client - 10 - side, h);
+  if (emulation) {
+    panDebug->move(client - 5 - panDebug->width(), kPageTop);
+    panDebug->raise();
+  }
+}
+
+void TfrmRun::PlaceEmulationPanel() {
+  const bool emulation = !panDebug->isHidden();
+  // A window too narrow for both scrolls the page, as it does below the minimum.
+  setMinimumWidth(kMinPageWidth + (emulation ? panDebug->width() + kEmulationGap : 0));
+  LayOutPages();
 }
 
 bool TfrmRun::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panDebug &&
+      (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+    PlaceEmulationPanel();
   if (watched == lblChannel[0] && event->type() == QEvent::MouseButtonDblClick) {
     lblChannel1DblClick();
     return true;

@@ -384,7 +384,7 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   QWidget* panSupScroll;
   QScrollBar* scbSupScroll;
 
-  QFrame* panDebug;
+  QFrame* panDebug = nullptr;
   QFrame* panInformations;
   QFrame* panViewScript;
   QListWidget* lstScriptView;
@@ -435,6 +435,8 @@ class TfrmRun : public toolkit::TForm, private RunObserver {
   // The mode panels and the page control take the window's width, the pages its height
   // (or the "+SMALL" height).
   void LayOutPages();
+  // The page's minimum width and the pages' place for the emulation panel shown or hidden.
+  void PlaceEmulationPanel();
   void BuildModePanels();
   void BuildLFPanel();
   void CreateResultsView();

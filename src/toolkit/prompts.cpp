@@ -9,6 +9,7 @@
 #include "toolkit/core/program_args.h"
 #include "toolkit/form.h"
 #include "toolkit/qt_text.h"
+#include "toolkit/unattended.h"
 
 namespace toolkit {
 namespace {
@@ -144,6 +145,30 @@ std::optional<std::string> SaveFileDialog(const FileDialogSpec& dialog) {
 
 void SetPromptResponder(PromptResponder* responder) {
   g_responder = responder;
+}
+
+void DismissPrompts() {
+  static UnattendedResponder* nobody = nullptr;
+  if (!g_responder) {
+    if (nobody)
+      SetPromptResponder(nobody);
+    else
+      nobody = new UnattendedResponder();
+  }
+  // A menu left open holds a loop of its own too.
+  for (int i = 0; i < 16; ++i) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) break;
+    popup->close();
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(w);
+        dialog && (dialog->isModal() || dialog->windowModality() != Qt::NonModal))
+      dialog->reject();
+    else if (auto* form = dynamic_cast<TForm*>(w); form && form->InModalLoop())
+      form->hide();
+  }
 }
 
 ScriptedResponder::ScriptedResponder() : previous_(g_responder) {

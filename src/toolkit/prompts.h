@@ -56,6 +56,12 @@ std::optional<std::string> SaveFileDialog(const FileDialogSpec& dialog);
 // nullptr goes back to the real dialogs.
 void SetPromptResponder(PromptResponder* responder);
 
+// Nobody answers from now on (the program ends from outside): the prompts open now close
+// unanswered (Cancel; a modal window mrCancel) once their loops have the control again, and
+// every later one is answered as on a station nobody watches (UnattendedResponder), unless a
+// responder is installed.
+void DismissPrompts();
+
 // Test responder: records every prompt and answers from queues. An empty queue answers a
 // message with its first button (Ok or Yes), a modal window with mrCancel and a file dialog
 // with "cancelled".

@@ -1,5 +1,6 @@
-// The program as a peer meets it: `tellavix +IPC` in a process of its own on the peer's block,
-// against the box simulator running in this process; the main road through the example peers.
+// The program as a peer or a script meets it: `tellavix` in a process of its own (on the peer's
+// block with "+IPC"), against the box simulator running in this process; the main road through
+// the example peers.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -9,11 +10,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -25,11 +32,15 @@
 #include "common/ipc_peer.h"
 #include "common/lf_frame_item.h"
 #include "common/telegram_chips.h"
+#include "common/xml_rows.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
+#include "run/tfrm_run.h"
 #include "runconf/tfrm_run_conf.h"
 #include "toolkit/column_list_box.h"
 #include "toolkit/list_text.h"
+#include "toolkit/prompts.h"
+#include "toolkit/signal_bridge.h"
 
 namespace {
 
@@ -359,32 +370,133 @@ TEST_F(IpcPeerTest, APeerThatDiesInTheMiddleOfACommandLeavesTheServerServing) {
   EXPECT_TRUE(peer.Alive());
 }
 
-TEST_F(IpcPeerTest, TheProgramRefusesABlockOthersCouldDrive) {
+// A block the program cannot use: its message, and an exit status that tells the script that
+// started it.
+TEST_F(IpcPeerTest, TheProgramRefusesABlockOthersCouldDriveAndEndsWithStatusOne) {
+  ScopedEnvironment env(Env{{"TELLAVIX_UNATTENDED", "1"}});
+  const std::string mapping = "IPC mode request\r\nClose Program\r\n- Mapping error";
   struct Case {
     const char* what;
-    void (*spoil)(int fd);
+    void (*spoil)(int fd);  // null: no block at all
+    std::string message;
   };
   for (const Case& c :
-       {Case{"small", [](int fd) { ASSERT_EQ(ftruncate(fd, 4096), 0); }},
-        Case{"group-writable", [](int fd) { fchmod(fd, 0620); }},
-        Case{"another user's", [](int fd) { ASSERT_EQ(fchown(fd, 4242, 4242), 0); }}}) {
+       {Case{"missing", nullptr, "IPC mode request\r\nShared Memory not found"},
+        Case{"small", [](int fd) { ASSERT_EQ(ftruncate(fd, 4096), 0); }, mapping},
+        Case{"group-writable", [](int fd) { fchmod(fd, 0620); }, mapping},
+        Case{"another user's", [](int fd) { ASSERT_EQ(fchown(fd, 4242, 4242), 0); }, mapping}}) {
     SCOPED_TRACE(c.what);
     if (std::string(c.what) == "another user's" && geteuid() != 0) continue;
     ipc_ = platform::SharedMemory();
-    ASSERT_TRUE(ipc_.Create(ipcName_, sizeof(IpcBlock)));
-    ipc::StoreStatus(Block(), 0x55);
-    const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
-    c.spoil(fd);
-    close(fd);
-    ipctest::ProgramPeer peer(Block());
+    shm_unlink(ipcName_.c_str());
+    if (c.spoil) {
+      ASSERT_TRUE(ipc_.Create(ipcName_, sizeof(IpcBlock)));
+      ipc::StoreStatus(Block(), 0x55);
+      const int fd = shm_open(ipcName_.c_str(), O_RDWR, 0);
+      c.spoil(fd);
+      close(fd);
+    }
+    // Without a block the peer posts nothing: one of its own stands in.
+    const auto none = std::make_unique<IpcBlock>();
+    ipctest::ProgramPeer peer(c.spoil ? Block() : *none);
     ASSERT_TRUE(peer.Start("+IPC"));
-    const std::string err = peer.ErrorOutputWith("Mapping error", testwait::kHangLimit);
-    EXPECT_NE(err.find("IPC mode request\r\nClose Program\r\n- Mapping error"), std::string::npos)
-        << err;
+    const std::optional<int> status = peer.ExitStatus(testwait::kHangLimit);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string err = peer.ErrorOutputWith(c.message, 0ms);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
     // Untouched (the shrunk block cannot be read past its end here either).
-    if (std::string(c.what) != "small") {
+    if (c.spoil && std::string(c.what) != "small") {
       EXPECT_EQ(ipc::LoadStatus(Block()), 0x55);
     }
+  }
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+bool BlockExists(const std::string& name) {
+  const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
+}
+
+// The rows of the Full files under folder; every result file there must open whole with the
+// strict XML reader.
+int WholeResultRows(const std::string& folder) {
+  int rows = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (e.path().extension() != ".xml") continue;
+    const XmlRows read = ReadXmlRows(e.path().string());
+    EXPECT_EQ(read.error, "") << e.path();
+    if (e.path().filename().string().find("_Full#") != std::string::npos)
+      rows += static_cast<int>(read.rows.size());
+  }
+  return rows;
+}
+
+// SIGINT and SIGTERM in the middle of a live run, in every mode: the run stops as STOP stops it
+// (its result files whole), nothing is written over the configuration, the block the program
+// made goes while the peer's stays, and the program ends normally.
+TEST_F(IpcPeerTest, SignalsEndTheProgramInEveryModeWithItsResultFilesWhole) {
+  const std::string cfg = SaveConfiguration();
+  struct Case {
+    const char* argument;
+    int sig;
+  };
+  const Case cases[] = {{"+NRZ", SIGINT},  {"+NRZ", SIGTERM},     {"+IPC", SIGINT},
+                        {"+IPC", SIGTERM}, {"+IPC+SIMU", SIGINT}, {"+IPC+SIMU", SIGTERM}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string argument = c.argument;
+    SCOPED_TRACE(argument + ", " + strsignal(c.sig));
+    const bool windows = argument == "+NRZ", simu = argument == "+IPC+SIMU";
+    const std::string folder = Home("end" + std::to_string(++n));
+    std::filesystem::create_directory(folder);
+    // The program's own block has a name of its own: the peer's stays as it is.
+    const std::string own = ipcName_ + "-own" + std::to_string(n);
+    ScopedEnvironment env(
+        Env{{"TELLAVIX_HOME", folder.c_str()}, {"TELLAVIX_SM", (simu ? own : ipcName_).c_str()}});
+    if (windows) std::ofstream(folder + "/LastConfiguration.dat", std::ios::binary) << cfg;
+
+    ipctest::ProgramPeer peer(Block());
+    ASSERT_TRUE(peer.Start(argument));
+    platform::SharedMemory ownBlock;
+    if (simu) {
+      ASSERT_TRUE(testwait::Eventually(
+          [&] {
+            return ownBlock.Open(own, sizeof(IpcBlock)) == platform::SharedMemory::Outcome::Mapped;
+          },
+          [] { std::this_thread::sleep_for(10ms); }));
+      peer.UseBlock(*static_cast<IpcBlock*>(ownBlock.Data()));
+    }
+    if (windows) {
+      // "+NRZ" starts the run a second after the start.
+      ASSERT_TRUE(testwait::Eventually([this] { return box_->Rx().Streaming(); },
+                                       [] { std::this_thread::sleep_for(10ms); }));
+    } else {
+      ASSERT_EQ(peer.Post("LOAD", Text1(cfg)), 0);
+      ASSERT_EQ(peer.Post("RUN"), 0);
+    }
+    const int before = rows_;
+    Stream({0x11, 0x22, 0x33});
+    // As the run start saved it.
+    const std::string saved = FileBytes(cfg);
+
+    ASSERT_TRUE(peer.Signal(c.sig));
+    const std::optional<int> status = peer.ExitStatus(testwait::kHangLimit);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << peer.ErrorOutputWith("", 0ms);
+    EXPECT_EQ(WholeResultRows(folder), rows_ - before);
+    EXPECT_TRUE(FileBytes(cfg) == saved) << "the configuration was written at the end";
+    if (simu) {
+      EXPECT_FALSE(BlockExists(own));
+    }
+    EXPECT_TRUE(BlockExists(ipcName_));
   }
 }
 
@@ -475,6 +587,65 @@ TEST_F(IpcPeerTest, AShrinkWhileSendfWaitsEndsIpcModeWithTheMappingMessage) {
   ASSERT_EQ(ftruncate(fd, 4096), 0);
   close(fd);
   ExpectMappingErrorExit(peer);
+}
+
+// Raises a signal in this process once a message box shows, from inside the box's own loop. A
+// box that nothing closes is closed at the hang limit, so that the test fails instead of hanging.
+class SignalWhenABoxShows final : public QObject {
+ public:
+  explicit SignalWhenABoxShows(int sig) : sig_(sig) { qApp->installEventFilter(this); }
+  ~SignalWhenABoxShows() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (event->type() == QEvent::Show && box && !raised_) {
+      raised_ = true;
+      QTimer::singleShot(testwait::kHangLimit, box, [this, box] {
+        leftOpen = true;
+        box->reject();
+      });
+      raise(sig_);
+    }
+    return false;
+  }
+  bool leftOpen = false;
+
+ private:
+  int sig_;
+  bool raised_ = false;
+};
+
+// A signal while a message box waits for somebody at the station: the box closes unanswered,
+// the live run stops at once, and the windows close without the save question; the modified
+// configuration stays on disk as it was.
+TEST_F(IpcPeerTest, ASignalClosesTheBoxThatWaitsAndEndsWithoutAsking) {
+  const std::string cfg = SaveConfiguration();
+  std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << cfg;
+  StartProgram("");
+  ASSERT_EQ(frmRun->StartRun(), 0);
+  box_->Rx().QueueTelegram(1, Manchester("101010101010" + ByteBits(0x11)), kChipSamples, kIdle);
+  ASSERT_TRUE(PumpUntil([this] { return RowsWritten() == 1; }));
+  const std::string saved = FileBytes(cfg);
+  frmMain->SetModified();
+
+  // Nobody scripts the prompts: the boxes are the real ones.
+  toolkit::SetPromptResponder(nullptr);
+  const toolkit::SignalBridge bridge({SIGTERM}, [this](int) { frmMain->EndOnSignal(); });
+  SignalWhenABoxShows signal(SIGTERM);
+  bool returned = false;
+  // A handler of the loop that opens the save question and waits in it.
+  QTimer::singleShot(0, frmMain, [this, &returned] {
+    frmMain->mnuNewConfigurationClick();
+    returned = true;
+  });
+  const bool closed = PumpUntil([this] { return frmMain->Closed; });
+  toolkit::SetPromptResponder(&prompts_);
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(signal.leftOpen);
+  EXPECT_TRUE(returned);
+  EXPECT_TRUE(FileBytes(cfg) == saved) << "the configuration was written at the end";
+  EXPECT_EQ(WholeResultRows(home_), 1);
+  EXPECT_TRUE(testwait::Eventually([this] { return !box_->Rx().Streaming(); },
+                                   [] { std::this_thread::sleep_for(10ms); }));
 }
 
 }  // namespace

@@ -720,6 +720,51 @@ TEST_F(IpcBlockTest, SimuCreatesAPrivateBlockReplacingAStaleOneAndRemovesItAtThe
   EXPECT_FALSE(Exists(ipcName_));
 }
 
+// The simulator is the window of "+IPC+SIMU": closing it closes the program through the main
+// window's close guard, which a run refuses silently and a modified configuration asks about;
+// a refused close leaves the simulator open.
+TEST_F(IpcBlockTest, ClosingTheSimulatorClosesTheProgram) {
+  struct Case {
+    const char* what;
+    bool running;
+    bool modified;
+    toolkit::MsgResult answer;  // to the save question
+    bool closes;
+  };
+  const Case cases[] = {
+      {"plain", false, false, toolkit::MsgResult::Ok, true},
+      {"a run active", true, false, toolkit::MsgResult::Ok, false},
+      {"modified, Cancel", false, true, toolkit::MsgResult::Cancel, false},
+      {"modified, No", false, true, toolkit::MsgResult::No, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prompts_.Clear();
+    StartProgram("+IPC+SIMU");
+    ASSERT_TRUE(frmDebug->isVisible());
+    frmRun->Session().Running = c.running;
+    if (c.modified) frmMain->SetModified();
+    prompts_.answers = {c.answer};
+    frmDebug->close();
+    // The close comes once the simulator's own handler has returned.
+    if (c.closes) {
+      EXPECT_TRUE(testwait::Eventually([this] { return frmMain->Closed; },
+                                       [] { QCoreApplication::processEvents(); }));
+    } else {
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      EXPECT_FALSE(frmMain->Closed);
+    }
+    EXPECT_EQ(prompts_.MessageTexts().size(), c.modified ? 1u : 0u);
+    if (!c.closes) {
+      EXPECT_TRUE(frmDebug->isVisible());
+      frmRun->Session().Running = false;
+      frmMain->ClearModified();
+    }
+    StopProgram();
+    EXPECT_FALSE(Exists(ipcName_));
+  }
+}
+
 // The server's accesses to the block fail, rather than kill the process, when another process
 // shrinks it under them at any moment: a page past the new end is no longer there.
 TEST_F(IpcBlockTest, AccessesPastAShrunkEndFailAndTheRestStillWorks) {
@@ -774,6 +819,7 @@ TEST_F(IpcBlockTest, RefusedBlocksEndTheProgramWithTheirMessage) {
     prompts_.Clear();
     StartProgram("+IPC");
     EXPECT_TRUE(frmMain->Closed);
+    EXPECT_EQ(frmMain->ExitStatus, 1);
     EXPECT_EQ(frmMain->SharedMemory, nullptr);
     EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{c.message});
     StopProgram();

@@ -14,7 +14,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTextEdit>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -30,8 +34,12 @@
 #include "frames/tfrm_rf_parameter.h"
 #include "frames/tfrm_rf_parameter_comp.h"
 #include "maintenance/tfrm_about.h"
+#include "maintenance/tfrm_auto_update.h"
+#include "maintenance/tfrm_auto_update_historique.h"
 #include "maintenance/tfrm_autotests.h"
 #include "plugins/tfrm_dtlg.h"
+#include "plugins/tfrm_dtlg_aide.h"
+#include "run/tfrm_run.h"
 #include "runconf/tfrm_emc_conf.h"
 #include "runconf/tfrm_emc_parameter.h"
 #include "runconf/tfrm_run_conf.h"
@@ -197,6 +205,46 @@ TEST_F(WindowsTest, FrameChoosersShowALongFrameName) {
   }
 }
 
+// "+EMUL": the emulation panel stands where it covers no tab header and no control of the run
+// page, whatever the LF mode, at the program's smallest size as at a large one; it stays inside
+// the page (which scrolls to it), and once it is closed the pages take the whole width again.
+TEST_F(WindowsTest, TheEmulationPanelCoversNoTabHeaderNorControl) {
+  StartProgram("+EMUL");
+  frmMain->showNormal();
+  QApplication::processEvents();
+  QFrame* panel = frmRun->panDebug;
+  ASSERT_FALSE(panel->isHidden());
+  QTabWidget* pages = frmRun->PageControl;
+  for (const QSize size : {frmMain->minimumSize(), QSize(1280, 1000)}) {
+    frmMain->resize(size);
+    for (QRadioButton* mode :
+         {frmRunConf->rdbLFManual, frmRunConf->rdbLFScript, frmRunConf->rdbLFBrodcast,
+          frmRunConf->rdbLFIndividual, frmRunConf->rdbLFEMC, frmRunConf->rdbLFTSTLF}) {
+      mode->click();
+      frmMain->SelectTab(3);
+      QApplication::processEvents();
+      SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + ", " +
+                   mode->objectName().toStdString());
+      const QRect place = panel->geometry();
+      EXPECT_TRUE(frmRun->rect().contains(place)) << Describe(panel);
+      for (const QWidget* w : frmRun->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == panel || !w->isVisibleTo(frmRun)) continue;
+        EXPECT_FALSE(w->geometry().intersects(place)) << Describe(w);
+      }
+      // Every header takes a click: what lies at its middle is the tab bar.
+      const QTabBar* bar = pages->tabBar();
+      for (int i = 0; i < pages->count(); ++i) {
+        const QPoint middle = bar->mapTo(frmRun, bar->tabRect(i).center());
+        EXPECT_EQ(frmRun->childAt(middle), bar) << pages->tabText(i).toStdString();
+      }
+    }
+  }
+  frmRun->butCloseDebug->click();
+  QApplication::processEvents();
+  EXPECT_EQ(pages->width(), frmRun->width() - 10);
+  EXPECT_EQ(frmRun->minimumWidth(), 772);
+}
+
 // Enter clicks a dialog's default button, Escape its cancel button or closes the window.
 TEST_F(WindowsTest, EnterSavesAndEscapeCancels) {
   StartProgram("");
@@ -232,6 +280,10 @@ TEST_F(WindowsTest, EnterSavesAndEscapeCancels) {
   };
   auto crc = [this] { return frmCRC->txtFrameDatas; };
   auto none = []() -> QWidget* { return nullptr; };
+  auto constants = [this] { return frmDtlg->lstConstantes; };
+  auto help = [this] { return frmDtlgAide->txtAide; };
+  toolkit::TForm* history = frmAutoUpdate->frmAutoUpdateHistorique;
+  auto historyText = [this] { return frmAutoUpdate->frmAutoUpdateHistorique->txtHistorique; };
   using toolkit::mrCancel;
   using toolkit::mrNone;
   using toolkit::mrOk;
@@ -257,6 +309,9 @@ TEST_F(WindowsTest, EnterSavesAndEscapeCancels) {
       {"log, Escape", frmLog, none, Qt::Key_Escape, mrNone, false},
       {"maintenance, Escape", frmAutotests, none, Qt::Key_Escape, mrNone, false},
       {"data logger, Escape", frmDtlg, none, Qt::Key_Escape, mrNone, false},
+      {"data logger, Escape in the constants", frmDtlg, constants, Qt::Key_Escape, mrNone, false},
+      {"data logger help, Escape", frmDtlgAide, help, Qt::Key_Escape, mrNone, false},
+      {"update history, Escape", history, historyText, Qt::Key_Escape, mrNone, false},
   };
   for (const Case& c : cases) {
     c.form->show();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -226,6 +227,68 @@ TEST_F(ModesTest, EachWindowThatShowsTakesTheKeys) {
     EXPECT_TRUE(c.focus()->window()->isActiveWindow());
     c.close();
     QApplication::processEvents();
+  }
+}
+
+// A key typed where the keys are, as the application delivers it.
+void TypeKey(Qt::Key key) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  const Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+  QKeyEvent press(QEvent::KeyPress, key, mods);
+  QApplication::sendEvent(focus, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods);
+  QApplication::sendEvent(focus, &release);
+  QApplication::processEvents();
+}
+
+// Tab to a button of a password panel and Enter presses it, as Space does; a cancelled
+// deletion leaves the mode list on the mode in force.
+TEST_F(ModesTest, EnterPressesThePanelButtonTabbedTo) {
+  StartProgram("");
+  frmMain->activateWindow();
+  QApplication::processEvents();
+  // From the Confirm field to OK.
+  frmMain->mnuCreatePasswordClick();
+  Type(frmMain->txtCreatePassword, "abc");
+  Type(frmMain->txtCreateConfirm, "abc");
+  frmMain->txtCreateConfirm->setFocus();
+  TypeKey(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), frmMain->butCreateOK);
+  TypeKey(Qt::Key_Return);
+  EXPECT_TRUE(frmMain->panCreatePassword->isHidden());
+  ASSERT_TRUE(fs::exists(PasswordFile()));
+
+  struct Case {
+    const char* what;
+    bool user;  // User picked before the panel shows
+    std::function<void()> show;
+    int tabs;  // from the password field: 1 OK, 2 Cancel
+    Qt::Key enter;
+    bool admin;  // the interface after the key
+    bool fileStays;
+  };
+  const auto adminMode = [this] { Pick("Admin"); };
+  const auto deletion = [this] { frmMain->mnuDeletePasswordClick(); };
+  const Case cases[] = {
+      {"Admin mode, OK", true, adminMode, 1, Qt::Key_Enter, true, true},
+      {"deletion cancelled in Admin mode", false, deletion, 2, Qt::Key_Return, true, true},
+      {"deletion cancelled in User mode", true, deletion, 2, Qt::Key_Return, false, true},
+      {"deletion, OK", false, deletion, 1, Qt::Key_Return, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.user) Pick("User");
+    c.show();
+    ASSERT_FALSE(frmMain->panPassword->isHidden());
+    ASSERT_EQ(QApplication::focusWidget(), frmMain->txtPassword);
+    Type(frmMain->txtPassword, "abc");
+    for (int i = 0; i < c.tabs; ++i) TypeKey(Qt::Key_Tab);
+    TypeKey(c.enter);
+    EXPECT_TRUE(frmMain->panPassword->isHidden());
+    EXPECT_EQ(AdminInterface(), c.admin);
+    EXPECT_EQ(frmMain->cboMode->currentText().toStdString(), c.admin ? "Admin" : "User");
+    EXPECT_EQ(fs::exists(PasswordFile()), c.fileStays);
   }
 }
 

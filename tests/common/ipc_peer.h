@@ -26,7 +26,7 @@ class ProgramPeer {
  public:
   // The environment (TELLAVIX_HOME, TELLAVIX_PORTS, TELLAVIX_SM, QT_QPA_PLATFORM) is the
   // caller's.
-  explicit ProgramPeer(IpcBlock& block) : block_(block) {}
+  explicit ProgramPeer(IpcBlock& block) : block_(&block) {}
   ProgramPeer(const ProgramPeer&) = delete;
   ProgramPeer& operator=(const ProgramPeer&) = delete;
   ~ProgramPeer() { Kill(); }
@@ -53,13 +53,18 @@ class ProgramPeer {
   // The answer of one command; nothing after the time-out or when the program is gone.
   std::optional<std::uint8_t> Post(const std::string& word, const Inputs& inputs = {},
                                    std::chrono::milliseconds timeout = testwait::kHangLimit) {
-    if (!AwaitAnswer(block_, timeout, [] { Sleep(); })) return std::nullopt;
-    PostOnly(block_, word, inputs);
-    return AwaitAnswer(block_, timeout, [this] {
+    if (!AwaitAnswer(*block_, timeout, [] { Sleep(); })) return std::nullopt;
+    PostOnly(*block_, word, inputs);
+    return AwaitAnswer(*block_, timeout, [this] {
       Drain();  // a full pipe would stop the program
       if (Alive()) Sleep();
     });
   }
+
+  // The block Post writes into from now on: the program's own, with "+IPC+SIMU".
+  void UseBlock(IpcBlock& block) { block_ = &block; }
+  // Sends the program a signal; false when it is gone.
+  bool Signal(int sig) { return pid_ > 0 && kill(pid_, sig) == 0; }
 
   bool Alive() {
     if (pid_ <= 0) return false;
@@ -122,7 +127,7 @@ class ProgramPeer {
   }
 
  private:
-  IpcBlock& block_;
+  IpcBlock* block_;
   pid_t pid_ = -1;
   int err_ = -1;
   std::string errText_;

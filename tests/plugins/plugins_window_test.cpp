@@ -90,6 +90,11 @@ class PluginsTest : public ProgramTest {
   int waited_ = 0;
 };
 
+// What a library that does not load is followed by: how the program finds it.
+constexpr const char* kWhereTheLibraryIs =
+    "\r\nThe GPIB library is the file that the setting TELLAVIX_GPIB_LIBRARY names, or "
+    "'libgpib.so.0' from the system's library folders when it is not set.";
+
 TEST_F(PluginsTest, ARunWritesADruckRowEveryPeriodAndStopsTheDevice) {
   Start();
   frmAnalysis->chkDruckEnable->setChecked(true);
@@ -330,15 +335,16 @@ TEST_F(PluginsTest, RefusedStartsLeaveNothingOpenOrRunning) {
     std::string message;
     std::string logged = {};  // the log line that says more, up to the loader's own words
   };
+  const std::string where = kWhereTheLibraryIs;
   const std::string notALibrary = Home("notalib.so");
   std::ofstream(notALibrary) << "not a library\n";
   const Case cases[] = {
       {"missing library", "/nonexistent/libgpib.so.0", false, "2", "0",
-       "DRUCK : '/nonexistent/libgpib.so.0' file not found",
+       "DRUCK : '/nonexistent/libgpib.so.0' file not found" + where,
        "DRUCK : '/nonexistent/libgpib.so.0' file not found (/nonexistent/libgpib.so.0: cannot "
        "open shared object file: No such file or directory)"},
       {"a file that is no library", notALibrary, false, "2", "0",
-       "DRUCK : '" + notALibrary + "' cannot be loaded",
+       "DRUCK : '" + notALibrary + "' cannot be loaded" + where,
        "DRUCK : '" + notALibrary + "' cannot be loaded (" + notALibrary + ": "},
       {"library without ibclr", GPIBSIM_NOCLR_PATH, false, "2", "0",
        "DRUCK : Error with functions in DLL",
@@ -432,6 +438,16 @@ TEST_F(PluginsTest, TestShowsTheIdentificationPieces) {
   frmAnalysis->butDruckTest->click();
   EXPECT_EQ(prompts_.MessageTexts(), Lines{"DRUCK : Unable to read data from device"});
   EXPECT_EQ(sim_.Calls().back(), "ibonl 1 0 -> ok");
+  // Without the library each Test names it and says where the program looks for it.
+  setenv("TELLAVIX_GPIB_LIBRARY", "/nonexistent/libgpib.so.0", 1);
+  prompts_.Clear();
+  frmAnalysis->butDruckTest->click();
+  frmAnalysis->butDtlgTest->click();
+  EXPECT_EQ(
+      prompts_.MessageTexts(),
+      (Lines{
+          std::string("DRUCK : '/nonexistent/libgpib.so.0' file not found") + kWhereTheLibraryIs,
+          std::string("DTLG : '/nonexistent/libgpib.so.0' file not found") + kWhereTheLibraryIs}));
 }
 
 TEST_F(PluginsTest, TestAndMeasureAreRefusedDuringARun) {
