@@ -21,6 +21,7 @@
 #include "common/box_fixture.h"
 #include "common/lf_frame_item.h"
 #include "common/log_lines.h"
+#include "common/tpms_on_channel.h"
 #include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
@@ -87,17 +88,9 @@ class ApiTest : public BoxProgramTest {
   // on the 433.92 MHz receiver, an LF data frame and a carrier.
   std::string SaveConfiguration() {
     EXPECT_EQ(Api("FSENT"), 0);  // the first call creates the windows
-    toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
-                                                 "Preamble:AAAh\xAC"
-                                                 "Baudrate:9600\xAC"
-                                                 "Coding:0\xAC"
-                                                 "Fields:ID;8;0;1;;Y;;;\xAC"});
+    TpmsOnChannel1(*frmRFConf, *frmRunConf, "FSK");
     toolkit::SetListItems(frmLFConf->lstFrames,
                           {LfFrame("Wake", "A5h", true), LfFrame("Cw", "", false)});
-    frmRunConf->chk1->setChecked(true);
-    frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-    frmRunConf->SetModulation(1, "FSK");
-    toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     const std::string path = Home("Api.cfg");
     EXPECT_TRUE(frmMain->ConfigurationFile(path, 1));
     return path;

@@ -32,6 +32,7 @@
 #include "common/ipc_peer.h"
 #include "common/lf_frame_item.h"
 #include "common/telegram_chips.h"
+#include "common/tpms_on_channel.h"
 #include "common/xml_rows.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
@@ -89,16 +90,8 @@ class IpcPeerTest : public BoxProgramTest {
   std::string SaveConfiguration(const std::vector<std::string>& lfFrames = {
                                     LfFrame("Wake", "A5h", true)}) {
     StartProgram("");
-    toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
-                                                 "Preamble:AAAh\xAC"
-                                                 "Baudrate:9600\xAC"
-                                                 "Coding:0\xAC"
-                                                 "Fields:ID;8;0;1;;Y;;;\xAC"});
+    TpmsOnChannel1(*frmRFConf, *frmRunConf, "FSK");
     toolkit::SetListItems(frmLFConf->lstFrames, lfFrames);
-    frmRunConf->chk1->setChecked(true);
-    frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-    frmRunConf->SetModulation(1, "FSK");
-    toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     const std::string path = Home("Peer.cfg");
     EXPECT_TRUE(frmMain->ConfigurationFile(path, 1));
     StopProgram();

@@ -29,6 +29,7 @@
 #include "common/ipc_post.h"
 #include "common/lf_frame_item.h"
 #include "common/log_lines.h"
+#include "common/tpms_on_channel.h"
 #include "frames/core/item_string.h"
 #include "frames/tfrm_lf_conf.h"
 #include "frames/tfrm_rf_conf.h"
@@ -442,14 +443,7 @@ TEST_F(IpcServerTest, RunScriptLeavesScriptModeForRunCfg) {
   StopProgram();
   StartProgram("+IPC+REC0302");  // the receiver types without the box
   NoBoards();
-  toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
-                                               "Preamble:AAAh\xAC"
-                                               "Baudrate:9600\xAC"
-                                               "Coding:0\xAC"
-                                               "Fields:ID;8;0;1;;Y;;;\xAC"});
-  frmRunConf->chk1->setChecked(true);
-  frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-  toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
+  TpmsOnChannel1(*frmRFConf, *frmRunConf, nullptr);
   frmMain->NoConfiguration = false;
   frmMain->ConfigurationName = Home("Test.cfg");  // the run saves the configuration it uses
   frmRunConf->cboNFull->setCurrentText(QStringLiteral("100"));
@@ -539,16 +533,8 @@ class IpcRunTest : public IpcServerTest {
   // The program's own configuration: one FSK description, Tpms, of these fields on the 433.92
   // MHz receiver, and these LF frames. A telegram that no description accepts leaves no row.
   void Configure(const std::string& fields, const std::vector<std::string>& lfFrames) {
-    toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
-                                                 "Preamble:AAAh\xAC"
-                                                 "Baudrate:9600\xAC"
-                                                 "Coding:0\xAC"
-                                                 "Fields:" +
-                                                 fields + "\xAC"});
+    TpmsOnChannel1(*frmRFConf, *frmRunConf, nullptr, fields);
     toolkit::SetListItems(frmLFConf->lstFrames, lfFrames);
-    frmRunConf->chk1->setChecked(true);
-    frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-    toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
     frmRunConf->chkUncompleted->setChecked(false);
     frmRunConf->cboNFull->setCurrentText(QStringLiteral("100"));
     frmRunConf->cboNDatas->setCurrentText(QStringLiteral("100"));

@@ -28,6 +28,7 @@
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 #include "common/telegram_chips.h"
+#include "common/tpms_on_channel.h"
 #include "common/xml_rows.h"
 #include "event_loop_gaps.h"
 #include "frames/core/item_string.h"
@@ -509,15 +510,7 @@ TEST_F(DtlgBoxTest, AConversionThatDoesNotEvaluateGivesItsErrorAsTheValueAndTheR
   std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
   std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
   StartProgram("");
-  toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
-                                               "Preamble:AAAh\xAC"
-                                               "Baudrate:9600\xAC"
-                                               "Coding:0\xAC"
-                                               "Fields:ID;8;0;1;;Y;;;\xAC"});
-  frmRunConf->chk1->setChecked(true);
-  frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-  frmRunConf->SetModulation(1, "FSK");
-  toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
+  TpmsOnChannel1(*frmRFConf, *frmRunConf, "FSK");
   const std::string path = Home("bench.dtlg");
   std::ofstream(path, std::ios::binary)
       << DtlgText({Line("Temp1", "CONF:TEMP TC,K,(@101)", "x*", "DegC"),

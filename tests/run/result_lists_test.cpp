@@ -28,6 +28,7 @@
 #include "common/hang_limit.h"
 #include "common/open_files.h"
 #include "common/program_fixture.h"
+#include "common/tpms_on_channel.h"
 #include "frames/tfrm_rf_conf.h"
 #include "run/tfrm_run.h"
 #include "run/tfrm_run_engine.h"
@@ -82,15 +83,7 @@ class ResultListsTest : public ProgramTest {
     std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
     std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
     StartProgram("+REC0302");  // channel 1 is the 433.92 MHz receiver
-    toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
-                                                 "Preamble:AAAh\xAC"
-                                                 "Baudrate:9600\xAC"
-                                                 "Coding:0\xAC"
-                                                 "Fields:ID;8;0;1;;Y;;;\xAC"});
-    frmRunConf->chk1->setChecked(true);
-    frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-    frmRunConf->SetModulation(1, "ASK");
-    toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
+    TpmsOnChannel1(*frmRFConf, *frmRunConf, "ASK");
     NoBoards();
     frmMain->SelectTab(3);  // the Run tab, with its Full list on screen
     frmRun->PageControl->setCurrentWidget(frmRun->tabFull);

@@ -21,6 +21,7 @@
 
 #include "common/box_fixture.h"
 #include "common/ipc_post.h"
+#include "common/tpms_on_channel.h"
 #include "frames/tfrm_rf_conf.h"
 #include "run/image_index.h"
 #include "run/tfrm_alert.h"
@@ -66,15 +67,7 @@ class RunServiceTest : public BoxProgramTest {
     std::ofstream(Home("Test.cfg"), std::ios::binary) << "";
     std::ofstream(Home("LastConfiguration.dat"), std::ios::binary) << Home("Test.cfg");
     StartProgram(arguments);
-    toolkit::SetListItems(frmRFConf->lstFrames, {"Name:Tpms\xAC"
-                                                 "Preamble:AAAh\xAC"
-                                                 "Baudrate:9600\xAC"
-                                                 "Coding:0\xAC"
-                                                 "Fields:ID;8;0;1;;Y;;;\xAC"});
-    frmRunConf->chk1->setChecked(true);
-    frmRunConf->cbo1->setCurrentText(QStringLiteral("RF 433.92MHz"));
-    frmRunConf->SetModulation(1, "FSK");
-    toolkit::SetListItems(frmRunConf->lstFrames1, {"Tpms"});
+    TpmsOnChannel1(*frmRFConf, *frmRunConf, "FSK");
   }
   bool Idle() const {
     return !frmRun->Session().Running && frmRun->Session().State == RunSession::RunState::Idle;
