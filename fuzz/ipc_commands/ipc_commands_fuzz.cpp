@@ -1,8 +1,9 @@
 // The texts the IPC server's and the library's commands take from a peer, read from their block
 // field as the commands read them: CALLBACK's address is a number exactly when the text is
 // decimal digits only and fits in a pointer; IDFILTER takes the text as sent, every byte up to
-// the field's first NUL; IDREAD's ID is the text after the row's first "ID=" and its quote, up to the next quote, and
-// both it and the row come back cut to their fields. The routines around them are window code.
+// the field's first NUL; IDREAD's ID is the text after the row's first "ID=" and its quote, up
+// to the next quote, and both it and the row come back cut to their fields. The routines around
+// them are window code.
 //
 // Input: the text a peer puts in StringIn1 (CALLBACK, IDFILTER), also taken as a row of the
 // read list (IDREAD).
