@@ -77,8 +77,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Plays the user of the real dialogs: acts on each one from inside its own loop once it is
-// shown, so that no look comes too early or finds another window on top. At the hang limit it
+// Plays the user of the real dialogs: acts on each one as soon as it is shown, from inside its
+// own loop, so that nothing depends on when a look at the screen comes. At the hang limit it
 // closes the dialog open then and every one shown after.
 class DialogUser : public QObject {
  public:
