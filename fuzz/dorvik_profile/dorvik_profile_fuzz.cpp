@@ -1,7 +1,7 @@
 // Dorvik's typed INI calls on any file: reads stay within their buffers and give the default for
-// an absent key, and what a write accepts reads back (a string as written when it has no
-// surrounding blanks or quotes, numbers and booleans as their values); a refused write leaves the
-// file as it was.
+// an absent key (a double its two-decimal text, read as a stored one), and what a write accepts
+// reads back (a string as written when it has no surrounding blanks or quotes, numbers and
+// booleans as their values); a refused write leaves the file as it was.
 //
 // Input: a flag byte, then the section, the key and the value (one a line), then the file's text.
 #include <cmath>
@@ -89,6 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "absent",
                 4242, &u, path.c_str());
   FUZZ_CHECK(u == 4242, "the default of an absent key");
+  double absent = 0;
+  GetDoubleIniFile(s,
+                   "\x01"
+                   "absent",
+                   2.345678, &absent, path.c_str());
+  FUZZ_CHECK(absent == 2.35, "the default of an absent double: " + std::to_string(absent));
 
   char text[100];
   switch (flags % 5) {

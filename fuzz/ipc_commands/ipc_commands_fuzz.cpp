@@ -1,8 +1,9 @@
 // The texts the IPC server's and the library's commands take from a peer, read from their block
 // field as the commands read them: CALLBACK's address is a number exactly when the text is
-// decimal digits only and fits in a pointer; IDFILTER keeps only what the ID list edit takes;
-// IDREAD's ID is the text after the row's first "ID=" and its quote, up to the next quote, and
-// both it and the row come back cut to their fields. The routines around them are window code.
+// decimal digits only and fits in a pointer; IDFILTER takes the text as sent, every byte up to
+// the field's first NUL; IDREAD's ID is the text after the row's first "ID=" and its quote, up
+// to the next quote, and both it and the row come back cut to their fields. The routines around
+// them are window code.
 //
 // Input: the text a peer puts in StringIn1 (CALLBACK, IDFILTER), also taken as a row of the
 // read list (IDREAD).
@@ -27,10 +28,6 @@ bool FitsInPointer(std::string_view digits) {
   return value.size() < max.size() || (value.size() == max.size() && value <= max);
 }
 
-bool IdListCharacter(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == ' ' || c == ',';
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,13 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    text.substr(std::min(text.find_first_not_of('0'), text.size() - 1)),
                text);
 
-  const std::string ids = ipc::IdListText(text);
-  FUZZ_CHECK(std::all_of(ids.begin(), ids.end(), IdListCharacter), ids);
-  FUZZ_CHECK(ipc::IdListText(ids) == ids, "the ID list is not kept as it stands");
-  std::size_t kept = 0;
-  for (char c : text)
-    if (IdListCharacter(c) || (c >= 'a' && c <= 'f')) ++kept;
-  FUZZ_CHECK(ids.size() == kept, "an ID character lost or added");
+  // An ID a conversion table shows ("Left") is no hexadecimal text: nothing is left out.
+  const std::string_view sent(reinterpret_cast<const char*>(data),
+                              std::min(size, sizeof block->StringIn1));
+  FUZZ_CHECK(text == sent.substr(0, sent.find('\0')), "IDFILTER's text is not as sent");
 
   // The row as the read list holds it: any length, any bytes.
   const std::string_view row(reinterpret_cast<const char*>(data), size);

@@ -1,5 +1,6 @@
 // The Admin password check on any stored line and typed text: it never accepts an empty text or
-// line, always accepts the older form of the typed text, and survives any hash setting.
+// line, always accepts the older form of the typed text, and survives any hash setting: a
+// protected line it takes for damaged (a cost far above its own, a broken shape) it never accepts.
 //
 // Input: the older form's shift byte, the typed text up to LF, then the stored line.
 #include <cstddef>
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool match = PasswordMatches(typed, stored, shift);
   FUZZ_CHECK(!match || (!typed.empty() && !stored.empty()), "an empty text or line accepted");
+  FUZZ_CHECK(!match || !PasswordLineDamaged(stored), "a damaged line accepted");
   const std::string older = OlderFormOf(typed, shift);
   FUZZ_CHECK(older.size() == typed.size(), "the older form's length");
   if (!typed.empty() && older.rfind("$y$", 0) != 0)

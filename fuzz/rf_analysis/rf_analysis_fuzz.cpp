@@ -44,10 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(r.CodingIndex <= 3 && r.BitTime > 0, "coding or bit time");
     FUZZ_CHECK(std::is_sorted(r.Threshold.begin(), r.Threshold.end()), "thresholds");
     FUZZ_CHECK(r.FieldCount >= 1 && r.FieldCount <= kMaxFields, "field count");
-    int bits = 0;
+    std::int64_t bits = 0;
     for (int k = 0; k < r.FieldCount; ++k) {
-      FUZZ_CHECK(r.FieldSize[k] >= 1 && r.FieldSize[k] <= 64, "field size");
+      FUZZ_CHECK(r.FieldSize[k] >= 1, "field size");
       FUZZ_CHECK(r.FieldTable[k] < a.tables.Count, "table index");
+      // Only a field shown in hexadecimal is wider than its value: a unit's scaling or a table
+      // line needs the value.
+      if (r.FieldSize[k] > kMaxValueBits) {
+        FUZZ_CHECK(r.FieldUnit[k].empty(), "a field wider than its value with a unit");
+        FUZZ_CHECK(r.FieldTable[k] < 0, "a field wider than its value with a table");
+      }
       bits += r.FieldSize[k];
     }
     FUZZ_CHECK(r.ExpectedBits == bits, "expected bits");

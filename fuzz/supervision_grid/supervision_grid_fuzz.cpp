@@ -1,6 +1,7 @@
 // The supervision grid file on any bytes, and the supervision it sets up under any frames and
 // ticks: the file reads as its text parses, the grid written reads back cell for cell, a grid
-// the records take either loads whole or names its bad cell, and the records then stay within
+// the records take either loads whole or names its bad cell, the frame a phase waits for (its
+// value escaped in the row, as the row writer writes it) counts, and the records stay within
 // their phases, countdowns and totals.
 //
 // Input: the file's bytes up to the first NUL; after it one event a byte: a tick, or a frame of
@@ -11,7 +12,19 @@
 #include <string_view>
 
 #include "common/fuzz_support.h"
+#include "run/core/decoder.h"
 #include "run/core/supervision.h"
+
+namespace {
+
+// The row of a frame whose field holds value, as the row writer writes it: the value escaped.
+std::string RowWith(const std::string& field, const std::string& value) {
+  std::string row;
+  AppendAttribute(row, field, value);
+  return row;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -57,14 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0:
         sup.Tick();
         break;
-      case 1:
-        sup.SuperviseRow(s.Id, p.MatchField + "=\"" + p.MatchValue + "\"");
+      case 1: {
+        // The frame its phase waits for counts, whatever its value holds.
+        const int before = s.FramesTotal;
+        const bool enabled = p.Enabled;
+        sup.SuperviseRow(s.Id, RowWith(p.MatchField, p.MatchValue));
+        FUZZ_CHECK(s.FramesTotal == before + (enabled ? 1 : 0), "a matching frame not counted");
         break;
+      }
       case 2:
         sup.SuperviseRow(s.Id, "Other=\"\"");
         break;
       default:
-        sup.SuperviseRow(s.Id + "x", p.MatchField + "=\"" + p.MatchValue + "\"");
+        sup.SuperviseRow(s.Id + "x", RowWith(p.MatchField, p.MatchValue));
         break;
     }
     int missing = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "common/fifo_rescue.h"
+#include "common/hang_limit.h"
 #include "common/log_lines.h"
 #include "common/program_fixture.h"
 
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -25,8 +28,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "app/start_up.h"
 #include "app/tfrm_main.h"
@@ -71,6 +76,48 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// Plays the user of the real dialogs: acts on each one as soon as it is shown, from inside its
+// own loop, so that nothing depends on when a look at the screen comes. At the hang limit it
+// closes the dialog open then and every one shown after.
+class DialogUser : public QObject {
+ public:
+  explicit DialogUser(std::function<void(QDialog*)> act) : act_(std::move(act)) {
+    limit_.setSingleShot(true);
+    QObject::connect(&limit_, &QTimer::timeout, this, [this] {
+      gaveUp = true;
+      if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) open->reject();
+    });
+    limit_.start(testwait::kHangLimitMs);
+    qApp->installEventFilter(this);
+  }
+  ~DialogUser() override { qApp->removeEventFilter(this); }
+
+  bool gaveUp = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (event->type() == QEvent::Show && dialog && dialog->isWindow()) {
+      // Queued: it runs in the loop that the dialog's exec() enters after this show.
+      QMetaObject::invokeMethod(
+          this,
+          [this, shown = QPointer<QDialog>(dialog)] {
+            if (!shown || !shown->isVisible()) return;
+            if (gaveUp)
+              shown->reject();
+            else
+              act_(shown);
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(QDialog*)> act_;
+  QTimer limit_;
+};
 
 class MainWindowTest : public ProgramTest {
  protected:
@@ -717,23 +764,31 @@ TEST_F(MainWindowTest, SaveAsAsksBeforeReplacingInABoxThatShowsItsCaption) {
   };
   std::vector<Box> boxes;
   int dialogs = 0;
-  QTimer user;
-  QObject::connect(&user, &QTimer::timeout, [&] {
-    QWidget* top = QApplication::activeModalWidget();
-    if (auto* dialog = qobject_cast<QFileDialog*>(top)) {
-      ++dialogs;
-      dialog->selectFile(toolkit::PathToQ(path));
-      QMetaObject::invokeMethod(dialog, "accept");
-    } else if (auto* box = qobject_cast<QMessageBox*>(top)) {
-      boxes.push_back({toolkit::FromQ(box->windowTitle()), toolkit::FromQ(box->text()),
-                       box->frameGeometry().width(),
-                       box->fontMetrics().horizontalAdvance(box->windowTitle())});
-      box->button(boxes.size() == 1 ? QMessageBox::No : QMessageBox::Yes)->click();
-    }
-  });
-  user.start(20);
-  frmMain->mnuSaveConfigurationAsClick();
-  user.stop();
+  {
+    DialogUser user([&](QDialog* shown) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(shown)) {
+        ++dialogs;
+        // Typed into the name box: selectFile() leaves that box as it is while it has the
+        // keyboard focus, which the dialog gives it once its window is active.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+          ADD_FAILURE() << "the file dialog has no name box";
+          dialog->reject();
+          return;
+        }
+        name->setText(toolkit::PathToQ(path));
+        EXPECT_EQ(dialog->selectedFiles(), QStringList(toolkit::PathToQ(path)));
+        shown->accept();  // as its Save button does (public in QDialog only)
+      } else if (auto* box = qobject_cast<QMessageBox*>(shown)) {
+        boxes.push_back({toolkit::FromQ(box->windowTitle()), toolkit::FromQ(box->text()),
+                         box->frameGeometry().width(),
+                         box->fontMetrics().horizontalAdvance(box->windowTitle())});
+        box->button(boxes.size() == 1 ? QMessageBox::No : QMessageBox::Yes)->click();
+      }
+    });
+    frmMain->mnuSaveConfigurationAsClick();
+    EXPECT_FALSE(user.gaveUp) << "a dialog stayed open until the hang limit";
+  }
   toolkit::SetPromptResponder(&prompts_);
 
   EXPECT_EQ(dialogs, 2);

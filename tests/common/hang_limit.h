@@ -3,7 +3,8 @@
  * minutes, so that it fails a test that hangs and never one that a loaded two-core machine under
  * the sanitizers makes slow. A wait that shows that something does NOT happen is short instead
  * (kQuietWindow or a figure of its own): a slow machine can only make it pass when it should
- * fail. The C host checks (tests/apidll/api_host_checks.c) include this header too. */
+ * fail. The C host checks (tests/apidll/api_host_checks.c) include this header too; CMake
+ * (hang_limit.cmake) sets ctest's limit on each test from it. */
 #ifndef TESTS_COMMON_HANG_LIMIT_H
 #define TESTS_COMMON_HANG_LIMIT_H
 
