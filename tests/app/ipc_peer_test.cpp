@@ -471,8 +471,13 @@ TEST_F(IpcPeerTest, SignalsEndTheProgramInEveryModeWithItsResultFilesWhole) {
       ASSERT_TRUE(testwait::Eventually([this] { return box_->Rx().Streaming(); },
                                        [] { std::this_thread::sleep_for(10ms); }));
     } else {
-      ASSERT_EQ(peer.Post("LOAD", Text1(cfg)), 0);
-      ASSERT_EQ(peer.Post("RUN"), 0);
+      // What the program said, and whether it still runs, when a command goes unanswered.
+      const auto said = [&peer] {
+        return std::string(peer.Alive() ? "running" : "gone") + ", standard error:\n" +
+               peer.ErrorOutputWith("", 0ms);
+      };
+      ASSERT_EQ(peer.Post("LOAD", Text1(cfg)), 0) << said();
+      ASSERT_EQ(peer.Post("RUN"), 0) << said();
     }
     const int before = rows_;
     Stream({0x11, 0x22, 0x33});
