@@ -473,6 +473,7 @@ TEST_F(IpcPeerTest, SignalsEndTheProgramInEveryModeWithItsResultFilesWhole) {
     } else {
       // What the program said, and whether it still runs, when a command goes unanswered.
       const auto said = [&peer] {
+        peer.Drain();
         return std::string(peer.Alive() ? "running" : "gone") + ", standard error:\n" +
                peer.ErrorOutputWith("", 0ms);
       };
