@@ -43,8 +43,13 @@ void CloseFd(int& fd) {
 // service thread looks again after this time; the open watch normally wakes it sooner.
 constexpr int kRecheckWithWatchMs = 50;
 constexpr int kRecheckWithoutWatchMs = 10;
-// How long the watch is given to tell an open that the master shows already.
-constexpr int kOpenEventWaitMs = 20;
+// How long a close that leaves the slave open is given to show what it was. The watch tells a
+// close before the slave is released, and an open after it is made, so for a moment the master
+// still shows the line held by the one closing, or by the one opening it again; either settles
+// within the closing or opening call, which a loaded machine may hold up for long. Only a holder
+// whose open the watch merged with another's keeps the line past this, and that rare case is
+// all the wait costs.
+constexpr auto kCloseSettleWait = std::chrono::milliseconds(1000);
 // Bytes read from the master in one pass before the replies get their turn.
 constexpr std::size_t kReadPerPass = 65536;
 // The stream: 50000 bytes a second once the PC is at its speed, written every few ms.
@@ -498,10 +503,8 @@ bool BoardPort::ReadMaster(std::vector<std::uint8_t>& chunk) {
   return false;
 }
 
-std::vector<std::uint32_t> BoardPort::ReadWatch(int waitMs) {
+std::vector<std::uint32_t> BoardPort::ReadWatch() {
   std::vector<std::uint32_t> masks;
-  pollfd p{watch_, POLLIN, 0};
-  if (waitMs > 0 && poll(&p, 1, waitMs) <= 0) return masks;
   alignas(inotify_event) char buffer[4096];
   for (;;) {
     const ssize_t n = read(watch_, buffer, sizeof buffer);
@@ -528,7 +531,7 @@ int BoardPort::ReadLastCloses() {
   // nothing up: the line hangs up when the last of those that hold it closes it. The watch
   // merges an event with the same one before it while neither is read (two opens in a row),
   // so the count is checked against the master, which knows whether any file is open.
-  std::vector<std::uint32_t> masks = ReadWatch(0);
+  std::vector<std::uint32_t> masks = ReadWatch();
   int lastCloses = 0;
   for (std::size_t i = 0; i < masks.size(); ++i) {
     const std::uint32_t mask = masks[i];
@@ -536,11 +539,14 @@ int BoardPort::ReadLastCloses() {
       // Events were lost: one hang-up too many does no harm, a missed one would.
       ++lastCloses;
       holders_ = SlaveOpen() ? 1 : 0;
+      assumedHolder_ = false;
       continue;
     }
     if (mask & IN_OPEN) {
       if (ownOpens_ > 0)
         --ownOpens_;
+      else if (assumedHolder_)
+        assumedHolder_ = false;  // the holder counted already from the master
       else
         ++holders_;
     }
@@ -550,33 +556,52 @@ int BoardPort::ReadLastCloses() {
       continue;
     }
     if (holders_ == 0 || --holders_ > 0) continue;
+    assumedHolder_ = false;
     auto openFollows = [&] {
       for (std::size_t j = i + 1; j < masks.size(); ++j)
         if (masks[j] & IN_OPEN) return true;
       return false;
     };
-    if (!openFollows() && SlaveOpen()) {
-      // Open again already, or still held by one whose open was merged with another's: the
-      // watch tells which soon after (an open's event follows the open itself closely).
-      const std::vector<std::uint32_t> more = ReadWatch(kOpenEventWaitMs);
-      masks.insert(masks.end(), more.begin(), more.end());
-      if (!openFollows()) {
-        holders_ = 1;
-        continue;
-      }
+    if (!openFollows() && !CloseSettles(masks)) {
+      // Still held by one whose open was merged with another's.
+      holders_ = 1;
+      continue;
     }
     ++lastCloses;
   }
   // Closes merged the same way: nobody holds the slave now.
   if (holders_ > 0 && !SlaveOpen()) {
     holders_ = 0;
+    assumedHolder_ = false;
     ++lastCloses;
   } else if (holders_ == 0 && SlaveOpen()) {
     // Opens merged the same way (a program's with one of the simulator's own, which are all
-    // closed by now): the slave is held, and its close must count.
+    // closed by now), or an open whose event is still to come: the slave is held, and its close
+    // must count. Should the event come, it is this holder's.
     holders_ = 1;
+    assumedHolder_ = true;
   }
   return lastCloses;
+}
+
+bool BoardPort::CloseSettles(std::vector<std::uint32_t>& masks) {
+  // The close just read took the last holder: the line hung up if the slave is released, or if
+  // an open follows (the same program or another opening it again).
+  const std::size_t from = masks.size();
+  const auto deadline = Clock::now() + kCloseSettleWait;
+  for (;;) {
+    for (std::size_t j = from; j < masks.size(); ++j)
+      if (masks[j] & IN_OPEN) return true;
+    if (!SlaveOpen()) return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    // Woken by the watch's next event or by the master's hang-up.
+    pollfd fds[2] = {{watch_, POLLIN, 0}, {master_, 0, 0}};
+    if (poll(fds, 2, static_cast<int>(left) + 1) < 0 && errno != EINTR) return false;
+    const std::vector<std::uint32_t> more = ReadWatch();
+    masks.insert(masks.end(), more.begin(), more.end());
+  }
 }
 
 void BoardPort::HangUp() {

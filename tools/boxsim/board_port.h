@@ -89,8 +89,11 @@ class BoardPort final : public Board {
   // From the open/close watch: how often the last of those that hold the slave (the program,
   // another program) closed it. The simulator's own short opens do not count.
   int ReadLastCloses();
-  // The event masks the watch holds, after waiting up to waitMs for the first.
-  std::vector<std::uint32_t> ReadWatch(int waitMs);
+  // The event masks the watch holds now.
+  std::vector<std::uint32_t> ReadWatch();
+  // After the last holder's close while the slave still shows open: whether the line hung up
+  // (the slave released, or an open in the events that come, which are added to masks).
+  bool CloseSettles(std::vector<std::uint32_t>& masks);
   // Whether any file of the slave is open.
   bool SlaveOpen() const;
   // A short open of the slave by the simulator itself, and its close.
@@ -148,6 +151,8 @@ class BoardPort final : public Board {
   // Open files of the slave, the simulator's own left out; opens and closes of the simulator
   // still to be told apart in the watch.
   int holders_ = 0;
+  // One holder counted from the master before its open's event was read.
+  bool assumedHolder_ = false;
   int ownOpens_ = 0;
   int ownCloses_ = 0;
   std::atomic<bool> stop_{false};
