@@ -174,10 +174,10 @@ bool TfrmMain::SetUpIpc() {
   IpcMapping = std::make_unique<platform::SharedMemory>();
   std::string error;
   bool mapped = false;
-  if (toolkit::FirstArgument() == "+IPC+SIMU" &&
-      IpcMapping->Create(name, sizeof(IpcBlock), &error)) {
-    mapped = IpcMapping->StoreByte(offsetof(IpcBlock, Status), ipc::kDone);
-  }
+  // A new block is zero-filled: its Status is already kDone, the idle state. Nothing is written
+  // to it here, as a peer may post its first command as soon as the block is there.
+  if (toolkit::FirstArgument() == "+IPC+SIMU")
+    mapped = IpcMapping->Create(name, sizeof(IpcBlock), &error);
   std::string message = "IPC mode request";
   if (!mapped) {
     switch (IpcMapping->Open(name, sizeof(IpcBlock), &error)) {
@@ -226,7 +226,9 @@ void TfrmMain::tmrIPCTimer() {
     return;
   }
   if (*status == ipc::kClear) {
-    if (!mapping.StoreByte(offsetof(IpcBlock, Status), ipc::kDone)) EndOnChangedBlock(*this);
+    // Only while it still says so: a peer may post its next command right after the clear.
+    if (!mapping.ExchangeByte(offsetof(IpcBlock, Status), ipc::kClear, ipc::kDone).has_value())
+      EndOnChangedBlock(*this);
     return;
   }
   if (*status != ipc::kPosted) return;

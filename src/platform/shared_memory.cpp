@@ -115,6 +115,18 @@ void StoreRelease(void* context) {
   Byte& b = *static_cast<Byte*>(context);
   std::atomic_ref<std::uint8_t>(*b.at).store(b.value, std::memory_order_release);
 }
+struct Exchange {
+  std::uint8_t* at;
+  std::uint8_t expected;
+  std::uint8_t desired;
+  bool done;
+};
+void ExchangeIfStill(void* context) {
+  Exchange& e = *static_cast<Exchange*>(context);
+  std::uint8_t seen = e.expected;
+  e.done = std::atomic_ref<std::uint8_t>(*e.at).compare_exchange_strong(
+      seen, e.desired, std::memory_order_acq_rel, std::memory_order_acquire);
+}
 
 }  // namespace
 
@@ -230,6 +242,14 @@ bool SharedMemory::StoreByte(std::size_t offset, std::uint8_t value) const {
   if (!data_ || offset >= size_) return false;
   Byte byte{static_cast<std::uint8_t*>(data_) + offset, value};
   return Guarded(data_, size_, StoreRelease, &byte);
+}
+
+std::optional<bool> SharedMemory::ExchangeByte(std::size_t offset, std::uint8_t expected,
+                                               std::uint8_t desired) const {
+  if (!data_ || offset >= size_) return std::nullopt;
+  Exchange exchange{static_cast<std::uint8_t*>(data_) + offset, expected, desired, false};
+  if (!Guarded(data_, size_, ExchangeIfStill, &exchange)) return std::nullopt;
+  return exchange.done;
 }
 
 SharedMemory::Outcome SharedMemory::Open(const std::string& name, std::size_t size,

@@ -48,6 +48,10 @@ class SharedMemory {
   bool Write(std::size_t offset, const void* from, std::size_t n) const;
   std::optional<std::uint8_t> LoadByte(std::size_t offset) const;
   bool StoreByte(std::size_t offset, std::uint8_t value) const;
+  // Writes desired where the byte still holds expected, in one atomic step: whether it did, or
+  // nothing when the page has gone. A write of the other process that came first stays.
+  std::optional<bool> ExchangeByte(std::size_t offset, std::uint8_t expected,
+                                   std::uint8_t desired) const;
 
  private:
   void Release();

@@ -451,8 +451,10 @@ TEST_F(IpcPeerTest, SignalsEndTheProgramInEveryModeWithItsResultFilesWhole) {
     std::filesystem::create_directory(folder);
     // The program's own block has a name of its own: the peer's stays as it is.
     const std::string own = ipcName_ + "-own" + std::to_string(n);
-    ScopedEnvironment env(
-        Env{{"TELLAVIX_HOME", folder.c_str()}, {"TELLAVIX_SM", (simu ? own : ipcName_).c_str()}});
+    // A refusal answers the peer and shows on standard error, not in a box nobody closes.
+    ScopedEnvironment env(Env{{"TELLAVIX_HOME", folder.c_str()},
+                              {"TELLAVIX_SM", (simu ? own : ipcName_).c_str()},
+                              {"TELLAVIX_UNATTENDED", "1"}});
     if (windows) std::ofstream(folder + "/LastConfiguration.dat", std::ios::binary) << cfg;
 
     ipctest::ProgramPeer peer(Block());

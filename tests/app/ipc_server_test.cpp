@@ -767,12 +767,17 @@ TEST_F(IpcBlockTest, AccessesPastAShrunkEndFailAndTheRestStillWorks) {
   EXPECT_FALSE(block.Write(4000, bytes.data(), 200));  // across the new end
   EXPECT_EQ(block.LoadByte(offsetof(IpcBlock, Status)), std::nullopt);
   EXPECT_FALSE(block.StoreByte(offsetof(IpcBlock, Status), 0));
+  EXPECT_EQ(block.ExchangeByte(offsetof(IpcBlock, Status), 'x', 0), std::nullopt);
   // What is left of it is still there.
   char first[16] = {};
   ASSERT_TRUE(block.Read(0, first, sizeof first));
   EXPECT_EQ(std::string(first, sizeof first), std::string(16, 'x'));
   EXPECT_TRUE(block.StoreByte(10, 'y'));
   EXPECT_EQ(block.LoadByte(10), 'y');
+  // An exchange writes only over the byte it expects: another's write that came first stays.
+  EXPECT_EQ(block.ExchangeByte(10, 'x', 'z'), false);
+  EXPECT_EQ(block.ExchangeByte(10, 'y', 'z'), true);
+  EXPECT_EQ(block.LoadByte(10), 'z');
   // Out of the mapping altogether: refused without a touch.
   EXPECT_FALSE(block.Read(sizeof(IpcBlock) - 1, first, 2));
 }
